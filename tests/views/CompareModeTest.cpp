@@ -94,3 +94,56 @@ TEST_F(CompareModeTest, LeavingTheModeEmptiesThePanesAndComparingAgainStartsAtFi
     }
     EXPECT_EQ(m_source.fullAsks.size(), 2);
 }
+
+// In narrow panes each name line keeps to its pane, shortened with "…". The one under the link
+// button ends before it, or goes below it when the pane is too narrow for both on one line, and it
+// follows the button as its text changes width.
+TEST_F(CompareModeTest, NameLinesKeepToTheirPanesAndClearTheLinkButton)
+{
+    AppState::PhotoList photos;
+    for (const char *name : { "astronaut-blurred-long-name.jpg", "astronaut-mirrored-long-name.jpg",
+             "astronaut-small-dark-long-name.jpg" })
+        photos.append(photo(QString::fromLatin1(name)));
+    load(photos);
+    m_state->compare(photos);
+    ASSERT_EQ(m_view->panes().size(), 3);
+    const QAbstractButton &link = *m_view->linkButton();
+
+    const auto check = [&] {
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            const ComparePane &p = pane(i);
+            const QRect header = p.headerGeometry();
+            EXPECT_EQ(header.left(), 10);
+            EXPECT_LE(header.right() + 1, p.width() - 10);
+            EXPECT_FALSE(header.translated(p.pos()).intersects(link.geometry()));
+            EXPECT_EQ(p.headerName(), photos.at(i)->name());
+            const QString shown = p.shownHeaderName();
+            EXPECT_TRUE(shown.size() > 5 && shown.endsWith(QChar(0x2026))) << shown.toStdString();
+            EXPECT_TRUE(photos.at(i)->name().startsWith(shown.chopped(1)));
+        }
+    };
+    struct Case
+    {
+        int width;
+        bool lastBelowLink;
+    };
+    m_view->show();
+    for (const Case c : { Case { 430, true }, Case { 900, false } }) {
+        SCOPED_TRACE(c.width);
+        m_view->resize(c.width, 500);
+        QCoreApplication::sendPostedEvents();
+        check();
+        EXPECT_EQ(pane(2).headerGeometry().top() > link.geometry().bottom(), c.lastBelowLink);
+        EXPECT_EQ(pane(0).headerGeometry().top(), 10);
+        const int linkedWidth = pane(2).headerGeometry().width();
+
+        // "Libres" is narrower than "Sincronizadas": beside the button, the last name line
+        // gets the room it leaves.
+        m_state->toggleCompareLink();
+        check();
+        if (!c.lastBelowLink)
+            EXPECT_GT(pane(2).headerGeometry().width(), linkedWidth);
+        m_state->toggleCompareLink();
+    }
+}

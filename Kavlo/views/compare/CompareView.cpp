@@ -26,6 +26,8 @@ namespace {
 
 constexpr double kGap = 3;
 constexpr int kInset = 10;
+constexpr int kLinkGap = 8;
+constexpr int kMinNameLine = 90; // the narrowest name line beside the link button
 constexpr double kFullMargin = 1.05;
 const QString kPreviewGray = QStringLiteral("previewGray");
 const QString kCompareLinked = QStringLiteral("compareLinked");
@@ -62,16 +64,22 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
-    void showPhoto(const Photo &photo, bool active)
+    // `room` is the widest the capsule may be; a name too long for it ends in "…".
+    void showPhoto(const Photo &photo, bool active, int room)
     {
         m_name = photo.name();
         m_label = ColorClasses::rawValue(photo.colorClass());
         m_rating = photo.rating();
         m_active = active;
-        resize(sizeHint());
+        resize(std::max(std::min(sizeHint().width(), room), 0), sizeHint().height());
         update();
     }
     const QString &name() const { return m_name; }
+    // The name as drawn, shortened to the capsule's width.
+    QString shownName() const
+    {
+        return QFontMetrics(headerFont(m_active)).elidedText(m_name, Qt::ElideRight, nameRoom());
+    }
 
     QSize sizeHint() const override
     {
@@ -107,9 +115,10 @@ protected:
         }
         painter.setPen(Qt::white);
         painter.setFont(headerFont(m_active));
-        const int nameWidth = QFontMetrics(headerFont(m_active)).horizontalAdvance(m_name);
-        painter.drawText(QRectF(x, 0, nameWidth + 1, box.height()),
-            Qt::AlignVCenter | Qt::TextSingleLine, m_name);
+        const QString name = shownName();
+        const int nameWidth = QFontMetrics(headerFont(m_active)).horizontalAdvance(name);
+        painter.drawText(
+            QRectF(x, 0, nameWidth + 1, box.height()), Qt::AlignVCenter | Qt::TextSingleLine, name);
         if (m_rating > 0) {
             painter.setPen(QColor(Qt::yellow));
             painter.setFont(headerFont(false));
@@ -123,6 +132,14 @@ private:
     static constexpr int kSpacing = 8;
 
     QString stars() const { return QString(m_rating, QChar(0x2605)); }
+    // What the capsule's width leaves for the name, after the badge, the stars and the padding.
+    int nameRoom() const
+    {
+        int used = (m_label > 0 ? 4 + kBadge + kSpacing : kInset) + kInset;
+        if (m_rating > 0)
+            used += kSpacing + QFontMetrics(headerFont(false)).horizontalAdvance(stars());
+        return std::max(width() - used, 0);
+    }
 
     QString m_name;
     int m_label = 0;
@@ -230,9 +247,8 @@ private:
                                  "mover cada una por su cuenta.")
                 : QStringLiteral("Cada imagen se mueve por su cuenta. Pulsa (o S) para volver "
                                  "a moverlas todas a la vez."));
+        // The view places the button again when its size changes.
         resize(sizeHint());
-        if (auto *view = parentWidget())
-            move(view->width() - width() - kInset, kInset);
         update();
     }
 
@@ -271,6 +287,30 @@ bool ComparePane::isActive() const
 QString ComparePane::headerName() const
 {
     return static_cast<CompareHeader *>(m_header)->name();
+}
+
+QString ComparePane::shownHeaderName() const
+{
+    return static_cast<CompareHeader *>(m_header)->shownName();
+}
+
+QRect ComparePane::headerGeometry() const
+{
+    return m_header->geometry();
+}
+
+void ComparePane::setHeaderPlace(int top, std::optional<int> end)
+{
+    if (top == m_header->y() && end == m_headerEnd)
+        return;
+    m_header->move(kInset, top);
+    m_headerEnd = end;
+    refresh();
+}
+
+int ComparePane::headerRoom() const
+{
+    return m_headerEnd.value_or(width() - kInset) - kInset;
 }
 
 void ComparePane::setPhoto(const std::shared_ptr<Photo> &photo)
@@ -417,7 +457,7 @@ void ComparePane::refresh()
     };
     m_zoom->setParams(std::move(params));
     if (m_photo)
-        static_cast<CompareHeader *>(m_header)->showPhoto(*m_photo, active);
+        static_cast<CompareHeader *>(m_header)->showPhoto(*m_photo, active, headerRoom());
     m_header->setVisible(m_photo != nullptr);
     static_cast<PaneOutline *>(m_outline)->setActive(active);
     m_header->raise();
@@ -429,6 +469,8 @@ void ComparePane::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     m_zoom->setGeometry(rect());
     m_outline->setGeometry(rect());
+    if (m_photo)
+        refresh();
 }
 
 // ---- CompareView --------------------------------------------------------------------------------
@@ -444,6 +486,7 @@ CompareView::CompareView(AppState &state, PreviewSource &source, QWidget *parent
 {
     setObjectName(QStringLiteral("CompareView"));
     m_link = new CompareLinkButton(state, this);
+    m_link->installEventFilter(this);
     connect(&m_state, &AppState::compareIDsChanged, this, &CompareView::rebuild);
     connect(&m_state, &AppState::photosChanged, this, &CompareView::rebuild);
     connect(&m_state, &AppState::modeChanged, this, &CompareView::rebuild);
@@ -490,11 +533,31 @@ void CompareView::rebuild()
 void CompareView::layoutPanes()
 {
     const QList<QRectF> rects = paneRects(size(), int(m_panes.size()));
-    for (qsizetype i = 0; i < m_panes.size(); ++i)
-        m_panes.at(i)->setGeometry(rects.at(i).toRect());
     m_link->resize(m_link->sizeHint());
     m_link->move(width() - m_link->width() - kInset, kInset);
     m_link->raise();
+    for (qsizetype i = 0; i < m_panes.size(); ++i) {
+        ComparePane *pane = m_panes.at(i);
+        const QRect paneRect = rects.at(i).toRect();
+        pane->setGeometry(paneRect);
+        // The name line of a pane under the link button ends before it, or goes below it when
+        // the pane is too narrow for both side by side.
+        const bool underLink = paneRect.top() == 0 && paneRect.right() >= m_link->x();
+        const int besideLink = m_link->x() - kLinkGap - paneRect.left();
+        if (!underLink)
+            pane->setHeaderPlace(kInset, std::nullopt);
+        else if (besideLink - kInset >= kMinNameLine)
+            pane->setHeaderPlace(kInset, besideLink);
+        else
+            pane->setHeaderPlace(m_link->geometry().bottom() + 1 + kLinkGap, std::nullopt);
+    }
+}
+
+bool CompareView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_link && event->type() == QEvent::Resize)
+        layoutPanes();
+    return QWidget::eventFilter(watched, event);
 }
 
 void CompareView::paintEvent(QPaintEvent *)

@@ -43,6 +43,12 @@ public:
     const std::optional<double> &paneZoom() const { return m_paneZoom; }
     ZoomImageView *zoomView() const { return m_zoom; }
     QString headerName() const;
+    // The name as the header draws it (shortened when the pane is narrow) and where the header is.
+    QString shownHeaderName() const;
+    QRect headerGeometry() const;
+    // Where, in the pane, the header stands: its top, and where it must end (the link button
+    // stands beyond); no end: the pane's own inset from its right edge.
+    void setHeaderPlace(int top, std::optional<int> end);
 
     // What the zoom view reports: (current, fit) in percent.
     void reportZoom(double current, double fit);
@@ -60,6 +66,7 @@ private:
     void startLoads();
     void startFullLoad();
     void refresh();
+    int headerRoom() const;
 
     AppState &m_state;
     PreviewSource &m_source;
@@ -76,6 +83,7 @@ private:
     ZoomImageView *m_zoom = nullptr;
     QWidget *m_header = nullptr;
     QWidget *m_outline = nullptr;
+    std::optional<int> m_headerEnd;
     QPointer<QObject> m_photoWatch;
 };
 
@@ -98,6 +106,7 @@ public:
     QAbstractButton *linkButton() const { return m_link; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
