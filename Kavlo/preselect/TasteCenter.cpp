@@ -320,13 +320,14 @@ void TasteCenter::score(const PhotoList &photos, AppState &state)
                 if (const std::optional<int> value = model->score(*found)) {
                     kept.at(i)->setTasteScore(*value);
                     ++count;
+                    sum += *value;
                 }
             }
-            for (const std::shared_ptr<Photo> &photo : kept)
-                sum += photo->tasteScore().value_or(0);
+            // The mean of the scores this run gave: a photo it could not score keeps an older
+            // score, which is not one of the `count` photos and stays out of their mean.
             const qint64 mean = count == 0 ? 0 : sum / count;
             setMessage(number(count) + QStringLiteral(" imágenes puntuadas (media ") + number(mean)
-                       + QStringLiteral(")."));
+                + QStringLiteral(")."));
             if (target && target->sortKey() == SortKey::taste)
                 target->sortPhotos();
             Q_EMIT runFinished();

@@ -305,6 +305,35 @@ TEST(TasteRuns, ScoringMessagesScoresAndSort)
         EXPECT_TRUE(photo->tasteScore());
 }
 
+TEST(TasteRuns, ScoringMeanCountsOnlyTheScoresItGave)
+{
+    TasteFixture t;
+    t.folder(20, 20);
+    ASSERT_TRUE(t.run([&] { t.center.learn(t.state.photos(), t.state, false); }));
+    ASSERT_TRUE(t.store.model());
+
+    // "x.jpg" was scored before and gives no vector now: it keeps its old score, and the
+    // message's mean is that of the six photos this run scored.
+    const AppState::PhotoList photos = t.folder(3, 3, { QStringLiteral("x.jpg") });
+    const std::shared_ptr<Photo> unread = photos.last();
+    unread->setTasteScore(100);
+    t.center.setVectorMaker([](const TasteInput &input) -> std::optional<QList<float>> {
+        if (QFileInfo(input.key).fileName() == QLatin1String("x.jpg"))
+            return std::nullopt;
+        return TasteFixture::vectorOf(input);
+    });
+    ASSERT_TRUE(t.run([&] { t.center.score(t.state.photos(), t.state); }));
+    qint64 sum = 0;
+    for (const std::shared_ptr<Photo> &photo : photos) {
+        if (photo == unread)
+            continue;
+        ASSERT_TRUE(photo->tasteScore());
+        sum += *photo->tasteScore();
+    }
+    EXPECT_EQ(unread->tasteScore(), std::optional<int>(100));
+    EXPECT_EQ(t.center.message(), QStringLiteral("6 imágenes puntuadas (media %1).").arg(sum / 6));
+}
+
 TEST(TasteRuns, CancelledRunsChangeNothing)
 {
     TasteFixture t;
