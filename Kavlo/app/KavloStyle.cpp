@@ -4,12 +4,54 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QPainter>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
+
+namespace {
+
+// Fusion rims a check box or a radio button with a shade darker than the window, which on a
+// dark window is no rim at all: an unchecked box on a list could not be seen. Both get a light
+// rim, fainter when they are disabled.
+class IndicatorRimStyle final : public QProxyStyle
+{
+public:
+    IndicatorRimStyle()
+        : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+    { }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+        const QWidget *widget) const override
+    {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        if (element != PE_IndicatorCheckBox && element != PE_IndicatorRadioButton)
+            return;
+        const bool enabled = option->state.testFlag(State_Enabled);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QPen(QColor::fromRgbF(1, 1, 1, enabled ? 0.45f : 0.2f), 1));
+        const QRectF rim = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (element == PE_IndicatorRadioButton)
+            painter->drawEllipse(rim);
+        else
+            painter->drawRoundedRect(rim, 2, 2);
+        painter->restore();
+    }
+};
+
+} // namespace
+
+QStyle *KavloStyle::create()
+{
+    return new IndicatorRimStyle;
+}
 
 void KavloStyle::apply(QApplication &application)
 {
-    application.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    application.setStyle(create());
 
     const QColor window = windowFillColor();
     const QColor base(0x16, 0x16, 0x16);
@@ -39,7 +81,7 @@ void KavloStyle::apply(QApplication &application)
     palette.setColor(QPalette::Mid, QColor(0x28, 0x28, 0x28));
     palette.setColor(QPalette::Dark, QColor(0x12, 0x12, 0x12));
     palette.setColor(QPalette::Shadow, Qt::black);
-    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+    for (const auto role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText }) {
         palette.setColor(QPalette::Disabled, role, disabledText);
     }
     application.setPalette(palette);
