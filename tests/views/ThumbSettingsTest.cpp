@@ -21,6 +21,9 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QVariantAnimation>
+
+#include <cmath>
 
 namespace {
 
@@ -310,6 +313,39 @@ TEST_F(ThumbSettingsTest, ThePreviewFollowsTheSettingsAndTheCachedThumbnails)
     EXPECT_EQ(preview.caption()->text(),
         QStringLiteral("Con la imagen actual. Los cambios se ven al momento en la rejilla."));
     EXPECT_EQ(preview.sampleLines(), (QStringList { QStringLiteral("2,5 MB") }));
+}
+
+TEST_F(ThumbSettingsTest, TheSpacingSketchEasesIntoANewSpacing)
+{
+    ThumbSettingsPreview preview(*m_state);
+    QWidget *sketch = preview.spacingSketch();
+    const ThumbSettings::Values values = ThumbSettings::Values::read(*m_prefs);
+    const auto heightAt = [&](double spacing) {
+        const auto g = ThumbSettingsPreview::spacingGeometry(
+            m_state->cellSize(), spacing, int(values.shownLines().size()), values.showsName(), 260);
+        return int(std::ceil(2 * g.margin * g.scale + 2 * g.cellHeight + g.gap));
+    };
+    ASSERT_NE(heightAt(14), heightAt(40));
+    EXPECT_EQ(sketch->minimumHeight(), heightAt(14));
+
+    // The new spacing is reached in 0.15 s, easing out, from the one drawn.
+    m_prefs->setValue(QStringLiteral("thumbSpacing"), 40.0);
+    EXPECT_EQ(sketch->minimumHeight(), heightAt(14));
+    const auto *motion = sketch->findChild<QVariantAnimation *>();
+    ASSERT_NE(motion, nullptr);
+    EXPECT_EQ(motion->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(motion->duration(), 150);
+    EXPECT_EQ(motion->easingCurve().type(), QEasingCurve::OutCubic);
+    EXPECT_TRUE(waitUntil([&] { return sketch->minimumHeight() == heightAt(40); }));
+    EXPECT_TRUE(waitUntil([&] { return motion->state() == QAbstractAnimation::Stopped; }));
+    EXPECT_EQ(sketch->minimumHeight(), heightAt(40));
+
+    // Other settings show at once, at the spacing drawn.
+    m_prefs->setValue(QStringLiteral("thumbOnlyImage"), true);
+    const auto bare = ThumbSettingsPreview::spacingGeometry(m_state->cellSize(), 40, 0, false, 260);
+    EXPECT_EQ(sketch->minimumHeight(),
+        int(std::ceil(2 * bare.margin * bare.scale + 2 * bare.cellHeight + bare.gap)));
+    EXPECT_EQ(motion->state(), QAbstractAnimation::Stopped);
 }
 
 TEST_F(ThumbSettingsTest, TheSampleOfAPhotoIsTheGridCellOfThatPhoto)

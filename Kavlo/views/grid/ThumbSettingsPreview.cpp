@@ -20,9 +20,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -217,23 +219,38 @@ public:
     explicit SpacingSketch(CoreState &state, QWidget *parent)
         : QWidget(parent)
         , m_state(state)
+        , m_motion(new QVariantAnimation(this))
     {
         setObjectName(QStringLiteral("SpacingPreview"));
+        // A new spacing eases into place from the one drawn; the other settings show at once.
+        m_motion->setDuration(150);
+        m_motion->setEasingCurve(QEasingCurve::OutCubic);
+        connect(m_motion, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            m_shownSpacing = value.toDouble();
+            layOut();
+        });
     }
 
     void refresh()
     {
         const ThumbSettings::Values values = ThumbSettings::Values::read(m_state.preferences());
-        m_geometry = ThumbSettingsPreview::spacingGeometry(m_state.cellSize(), values.spacing,
-            int(values.shownLines().size()), values.showsName(), 260);
+        m_lines = int(values.shownLines().size());
+        m_showName = values.showsName();
         m_boxes = values.boxes;
         m_images.clear();
         const CoreState::PhotoList &visible = m_state.visible();
         for (qsizetype i = 0; i < std::min<qsizetype>(6, visible.size()); ++i)
             m_images.append(cachedThumbnail(*visible.at(i)));
-        const auto &g = m_geometry;
-        setFixedSize(260, int(std::ceil(2 * g.margin * g.scale + 2 * g.cellHeight + g.gap)));
-        update();
+        if (!m_spacing) {
+            m_shownSpacing = values.spacing;
+        } else if (*m_spacing != values.spacing) {
+            m_motion->stop();
+            m_motion->setStartValue(m_shownSpacing);
+            m_motion->setEndValue(values.spacing);
+            m_motion->start();
+        }
+        m_spacing = values.spacing;
+        layOut();
     }
 
     const QList<QImage> &images() const { return m_images; }
@@ -291,7 +308,22 @@ protected:
     }
 
 private:
+    void layOut()
+    {
+        m_geometry = ThumbSettingsPreview::spacingGeometry(
+            m_state.cellSize(), m_shownSpacing, m_lines, m_showName, 260);
+        const auto &g = m_geometry;
+        setFixedSize(260, int(std::ceil(2 * g.margin * g.scale + 2 * g.cellHeight + g.gap)));
+        update();
+    }
+
     CoreState &m_state;
+    QVariantAnimation *m_motion;
+    // The stored spacing, and the one drawn while the sketch eases towards it.
+    std::optional<double> m_spacing;
+    double m_shownSpacing = 0;
+    int m_lines = 0;
+    bool m_showName = false;
     ThumbSettingsPreview::SpacingGeometry m_geometry;
     bool m_boxes = true;
     QList<QImage> m_images;

@@ -16,10 +16,10 @@ class QLabel;
 
 // The right-hand column of the thumbnail settings: one thumbnail at the grid's size (at most
 // 250 points), the grid's own cell for the current photo or a mock one from sample data with no
-// folder open, and a scaled block of six thumbnails that shows the spacing, the caption lines
-// and the boxes. It reads the stored settings and the state and writes nothing. Only the sample
-// cell asks for its picture, as a grid cell does; the block starts no image work: its pictures
-// come only from the thumbnail memory cache.
+// folder open, and a scaled block of six thumbnails that shows the spacing (easing into a new
+// one), the caption lines and the boxes. It reads the stored settings and the state and writes
+// nothing. Only the sample cell asks for its picture, as a grid cell does; the block starts no
+// image work: its pictures come only from the thumbnail memory cache.
 class ThumbSettingsPreview final : public QWidget
 {
     Q_OBJECT
