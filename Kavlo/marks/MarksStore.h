@@ -152,8 +152,8 @@ public:
 
     // ---- Marks attributes -------------------------------------------------------------------
 
-    // The record in an attribute of a file (links followed); nothing when absent, empty, too
-    // large or not a record.
+    // The record in an attribute of a file (of the entry itself: a symbolic link is never
+    // followed); nothing when absent, empty, too large or not a record.
     static std::optional<Marks> readXattr(const QString &path, const QString &name);
     // The current attribute's record, else the former one's.
     static std::optional<Marks> readXattrWithLegacy(const QString &file);

@@ -148,6 +148,7 @@ TEST(HistogramView, ShowsTheCurrentPhotosHistogramOnceItStays)
     AppState state{Preferences::shared()};
     HistogramView view(state);
     view.resize(300, 140);
+    view.show();
     EXPECT_FALSE(view.data());
     state.setPhotos({photo});
     state.setVisible({photo});
@@ -170,5 +171,62 @@ TEST(HistogramView, ShowsTheCurrentPhotosHistogramOnceItStays)
         colourful += c.saturation() > 80 ? 1 : 0;
     }
     EXPECT_GT(colourful, 10);
+    ImagePipeline::shared().thumbCache().clear();
+}
+
+TEST(HistogramView, OnlyAViewOnScreenAnalyses)
+{
+    TempDir dir;
+    // Two photos of one colour each, held in the thumbnail cache: a dark one that clips the
+    // shadows and a bright one that clips the highlights.
+    AppState::PhotoList photos;
+    for (const QRgb colour : { qRgb(0, 0, 0), qRgb(255, 255, 255) }) {
+        const std::shared_ptr<Photo> photo
+            = photoOf({ dir.write(QStringLiteral("P%1.JPG").arg(photos.size()), "jpeg") });
+        ASSERT_TRUE(photo);
+        QImage picture(60, 40, QImage::Format_RGB32);
+        picture.setColorSpace(QColorSpace(QColorSpace::SRgb));
+        picture.fill(colour);
+        ImagePipeline::shared().thumbCache().insert(photo->previewURL(),
+            std::make_shared<ImageBox>(picture, ImagePipeline::thumbPixels), picture.sizeInBytes());
+        photos.append(photo);
+    }
+
+    AppState state { Preferences::shared() };
+    QWidget panel;
+    panel.resize(300, 140);
+    HistogramView view(state, &panel);
+    view.resize(300, 140);
+    QSignalSpy computed(&view, &HistogramView::dataChanged);
+
+    // The panel is closed: the current photo is not analysed.
+    state.setPhotos(photos);
+    state.setVisible(photos);
+    state.setCurrentIndex(0);
+    EXPECT_FALSE(view.isWaiting());
+    EXPECT_FALSE(view.data());
+
+    // Opened, it analyses the photo current then.
+    panel.show();
+    EXPECT_TRUE(view.isWaiting());
+    ASSERT_TRUE(computed.wait(30000));
+    ASSERT_TRUE(view.data());
+    EXPECT_FLOAT_EQ(view.data()->clipLow, 100);
+
+    // Closed while the next photo waits: that work is dropped and the shown histogram stays.
+    state.setCurrentIndex(1);
+    EXPECT_TRUE(view.isWaiting());
+    panel.hide();
+    EXPECT_FALSE(view.isWaiting());
+    ASSERT_TRUE(view.data());
+    EXPECT_FLOAT_EQ(view.data()->clipLow, 100);
+
+    // Opened again, it starts over for the current photo.
+    panel.show();
+    EXPECT_TRUE(view.isWaiting());
+    ASSERT_TRUE(computed.wait(30000));
+    ASSERT_TRUE(view.data());
+    EXPECT_FLOAT_EQ(view.data()->clipHigh, 100);
+    EXPECT_FLOAT_EQ(view.data()->clipLow, 0);
     ImagePipeline::shared().thumbCache().clear();
 }

@@ -9,10 +9,12 @@
 #include "views/common/Symbol.h"
 
 #include <QFutureWatcher>
+#include <QHideEvent>
 #include <QLinearGradient>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+#include <QShowEvent>
 #include <QTimer>
 #include <QtConcurrent>
 
@@ -105,6 +107,11 @@ void HistogramView::follow()
     if (m_photo && key == m_key && m_generation > 0)
         return;
     m_key = key;
+    restart();
+}
+
+void HistogramView::restart()
+{
     ++m_generation;
     m_wait->stop();
     if (!m_photo) {
@@ -112,8 +119,32 @@ void HistogramView::follow()
         store(std::nullopt);
         return;
     }
-    m_wait->start();
+    if (isVisible())
+        m_wait->start();
     layoutChildren();
+}
+
+bool HistogramView::isWaiting() const
+{
+    return m_wait->isActive();
+}
+
+void HistogramView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A window brought back from the task bar shows the same view: nothing to start over.
+    if (!event->spontaneous())
+        restart();
+}
+
+void HistogramView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    // Work under way for the hidden view is dropped at its next step.
+    ++m_generation;
+    m_wait->stop();
 }
 
 void HistogramView::refresh()

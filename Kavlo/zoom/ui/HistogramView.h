@@ -45,7 +45,9 @@ private:
 // outline, quarter grid lines, the clipping badges and a grey ramp below. The histogram is made
 // once a photo has stayed current for 0.14 s, from the cached preview, else the cached
 // thumbnail, else a thumbnail load, off the main thread; a photo passed over sooner is never
-// analysed, and the previous histogram stays until the new one is ready.
+// analysed, and the previous histogram stays until the new one is ready. Only a view on screen
+// analyses: hiding it (its panel closed, another tab chosen) drops the work under way, and
+// showing it again starts over for the photo current then.
 class HistogramView final : public QWidget
 {
     Q_OBJECT
@@ -59,6 +61,8 @@ public:
     const std::optional<HistogramData> &data() const { return m_data; }
     ClipBadge *shadowsBadge() const { return m_shadows; }
     ClipBadge *highlightsBadge() const { return m_highlights; }
+    // Whether the current photo's analysis waits for the photo to stay current.
+    bool isWaiting() const;
 
 Q_SIGNALS:
     // A computation finished and its result was stored.
@@ -67,6 +71,8 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     CoreState &m_state;
@@ -81,6 +87,7 @@ private:
     BusySpinner *m_spinner = nullptr;
 
     void follow();
+    void restart();
     void refresh();
     void compute(const QImage &image, quint64 generation);
     void store(const std::optional<HistogramData> &data);
