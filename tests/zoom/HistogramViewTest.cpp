@@ -230,3 +230,74 @@ TEST(HistogramView, OnlyAViewOnScreenAnalyses)
     EXPECT_FLOAT_EQ(view.data()->clipLow, 0);
     ImagePipeline::shared().thumbCache().clear();
 }
+
+// The exposure values keep to their cells: at 15 points where the strip has the room, smaller in
+// a narrow strip (the info panel at its default width of 330 and at its narrowest of 260), never
+// over a divider or the next value, and shortened with "…" only when even 8 points are too wide.
+TEST(ExposureStrip, ValuesShrinkToTheirCellsInANarrowStrip)
+{
+    TempDir dir;
+    const std::shared_ptr<Photo> photo = photoOf({dir.write(QStringLiteral("A.JPG"), "jpeg")});
+    ASSERT_TRUE(photo);
+    AppState state{Preferences::shared()};
+    state.setPhotos({photo});
+    state.setVisible({photo});
+    state.setCurrentIndex(0);
+    ExposureStrip strip(state);
+
+    struct Case {
+        int width;
+        double exposure;
+        int iso;
+        bool full;  // all three at 15 points
+        bool whole; // all three unshortened
+    };
+    const Case cases[] = {
+        {520, 1.0 / 8000, 12800, true, true},
+        {288, 1.0 / 8000, 12800, false, true},
+        {218, 1.0 / 250, 800, false, true},
+        {218, 1.0 / 8000, 12800, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " " << c.iso);
+        PhotoMeta meta;
+        meta.exposure = c.exposure;
+        meta.aperture = 2.8;
+        meta.iso = c.iso;
+        photo->setMeta(meta);
+        const QStringList values = strip.texts();
+        ASSERT_EQ(values.at(1), QStringLiteral("f/2.8"));
+        strip.resize(c.width, strip.sizeHint().height());
+        strip.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(strip.width(), c.width);
+        QList<QRect> frames;
+        for (QWidget *child : strip.findChildren<QWidget *>()) {
+            if (child->objectName() == u"exposureValue" || child->objectName() == u"exposureDivider")
+                frames.append(QRect(child->mapTo(&strip, QPoint(0, 0)), child->size()));
+        }
+        ASSERT_EQ(frames.size(), 5);
+        for (int i = 0; i < frames.size(); ++i) {
+            EXPECT_TRUE(strip.rect().contains(frames[i])) << i;
+            for (int j = i + 1; j < frames.size(); ++j)
+                EXPECT_FALSE(frames[i].intersects(frames[j])) << i << " " << j;
+        }
+        const auto drawn = strip.drawnValues();
+        double smallest = 15;
+        bool whole = true;
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            const QString &shown = drawn[i].second;
+            if (shown != values[i]) {
+                whole = false;
+                EXPECT_TRUE(shown.endsWith(QChar(0x2026)) && values[i].startsWith(shown.chopped(1)))
+                    << shown.toStdString();
+                EXPECT_EQ(drawn[i].first, 8);
+            }
+            EXPECT_GE(drawn[i].first, 8);
+            smallest = std::min(smallest, drawn[i].first);
+        }
+        EXPECT_EQ(smallest == 15, c.full);
+        EXPECT_EQ(whole, c.whole);
+    }
+}

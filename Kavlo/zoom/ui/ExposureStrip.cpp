@@ -20,15 +20,68 @@ QColor secondary()
     return QColor::fromRgbF(1, 1, 1, 0.55f);
 }
 
+constexpr double kValuePoints = 15;
+constexpr double kSmallestValuePoints = 8;
+
+QFont valueFont(const QFont &base, double points)
+{
+    QFont font = base;
+    font.setPointSizeF(points);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+// A value at 15 points when its cell has the room, else at the largest size down to 8 points
+// that fits, else shortened with "…": a narrow panel never lets one value run over the next.
+class ValueLabel final : public QLabel
+{
+public:
+    explicit ValueLabel(QWidget *parent)
+        : QLabel(missing, parent)
+    {
+        setObjectName(QStringLiteral("exposureValue"));
+        setTextFormat(Qt::PlainText);
+        setFont(valueFont(font(), kValuePoints));
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+
+    // The size and the text as drawn at the label's width.
+    std::pair<double, QString> drawn() const
+    {
+        for (double points = kValuePoints; points >= kSmallestValuePoints; points -= 0.5) {
+            const QFontMetricsF metrics(valueFont(font(), points));
+            if (metrics.horizontalAdvance(text()) <= width())
+                return { points, text() };
+        }
+        const QFontMetrics metrics(valueFont(font(), kSmallestValuePoints));
+        return { kSmallestValuePoints, metrics.elidedText(text(), Qt::ElideRight, width()) };
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return { metrics.horizontalAdvance(text()) + 1, metrics.height() };
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QFontMetrics metrics(valueFont(font(), kSmallestValuePoints));
+        return { metrics.horizontalAdvance(QStringLiteral("0…")), sizeHint().height() };
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const auto [points, shown] = drawn();
+        painter.setFont(valueFont(font(), points));
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, shown);
+    }
+};
+
 QLabel *valueLabel(QWidget *parent)
 {
-    auto *label = new QLabel(missing, parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPointSizeF(15);
-    font.setWeight(QFont::DemiBold);
-    label->setFont(font);
-    return label;
+    return new ValueLabel(parent);
 }
 
 // One cell: its leading mark and its value, centred in an equal share of the row.
@@ -70,6 +123,7 @@ QLabel *isoMark(QWidget *parent)
 QWidget *divider(QWidget *parent)
 {
     auto *line = new QWidget(parent);
+    line->setObjectName(QStringLiteral("exposureDivider"));
     line->setFixedSize(1, 18);
     line->setAutoFillBackground(true);
     QPalette palette = line->palette();
@@ -92,12 +146,12 @@ ExposureStrip::ExposureStrip(CoreState &state, QWidget *parent)
     m_aperture = valueLabel(this);
     m_iso = valueLabel(this);
     row->addWidget(cell(symbolMark(QStringLiteral("timer"), this), m_shutter,
-                        QStringLiteral("Velocidad de obturación"), this),
-                   1);
+                       QStringLiteral("Velocidad de obturación"), this),
+        1);
     row->addWidget(divider(this));
     row->addWidget(cell(symbolMark(QStringLiteral("camera.aperture"), this), m_aperture,
-                        QStringLiteral("Diafragma"), this),
-                   1);
+                       QStringLiteral("Diafragma"), this),
+        1);
     row->addWidget(divider(this));
     row->addWidget(cell(isoMark(this), m_iso, QStringLiteral("Sensibilidad ISO"), this), 1);
     connect(&m_state, &CoreState::currentIndexChanged, this, &ExposureStrip::follow);
@@ -107,7 +161,15 @@ ExposureStrip::ExposureStrip(CoreState &state, QWidget *parent)
 
 QStringList ExposureStrip::texts() const
 {
-    return {m_shutter->text(), m_aperture->text(), m_iso->text()};
+    return { m_shutter->text(), m_aperture->text(), m_iso->text() };
+}
+
+QList<std::pair<double, QString>> ExposureStrip::drawnValues() const
+{
+    QList<std::pair<double, QString>> values;
+    for (const QLabel *label : { m_shutter, m_aperture, m_iso })
+        values.append(static_cast<const ValueLabel *>(label)->drawn());
+    return values;
 }
 
 void ExposureStrip::follow()
@@ -118,18 +180,18 @@ void ExposureStrip::follow()
             m_photo->disconnect(this);
         m_photo = photo;
         if (m_photo)
-            connect(m_photo.get(), &Photo::metaChanged, this, &ExposureStrip::show);
+            connect(m_photo.get(), &Photo::metaChanged, this, &ExposureStrip::showValues);
     }
-    show();
+    showValues();
 }
 
-void ExposureStrip::show()
+void ExposureStrip::showValues()
 {
     const std::optional<PhotoMeta> meta = m_photo ? m_photo->meta() : std::nullopt;
     m_shutter->setText(meta && meta->exposure ? formatShutter(*meta->exposure) : missing);
     m_aperture->setText(meta && meta->aperture
-                            ? QStringLiteral("f/") + formatDecimal(1, *meta->aperture)
-                            : missing);
+            ? QStringLiteral("f/") + formatDecimal(1, *meta->aperture)
+            : missing);
     m_iso->setText(meta && meta->iso ? QString::number(*meta->iso) : missing);
 }
 

@@ -19,6 +19,9 @@ public:
 
     // The three texts shown: shutter, aperture, ISO.
     QStringList texts() const;
+    // The same values as drawn at the strip's width: their size in points and their text,
+    // smaller when a cell is narrow and shortened with "…" when even 8 points are too wide.
+    QList<std::pair<double, QString>> drawnValues() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -31,5 +34,5 @@ private:
     QLabel *m_iso = nullptr;
 
     void follow();
-    void show();
+    void showValues();
 };
