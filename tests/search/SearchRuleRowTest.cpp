@@ -302,6 +302,15 @@ TEST(SearchRuleRowTest, ColourButtonsStoreTheLabelNumberAndRingTheChosenOne)
     for (int label = 0; label < 9; ++label)
         EXPECT_EQ(row.colorButton(label)->isChecked(), label == 5) << label;
     EXPECT_EQ(row.colorButton(9), nullptr);
+
+    // Pressing the chosen colour again keeps its choice and its ring, each time.
+    for (int press = 0; press < 2; ++press) {
+        SCOPED_TRACE(press);
+        QTest::mouseClick(row.colorButton(5), Qt::LeftButton);
+        EXPECT_EQ(session.rule().choice, QStringLiteral("5"));
+        for (int label = 0; label < 9; ++label)
+            EXPECT_EQ(row.colorButton(label)->isChecked(), label == 5) << label;
+    }
 }
 
 TEST(SearchRuleRowTest, AStoredChoiceThatIsNoLongerOfferedShowsNothingAndStays)

@@ -176,7 +176,8 @@ TEST_F(TextFitTest, TheBottomBarNameNeverRunsIntoItsBadge)
                 EXPECT_TRUE(pair->name().startsWith(shown.left(cut))) << shown.toStdString();
                 EXPECT_TRUE(pair->name().endsWith(shown.mid(cut + 1))) << shown.toStdString();
             }
-            if (width == 1600 && scanned.url == item.url)
+            // In a wide bar even the long name is whole: it is shortened only for want of room.
+            if (width == 1600)
                 EXPECT_EQ(shown, pair->name());
         }
     }

@@ -47,6 +47,10 @@ public:
     QSize sizeHint() const override { return {20, 20}; }
 
 protected:
+    // The ring follows the rule's choice alone: a press does not toggle it, so pressing the
+    // chosen colour again keeps its ring.
+    void nextCheckState() override { }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);

@@ -23,11 +23,10 @@ SelectionSummary::SelectionSummary(QWidget *parent)
     auto *one = new QHBoxLayout(m_one);
     one->setContentsMargins(0, 0, 0, 0);
     one->setSpacing(8);
-    // The name gives way (shortened in the middle, so its extension stays); the badge keeps its
-    // width beside it.
+    // The name is shown whole while the bar has room and gives way only when it has not
+    // (shortened in the middle, so its extension stays); the badge keeps its width beside it.
     m_name = new ElidedLabel(m_one, ElidedText::inMiddle);
     styleBarLabel(m_name, 12, QFont::DemiBold, palette().color(QPalette::WindowText));
-    m_name->setMaximumWidth(320);
     m_badge = barLabel(m_one, 12, QFont::Normal, secondaryTextColor());
     m_badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     one->addWidget(m_name);
