@@ -12,6 +12,7 @@
 
 #include <QFrame>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -115,6 +116,18 @@ TEST_F(UploadIndicatorTest, HiddenWithoutJobsAndItsPopoverGoesWithThem)
     queue.setJobsForTesting({});
     EXPECT_FALSE(indicator->isVisible());
     EXPECT_FALSE(indicator->isOpen());
+}
+
+TEST_F(UploadIndicatorTest, DestroyedWithItsPopoverOpenTakesThePopoverAlong)
+{
+    queue.setJobsForTesting(jobs({ Status::waiting }));
+    auto *indicator = new UploadIndicator(queue);
+    indicator->show();
+    indicator->setOpen(true);
+    const QPointer<QFrame> popover = indicator->popover();
+    ASSERT_TRUE(popover && popover->isVisible());
+    delete indicator;
+    EXPECT_TRUE(popover.isNull());
 }
 
 TEST_F(UploadQueueListTest, RowsShowEachJobsStatus)
