@@ -11,7 +11,9 @@
 #include "upload/ui/UploadQueueListModel.h"
 
 #include <QFrame>
+#include <QImage>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -115,6 +117,18 @@ TEST_F(UploadIndicatorTest, HiddenWithoutJobsAndItsPopoverGoesWithThem)
     queue.setJobsForTesting({});
     EXPECT_FALSE(indicator->isVisible());
     EXPECT_FALSE(indicator->isOpen());
+}
+
+TEST_F(UploadIndicatorTest, DestroyedWithItsPopoverOpenTakesThePopoverAlong)
+{
+    queue.setJobsForTesting(jobs({ Status::waiting }));
+    auto *indicator = new UploadIndicator(queue);
+    indicator->show();
+    indicator->setOpen(true);
+    const QPointer<QFrame> popover = indicator->popover();
+    ASSERT_TRUE(popover && popover->isVisible());
+    delete indicator;
+    EXPECT_TRUE(popover.isNull());
 }
 
 TEST_F(UploadQueueListTest, RowsShowEachJobsStatus)
@@ -224,6 +238,81 @@ TEST_F(UploadQueueListTest, ClearAndCancelActOnTheQueue)
     QTest::mouseClick(list.findChild<QPushButton *>(QStringLiteral("cancelAll")), Qt::LeftButton);
     EXPECT_EQ(model->rowCount(), 0);
     EXPECT_TRUE(queue.jobs().isEmpty());
+}
+
+TEST_F(UploadQueueListTest, HeaderButtonsStandApart)
+{
+    queue.setJobsForTesting(jobs({ Status::failed, Status::sending }));
+    UploadQueueList list(queue);
+    list.resize(420, 360);
+    list.show();
+    const QList<const QPushButton *> buttons {
+        list.findChild<QPushButton *>(QStringLiteral("retryFailed")),
+        list.findChild<QPushButton *>(QStringLiteral("clearFinished")),
+        list.findChild<QPushButton *>(QStringLiteral("cancelAll")),
+    };
+    for (qsizetype i = 1; i < buttons.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(buttons.at(i - 1)->isVisible() && buttons.at(i)->isVisible());
+        EXPECT_EQ(buttons.at(i)->geometry().left() - buttons.at(i - 1)->geometry().right() - 1, 8);
+    }
+}
+
+// The centre of the pixels of `color` inside `area`, or none when there are none.
+std::optional<QPointF> inkCentre(const QImage &image, const QRect &area, const QColor &color)
+{
+    QRect ink;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - color.red()) + std::abs(pixel.green() - color.green())
+                    + std::abs(pixel.blue() - color.blue())
+                < 40)
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    if (ink.isNull())
+        return std::nullopt;
+    return QRectF(ink).center();
+}
+
+TEST_F(UploadQueueListTest, RowsSpanTheListWithSixPointGapsAndTwelvePointPadding)
+{
+    queue.setJobsForTesting(jobs({ Status::done, Status::done, Status::done }));
+    UploadQueueList list(queue);
+    list.resize(420, 360);
+    list.show();
+    const QListView *view = list.listView();
+    QWidget *viewport = view->viewport();
+    const QImage image = viewport->grab().toImage();
+    const QColor green = UploadQueueListModel::statusColor(Status::done);
+    QList<QRect> rows;
+    for (int row = 0; row < 3; ++row)
+        rows.append(view->visualRect(list.model()->index(row)));
+    // The first row starts at the top; each row follows the one before; all span the width.
+    EXPECT_EQ(rows.at(0).top(), 0);
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(rows.at(row).left(), 0);
+        EXPECT_EQ(rows.at(row).width(), viewport->width());
+        if (row > 0)
+            EXPECT_EQ(rows.at(row).top(), rows.at(row - 1).bottom() + 1);
+    }
+    // Alike rows: the last one holds the bottom margin too.
+    EXPECT_EQ(rows.at(1).height(), rows.at(0).height());
+    EXPECT_EQ(rows.at(2).height(), rows.at(0).height() + 6);
+    // Each row's 16-point symbol: 12 points in from the left, centred between the 6-point gap
+    // above the row's content and its end (the last row's bottom margin left out).
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        const QRect &rect = rows.at(row);
+        const std::optional<QPointF> centre = inkCentre(image, rect, green);
+        ASSERT_TRUE(centre);
+        EXPECT_NEAR(centre->x(), 12 + 8, 1.5);
+        const double contentTop = rect.top() + 6;
+        const double contentBottom = rect.top() + rect.height() - (row == 2 ? 6 : 0);
+        EXPECT_NEAR(centre->y(), (contentTop + contentBottom) / 2, 1.5);
+    }
 }
 
 } // namespace

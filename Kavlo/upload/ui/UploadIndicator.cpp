@@ -63,7 +63,11 @@ void UploadIndicator::askPassword(
 
 UploadIndicator::~UploadIndicator()
 {
-    delete m_popover;
+    // The frame still sends events while it is destroyed: they must not reach this filter.
+    if (m_popover) {
+        m_popover->removeEventFilter(this);
+        delete m_popover;
+    }
 }
 
 UploadIndicator::Label UploadIndicator::label(const UploadQueue &queue)

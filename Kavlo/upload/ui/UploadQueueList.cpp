@@ -24,7 +24,10 @@ constexpr int kSpacing = 10;
 constexpr int kIconSize = 16;
 constexpr int kLineSpacing = 2;
 constexpr int kBarWidth = 80;
+// Between rows, and above the first and below the last.
 constexpr int kRowGap = 6;
+// Between the header's title and buttons.
+constexpr int kHeaderSpacing = 8;
 
 QFont nameFont(const QFont &base)
 {
@@ -64,7 +67,15 @@ QStringList statusLines(const QString &text, const QFont &font, int width)
     return lines;
 }
 
-// One job's row: symbol, name over status line, and a progress bar while it is sent.
+// The gap a row holds below its content: the last row's is the list's bottom margin.
+int gapBelow(const QModelIndex &index)
+{
+    return index.row() == index.model()->rowCount() - 1 ? kRowGap : 0;
+}
+
+// One job's row: symbol, name over status line, and a progress bar while it is sent. Each row
+// spans the list's width and holds the gap above its content, so that the gaps scroll with the
+// rows.
 class JobDelegate final : public QStyledItemDelegate
 {
 public:
@@ -74,7 +85,8 @@ public:
         const QModelIndex &index) const override
     {
         painter->save();
-        const QRect row = option.rect.adjusted(kPaddingX, kPaddingY, -kPaddingX, -kPaddingY);
+        const QRect row = option.rect.adjusted(
+            kPaddingX, kRowGap + kPaddingY, -kPaddingX, -gapBelow(index) - kPaddingY);
         const QString symbol = index.data(UploadQueueListModel::SymbolRole).toString();
         const QColor tint = index.data(UploadQueueListModel::SymbolColorRole).value<QColor>();
         const QRect icon(row.left(), row.center().y() - kIconSize / 2, kIconSize, kIconSize);
@@ -137,7 +149,8 @@ public:
             1);
         const int text = QFontMetrics(nameFont(option.font)).height() + kLineSpacing
             + int(lines) * QFontMetrics(status).height();
-        return QSize(rowWidth, std::max(text, kIconSize) + 2 * kPaddingY);
+        return QSize(
+            rowWidth, kRowGap + std::max(text, kIconSize) + 2 * kPaddingY + gapBelow(index));
     }
 };
 
@@ -154,6 +167,7 @@ UploadQueueList::UploadQueueList(UploadQueue &queue, QWidget *parent)
 
     auto *header = new QHBoxLayout();
     header->setContentsMargins(12, 12, 12, 12);
+    header->setSpacing(kHeaderSpacing);
     auto *title = new QLabel(QStringLiteral("Envíos"), this);
     QFont headline = title->font();
     headline.setPixelSize(13);
@@ -200,9 +214,6 @@ UploadQueueList::UploadQueueList(UploadQueue &queue, QWidget *parent)
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setResizeMode(QListView::Adjust);
-    // Half the gap around each row: the gap between rows, and half of it above the first.
-    m_list->setSpacing(kRowGap / 2);
-    m_list->setContentsMargins(0, kRowGap / 2, 0, kRowGap / 2);
     m_list->viewport()->setAutoFillBackground(false);
     column->addWidget(m_list, 1);
 
