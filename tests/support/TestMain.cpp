@@ -39,6 +39,15 @@ const char *__asan_default_options()
            "max_free_fill_size=65536:" KAVLO_TLS_SETTING;
 }
 
+// libcurl reads the numbers of a server's reply with strtol on its receive buffer, which is not
+// ended by a zero: the strict string checks then report the read past the number as an
+// overflow, now and then, as the heap's history decides. Such reports from calls made inside
+// libcurl are its own and not Kavlo's.
+const char *__asan_default_suppressions()
+{
+    return "interceptor_via_lib:libcurl.so.4\n";
+}
+
 const char *__ubsan_default_options()
 {
     return "print_stacktrace=1:halt_on_error=1";
