@@ -30,6 +30,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -587,6 +588,92 @@ TEST_F(RenameSheetTest, WithoutAProblemListTheButtonsSitRightBelowTheSummary)
         m_sheet->backButton()->geometry().top() - m_sheet->phaseSummary()->geometry().bottom() - 1,
         28);
     EXPECT_EQ(m_sheet->closeButton()->geometry().top(), m_sheet->backButton()->geometry().top());
+}
+
+// Two photos whose marks cannot follow their new names (a folder stands where their folder's
+// marks file goes): both go back to their names and the result lists them.
+TEST_F(RenameSheetTest, AProblemListIsAsTallAsItsLinesWithItsRoomAboveAndBelow)
+{
+    write(QStringLiteral("DSC_1.JPG"));
+    write(QStringLiteral("DSC_2.JPG"));
+    m_dir.mkdir(QStringLiteral("Boda/.kavlo.json"));
+    open();
+    m_sheet->nameField()->setText(QStringLiteral("Boda"));
+    Q_EMIT m_sheet->nameField()->textEdited(QStringLiteral("Boda"));
+    QTest::mouseClick(m_sheet->renameButton(), Qt::LeftButton);
+    waitForPhase(RenameSheetModel::Phase::finished);
+    ASSERT_TRUE(model().report());
+    ASSERT_EQ(model().report()->failures.size(), 2);
+    QWidget *result = m_sheet->doneButton()->parentWidget();
+    // Each layout asks the one around it to follow once it has been laid out: as many rounds
+    // as there are layouts from a line up to the result.
+    for (int round = 0; round < 8; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QWidget *box = result->findChild<QWidget *>(QStringLiteral("renameProblemList"));
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(box->isVisibleTo(result));
+    const QList<QLabel *> shown = box->findChildren<QLabel *>();
+    ASSERT_EQ(shown.size(), 2);
+    const auto inBox
+        = [box](const QWidget *line) { return QRect(line->mapTo(box, QPoint()), line->size()); };
+    // The lines follow each other 6 points apart inside a 14-point margin, and the box is just
+    // as tall.
+    EXPECT_EQ(inBox(shown.at(1)).top() - inBox(shown.at(0)).bottom() - 1, 6);
+    EXPECT_EQ(inBox(shown.at(0)).top(), 14);
+    EXPECT_EQ(inBox(shown.at(0)).left(), 14);
+    EXPECT_EQ(box->height() - inBox(shown.at(1)).bottom() - 1, 14);
+    EXPECT_LE(box->height(), RenameSheet::kProblemListMaxHeight);
+    // 20 points from the summary to the list, 28 from the list to the buttons.
+    const QRect list(box->mapTo(result, QPoint()), box->size());
+    EXPECT_EQ(list.top() - m_sheet->phaseSummary()->geometry().bottom() - 1, 20);
+    EXPECT_EQ(m_sheet->doneButton()->geometry().top() - list.bottom() - 1, 28);
+    // "Listo" is large, as the footer's buttons are.
+    EXPECT_GE(m_sheet->doneButton()->height(), 32);
+}
+
+// Twelve such photos: the box stops at its height and the lines scroll inside it, the box
+// whole around them.
+TEST_F(RenameSheetTest, ALongProblemListScrollsInsideItsWholeBox)
+{
+    for (int n = 1; n <= 12; ++n)
+        write(QStringLiteral("DSC_%1.JPG").arg(n));
+    m_dir.mkdir(QStringLiteral("Boda/.kavlo.json"));
+    open();
+    m_sheet->nameField()->setText(QStringLiteral("Boda"));
+    Q_EMIT m_sheet->nameField()->textEdited(QStringLiteral("Boda"));
+    QTest::mouseClick(m_sheet->renameButton(), Qt::LeftButton);
+    waitForPhase(RenameSheetModel::Phase::finished);
+    ASSERT_TRUE(model().report());
+    ASSERT_EQ(model().report()->failures.size(), 12);
+    QWidget *result = m_sheet->doneButton()->parentWidget();
+    for (int round = 0; round < 8; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QWidget *box = result->findChild<QWidget *>(QStringLiteral("renameProblemList"));
+    ASSERT_TRUE(box);
+    const QScrollArea *problems = box->findChild<QScrollArea *>(QStringLiteral("renameProblems"));
+    ASSERT_TRUE(problems);
+    EXPECT_EQ(box->height(), RenameSheet::kProblemListMaxHeight);
+    EXPECT_GT(problems->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(problems->geometry(),
+        box->rect().adjusted(
+            1, RenameSheet::kProblemListInset, -1, -RenameSheet::kProblemListInset));
+    const QRect list(box->mapTo(result, QPoint()), box->size());
+    EXPECT_EQ(m_sheet->doneButton()->geometry().top() - list.bottom() - 1, 28);
+}
+
+// The result's buttons are large, as the footer's are: "Volver" and "Cerrar" after a stop.
+// ("Listo" is measured above.)
+TEST_F(RenameSheetTest, TheResultsButtonsAfterAStopAreLarge)
+{
+    ASSERT_NO_FATAL_FAILURE(readyARunThatStops());
+    QTest::mouseClick(m_sheet->renameButton(), Qt::LeftButton);
+    waitForPhase(RenameSheetModel::Phase::finished);
+    m_sheet->backButton()->parentWidget()->layout()->activate();
+    for (const QPushButton *button : { m_sheet->backButton(), m_sheet->closeButton() }) {
+        SCOPED_TRACE(button->text().toStdString());
+        ASSERT_TRUE(button->isVisible());
+        EXPECT_GE(button->height(), 32);
+    }
 }
 
 TEST_F(RenameSheetTest, TheCaseSwitchEasesItsPickersInAndOut)

@@ -800,32 +800,48 @@ QWidget *RenameSheet::makePhaseView()
     m_problemList = new QWidget(m_resultView);
     auto *listRoom = new QVBoxLayout(m_problemList);
     listRoom->setContentsMargins(0, 20, 0, 0);
-    auto *problems = new QScrollArea(m_problemList);
-    problems->setObjectName(QStringLiteral("renameProblems"));
-    problems->setFixedWidth(560);
-    problems->setMaximumHeight(200);
-    problems->setWidgetResizable(true);
-    problems->setFrameShape(QFrame::NoFrame);
-    auto *lines
-        = new RoundedBox(10, SymbolDrawing::white(0.04), SymbolDrawing::white(0.08), problems);
+    // The rounded box stays whole while the lines scroll inside it, within its outline and
+    // clear of its round corners; the lines keep their 14 points from its edges.
+    auto *box
+        = new RoundedBox(10, SymbolDrawing::white(0.04), SymbolDrawing::white(0.08), m_problemList);
+    box->setObjectName(QStringLiteral("renameProblemList"));
+    box->setFixedWidth(560);
+    auto *inBox = new QVBoxLayout(box);
+    inBox->setContentsMargins(1, kProblemListInset, 1, kProblemListInset);
+    m_problems = new QScrollArea(box);
+    m_problems->setObjectName(QStringLiteral("renameProblems"));
+    // As tall as its lines up to its limit (showPhase), past which they scroll: it takes no
+    // more room, so the space above and below it stays as set.
+    m_problems->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_problems->setFixedWidth(558);
+    m_problems->setWidgetResizable(true);
+    m_problems->setFrameShape(QFrame::NoFrame);
+    m_problems->viewport()->setAutoFillBackground(false);
+    auto *lines = new QWidget(m_problems);
     m_problemLines = new QVBoxLayout(lines);
-    m_problemLines->setContentsMargins(14, 14, 14, 14);
+    m_problemLines->setContentsMargins(13, 14 - kProblemListInset, 13, 14 - kProblemListInset);
     m_problemLines->setSpacing(6);
-    problems->setWidget(lines);
-    listRoom->addWidget(problems);
+    m_problems->setWidget(lines);
+    lines->setAutoFillBackground(false);
+    inBox->addWidget(m_problems);
+    listRoom->addWidget(box);
     result->addWidget(m_problemList, 0, Qt::AlignHCenter);
     result->addSpacing(28);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);
     buttons->addStretch(1);
+    // The buttons are large, as in the footer.
     m_backButton = new QPushButton(QStringLiteral("Volver"), m_resultView);
+    m_backButton->setMinimumHeight(32);
     m_backButton->setAutoDefault(false);
     connect(m_backButton, &QPushButton::clicked, &m_model, &RenameSheetModel::back);
     buttons->addWidget(m_backButton);
     m_closeButton = new QPushButton(QStringLiteral("Cerrar"), m_resultView);
+    m_closeButton->setMinimumHeight(32);
     connect(m_closeButton, &QPushButton::clicked, &m_dialog, &QDialog::accept);
     buttons->addWidget(m_closeButton);
     m_doneButton = new QPushButton(QStringLiteral("Listo"), m_resultView);
+    m_doneButton->setMinimumHeight(32);
     connect(m_doneButton, &QPushButton::clicked, &m_dialog, &QDialog::accept);
     buttons->addWidget(m_doneButton);
     buttons->addStretch(1);
@@ -1004,6 +1020,14 @@ void RenameSheet::showPhase()
         }
     }
     m_problemList->setVisible(!report.failures.isEmpty() || !report.recovered.isEmpty());
+    // The lines show now (a layout shows a widget added to a shown parent only later), so that
+    // the list's height counts them.
+    for (QLabel *line : lines->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+        line->show();
+    const int linesHeight = lines->hasHeightForWidth() ? lines->heightForWidth(m_problems->width())
+                                                       : lines->sizeHint().height();
+    m_problems->setFixedHeight(
+        std::min(linesHeight, kProblemListMaxHeight - 2 * kProblemListInset));
     const bool stopped = report.stopped.has_value();
     m_backButton->setVisible(stopped);
     m_backButton->setEnabled(stopped);

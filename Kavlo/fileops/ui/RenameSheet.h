@@ -19,6 +19,7 @@ class QLineEdit;
 class QListView;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 class QStackedWidget;
 class QVBoxLayout;
@@ -92,6 +93,11 @@ public:
     static constexpr int kRunningFade = 200;
     static constexpr int kFinishedFade = 250;
     static constexpr int kEditingFade = 200;
+    // The problem list of a result grows with its lines up to this height (its box's), then
+    // they scroll.
+    static constexpr int kProblemListMaxHeight = 200;
+    // How far above and below the lines scroll within the list's box: clear of its corners.
+    static constexpr int kProblemListInset = 10;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -148,6 +154,7 @@ private:
     QLabel *m_phaseTitle = nullptr;
     QLabel *m_phaseSummary = nullptr;
     QWidget *m_problemList = nullptr;
+    QScrollArea *m_problems = nullptr;
     QVBoxLayout *m_problemLines = nullptr;
     QPushButton *m_backButton = nullptr;
     QPushButton *m_closeButton = nullptr;
