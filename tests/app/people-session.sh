@@ -79,10 +79,12 @@ sleep 0.5
 click_at 400 "$ES_Y"
 xdotool type --delay 50 Ana
 xdotool key Return
+# The person is stored when it is made and again once the group's faces are its samples: wait
+# for the second.
 samples=""
 for _ in $(seq 100); do
     samples=$(jq -r '.[] | select(.name == "Ana") | .samples | length' "$(people_file)" 2>/dev/null)
-    [ -n "$samples" ] && break
+    [ -n "$samples" ] && [ "$samples" != 0 ] && break
     sleep 0.2
 done
 echo "ana_samples=$samples"
