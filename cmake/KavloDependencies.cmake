@@ -4,7 +4,8 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(OpenSSL REQUIRED)
-find_package(CURL REQUIRED)
+# 7.85 brings CURLOPT_PROTOCOLS_STR, which the upload layer sets.
+find_package(CURL 7.85 REQUIRED)
 
 pkg_check_modules(EXIV2 REQUIRED IMPORTED_TARGET exiv2)
 pkg_check_modules(LIBRAW REQUIRED IMPORTED_TARGET libraw_r)
