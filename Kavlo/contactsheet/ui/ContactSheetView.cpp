@@ -5,6 +5,7 @@
 #include "contactsheet/ui/ContactSheetView_p.h"
 #include "model/CoreState.h"
 #include "model/Photo.h"
+#include "platform/paths/AppPaths.h"
 #include "platform/workspace/Workspace.h"
 #include "settings/ui/HelpButton.h"
 #include "settings/ui/SSection.h"
@@ -29,7 +30,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -339,9 +339,7 @@ void ContactSheetView::createPDF()
     panel->setAcceptMode(QFileDialog::AcceptSave);
     panel->setNameFilter(QStringLiteral("PDF (*.pdf)"));
     panel->setDefaultSuffix(QStringLiteral("pdf"));
-    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (!downloads.isEmpty())
-        panel->setDirectory(downloads);
+    panel->setDirectory(AppPaths::saveFolder());
     panel->selectFile(ContactSheetRun::proposedFileName(m_o));
     panel->setAttribute(Qt::WA_DeleteOnClose);
     connect(panel, &QFileDialog::fileSelected, this, [this](const QString &file) {

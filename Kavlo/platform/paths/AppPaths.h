@@ -21,5 +21,9 @@ public:
     // A private folder for temporary files, readable only by the user.
     static QString privateTempDir();
 
+    // Where a save panel starts: the user's Downloads folder when it is there, else the home
+    // folder (a panel given a folder that does not exist would start in the working folder).
+    static QString saveFolder();
+
     static void setTestModeEnabled(bool enabled);
 };

@@ -1,6 +1,7 @@
 #include "settings/ui/BackupSettings.h"
 
 #include "model/ThumbField.h"
+#include "platform/paths/AppPaths.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/Workspace.h"
 #include "settings/BackupCenter.h"
@@ -23,7 +24,6 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
@@ -396,9 +396,7 @@ void BackupSettings::saveCopy()
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setNameFilter(QStringLiteral("Archivo zip (*.zip)"));
     dialog->setDefaultSuffix(QStringLiteral("zip"));
-    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (!downloads.isEmpty())
-        dialog->setDirectory(downloads);
+    dialog->setDirectory(AppPaths::saveFolder());
     dialog->selectFile(BackupCenter::copyName(QDateTime::currentDateTime()));
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &file) {
         if (file.isEmpty())
