@@ -89,3 +89,72 @@ TEST(UploadPreparation, ChoosesBetweenTheJpegThePresetAndAFullSizeJpeg)
     EXPECT_FALSE(UploadPreparation::prepare(itemFor(broken), std::nullopt, std::nullopt));
     EXPECT_FALSE(UploadPreparation::prepare(itemFor(broken), preset, broken));
 }
+
+TEST(UploadPreparation, AServerWithoutAPresetRendersTheDefaultsAtFullSizeQuality92)
+{
+    const ExportSettings settings = UploadPreparation::fullSizeSettings();
+    ASSERT_EQ(settings.sizes.size(), 1);
+    const ExportSize size = settings.sizes.first();
+    EXPECT_TRUE(size.enabled);
+    EXPECT_EQ(size.name, QStringLiteral("Original"));
+    EXPECT_EQ(size.mode, SizeMode::original);
+    EXPECT_EQ(size.value, 100);
+    EXPECT_FALSE(size.id.isNull());
+    EXPECT_NE(UploadPreparation::fullSizeSettings().sizes.first().id, size.id);
+
+    // Four fields differ from the defaults; every other one is the default's (the pattern's
+    // block gets a new id each time, like the size's).
+    ExportSettings expected;
+    expected.sizes = settings.sizes;
+    ASSERT_EQ(settings.pattern.tokens.size(), 1);
+    EXPECT_EQ(settings.pattern.tokens.first().kind, NameToken::Kind::original);
+    expected.pattern.tokens.first().id = settings.pattern.tokens.first().id;
+    expected.quality = 92;
+    expected.sharpen = Sharpen::none;
+    expected.metadata = MetadataMode::all;
+    EXPECT_EQ(settings, expected);
+    EXPECT_EQ(settings.format, ExportFormat::jpeg);
+    EXPECT_EQ(settings.rawMode, RawMode::embedded);
+    EXPECT_TRUE(settings.removeGPS);
+    EXPECT_FALSE(settings.rename);
+    EXPECT_EQ(settings.wmKind, WatermarkKind::none);
+}
+
+TEST(UploadPreparation, ThePresetNamesTheFileOrTheOriginalNameDoes)
+{
+    TempDir dir;
+    const QString jpeg = dir.filePath(QStringLiteral("Foto.JPG"));
+    QImage picture(120, 80, QImage::Format_RGB32);
+    picture.fill(Qt::darkYellow);
+    ASSERT_TRUE(picture.save(jpeg, "JPEG"));
+    const ExportItem item = itemFor(jpeg);
+
+    const struct
+    {
+        const char *name;
+        bool rename;
+        QList<NameToken> tokens;
+        ExportFormat format;
+        QString expected;
+    } cases[] = {
+        { "naming off", false, { NameToken::make(NameToken::Kind::text, QStringLiteral("Boda")) },
+            ExportFormat::jpeg, QStringLiteral("Foto.jpg") },
+        { "naming on", true, { NameToken::make(NameToken::Kind::text, QStringLiteral("Boda")) },
+            ExportFormat::png, QStringLiteral("Boda.png") },
+        { "empty pattern", true, {}, ExportFormat::png, QStringLiteral("Foto.png") },
+        { "a camera the photo lacks", true, { NameToken::make(NameToken::Kind::camera) },
+            ExportFormat::jpeg, QStringLiteral("Foto.jpg") },
+        { "WebP", false, {}, ExportFormat::webp, QStringLiteral("Foto.webp") },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ExportSettings settings = UploadPreparation::fullSizeSettings();
+        settings.rename = c.rename;
+        settings.pattern.tokens = c.tokens;
+        settings.format = c.format;
+        const auto prepared = UploadPreparation::prepareUploadImage(item, settings);
+        ASSERT_TRUE(prepared);
+        EXPECT_EQ(prepared->name, c.expected);
+        EXPECT_EQ(imageSize(prepared->bytes), QSize(120, 80));
+    }
+}
