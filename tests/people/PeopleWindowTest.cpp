@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -47,6 +48,25 @@ TEST_F(PeopleWindowTest, rowsCountImagesNotFaces)
     EXPECT_FALSE(sheet->rows().at(0)->isChosen());
     sheet->rows().at(0)->click();
     EXPECT_FALSE(sheet->selected());
+}
+
+TEST_F(PeopleWindowTest, countsFollowThePhotosOfTheFolder)
+{
+    // Ana in three images; one of them leaves the folder while the window is open.
+    const AppState::PhotoList photos = photosWith(
+        { { facePrint(0) }, { facePrint(0, 0.05) }, { facePrint(0, 0.1) }, { facePrint(40) } });
+    const QUuid ana = personWith(QStringLiteral("Ana"), { facePrint(0) });
+    open();
+    row(QStringLiteral("Ana"))->click();
+    ASSERT_EQ(row(QStringLiteral("Ana"))->count(), 3);
+
+    state.setPhotos({ photos[0], photos[2], photos[3] });
+
+    EXPECT_EQ(row(QStringLiteral("Ana"))->count(), 2);
+    EXPECT_EQ(sheet->personPhotoCount(ana), 2);
+    const auto *counts = sheet->header()->findChild<QLabel *>(QStringLiteral("personCounts"));
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(counts->text(), QStringLiteral("2 imágenes · 1 cara de muestra"));
 }
 
 TEST_F(PeopleWindowTest, newPersonNamesAreTrimmedOfSpacesAndTabsOnly)

@@ -152,11 +152,15 @@ PeopleSheet::PeopleSheet(AppState &state, QDialog &dialog, Grouping grouping)
         if (m_selected)
             updateMiddle();
     });
-    connect(&state.people(), &PeopleState::peopleVersionChanged, this, [this] {
+    // The counts follow the owners and the folder's photos: a photo that leaves the folder
+    // leaves its people's counts.
+    const auto counted = [this] {
         recount();
         updateRows();
         updateHeader();
-    });
+    };
+    connect(&state.people(), &PeopleState::peopleVersionChanged, this, counted);
+    connect(&state, &CoreState::photosChanged, this, counted);
     connect(&state.people(), &PeopleState::facesTotalChanged, this, [this] {
         updateMiddle();
         if (m_state.people().facesTotal() == 0)

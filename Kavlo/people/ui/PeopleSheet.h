@@ -154,7 +154,7 @@ private:
     bool m_busy = false;
     // The number of the latest refresh: only its grouping lands.
     quint64 m_refreshNumber = 0;
-    // Photos per person, counted again whenever the owners change.
+    // Photos per person, counted again whenever the owners or the folder's photos change.
     QHash<QUuid, int> m_photoCounts;
 
     QList<PeopleRow *> m_rows;
