@@ -15,6 +15,7 @@
 #include "views/common/Symbol.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -427,6 +428,8 @@ QWidget *ExportSheet::makeWatermarkBody()
     auto *cells = new QGridLayout(grid);
     cells->setContentsMargins(0, 0, 0, 0);
     cells->setSpacing(4);
+    // One cell is filled at a time: a click on the filled one leaves it filled.
+    auto *exclusive = new QButtonGroup(grid);
     for (int index = 0; index < 9; ++index) {
         auto *cell = new QPushButton(grid);
         cell->setAutoDefault(false);
@@ -437,6 +440,7 @@ QWidget *ExportSheet::makeWatermarkBody()
             edit([index](ExportSettings &s) { s.wmPosition = WMPosition(index); });
         });
         cells->addWidget(cell, index / 3, index % 3);
+        exclusive->addButton(cell);
         m_positions.append(cell);
     }
     const QColor accent = Palette::accent();
