@@ -328,10 +328,39 @@ TEST_F(ExportSheetWidget, TheWatermarkRowsAndThePositionGrid)
         EXPECT_DOUBLE_EQ(field(low), row.minimum);
         EXPECT_DOUBLE_EQ(field(high), row.maximum);
     }
-    QStringList marginTexts;
-    for (QLabel *label : rowWithLabel(QStringLiteral("Margen"))->findChildren<QLabel *>())
-        marginTexts.append(label->text());
-    EXPECT_TRUE(marginTexts.contains(QStringLiteral("10.0 %")));
+    // The value texts as printf writes "%.0f %%" and "%.1f %%": exact halves round to even.
+    const struct
+    {
+        double size;
+        double opacity;
+        double margin;
+        QStringList texts;
+    } values[] = {
+        { 15, 100, 10,
+            { QStringLiteral("15 %"), QStringLiteral("100 %"), QStringLiteral("10.0 %") } },
+        { 2.5, 12.5, 2.25,
+            { QStringLiteral("2 %"), QStringLiteral("12 %"), QStringLiteral("2.2 %") } },
+        { 3.5, 60.4, 0.35,
+            { QStringLiteral("4 %"), QStringLiteral("60 %"), QStringLiteral("0.3 %") } },
+    };
+    for (const auto &value : values) {
+        SCOPED_TRACE(value.texts.join(u',').toStdString());
+        model().edit([&value](ExportSettings &s) {
+            s.wmSize = value.size;
+            s.wmOpacity = value.opacity;
+            s.wmMargin = value.margin;
+        });
+        QCoreApplication::processEvents();
+        QStringList shownTexts;
+        for (const QString &label :
+            { QStringLiteral("Tamaño"), QStringLiteral("Opacidad"), QStringLiteral("Margen") }) {
+            for (QLabel *text : rowWithLabel(label)->findChildren<QLabel *>()) {
+                if (text->text().endsWith(QStringLiteral(" %")))
+                    shownTexts.append(text->text());
+            }
+        }
+        EXPECT_EQ(shownTexts, value.texts);
+    }
 
     const QList<QPushButton *> cells
         = m_sheet->findChildren<QPushButton *>(QStringLiteral("positionCell"));
