@@ -17,6 +17,7 @@
 #include "model/Photo.h"
 #include "model/ThumbField.h"
 #include "platform/prefs/Preferences.h"
+#include "settings/Palette.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/SegmentedPicker.h"
 
@@ -286,6 +287,106 @@ TEST_F(ExportSheetWidget, TheLogoNameIsShortenedInItsMiddle)
         EXPECT_TRUE(drawn.contains(QStringLiteral("…"))) << drawn.toStdString();
         EXPECT_TRUE(drawn.startsWith(QStringLiteral("Estudio_"))) << drawn.toStdString();
         EXPECT_TRUE(drawn.endsWith(QStringLiteral("final.png"))) << drawn.toStdString();
+    }
+}
+
+// The watermark's rows with the default settings, and the position grid: the chosen place is
+// the one cell drawn in the accent colour, and a click on it keeps it so.
+TEST_F(ExportSheetWidget, TheWatermarkRowsAndThePositionGrid)
+{
+    open();
+    model().edit([](ExportSettings &s) { s.wmKind = WatermarkKind::text; });
+    QCoreApplication::processEvents();
+    const struct
+    {
+        QString label;
+        QString text;
+        int minimum;
+        int maximum;
+    } sliders[] = { { QStringLiteral("Tamaño"), QStringLiteral("4 %"), 1, 15 },
+        { QStringLiteral("Opacidad"), QStringLiteral("60 %"), 10, 100 },
+        { QStringLiteral("Margen"), QStringLiteral("3.0 %"), 0, 10 } };
+    for (const auto &row : sliders) {
+        SCOPED_TRACE(row.label.toStdString());
+        QWidget *widget = rowWithLabel(row.label);
+        ASSERT_TRUE(widget);
+        auto *slider = widget->findChild<QSlider *>();
+        ASSERT_TRUE(slider);
+        QStringList texts;
+        for (QLabel *label : widget->findChildren<QLabel *>())
+            texts.append(label->text());
+        EXPECT_TRUE(texts.contains(row.text)) << texts.join(u',').toStdString();
+        slider->setValue(slider->minimum());
+        const ExportSettings low = model().settings();
+        slider->setValue(slider->maximum());
+        const ExportSettings high = model().settings();
+        const auto field = [&row](const ExportSettings &s) {
+            return row.label == QStringLiteral("Tamaño")  ? s.wmSize
+                : row.label == QStringLiteral("Opacidad") ? s.wmOpacity
+                                                          : s.wmMargin;
+        };
+        EXPECT_DOUBLE_EQ(field(low), row.minimum);
+        EXPECT_DOUBLE_EQ(field(high), row.maximum);
+    }
+    // The value texts as printf writes "%.0f %%" and "%.1f %%": exact halves round to even.
+    const struct
+    {
+        double size;
+        double opacity;
+        double margin;
+        QStringList texts;
+    } values[] = {
+        { 15, 100, 10,
+            { QStringLiteral("15 %"), QStringLiteral("100 %"), QStringLiteral("10.0 %") } },
+        { 2.5, 12.5, 2.25,
+            { QStringLiteral("2 %"), QStringLiteral("12 %"), QStringLiteral("2.2 %") } },
+        { 3.5, 60.4, 0.35,
+            { QStringLiteral("4 %"), QStringLiteral("60 %"), QStringLiteral("0.3 %") } },
+    };
+    for (const auto &value : values) {
+        SCOPED_TRACE(value.texts.join(u',').toStdString());
+        model().edit([&value](ExportSettings &s) {
+            s.wmSize = value.size;
+            s.wmOpacity = value.opacity;
+            s.wmMargin = value.margin;
+        });
+        QCoreApplication::processEvents();
+        QStringList shownTexts;
+        for (const QString &label :
+            { QStringLiteral("Tamaño"), QStringLiteral("Opacidad"), QStringLiteral("Margen") }) {
+            for (QLabel *text : rowWithLabel(label)->findChildren<QLabel *>()) {
+                if (text->text().endsWith(QStringLiteral(" %")))
+                    shownTexts.append(text->text());
+            }
+        }
+        EXPECT_EQ(shownTexts, value.texts);
+    }
+
+    const QList<QPushButton *> cells
+        = m_sheet->findChildren<QPushButton *>(QStringLiteral("positionCell"));
+    ASSERT_EQ(cells.size(), 9);
+    const QColor accent = Palette::accent();
+    const auto filled = [&cells, &accent] {
+        QList<int> indexes;
+        for (qsizetype index = 0; index < cells.size(); ++index) {
+            const QImage drawn = cells.at(index)->grab().toImage();
+            const QColor centre = drawn.pixelColor(drawn.width() / 2, drawn.height() / 2);
+            if (std::abs(centre.red() - accent.red()) <= 2
+                && std::abs(centre.green() - accent.green()) <= 2
+                && std::abs(centre.blue() - accent.blue()) <= 2)
+                indexes.append(int(index));
+        }
+        return indexes;
+    };
+    EXPECT_EQ(model().settings().wmPosition, WMPosition::bottomRight);
+    EXPECT_EQ(filled(), QList<int>({ 8 }));
+    // The middle cell of the top row, then the same cell once more.
+    for (int click = 0; click < 2; ++click) {
+        SCOPED_TRACE(click);
+        QTest::mouseClick(cells.at(1), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(model().settings().wmPosition, WMPosition::top);
+        EXPECT_EQ(filled(), QList<int>({ 1 }));
     }
 }
 

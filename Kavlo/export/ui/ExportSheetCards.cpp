@@ -8,6 +8,7 @@
 #include "ingest/ui/NamePatternEditor.h"
 #include "model/Appearance.h"
 #include "model/ColorClass.h"
+#include "model/FacetFormat.h"
 #include "navigation/FolderPath.h"
 #include "settings/Palette.h"
 #include "views/common/ElidedLabel.h"
@@ -15,6 +16,7 @@
 #include "views/common/Symbol.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -427,6 +429,8 @@ QWidget *ExportSheet::makeWatermarkBody()
     auto *cells = new QGridLayout(grid);
     cells->setContentsMargins(0, 0, 0, 0);
     cells->setSpacing(4);
+    // One cell is filled at a time: a click on the filled one leaves it filled.
+    auto *exclusive = new QButtonGroup(grid);
     for (int index = 0; index < 9; ++index) {
         auto *cell = new QPushButton(grid);
         cell->setAutoDefault(false);
@@ -437,6 +441,7 @@ QWidget *ExportSheet::makeWatermarkBody()
             edit([index](ExportSettings &s) { s.wmPosition = WMPosition(index); });
         });
         cells->addWidget(cell, index / 3, index % 3);
+        exclusive->addButton(cell);
         m_positions.append(cell);
     }
     const QColor accent = Palette::accent();
@@ -695,9 +700,10 @@ void ExportSheet::refreshCards()
     m_wmSize->setValue(int(std::lround(s.wmSize * wmScale)));
     m_wmOpacity->setValue(int(std::lround(s.wmOpacity * wmScale)));
     m_wmMargin->setValue(int(std::lround(s.wmMargin * wmScale)));
-    m_wmSizeText->setText(QString::number(s.wmSize, 'f', 0) + QStringLiteral(" %"));
-    m_wmOpacityText->setText(QString::number(s.wmOpacity, 'f', 0) + QStringLiteral(" %"));
-    m_wmMarginText->setText(QString::number(s.wmMargin, 'f', 1) + QStringLiteral(" %"));
+    // As printf writes them: an exact half rounds to even (2.5 shows "2 %").
+    m_wmSizeText->setText(formatFixed(s.wmSize, 0) + QStringLiteral(" %"));
+    m_wmOpacityText->setText(formatFixed(s.wmOpacity, 0) + QStringLiteral(" %"));
+    m_wmMarginText->setText(formatFixed(s.wmMargin, 1) + QStringLiteral(" %"));
     for (qsizetype index = 0; index < m_positions.size(); ++index)
         m_positions.at(index)->setChecked(int(s.wmPosition) == index);
 
