@@ -3,6 +3,7 @@
 #include "app/LauncherPanel.h"
 #include "app/PanelMotion.h"
 #include "model/CoreState.h"
+#include "model/Photo.h"
 
 #include <QEasingCurve>
 #include <QGraphicsDropShadowEffect>
@@ -50,12 +51,27 @@ LauncherOverlay::LauncherOverlay(CoreState &state, QWidget *parent)
         { &CoreState::photosChanged, &CoreState::visibleChanged, &CoreState::selectionChanged,
             &CoreState::currentIndexChanged, &CoreState::activeSheetChanged,
             &CoreState::progressChanged, &CoreState::folderChanged }) {
-        connect(&m_state, signal, this, [this] {
-            if (isVisible())
-                m_panel->refresh();
-        });
+        connect(&m_state, signal, this, &LauncherOverlay::refreshShown);
     }
+    // Bursts are grouped after a folder has loaded, while the palette may already be shown.
+    for (auto signal : { &CoreState::visibleChanged, &CoreState::currentIndexChanged })
+        connect(&m_state, signal, this, &LauncherOverlay::watchCurrent);
+    watchCurrent();
     hide();
+}
+
+void LauncherOverlay::refreshShown()
+{
+    if (isVisible())
+        m_panel->refresh();
+}
+
+void LauncherOverlay::watchCurrent()
+{
+    disconnect(m_currentBurst);
+    if (const std::shared_ptr<Photo> photo = m_state.current())
+        m_currentBurst
+            = connect(photo.get(), &Photo::burstIDChanged, this, &LauncherOverlay::refreshShown);
 }
 
 QSize LauncherOverlay::sizeHint() const

@@ -34,9 +34,13 @@ protected:
 private:
     void follow();
     void layOutPanel();
+    void refreshShown();
+    void watchCurrent();
 
     CoreState &m_state;
     LauncherPanel *m_panel = nullptr;
     QVariantAnimation *m_animation = nullptr;
     double m_shown = 0;
+    // The current photo's burst, which decides whether its tile is on.
+    QMetaObject::Connection m_currentBurst;
 };
