@@ -20,6 +20,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -131,11 +132,20 @@ public:
 protected:
     // Left to the panel, which scrolls; the text is never zoomed.
     void wheelEvent(QWheelEvent *event) override { event->ignore(); }
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange)
+            m_sizes.clear();
+        QTextEdit::changeEvent(event);
+    }
 
 private:
-    // The text's size when its lines are `width` wide (its natural width for -1).
+    // The text's size when its lines are `width` wide (its natural width for -1). A layout asks
+    // for the same few widths many times.
     QSize laidOut(int width) const
     {
+        if (const auto known = m_sizes.constFind(width); known != m_sizes.cend())
+            return *known;
         QTextDocument layout;
         layout.setDefaultFont(font());
         layout.setDocumentMargin(0);
@@ -143,9 +153,13 @@ private:
         layout.setPlainText(toPlainText());
         layout.setTextWidth(width);
         const QSizeF size = layout.size();
-        return { int(std::ceil(width < 0 ? layout.idealWidth() : size.width())),
-            int(std::ceil(size.height())) };
+        const QSize result(int(std::ceil(width < 0 ? layout.idealWidth() : size.width())),
+            int(std::ceil(size.height())));
+        m_sizes.insert(width, result);
+        return result;
     }
+
+    mutable QHash<int, QSize> m_sizes;
 };
 
 QFrame *divider(QWidget *parent)
