@@ -78,7 +78,7 @@ QLabel *textLabel(const QString &text, double points, QWidget *parent, bool seco
 // A line's value: plain text, selectable with the mouse, that wraps between its words and, where
 // one word is longer than the line (a folder named with underscores), inside that word, taking
 // the lines it needs. A label would keep such a word whole and widen the whole panel past its
-// edge. It takes no typed text and no keys, and the wheel scrolls the panel.
+// edge. It takes no typed text, and the wheel over it scrolls the panel.
 class ValueText final : public QTextEdit
 {
 public:
@@ -121,7 +121,7 @@ public:
         const QSize narrow = laidOut(fontMetrics().averageCharWidth());
         return { fontMetrics().averageCharWidth(), narrow.height() };
     }
-    // Not a place to type in: the window's keys stay live while a value has the focus.
+    // Not a place to type in: the window's culling keys stay live while a value has the focus.
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override
     {
         if (query == Qt::ImEnabled)
