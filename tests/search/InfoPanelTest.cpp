@@ -9,6 +9,7 @@
 #include "model/AppState.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
+#include "model/TextFocus.h"
 #include "platform/prefs/Preferences.h"
 #include "search/InfoLines.h"
 #include "views/common/SegmentedPicker.h"
@@ -28,9 +29,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QTextEdit>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -312,6 +316,59 @@ TEST_F(InfoPanelTest, ALongNameIsShortenedAndTheContentKeepsThePanelsWidth)
     EXPECT_TRUE(label->shown().endsWith(QStringLiteral("0001.jpg"))) << label->shown().toStdString();
     EXPECT_LE(label->geometry().right(), tab.viewport()->width());
     EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
+// A value with a word longer than its line (a folder named with underscores) wraps inside that
+// word, whole and selectable, and keeps the panel's content within its width; it takes no typed
+// text, and leaves the wheel to the panel.
+TEST_F(InfoPanelTest, AValueLongerThanItsLineWrapsWithinThePanel)
+{
+    const QString folder
+        = QStringLiteral("20240512_Boda_Garcia_Lopez_Ceremonia_Iglesia_San_Nicolas");
+    dir.mkdir(folder);
+    PhotoMeta meta;
+    meta.make = QStringLiteral("Canon");
+    meta.model = QStringLiteral("EOS R5");
+    add(folder + QStringLiteral("/a.jpg"), meta);
+    publish();
+    state.setCurrentIndex(0);
+    InfoTab tab(state);
+    tab.resize(300, 260);
+    tab.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+    QCoreApplication::processEvents();
+    EXPECT_LE(tab.widget()->width(), tab.viewport()->width());
+
+    QTextEdit *value = nullptr;
+    for (QWidget *line : tab.findChildren<QWidget *>(QStringLiteral("infoLine"))) {
+        if (line->property("fieldTitle").toString() == QStringLiteral("Carpeta"))
+            value = line->findChild<QTextEdit *>(QStringLiteral("infoValue"));
+    }
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->toPlainText(), folder);
+    EXPECT_LE(value->mapTo(tab.widget(), QPoint(value->width(), 0)).x(), tab.viewport()->width());
+    const int lineHeight = value->fontMetrics().lineSpacing();
+    EXPECT_GE(value->height(), 2 * lineHeight);
+    EXPECT_EQ(value->height(), value->heightForWidth(value->width()));
+    EXPECT_EQ(value->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(value->textInteractionFlags() & Qt::TextSelectableByMouse);
+
+    tab.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
+    value->setFocus();
+    EXPECT_TRUE(value->hasFocus());
+    EXPECT_FALSE(TextFocus::isActive());
+
+    // The wheel, also with Ctrl, is left to the panel and never zooms the text.
+    const qreal points = value->font().pointSizeF();
+    const QPointF at(value->viewport()->rect().center());
+    for (const Qt::KeyboardModifiers modifiers : { Qt::NoModifier, Qt::ControlModifier }) {
+        QWheelEvent wheel(at, value->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120),
+            Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(value->viewport(), &wheel);
+        EXPECT_FALSE(wheel.isAccepted());
+    }
+    EXPECT_EQ(value->font().pointSizeF(), points);
 }
 
 // The titles' column: a title wraps between its words, and no word of one is cut (the desktop's
