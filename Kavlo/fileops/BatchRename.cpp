@@ -203,6 +203,8 @@ RenameMoves BatchRename::move(const QList<RenamePlan> &plans,
             if (!moveFile(moves.at(j).tmp, moves.at(j).src))
                 notReturned.append(nameOf(moves.at(j).src));
         }
+        // The system's error text has no full stop of its own; the message closes its sentence
+        // before saying what became of the files.
         QString message = QStringLiteral("No se pudo renombrar «") + nameOf(current.src)
             + QStringLiteral("»: ") + systemErrorText(left.error) + QLatin1Char('.');
         if (notReturned.isEmpty()) {
