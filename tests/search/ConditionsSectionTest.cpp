@@ -20,6 +20,7 @@
 #include "support/TempDir.h"
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -29,6 +30,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -154,6 +157,44 @@ TEST(ConditionsSectionTest, ChipsAndTheMenuAddTheirField)
     ASSERT_EQ(session.rules().size(), 2);
     EXPECT_EQ(session.rules().at(1).field, SearchField::lens);
     EXPECT_EQ(section.rows().size(), 2);
+}
+
+// Each chip is drawn on black: its ends are half circles as tall as the chip, and its fill is
+// the same whether the pointer is over it or not.
+TEST(ConditionsSectionTest, ChipsAreCapsulesWithOneFill)
+{
+    SectionSession session({ blank() });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&session.window));
+    const auto drawn = [](QAbstractButton *chip) {
+        QImage image(chip->size(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        chip->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    for (QAbstractButton *chip : session.section->chips()) {
+        SCOPED_TRACE(chip->text().toStdString());
+        const QImage plain = drawn(chip);
+        const int height = plain.height();
+        ASSERT_GE(height, 20);
+        // Down the second column of pixels the outline starts where a half circle of half the
+        // chip's height meets it.
+        const double radius = height / 2;
+        const double expected
+            = radius - std::sqrt(radius * radius - (radius - 1.5) * (radius - 1.5));
+        int first = -1;
+        for (int y = 0; y < height && first < 0; ++y) {
+            if (qRed(plain.pixel(1, y)) >= 8)
+                first = y;
+        }
+        EXPECT_NEAR(first, expected, 1.0);
+        // The fill is white at 0.06 over black, in the padding beside the text.
+        const QPoint inside(plain.width() - 4, height / 2);
+        EXPECT_NEAR(qRed(plain.pixel(inside)), 15, 2);
+        QTest::mouseMove(chip, chip->rect().center());
+        ASSERT_TRUE(QTest::qWaitFor([chip] { return chip->underMouse(); }, 30000));
+        const QImage hovered = drawn(chip);
+        EXPECT_EQ(hovered.pixel(inside), plain.pixel(inside));
+    }
 }
 
 TEST(ConditionsSectionTest, ChipRowsSplitTheFieldsInHalvesTheFirstTakingTheOddOne)

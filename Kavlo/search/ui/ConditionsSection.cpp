@@ -187,10 +187,10 @@ QWidget *ConditionsSection::makeAddBar()
     auto *chipColumn = new QVBoxLayout(chips);
     chipColumn->setContentsMargins(0, 0, 0, 0);
     chipColumn->setSpacing(6);
+    // The same fill whether the pointer is over the chip or not; `%1` is the radius of its ends.
     const QString chipStyle = QStringLiteral(
         "QPushButton { background: rgba(255, 255, 255, 15); border: 1px solid rgba(255, 255, 255,"
-        " 20); border-radius: 12px; padding: 5px 9px; }"
-        "QPushButton:hover { background: rgba(255, 255, 255, 28); }");
+        " 20); border-radius: %1px; padding: 5px 9px; }");
     const QList<QList<SearchField>> chipRowsOfFields = chipRows(chipFields());
     for (const QList<SearchField> &fields : chipRowsOfFields) {
         // Each half is one row where the width allows, and wraps where the text is wider than
@@ -207,7 +207,9 @@ QWidget *ConditionsSection::makeAddBar()
             font.setPointSizeF(11.5);
             font.setWeight(QFont::Medium);
             chip->setFont(font);
-            chip->setStyleSheet(chipStyle);
+            chip->setStyleSheet(chipStyle.arg(0));
+            // A capsule: its ends are half circles as tall as the chip.
+            chip->setStyleSheet(chipStyle.arg(chip->sizeHint().height() / 2));
             chip->setCursor(Qt::PointingHandCursor);
             chip->setToolTip(QStringLiteral("Añadir una condición de «") + label
                              + QStringLiteral("»"));
