@@ -17,6 +17,7 @@
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
 #include "views/common/Accent.h"
 
@@ -682,9 +683,8 @@ TEST_F(RenameSheetTest, TheCaseSwitchEasesItsPickersInAndOut)
     open();
     QCheckBox *caseSwitch = m_sheet->caseSwitch();
     QWidget *pickers = m_sheet->casePickers();
-    const auto labelAlpha = [caseSwitch] {
-        return caseSwitch->palette().color(QPalette::WindowText).alphaF();
-    };
+    const auto labelAlpha
+        = [caseSwitch] { return caseSwitch->palette().color(QPalette::WindowText).alphaF(); };
     ASSERT_FALSE(caseSwitch->isChecked());
     EXPECT_FALSE(pickers->isVisible());
     const double dimmed = labelAlpha();
@@ -728,4 +728,31 @@ TEST_F(RenameSheetTest, TheChosenTemplatesMarkerIsDrawnWhole)
     for (int x = 0; x < int(3 * ratio); ++x)
         EXPECT_TRUE(isAccent(x)) << x;
     EXPECT_FALSE(isAccent(int(4 * ratio)));
+}
+
+// A template's title too long for the column takes a second line, whole, and its row grows by
+// that line; the example below it keeps to one line.
+TEST_F(RenameSheetTest, ALongTemplateTitleTakesTheLinesItNeeds)
+{
+    write(QStringLiteral("DSC_1.JPG"));
+    open();
+    QAbstractButton *custom = m_sheet->templateButton(QStringLiteral("custom"));
+    ASSERT_TRUE(custom);
+    const int oneLine = custom->height();
+    const QFontMetrics title(SymbolDrawing::uiFont(13, QFont::DemiBold));
+    int wrapped = 0;
+    for (const RenameTemplate &entry : RenameOptions::templates()) {
+        SCOPED_TRACE(entry.title.toStdString());
+        QAbstractButton *row = m_sheet->templateButton(entry.id);
+        ASSERT_TRUE(row);
+        const int room = row->width() - 21;
+        if (title.horizontalAdvance(entry.title) <= room) {
+            EXPECT_EQ(row->height(), oneLine);
+            continue;
+        }
+        ++wrapped;
+        EXPECT_GE(row->height(), oneLine + title.lineSpacing());
+    }
+    // The column is narrow enough that some titles wrap with the desktop font.
+    EXPECT_GT(wrapped, 0);
 }

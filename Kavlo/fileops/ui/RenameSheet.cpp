@@ -215,7 +215,9 @@ public:
         setText(title);
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
     }
 
     void setExample(const QString &example)
@@ -227,12 +229,15 @@ public:
     }
     const QString &example() const { return m_example; }
 
-    QSize sizeHint() const override
+    // The title takes the lines it needs (measured in its chosen, semibold look, so that choosing
+    // a row never changes its height); the example keeps to one line.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
     {
-        const QFontMetrics title(SymbolDrawing::uiFont(13));
         const QFontMetrics example(monoFont(11));
-        return QSize(200, 8 + title.height() + 3 + example.height() + 8);
+        return 8 + titleHeight(width) + 3 + example.height() + 8;
     }
+    QSize sizeHint() const override { return QSize(200, heightForWidth(200)); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -257,17 +262,27 @@ protected:
         painter.setPen(chosen ? QColor(Qt::white) : SymbolDrawing::white(0.85));
         const int left = int(row.left()) + 10;
         const int width = int(row.width()) - 20;
-        painter.drawText(QRect(left, 8, width, titleMetrics.height()),
-            Qt::AlignLeft | Qt::AlignVCenter, ElidedText::atEnd(text(), titleMetrics, width));
+        const int titleLines = titleHeight(this->width());
+        painter.drawText(QRect(left, 8, width, titleLines), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+            text());
         const QFont exampleFont = monoFont(11);
         const QFontMetrics exampleMetrics(exampleFont);
         painter.setFont(exampleFont);
         painter.setPen(tertiaryTextColor());
-        painter.drawText(QRect(left, 8 + titleMetrics.height() + 3, width, exampleMetrics.height()),
+        painter.drawText(QRect(left, 8 + titleLines + 3, width, exampleMetrics.height()),
             Qt::AlignLeft | Qt::AlignVCenter, ElidedText::atEnd(m_example, exampleMetrics, width));
     }
 
 private:
+    // The title's height in a row `rowWidth` wide: the row is drawn one point in, with 10 points
+    // of padding on each side.
+    int titleHeight(int rowWidth) const
+    {
+        const QFontMetrics title(SymbolDrawing::uiFont(13, QFont::DemiBold));
+        const int width = std::max(rowWidth - 1 - 20, 1);
+        return title.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text()).height();
+    }
+
     QString m_example;
 };
 
