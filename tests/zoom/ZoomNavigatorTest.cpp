@@ -214,3 +214,26 @@ TEST(ZoomNavigator, TheWheelOverItScrollsTheView)
     QApplication::sendEvent(navigator, &event);
     EXPECT_NEAR(f.view->visibleRect().top() - before.y(), 60, 1e-9);
 }
+
+TEST(ZoomNavigator, CtrlWheelOverItZoomsAroundThePlaceUnderThePointer)
+{
+    ZoomViewFixture f(QSize(800, 600));
+    f.view->setParams(f.params(ZoomViewFixture::picture(QSize(3000, 2000))));
+    f.view->setZoom(100, QPointF(0.5, 0.5));
+    ZoomNavigator *navigator = f.view->navigator();
+    const QPointF at(20, 20);
+    const QPointF under = navigator->mapTo(f.view->viewport(), at);
+    // The document point under a viewport point, before the frame is put on whole pixels.
+    const auto documentPoint = [&f](QPointF point) {
+        return f.view->visibleRect().topLeft() + point / f.view->magnification();
+    };
+    const QPointF before = documentPoint(under);
+    const double magnification = f.view->magnification();
+    QWheelEvent event(at, navigator->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+        Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(navigator, &event);
+    EXPECT_NEAR(f.view->magnification(), magnification * 1.1, 1e-9);
+    const QPointF after = documentPoint(under);
+    EXPECT_NEAR(after.x(), before.x(), 1e-6);
+    EXPECT_NEAR(after.y(), before.y(), 1e-6);
+}

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -184,8 +185,14 @@ void ZoomNavigator::mouseReleaseEvent(QMouseEvent *event)
 
 void ZoomNavigator::wheelEvent(QWheelEvent *event)
 {
-    // The wheel scrolls the view under the navigator as if it had been used over the image.
-    if (m_owner)
-        QCoreApplication::sendEvent(m_owner->viewport(), event);
+    // The wheel acts on the view under the navigator as if it had been used over the image at
+    // the pointer: it scrolls, and with Ctrl zooms around the place under the pointer.
+    if (m_owner) {
+        QWidget *viewport = m_owner->viewport();
+        QWheelEvent over(mapTo(viewport, event->position()), event->globalPosition(),
+            event->pixelDelta(), event->angleDelta(), event->buttons(), event->modifiers(),
+            event->phase(), event->inverted(), event->source());
+        QCoreApplication::sendEvent(viewport, &over);
+    }
     event->accept();
 }
