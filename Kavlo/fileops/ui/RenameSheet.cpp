@@ -180,8 +180,8 @@ protected:
         const qreal line = focused ? 1.5 : 1;
         painter.setPen(QPen(focused ? accentColor() : SymbolDrawing::white(0.12), line));
         const qreal inset = line / 2;
-        painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset),
-            radius - inset, radius - inset);
+        painter.drawRoundedRect(
+            QRectF(rect()).adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
     }
 
 private:
@@ -257,14 +257,13 @@ protected:
             painter.fillPath(marker, accentColor());
         }
         const QFont titleFont = SymbolDrawing::uiFont(13, chosen ? QFont::DemiBold : QFont::Normal);
-        const QFontMetrics titleMetrics(titleFont);
         painter.setFont(titleFont);
         painter.setPen(chosen ? QColor(Qt::white) : SymbolDrawing::white(0.85));
         const int left = int(row.left()) + 10;
         const int width = int(row.width()) - 20;
         const int titleLines = titleHeight(this->width());
-        painter.drawText(QRect(left, 8, width, titleLines), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-            text());
+        painter.drawText(QRect(left, 8, width, titleLines),
+            Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text());
         const QFont exampleFont = monoFont(11);
         const QFontMetrics exampleMetrics(exampleFont);
         painter.setFont(exampleFont);
