@@ -1,7 +1,7 @@
 // The face panel: its title and summary for the faces of a photo, the messages without faces
 // (no photo, a video, an offline photo, missing models), the loading state and the prefetch of
-// the next photo, a list that arrives for a photo no longer current, clicks on cards, and the
-// close button.
+// the next photo, a list that arrives for a photo no longer current, clicks on cards, the
+// close button, and a new search when the photo is turned or renamed.
 
 #include "FaceTestSupport.h"
 
@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -237,6 +238,47 @@ TEST_F(FacePanelView, ShowsOnlyTheListOfThePhotoStillCurrent)
     EXPECT_FALSE(panel().isLoading());
     EXPECT_TRUE(panel().faces().isEmpty());
     EXPECT_EQ(panel().messageText(), QStringLiteral("No se han encontrado caras en esta imagen."));
+}
+
+TEST_F(FacePanelView, ATurnedOrRenamedPhotoIsSoughtAgainUnderItsNewKey)
+{
+    struct Change
+    {
+        const char *what;
+        QString path;
+        std::function<void(Photo &)> apply;
+        QString made;
+    };
+    const QList<Change> changes {
+        { "turned", QStringLiteral("/f/t.jpg"), [](Photo &photo) { photo.setRotation(1); },
+            QStringLiteral("/f/t.jpg") },
+        { "renamed", QStringLiteral("/f/r.jpg"),
+            [](Photo &photo) { photo.setPreviewURL(QStringLiteral("/f/r2.jpg")); },
+            QStringLiteral("/f/r2.jpg") },
+    };
+    for (const Change &change : changes) {
+        SCOPED_TRACE(change.what);
+        m_panel.reset();
+        m_made.clear();
+        const std::shared_ptr<Photo> photo = facePhoto(change.path);
+        const AppState::PhotoList photos { photo, facePhoto(QStringLiteral("/f/b.jpg")) };
+        m_state->setPhotos(photos);
+        m_state->setVisible(photos);
+        m_state->setCurrentIndex(0);
+        ASSERT_TRUE(waitShown(change.path));
+        const int before = int(m_made.count(change.made));
+        const QString oldKey = CloseupCache::key(*photo);
+        change.apply(*photo);
+        ASSERT_NE(CloseupCache::key(*photo), oldKey);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return m_cache->cached(*photo).has_value()
+                    && int(m_made.count(change.made)) > before;
+            },
+            30000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !panel().isLoading(); }, 30000));
+        EXPECT_EQ(panel().titleText(), QStringLiteral("1 cara"));
+    }
 }
 
 TEST_F(FacePanelView, AClickOnACardShowsThatFaceAtOneHundredPercent)

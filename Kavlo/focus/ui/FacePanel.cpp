@@ -398,11 +398,14 @@ void FacePanel::followCurrent()
 {
     const std::shared_ptr<Photo> photo = m_state.current();
     if (m_watched != photo.get()) {
-        if (m_watched)
-            disconnect(m_watched, &Photo::rotationChanged, this, &FacePanel::followCurrent);
+        // The photo's key is its preview file and its turns: a rename or a turn asks again.
+        for (auto signal : { &Photo::previewURLChanged, &Photo::rotationChanged }) {
+            if (m_watched)
+                disconnect(m_watched, signal, this, &FacePanel::followCurrent);
+            if (photo)
+                connect(photo.get(), signal, this, &FacePanel::followCurrent);
+        }
         m_watched = photo.get();
-        if (photo)
-            connect(photo.get(), &Photo::rotationChanged, this, &FacePanel::followCurrent);
     }
     const QString key = photo ? CloseupCache::key(*photo) : QString();
     if (isVisible() && key != m_loadedKey)
