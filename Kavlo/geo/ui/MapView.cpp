@@ -446,7 +446,7 @@ void MapView::paintLayers(QPainter &painter)
         if (!visibleArea.contains(at))
             continue;
         badgeCircle(painter, at, 22, end.isStart ? kGreen : kRed,
-            end.isStart ? QStringLiteral("flag.fill") : QStringLiteral("flag.checkered"), 13);
+            end.isStart ? QStringLiteral("flag.fill") : QStringLiteral("flag.checkered"), 11);
         annotationTitle(painter, at + QPointF(0, 13), end.title, font());
     }
     // 4. Saved places, on their tab only, titled with their names.
@@ -456,7 +456,7 @@ void MapView::paintLayers(QPainter &painter)
             if (!visibleArea.contains(at))
                 continue;
             badgeCircle(painter, at, 20, QColor::fromRgbF(0.95f, 0.7f, 0.15f),
-                QStringLiteral("star.fill"), 12);
+                QStringLiteral("star.fill"), 10);
             annotationTitle(painter, at + QPointF(0, 12), place.name, font());
         }
     }
