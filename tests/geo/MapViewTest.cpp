@@ -384,6 +384,66 @@ TEST_F(MapViewTest, TrackEndsAndSavedPlacesAreTitled)
     EXPECT_EQ(darkUnder(view.grab().toImage(), 40.0, -4.0), 0);
 }
 
+// The instruction banner casts a soft shadow: black at 35 %, 2 points down, blurred by a radius
+// of 6, so it shows a little beyond the capsule's sides and below it, fading out further away.
+TEST_F(MapViewTest, TheInstructionBannerCastsASoftShadow)
+{
+    Preferences::shared().setValue(QStringLiteral("geo.tileURL"),
+        QString(QUrl::fromLocalFile(m_dir.path()).toString() + QStringLiteral("/{z}/{x}/{y}.png")));
+    MapView &view = viewOver({});
+    view.setCamera({ 39.85, -3.5, 1.0, 2.0 }, false);
+    const QImage ground = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    m_sheet->picking = true;
+    m_sheet->update();
+    const QImage painted = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_TRUE(m_sheet->hintText().has_value());
+    // The capsule in the accent colour: its left end on its middle row and its bottom edge.
+    const QColor accent = accentColor();
+    const auto isAccent = [&accent](const QColor &c) {
+        return qAbs(c.red() - accent.red()) < 6 && qAbs(c.green() - accent.green()) < 6
+            && qAbs(c.blue() - accent.blue()) < 6;
+    };
+    int middle = -1;
+    int bottom = -1;
+    const int centre = painted.width() / 2;
+    for (int y = 0; y < 80; ++y) {
+        if (isAccent(painted.pixelColor(centre, y))) {
+            middle = middle < 0 ? y : middle;
+            bottom = y;
+        }
+    }
+    ASSERT_GE(middle, 0);
+    middle = (middle + bottom) / 2;
+    int left = -1;
+    for (int x = 0; x < centre && left < 0; ++x) {
+        if (isAccent(painted.pixelColor(x, middle)))
+            left = x;
+    }
+    ASSERT_GT(left, 30);
+    // How much darker than the bare map a pixel is.
+    const auto darkening = [&](int x, int y) {
+        return ground.pixelColor(x, y).lightness() - painted.pixelColor(x, y).lightness();
+    };
+    struct Case
+    {
+        QPoint at;
+        bool shaded;
+    };
+    const Case cases[] = {
+        { { left - 3, middle }, true },
+        { { centre, bottom + 4 }, true },
+        { { left - 25, middle }, false },
+        { { centre, bottom + 25 }, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.at.x() << "," << c.at.y());
+        if (c.shaded)
+            EXPECT_GE(darkening(c.at.x(), c.at.y()), 6);
+        else
+            EXPECT_EQ(darkening(c.at.x(), c.at.y()), 0);
+    }
+}
+
 // The flags of a track's ends carry their symbol at 11 points, a saved place's star at 10: the
 // white ink inside each circle is that of the symbol font's glyph at that size.
 TEST_F(MapViewTest, TrackFlagsAndPlaceStarsHoldTheirSymbolsAtTheirSizes)

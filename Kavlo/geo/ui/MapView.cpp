@@ -7,6 +7,7 @@
 #include "platform/prefs/Preferences.h"
 #include "views/common/Accent.h"
 #include "views/common/PlainText.h"
+#include "views/common/SoftShadow.h"
 #include "views/common/Symbol.h"
 #include "views/folders/FolderTileMotion.h"
 
@@ -511,6 +512,29 @@ void MapView::paintLayers(QPainter &painter)
     }
 }
 
+const QImage &MapView::bannerShadow(QSizeF size)
+{
+    const qreal ratio = devicePixelRatioF();
+    if (m_bannerShadowSize != size || m_bannerShadow.devicePixelRatio() != ratio) {
+        QImage silhouette((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        silhouette.setDevicePixelRatio(ratio);
+        silhouette.fill(Qt::transparent);
+        {
+            QPainter painter(&silhouette);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Qt::black);
+            painter.drawRoundedRect(
+                QRectF(QPointF(0, 0), size), size.height() / 2, size.height() / 2);
+        }
+        // Black at 35 %, 2 points down, blurred by a radius of 6 (a deviation of 3).
+        m_bannerShadow
+            = softShadow(silhouette, 3 * ratio, 0.35, kBannerShadowMargin, QPointF(0, 2));
+        m_bannerShadowSize = size;
+    }
+    return m_bannerShadow;
+}
+
 std::optional<QString> MapView::tilesNotice() const
 {
     if (m_tiles->unreachable() && m_tilesMissing)
@@ -537,9 +561,9 @@ void MapView::paintControls(QPainter &painter)
         const QFontMetricsF metrics(font);
         const QSizeF size(metrics.horizontalAdvance(*hint) + 28, metrics.height() + 14);
         const QRectF capsule(QPointF((width() - size.width()) / 2, 14), size);
+        painter.drawImage(capsule.topLeft() - QPointF(kBannerShadowMargin, kBannerShadowMargin),
+            bannerShadow(size));
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, 89));
-        painter.drawRoundedRect(capsule.translated(0, 2), size.height() / 2, size.height() / 2);
         painter.setBrush(m_sheet.syncing ? kOrange : accentColor());
         painter.drawRoundedRect(capsule, size.height() / 2, size.height() / 2);
         painter.setPen(Qt::white);
