@@ -444,6 +444,50 @@ TEST_F(MapViewTest, TheInstructionBannerCastsASoftShadow)
     }
 }
 
+// While a drag hovers over the map, a border 4 points wide in the accent colour runs inside its
+// edge, its outer corners rounded by 4 points: the corner pixel stays bare, the one next to it is
+// inside the border, as are the edges' pixels.
+TEST_F(MapViewTest, TheDropBorderRunsInsideTheMapsEdgeWithCornersOfFour)
+{
+    Preferences::shared().setValue(QStringLiteral("geo.tileURL"),
+        QString(QUrl::fromLocalFile(m_dir.path()).toString() + QStringLiteral("/{z}/{x}/{y}.png")));
+    MapView &view = viewOver({});
+    view.setCamera({ 39.85, -3.5, 1.0, 2.0 }, false);
+    m_sheet->setDropTargeted(true);
+    const QImage painted = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor accent = accentColor();
+    // How far a pixel is from the accent colour, the largest channel difference.
+    const auto offAccent = [&](int x, int y) {
+        const QColor c = painted.pixelColor(x, y);
+        return std::max({ qAbs(c.red() - accent.red()), qAbs(c.green() - accent.green()),
+            qAbs(c.blue() - accent.blue()) });
+    };
+    const int w = painted.width() - 1;
+    const int h = painted.height() - 1;
+    struct Case
+    {
+        QPoint at;
+        bool border;
+    };
+    const Case cases[] = {
+        { { 0, 0 }, false },
+        { { w, h }, false },
+        { { 1, 1 }, true },
+        { { w - 1, h - 1 }, true },
+        { { 0, h / 2 }, true },
+        { { 3, h / 2 }, true },
+        { { w / 2, 0 }, true },
+        { { 6, h / 2 }, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.at.x() << "," << c.at.y());
+        if (c.border)
+            EXPECT_LT(offAccent(c.at.x(), c.at.y()), 40);
+        else
+            EXPECT_GT(offAccent(c.at.x(), c.at.y()), 80);
+    }
+}
+
 // The flags of a track's ends carry their symbol at 11 points, a saved place's star at 10: the
 // white ink inside each circle is that of the symbol font's glyph at that size.
 TEST_F(MapViewTest, TrackFlagsAndPlaceStarsHoldTheirSymbolsAtTheirSizes)

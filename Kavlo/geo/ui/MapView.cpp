@@ -546,11 +546,12 @@ void MapView::paintControls(QPainter &painter)
 {
     painter.setRenderHint(QPainter::Antialiasing);
     double bannerBottom = 0;
-    // Drop border.
+    // Drop border, 4 wide inside the edge: its middle line is rounded by 2 so that its outer
+    // corners are rounded by 4.
     if (m_sheet.dropTargeted) {
         painter.setPen(QPen(accentColor(), 4));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 4, 4);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 2, 2);
     }
     // Instruction banner.
     if (const auto hint = m_sheet.hintText()) {
