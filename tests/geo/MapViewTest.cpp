@@ -6,6 +6,7 @@
 #include "geo/TileServer.h"
 #include "geo/ui/ClusterPin.h"
 #include "views/common/Accent.h"
+#include "views/common/Symbol.h"
 #include "geo/ui/GeoThumbs.h"
 #include "geo/ui/MapView.h"
 #include "imaging/ImagePipeline.h"
@@ -27,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -380,6 +382,177 @@ TEST_F(MapViewTest, TrackEndsAndSavedPlacesAreTitled)
     m_sheet->tracks.clear();
     m_sheet->update();
     EXPECT_EQ(darkUnder(view.grab().toImage(), 40.0, -4.0), 0);
+}
+
+// The instruction banner casts a soft shadow: black at 35 %, 2 points down, blurred by a radius
+// of 6, so it shows a little beyond the capsule's sides and below it, fading out further away.
+TEST_F(MapViewTest, TheInstructionBannerCastsASoftShadow)
+{
+    Preferences::shared().setValue(QStringLiteral("geo.tileURL"),
+        QString(QUrl::fromLocalFile(m_dir.path()).toString() + QStringLiteral("/{z}/{x}/{y}.png")));
+    MapView &view = viewOver({});
+    view.setCamera({ 39.85, -3.5, 1.0, 2.0 }, false);
+    const QImage ground = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    m_sheet->picking = true;
+    m_sheet->update();
+    const QImage painted = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_TRUE(m_sheet->hintText().has_value());
+    // The capsule in the accent colour: its left end on its middle row and its bottom edge.
+    const QColor accent = accentColor();
+    const auto isAccent = [&accent](const QColor &c) {
+        return qAbs(c.red() - accent.red()) < 6 && qAbs(c.green() - accent.green()) < 6
+            && qAbs(c.blue() - accent.blue()) < 6;
+    };
+    int middle = -1;
+    int bottom = -1;
+    const int centre = painted.width() / 2;
+    for (int y = 0; y < 80; ++y) {
+        if (isAccent(painted.pixelColor(centre, y))) {
+            middle = middle < 0 ? y : middle;
+            bottom = y;
+        }
+    }
+    ASSERT_GE(middle, 0);
+    middle = (middle + bottom) / 2;
+    int left = -1;
+    for (int x = 0; x < centre && left < 0; ++x) {
+        if (isAccent(painted.pixelColor(x, middle)))
+            left = x;
+    }
+    ASSERT_GT(left, 30);
+    // How much darker than the bare map a pixel is.
+    const auto darkening = [&](int x, int y) {
+        return ground.pixelColor(x, y).lightness() - painted.pixelColor(x, y).lightness();
+    };
+    struct Case
+    {
+        QPoint at;
+        bool shaded;
+    };
+    const Case cases[] = {
+        { { left - 3, middle }, true },
+        { { centre, bottom + 4 }, true },
+        { { left - 25, middle }, false },
+        { { centre, bottom + 25 }, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.at.x() << "," << c.at.y());
+        if (c.shaded)
+            EXPECT_GE(darkening(c.at.x(), c.at.y()), 6);
+        else
+            EXPECT_EQ(darkening(c.at.x(), c.at.y()), 0);
+    }
+}
+
+// While a drag hovers over the map, a border 4 points wide in the accent colour runs inside its
+// edge, its outer corners rounded by 4 points: the corner pixel stays bare, the one next to it is
+// inside the border, as are the edges' pixels.
+TEST_F(MapViewTest, TheDropBorderRunsInsideTheMapsEdgeWithCornersOfFour)
+{
+    Preferences::shared().setValue(QStringLiteral("geo.tileURL"),
+        QString(QUrl::fromLocalFile(m_dir.path()).toString() + QStringLiteral("/{z}/{x}/{y}.png")));
+    MapView &view = viewOver({});
+    view.setCamera({ 39.85, -3.5, 1.0, 2.0 }, false);
+    m_sheet->setDropTargeted(true);
+    const QImage painted = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor accent = accentColor();
+    // How far a pixel is from the accent colour, the largest channel difference.
+    const auto offAccent = [&](int x, int y) {
+        const QColor c = painted.pixelColor(x, y);
+        return std::max({ qAbs(c.red() - accent.red()), qAbs(c.green() - accent.green()),
+            qAbs(c.blue() - accent.blue()) });
+    };
+    const int w = painted.width() - 1;
+    const int h = painted.height() - 1;
+    struct Case
+    {
+        QPoint at;
+        bool border;
+    };
+    const Case cases[] = {
+        { { 0, 0 }, false },
+        { { w, h }, false },
+        { { 1, 1 }, true },
+        { { w - 1, h - 1 }, true },
+        { { 0, h / 2 }, true },
+        { { 3, h / 2 }, true },
+        { { w / 2, 0 }, true },
+        { { 6, h / 2 }, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.at.x() << "," << c.at.y());
+        if (c.border)
+            EXPECT_LT(offAccent(c.at.x(), c.at.y()), 40);
+        else
+            EXPECT_GT(offAccent(c.at.x(), c.at.y()), 80);
+    }
+}
+
+// The flags of a track's ends carry their symbol at 11 points, a saved place's star at 10: the
+// white ink inside each circle is that of the symbol font's glyph at that size.
+TEST_F(MapViewTest, TrackFlagsAndPlaceStarsHoldTheirSymbolsAtTheirSizes)
+{
+    Preferences::shared().setValue(QStringLiteral("geo.tileURL"),
+        QString(QUrl::fromLocalFile(m_dir.path()).toString() + QStringLiteral("/{z}/{x}/{y}.png")));
+    MapView &view = viewOver({});
+    m_sheet->tracks = { { QUuid::createUuid(), QStringLiteral("ruta.gpx"),
+        { { utc("2024-05-01T10:00:00Z"), 40.0, -4.0 },
+            { utc("2024-05-01T11:00:00Z"), 40.0, -3.0 } } } };
+    m_sheet->places = { { QUuid::createUuid(), QStringLiteral("Casa"), 39.7, -3.5 } };
+    m_sheet->tab = GeoTab::places;
+    m_sheet->update();
+    view.setCamera({ 39.85, -3.5, 1.0, 2.0 }, false);
+    const QImage painted = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // The glyph alone, white, at a pixel size: its ink in pixels.
+    const auto glyphInk = [](const QString &symbol, int px) {
+        QImage canvas(48, 48, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+        QPainter painter(&canvas);
+        painter.setFont(Symbol::font(px));
+        painter.setPen(Qt::white);
+        painter.drawText(QRectF(0, 0, 48, 48), Qt::AlignCenter, Symbol::glyph(symbol));
+        painter.end();
+        double ink = 0;
+        for (int y = 0; y < canvas.height(); ++y) {
+            for (int x = 0; x < canvas.width(); ++x)
+                ink += qAlpha(canvas.pixel(x, y)) / 255.0;
+        }
+        return ink;
+    };
+    struct Case
+    {
+        GeoCoordinate at;
+        double size;
+        QColor fill;
+        const char *symbol;
+        int px;
+    };
+    const Case cases[] = {
+        { { 40.0, -4.0 }, 22, QColor(52, 199, 89), "flag.fill", 11 },
+        { { 40.0, -3.0 }, 22, QColor(255, 59, 48), "flag.checkered", 11 },
+        { { 39.7, -3.5 }, 20, QColor::fromRgbF(0.95f, 0.7f, 0.15f), "star.fill", 10 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.symbol);
+        // White over the fill, read from the blue channel, inside the circle's white border.
+        const QPointF centre = view.pointOf(c.at);
+        const double inner = c.size / 2 - 2.5;
+        double ink = 0;
+        for (int y = int(centre.y() - inner) - 1; y <= int(centre.y() + inner) + 1; ++y) {
+            for (int x = int(centre.x() - inner) - 1; x <= int(centre.x() + inner) + 1; ++x) {
+                if (QLineF(centre, QPointF(x + 0.5, y + 0.5)).length() > inner)
+                    continue;
+                const double blue = painted.pixelColor(x, y).blue();
+                ink += std::clamp((blue - c.fill.blue()) / (255.0 - c.fill.blue()), 0.0, 1.0);
+            }
+        }
+        const QString symbol = QString::fromLatin1(c.symbol);
+        const double expected = glyphInk(symbol, c.px);
+        ASSERT_GT(expected, 10);
+        EXPECT_NEAR(ink, expected, 0.12 * expected);
+        // Two pixels larger would be plainly more ink.
+        EXPECT_GT(glyphInk(symbol, c.px + 2), 1.2 * expected);
+    }
 }
 
 TEST_F(MapViewTest, TilesBetweenWholeZoomsMeetWithoutSeams)

@@ -94,6 +94,42 @@ TEST_F(PlaceTab, ThePlaceButtonIsProminent)
     EXPECT_TRUE(drawnProminent(*place));
 }
 
+// "Guardar" is enabled exactly when saving would store a place: a name of spaces of any kind
+// (no-break, em, ideographic) saves nothing, so it leaves the button disabled.
+TEST_F(PlaceTab, TheSaveButtonFollowsTheNameThatWouldBeSaved)
+{
+    m_dialog->show();
+    sheet().setPicked(43.36, -8.41);
+    tab().nameButton()->click();
+    struct Case
+    {
+        QString typed;
+        bool saves;
+    };
+    const Case cases[] = {
+        { QStringLiteral("   "), false },
+        { QStringLiteral("\u00A0\u2003\u3000"), false },
+        { QStringLiteral("\u00A0Estudio\u00A0"), true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        tab().nameField()->clear();
+        // Typed key by key, each carrying its character (no key code stands for most of them).
+        for (const QChar ch : c.typed)
+            QTest::sendKeyEvent(
+                QTest::Click, tab().nameField(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        ASSERT_EQ(tab().nameField()->text(), c.typed);
+        EXPECT_EQ(tab().saveButton()->isEnabled(), c.saves);
+        const qsizetype before = sheet().places.size();
+        QTest::keyClick(tab().nameField(), Qt::Key_Return);
+        EXPECT_EQ(sheet().places.size(), before + (c.saves ? 1 : 0));
+        if (!sheet().naming)
+            tab().nameButton()->click();
+    }
+    ASSERT_EQ(sheet().places.size(), 1);
+    EXPECT_EQ(sheet().places[0].name, "Estudio");
+}
+
 TEST_F(PlaceTab, SavingATrimmedNameAndTheTakeButton)
 {
     m_dialog->show();

@@ -7,6 +7,7 @@
 #include "platform/prefs/Preferences.h"
 #include "views/common/Accent.h"
 #include "views/common/PlainText.h"
+#include "views/common/SoftShadow.h"
 #include "views/common/Symbol.h"
 #include "views/folders/FolderTileMotion.h"
 
@@ -446,7 +447,7 @@ void MapView::paintLayers(QPainter &painter)
         if (!visibleArea.contains(at))
             continue;
         badgeCircle(painter, at, 22, end.isStart ? kGreen : kRed,
-            end.isStart ? QStringLiteral("flag.fill") : QStringLiteral("flag.checkered"), 13);
+            end.isStart ? QStringLiteral("flag.fill") : QStringLiteral("flag.checkered"), 11);
         annotationTitle(painter, at + QPointF(0, 13), end.title, font());
     }
     // 4. Saved places, on their tab only, titled with their names.
@@ -456,7 +457,7 @@ void MapView::paintLayers(QPainter &painter)
             if (!visibleArea.contains(at))
                 continue;
             badgeCircle(painter, at, 20, QColor::fromRgbF(0.95f, 0.7f, 0.15f),
-                QStringLiteral("star.fill"), 12);
+                QStringLiteral("star.fill"), 10);
             annotationTitle(painter, at + QPointF(0, 12), place.name, font());
         }
     }
@@ -511,6 +512,29 @@ void MapView::paintLayers(QPainter &painter)
     }
 }
 
+const QImage &MapView::bannerShadow(QSizeF size)
+{
+    const qreal ratio = devicePixelRatioF();
+    if (m_bannerShadowSize != size || m_bannerShadow.devicePixelRatio() != ratio) {
+        QImage silhouette((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        silhouette.setDevicePixelRatio(ratio);
+        silhouette.fill(Qt::transparent);
+        {
+            QPainter painter(&silhouette);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Qt::black);
+            painter.drawRoundedRect(
+                QRectF(QPointF(0, 0), size), size.height() / 2, size.height() / 2);
+        }
+        // Black at 35 %, 2 points down, blurred by a radius of 6 (a deviation of 3).
+        m_bannerShadow
+            = softShadow(silhouette, 3 * ratio, 0.35, kBannerShadowMargin, QPointF(0, 2));
+        m_bannerShadowSize = size;
+    }
+    return m_bannerShadow;
+}
+
 std::optional<QString> MapView::tilesNotice() const
 {
     if (m_tiles->unreachable() && m_tilesMissing)
@@ -522,11 +546,12 @@ void MapView::paintControls(QPainter &painter)
 {
     painter.setRenderHint(QPainter::Antialiasing);
     double bannerBottom = 0;
-    // Drop border.
+    // Drop border, 4 wide inside the edge: its middle line is rounded by 2 so that its outer
+    // corners are rounded by 4.
     if (m_sheet.dropTargeted) {
         painter.setPen(QPen(accentColor(), 4));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 4, 4);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 2, 2);
     }
     // Instruction banner.
     if (const auto hint = m_sheet.hintText()) {
@@ -537,9 +562,9 @@ void MapView::paintControls(QPainter &painter)
         const QFontMetricsF metrics(font);
         const QSizeF size(metrics.horizontalAdvance(*hint) + 28, metrics.height() + 14);
         const QRectF capsule(QPointF((width() - size.width()) / 2, 14), size);
+        painter.drawImage(capsule.topLeft() - QPointF(kBannerShadowMargin, kBannerShadowMargin),
+            bannerShadow(size));
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, 89));
-        painter.drawRoundedRect(capsule.translated(0, 2), size.height() / 2, size.height() / 2);
         painter.setBrush(m_sheet.syncing ? kOrange : accentColor());
         painter.drawRoundedRect(capsule, size.height() / 2, size.height() / 2);
         painter.setPen(Qt::white);

@@ -108,6 +108,8 @@ private:
     void prepareLine(ProjectedLine &line, const QList<GeoCoordinate> &source) const;
     void strokeLine(QPainter &painter, const ProjectedLine &line, QPen pen) const;
     const QImage &pinSprite(const QImage *image, qsizetype count, bool selected);
+    // The soft shadow under the instruction banner of a size, kept while the size stays.
+    const QImage &bannerShadow(QSizeF size);
     // Where a cluster's pin stands now, given whether it is selected; starts its move when that
     // changed since the last paint.
     double followPin(QHash<QString, PinMove> &pins, const QString &id, bool selected, qint64 now);
@@ -145,5 +147,9 @@ private:
     QCache<TileKey, ScaledTile> m_scaledTiles{48 * 1024};
     int m_scaledSize = 0;
     std::optional<QString> m_pinToolTip;
+    // Room around the banner for its shadow: three deviations of the blur and the offset.
+    static constexpr double kBannerShadowMargin = 12;
+    QImage m_bannerShadow;
+    QSizeF m_bannerShadowSize;
     bool m_tilesMissing = false; // in the last frame painted
 };

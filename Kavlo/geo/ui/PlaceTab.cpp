@@ -2,6 +2,7 @@
 
 #include "geo/GeoSheet.h"
 #include "geo/ui/GeoForm.h"
+#include "marks/IPTCData.h"
 #include "model/CoreState.h"
 #include "model/OpProgress.h"
 #include "model/Photo.h"
@@ -36,17 +37,6 @@ QWidget *iconLine(const QString &symbol, const QColor &iconColor, const QString 
     label->setWordWrap(true);
     row->addWidget(label, 1);
     return line;
-}
-
-QString trimmedSpacesAndTabs(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text[start] == u' ' || text[start] == u'\t'))
-        ++start;
-    while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
-        --end;
-    return text.mid(start, end - start);
 }
 
 } // namespace
@@ -161,7 +151,7 @@ PlaceTab::PlaceTab(GeoSheet &sheet, CoreState &state, QWidget *parent)
     m_nameField->setPlaceholderText(QStringLiteral("Nombre del lugar"));
     connect(m_nameField, &QLineEdit::textEdited, &m_sheet, [this](const QString &text) {
         m_sheet.newPlaceName = text;
-        m_save->setEnabled(!trimmedSpacesAndTabs(text).isEmpty());
+        m_save->setEnabled(!trimmingSpaces(text).isEmpty());
     });
     connect(m_nameField, &QLineEdit::returnPressed, &m_sheet, &GeoSheet::savePlace);
     namingRow->addWidget(m_nameField, 1);
@@ -219,5 +209,5 @@ void PlaceTab::refresh()
     m_naming->setVisible(m_sheet.naming);
     if (m_nameField->text() != m_sheet.newPlaceName)
         m_nameField->setText(m_sheet.newPlaceName);
-    m_save->setEnabled(!trimmedSpacesAndTabs(m_sheet.newPlaceName).isEmpty());
+    m_save->setEnabled(!trimmingSpaces(m_sheet.newPlaceName).isEmpty());
 }
