@@ -6,8 +6,15 @@
 #include "views/folders/FolderCell.h"
 #include "views/folders/FolderGridView.h"
 #include "views/folders/FolderTileMotion.h"
+#include "fileops/DragState.h"
+#include "fileops/ui/FolderDropTarget.h"
+#include "views/common/Accent.h"
+#include "views/common/ControlColors.h"
+#include "views/grid/GridCellMetrics.h"
 
 #include <QDir>
+#include <QMimeData>
+#include <QUrl>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -175,6 +182,52 @@ TEST_F(FolderTileLookTest, OnTheGridTheHoverLookComesInOverATenthOfASecondAndMor
     EXPECT_EQ(tile(grid, 0), hovered);
     // The motion asks for its repaints until it has settled.
     ASSERT_TRUE(waitUntil([&grid] { return !grid.tileMotion()->isMoving(); }));
+}
+
+TEST_F(FolderTileLookTest, UnderADropTheTileIsFilledWithTheAccentAtFortyTwoPercentOnce)
+{
+    // Without boxes a tile at rest shows what lies under it, so the drop's fill is measured
+    // against that.
+    m_prefs->setValue(QStringLiteral("thumbBoxes"), false);
+    const QString root = makeFolders();
+    m_state->goToFolder(root, false, false);
+    ASSERT_TRUE(waitUntil([this] { return !m_state->isLoading(); }));
+    FolderGridView grid(*m_state);
+    grid.resize(1000, 700);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    const TestClock time;
+    grid.tileMotion()->setClock(time.clock());
+    const QImage rest = tile(grid, 0);
+
+    m_state->drag().setInternalDrag(true);
+    QMimeData data;
+    data.setUrls({ QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("foto.jpg"))) });
+    const QPoint over
+        = grid.tileRect(0).center().toPoint() - QPoint(0, grid.verticalScrollBar()->value());
+    QDragEnterEvent enter(over, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid.viewport(), &enter);
+    ASSERT_EQ(grid.dropTarget()->targeted(), grid.tiles().at(0));
+    time.at(10 * FolderTileMotion::kDurationMs);
+    const QImage dropped = tile(grid, 0);
+    grid.dropTarget()->dragLeft();
+    m_state->drag().setInternalDrag(false);
+
+    // A point of the tile's plain fill: right of the short name, clear of the border and badge.
+    const FolderCell::Geometry g
+        = FolderCell::geometry(m_state->cellSize(), GridCellMetrics::read(*m_prefs));
+    const QPoint plain(int(g.width) - 12, int(g.name.center().y()));
+    QImage expected = rest.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&expected);
+        painter.fillRect(QRect(plain, QSize(1, 1)), withOpacity(accentColor(), 0.42));
+    }
+    const QColor want = expected.pixelColor(plain);
+    const QColor got = dropped.pixelColor(plain);
+    EXPECT_NEAR(got.red(), want.red(), 2);
+    EXPECT_NEAR(got.green(), want.green(), 2);
+    EXPECT_NEAR(got.blue(), want.blue(), 2);
+    EXPECT_NEAR(got.alpha(), want.alpha(), 2);
 }
 
 TEST(FolderGlyph, TheShadowIsAGaussianBlurOneUnitDown)

@@ -302,10 +302,7 @@ void FolderGridView::paintEvent(QPaintEvent *event)
         look.selected = m_state.selectedFolderCell() == url;
         look.dropOn = m_motion->drop(url);
         painter.save();
-        painter.setOpacity(look.dropOn);
-        if (look.dropOn > 0)
-            DropBadge::paintHighlight(painter, rect, 8, 3);
-        painter.setOpacity(1);
+        // The tile's frame carries the drop look; the badge comes over it.
         FolderCell::paint(painter, rect.topLeft(), geometry, url,
             FolderCell::countText(m_counts->counts(url)), look);
         if (look.dropOn > 0) {
