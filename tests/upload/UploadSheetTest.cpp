@@ -425,6 +425,46 @@ TEST_F(UploadSheetTest, TheSelectedRowsSymbolStaysSeen)
     }
 }
 
+// The list's highlight and the server shown are one: a click that leaves no row highlighted
+// shows the empty state, and a click on a row shows that row's server again.
+TEST_F(UploadSheetTest, ClearingTheListsSelectionShowsTheEmptyState)
+{
+    struct Case
+    {
+        const char *name;
+        bool onSelectedRow;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {
+        { "click below the rows", false, Qt::NoModifier },
+        { "Ctrl-click on the highlighted row", true, Qt::ControlModifier },
+    };
+    m_store.setServers({ server(QStringLiteral("A"), QStringLiteral("a.example")),
+        server(QStringLiteral("B"), QStringLiteral("b.example")) });
+    auto sheet = makeSheet();
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+    QListWidget *list = sheet->serverList();
+    for (const Case &item : cases) {
+        SCOPED_TRACE(item.name);
+        QTest::mouseClick(
+            list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+        ASSERT_EQ(sheet->model().selected(), m_store.servers().at(1).id);
+        ASSERT_FALSE(sheet->showsEmptyState());
+
+        const QPoint below(list->viewport()->width() / 2, list->viewport()->height() - 4);
+        ASSERT_FALSE(list->itemAt(below));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, item.modifiers,
+            item.onSelectedRow ? list->visualItemRect(list->item(1)).center() : below);
+        EXPECT_TRUE(list->selectedItems().isEmpty());
+        EXPECT_EQ(sheet->model().selected(), std::nullopt);
+        EXPECT_TRUE(sheet->showsEmptyState());
+        EXPECT_FALSE(sheet->duplicateButton()->isEnabled());
+        EXPECT_FALSE(sheet->deleteButton()->isEnabled());
+        EXPECT_EQ(sheet->model().password(), QString());
+    }
+}
+
 TEST_F(UploadSheetTest, ConnectionTestRunsOnACopyAndReportsItsVerdict)
 {
     UploadServer made = server(QStringLiteral("S"));

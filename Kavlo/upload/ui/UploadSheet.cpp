@@ -239,9 +239,14 @@ QWidget *UploadSheet::makeListColumn()
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0 && row < m_rowIDs.size())
-            m_model->setSelected(m_rowIDs.at(row));
+    // The highlighted row is the server shown: a click below the rows, or a Ctrl-click on the
+    // highlighted one, leaves none selected and the empty state on the right.
+    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem *> items = m_list->selectedItems();
+        const int row = items.isEmpty() ? -1 : m_list->row(items.first());
+        m_model->setSelected(row >= 0 && row < m_rowIDs.size()
+                ? std::optional<QUuid>(m_rowIDs.at(row))
+                : std::nullopt);
     });
     layout->addWidget(m_list, 1);
     layout->addWidget(divider(column));
