@@ -142,8 +142,9 @@ TEST_F(CompareModeTest, NameLinesKeepToTheirPanesAndClearTheLinkButton)
         // gets the room it leaves.
         m_state->toggleCompareLink();
         check();
-        if (!c.lastBelowLink)
+        if (!c.lastBelowLink) {
             EXPECT_GT(pane(2).headerGeometry().width(), linkedWidth);
+        }
         m_state->toggleCompareLink();
     }
 }

@@ -6,6 +6,7 @@
 
 #include "fileops/DragState.h"
 #include "fileops/FileOpsState.h"
+#include "fileops/ui/FolderDropTarget.h"
 #include "imaging/ImageBox.h"
 #include "imaging/MemoryImageCache.h"
 #include "model/AppState.h"
@@ -13,7 +14,14 @@
 #include "search/SearchState.h"
 #include "views/grid/GridModel.h"
 #include "views/grid/GridThumbnails.h"
+#include "views/common/Accent.h"
+#include "views/common/ControlColors.h"
+#include "views/folders/FolderCell.h"
+#include "views/folders/FolderTileMotion.h"
+#include "views/grid/GridCellMetrics.h"
 #include "views/grid/ThumbCellDelegate.h"
+
+#include <QPainter>
 
 #include <QHelpEvent>
 #include <QScrollBar>
@@ -151,7 +159,8 @@ TEST_F(GridTest, SubfolderTilesPhotosAndOtherFilesInOneFlow)
     PhotoFilter types;
     types.meta[Facet::type] = { QStringLiteral("TXT") };
     m_state->setFilter(types);
-    EXPECT_EQ(m_state->fileOps().shownOtherFiles(), QStringList { QStringLiteral("/fotos/notas.txt") });
+    EXPECT_EQ(
+        m_state->fileOps().shownOtherFiles(), QStringList { QStringLiteral("/fotos/notas.txt") });
     types.meta[Facet::type] = { QStringLiteral("Sin extensión") };
     m_state->setFilter(types);
     EXPECT_EQ(m_state->fileOps().shownOtherFiles(), QStringList { QStringLiteral("/fotos/LEEME") });
@@ -502,4 +511,43 @@ TEST_F(GridTest, ATileClickSelectsTheTileAlone)
     // A photo's click ends the tile's selection.
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, centreOf(shown.at(2)));
     EXPECT_EQ(m_state->selectedFolderCell(), std::nullopt);
+}
+
+// A subfolder's tile among the photos, under a drop: filled once with the accent at 42 %, the
+// tile's own drop look, with nothing painted beneath it.
+TEST_F(GridTest, UnderADropAFolderTileIsFilledWithTheAccentAtFortyTwoPercentOnce)
+{
+    // Without boxes a tile at rest shows what lies under it, so the drop's fill is measured
+    // against that.
+    m_prefs->setValue(QStringLiteral("thumbBoxes"), false);
+    load(photos(2));
+    m_state->setSubfolders({ QStringLiteral("/fotos/sub") });
+    GridView &grid = makeGrid();
+    auto now = std::make_shared<qint64>(1000);
+    grid.folderMotion()->setClock([now] { return *now; });
+    const QRect cell = grid.visualRect(grid.model()->index(0, 0));
+    const QImage rest = grid.viewport()->grab(cell).toImage();
+
+    m_state->drag().setInternalDrag(true);
+    grid.dropTarget()->dragOver(QStringLiteral("/fotos/sub"));
+    ASSERT_EQ(grid.dropTarget()->targeted(), QStringLiteral("/fotos/sub"));
+    *now += 10 * FolderTileMotion::kDurationMs;
+    const QImage dropped = grid.viewport()->grab(cell).toImage();
+    grid.dropTarget()->dragLeft();
+    m_state->drag().setInternalDrag(false);
+
+    // A point of the tile's plain fill: right of the short name, clear of the border and badge.
+    const FolderCell::Geometry g
+        = FolderCell::geometry(m_state->cellSize(), GridCellMetrics::read(*m_prefs));
+    const QPoint plain(int(g.width) - 12, int(g.name.center().y()));
+    QImage expected = rest.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&expected);
+        painter.fillRect(QRect(plain, QSize(1, 1)), withOpacity(accentColor(), 0.42));
+    }
+    const QColor want = expected.pixelColor(plain);
+    const QColor got = dropped.pixelColor(plain);
+    EXPECT_NEAR(got.red(), want.red(), 2);
+    EXPECT_NEAR(got.green(), want.green(), 2);
+    EXPECT_NEAR(got.blue(), want.blue(), 2);
 }

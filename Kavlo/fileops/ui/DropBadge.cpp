@@ -49,19 +49,3 @@ void DropBadge::paint(QPainter &painter, QPointF topLeft, const QString &text)
     painter.drawText(capsule, Qt::AlignCenter | Qt::TextSingleLine, text);
     painter.restore();
 }
-
-void DropBadge::paintHighlight(QPainter &painter, const QRectF &rect, double radius, double border)
-{
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = Palette::accent();
-    fill.setAlphaF(0.42f);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(rect, radius, radius);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(Palette::accentLight(), border));
-    const double inset = border / 2;
-    painter.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
-    painter.restore();
-}

@@ -22,7 +22,4 @@ public:
     static QSizeF size(const QString &text);
     // Draws the badge with its top left corner at `topLeft`.
     static void paint(QPainter &painter, QPointF topLeft, const QString &text);
-    // The highlight of a folder offered the drop, in `rect` with rounded corners of `radius` and a
-    // border `border` wide drawn inside its edge.
-    static void paintHighlight(QPainter &painter, const QRectF &rect, double radius, double border);
 };

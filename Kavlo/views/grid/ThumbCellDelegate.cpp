@@ -187,10 +187,6 @@ void ThumbCellDelegate::paintFolder(
     const std::optional<FolderCounts> counts
         = m_folderCounts ? m_folderCounts->counts(url) : std::nullopt;
     painter.save();
-    painter.setOpacity(tile.dropOn);
-    if (tile.dropOn > 0)
-        DropBadge::paintHighlight(painter, rect, 8, 3);
-    painter.setOpacity(1);
     FolderCell::paint(painter, rect.topLeft(), FolderCell::geometry(m_cellSize, m_metrics), url,
         FolderCell::countText(counts), tile);
     if (tile.dropOn > 0) {
