@@ -1,6 +1,7 @@
 #include "ingest/IngestSheetTexts.h"
 
 #include "model/DateFormatter.h"
+#include "model/FacetFormat.h"
 #include "model/ThumbField.h"
 
 #include <QDir>
@@ -351,8 +352,7 @@ QString ingestSpeedText(qint64 bytesDone, const QDateTime &phaseStart, const QDa
     const double elapsed = double(phaseStart.msecsTo(now)) / 1000.0;
     if (!(elapsed > 1.0))
         return {};
-    return QString::number(double(bytesDone) / elapsed / 1000000.0, 'f', 0)
-        + QStringLiteral(" MB/s");
+    return formatFixed(double(bytesDone) / elapsed / 1000000.0, 0) + QStringLiteral(" MB/s");
 }
 
 QString ingestRevealFolder(const DestResult &dest, const std::optional<QString> &resultFolder,

@@ -138,7 +138,8 @@ QList<std::pair<QString, QString>> ingestCountRows(const DestResult &dest);
 
 // "N de M archivos" of the progress display, N the file being handled (at most M).
 QString ingestFileCountText(qint64 done, qint64 total);
-// Decimal megabytes a second over the phase so far; empty within its first second.
+// Decimal megabytes a second over the phase so far, rounded as "%.0f" rounds (2.5 gives
+// "2 MB/s"); empty within its first second.
 QString ingestSpeedText(qint64 bytesDone, const QDateTime &phaseStart, const QDateTime &now);
 
 // The folder "Mostrar en el gestor de archivos" opens for a destination: the result folder on

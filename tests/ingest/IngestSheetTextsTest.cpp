@@ -448,6 +448,29 @@ TEST(IngestSheetTexts, CountAndSpeed)
         ingestSpeedText(2500000000, start, start.addMSecs(10000)), QStringLiteral("250 MB/s"));
 }
 
+// The speed is rounded as printf's "%.0f" rounds: an exact half goes to the even neighbour.
+TEST(IngestSheetTexts, SpeedRoundsExactHalvesToEven)
+{
+    const QDateTime start = localDay(1);
+    const struct
+    {
+        qint64 bytes;
+        qint64 msecs;
+        const char *text;
+    } cases[] {
+        { 5000000, 2000, "2 MB/s" }, // 2.5
+        { 7000000, 2000, "4 MB/s" }, // 3.5
+        { 9000000, 2000, "4 MB/s" }, // 4.5
+        { 1000000, 2000, "0 MB/s" }, // 0.5
+        { 5000001, 2000, "3 MB/s" }, // just above 2.5
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(
+            ingestSpeedText(c.bytes, start, start.addMSecs(c.msecs)), QString::fromUtf8(c.text));
+    }
+}
+
 TEST(IngestSheetTexts, RevealFolder)
 {
     const DestResult work { 0, "/media/a/Trabajos", 1, 0, 0, 0, 0, false, {} };

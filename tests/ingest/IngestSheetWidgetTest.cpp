@@ -14,7 +14,9 @@
 #include "platform/prefs/Preferences.h"
 #include "settings/Palette.h"
 #include "support/TempDir.h"
+#include "views/common/ControlColors.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/Symbol.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -663,6 +665,21 @@ TEST_F(IngestSheetLongFileName, ThePreviewShortensBothNamesInTheirMiddle)
     for (const ElidedLabel *label : sources + targets) {
         if (label->text() != longName)
             EXPECT_EQ(label->shown(), label->text());
+    }
+}
+
+// Between the two names of a preview row, the arrow is drawn in the interface's tertiary text
+// colour.
+TEST_F(IngestSheetWidget, ThePreviewsArrowIsInTheTertiaryColour)
+{
+    const auto arrows
+        = [this] { return m_sheet->findChildren<QLabel *>(QStringLiteral("previewArrow")); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrows().size() == 3; }, 10000));
+    for (const QLabel *arrow : arrows()) {
+        const QImage expected = Symbol::pixmap(
+            QStringLiteral("arrow.right"), tertiaryTextColor(), 10, arrow->devicePixelRatioF())
+                                    .toImage();
+        EXPECT_EQ(arrow->pixmap().toImage(), expected);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "settings/Palette.h"
 #include "settings/ui/HelpButton.h"
 #include "views/common/BusySpinner.h"
+#include "views/common/ControlColors.h"
 #include "views/common/DialogButtons.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/FocusScreen.h"
@@ -918,11 +919,12 @@ void IngestSheet::refreshNames(const QList<PlannedFile> &plan)
         ElidedLabel *source = name(from, "previewSource");
         source->setFixedWidth(170);
         setTextColor(source, secondaryTextColor(m_previewBox));
-        QColor tertiary = secondaryTextColor(m_previewBox);
-        tertiary.setAlphaF(0.35);
         ElidedLabel *target = name(to, "previewTarget");
         row->addWidget(source);
-        row->addWidget(symbolLabel(QStringLiteral("arrow.right"), tertiary, 10, m_previewBox));
+        QLabel *arrow
+            = symbolLabel(QStringLiteral("arrow.right"), tertiaryTextColor(), 10, m_previewBox);
+        arrow->setObjectName(QStringLiteral("previewArrow"));
+        row->addWidget(arrow);
         row->addWidget(target, 1);
         m_previewRows->addLayout(row);
     }
