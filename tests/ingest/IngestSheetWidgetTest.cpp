@@ -852,3 +852,20 @@ TEST_F(IngestSheetLongFolderName, TheFolderRowShortensItsNameInTheMiddle)
     EXPECT_TRUE(shown.contains(QStringLiteral("…"))) << shown.toStdString();
     EXPECT_LE(name->fontMetrics().horizontalAdvance(shown), name->contentsRect().width());
 }
+
+// "Elegir carpeta…" and the refresh button beside it are large controls, as tall as the bottom
+// bar's buttons.
+TEST_F(IngestSheetWidget, TheSourceButtonsAreLargeControls)
+{
+    const QPushButton *choose = m_sheet->findChild<QPushButton *>(QStringLiteral("chooseFolder"));
+    const QPushButton *refresh = nullptr;
+    for (const QPushButton *button : m_sheet->findChildren<QPushButton *>()) {
+        if (button->toolTip() == QStringLiteral("Buscar tarjetas"))
+            refresh = button;
+    }
+    ASSERT_TRUE(choose);
+    ASSERT_TRUE(refresh);
+    EXPECT_GE(choose->height(), 32);
+    EXPECT_EQ(refresh->height(), choose->height());
+    EXPECT_EQ(choose->height(), m_sheet->importButton()->height());
+}

@@ -391,6 +391,9 @@ QWidget *IngestSheet::makeSourcePane()
     refresh->setToolTip(QStringLiteral("Buscar tarjetas"));
     connect(refresh, &QPushButton::clicked, m_model, &IngestSheetModel::refreshCards);
     buttons->addWidget(refresh);
+    // Large controls, as tall as the bottom bar's.
+    for (QPushButton *large : { choose, refresh })
+        large->setMinimumHeight(32);
     buttons->addStretch(1);
     layout->addLayout(buttons);
     layout->addSpacing(4);
