@@ -305,7 +305,13 @@ void ComparePane::setHeaderPlace(int top, std::optional<int> end)
         return;
     m_header->move(kInset, top);
     m_headerEnd = end;
-    refresh();
+    placeHeader();
+}
+
+void ComparePane::placeHeader()
+{
+    if (m_photo)
+        static_cast<CompareHeader *>(m_header)->showPhoto(*m_photo, isActive(), headerRoom());
 }
 
 int ComparePane::headerRoom() const
@@ -456,8 +462,7 @@ void ComparePane::refresh()
         return false;
     };
     m_zoom->setParams(std::move(params));
-    if (m_photo)
-        static_cast<CompareHeader *>(m_header)->showPhoto(*m_photo, active, headerRoom());
+    placeHeader();
     m_header->setVisible(m_photo != nullptr);
     static_cast<PaneOutline *>(m_outline)->setActive(active);
     m_header->raise();
@@ -469,8 +474,7 @@ void ComparePane::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     m_zoom->setGeometry(rect());
     m_outline->setGeometry(rect());
-    if (m_photo)
-        refresh();
+    placeHeader();
 }
 
 // ---- CompareView --------------------------------------------------------------------------------

@@ -66,6 +66,8 @@ private:
     void startLoads();
     void startFullLoad();
     void refresh();
+    // The name line sized to the room the pane leaves it.
+    void placeHeader();
     int headerRoom() const;
 
     AppState &m_state;
