@@ -101,6 +101,26 @@ protected:
         m_dialog->show();
         ASSERT_TRUE(waitUntil([this] { return m_sheet->model().isListed(); }));
     }
+    // `count` photos whose marks cannot follow their new names (a folder stands where their
+    // folder's marks file goes), renamed "Boda…": all go back to their names, the result lists
+    // them, and its layouts have settled.
+    void runWithMarksThatCannotFollow(int count)
+    {
+        for (int n = 1; n <= count; ++n)
+            write(QStringLiteral("DSC_%1.JPG").arg(n));
+        m_dir.mkdir(QStringLiteral("Boda/.kavlo.json"));
+        open();
+        m_sheet->nameField()->setText(QStringLiteral("Boda"));
+        Q_EMIT m_sheet->nameField()->textEdited(QStringLiteral("Boda"));
+        QTest::mouseClick(m_sheet->renameButton(), Qt::LeftButton);
+        waitForPhase(RenameSheetModel::Phase::finished);
+        ASSERT_TRUE(model().report());
+        ASSERT_EQ(model().report()->failures.size(), count);
+        // Each layout asks the one around it to follow once it has been laid out: as many
+        // rounds as there are layouts from a line up to the result.
+        for (int round = 0; round < 8; ++round)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
     RenameSheetModel &model() { return m_sheet->model(); }
     void waitForPhase(RenameSheetModel::Phase phase)
     {
@@ -595,21 +615,8 @@ TEST_F(RenameSheetTest, WithoutAProblemListTheButtonsSitRightBelowTheSummary)
 // marks file goes): both go back to their names and the result lists them.
 TEST_F(RenameSheetTest, AProblemListIsAsTallAsItsLinesWithItsRoomAboveAndBelow)
 {
-    write(QStringLiteral("DSC_1.JPG"));
-    write(QStringLiteral("DSC_2.JPG"));
-    m_dir.mkdir(QStringLiteral("Boda/.kavlo.json"));
-    open();
-    m_sheet->nameField()->setText(QStringLiteral("Boda"));
-    Q_EMIT m_sheet->nameField()->textEdited(QStringLiteral("Boda"));
-    QTest::mouseClick(m_sheet->renameButton(), Qt::LeftButton);
-    waitForPhase(RenameSheetModel::Phase::finished);
-    ASSERT_TRUE(model().report());
-    ASSERT_EQ(model().report()->failures.size(), 2);
+    ASSERT_NO_FATAL_FAILURE(runWithMarksThatCannotFollow(2));
     QWidget *result = m_sheet->doneButton()->parentWidget();
-    // Each layout asks the one around it to follow once it has been laid out: as many rounds
-    // as there are layouts from a line up to the result.
-    for (int round = 0; round < 8; ++round)
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QWidget *box = result->findChild<QWidget *>(QStringLiteral("renameProblemList"));
     ASSERT_TRUE(box);
     ASSERT_TRUE(box->isVisibleTo(result));
@@ -636,19 +643,8 @@ TEST_F(RenameSheetTest, AProblemListIsAsTallAsItsLinesWithItsRoomAboveAndBelow)
 // whole around them.
 TEST_F(RenameSheetTest, ALongProblemListScrollsInsideItsWholeBox)
 {
-    for (int n = 1; n <= 12; ++n)
-        write(QStringLiteral("DSC_%1.JPG").arg(n));
-    m_dir.mkdir(QStringLiteral("Boda/.kavlo.json"));
-    open();
-    m_sheet->nameField()->setText(QStringLiteral("Boda"));
-    Q_EMIT m_sheet->nameField()->textEdited(QStringLiteral("Boda"));
-    QTest::mouseClick(m_sheet->renameButton(), Qt::LeftButton);
-    waitForPhase(RenameSheetModel::Phase::finished);
-    ASSERT_TRUE(model().report());
-    ASSERT_EQ(model().report()->failures.size(), 12);
+    ASSERT_NO_FATAL_FAILURE(runWithMarksThatCannotFollow(12));
     QWidget *result = m_sheet->doneButton()->parentWidget();
-    for (int round = 0; round < 8; ++round)
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QWidget *box = result->findChild<QWidget *>(QStringLiteral("renameProblemList"));
     ASSERT_TRUE(box);
     const QScrollArea *problems = box->findChild<QScrollArea *>(QStringLiteral("renameProblems"));

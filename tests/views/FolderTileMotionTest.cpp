@@ -1,6 +1,7 @@
 // The folder tiles' hover and drop looks come and go along an ease-out curve of 0.12 s, on the
 // subfolder grid itself, and the drawn folder's shadow is a blur.
 
+#include "FolderTileLook.h"
 #include "ViewsTestSupport.h"
 
 #include "views/folders/FolderCell.h"
@@ -8,9 +9,6 @@
 #include "views/folders/FolderTileMotion.h"
 #include "fileops/DragState.h"
 #include "fileops/ui/FolderDropTarget.h"
-#include "views/common/Accent.h"
-#include "views/common/ControlColors.h"
-#include "views/grid/GridCellMetrics.h"
 
 #include <QDir>
 #include <QMimeData>
@@ -134,6 +132,20 @@ protected:
         EXPECT_TRUE(QDir().mkpath(root + QStringLiteral("/Retratos")));
         return root;
     }
+    // The subfolder grid of a folder with two subfolders, shown, its tiles moving on `time`.
+    FolderGridView &openGrid(const TestClock &time)
+    {
+        m_state->goToFolder(makeFolders(), false, false);
+        EXPECT_TRUE(waitUntil([this] { return !m_state->isLoading(); }));
+        m_grid = std::make_unique<FolderGridView>(*m_state);
+        m_grid->resize(1000, 700);
+        m_grid->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_grid.get()));
+        m_grid->tileMotion()->setClock(time.clock());
+        return *m_grid;
+    }
+
+    std::unique_ptr<FolderGridView> m_grid;
 };
 
 QImage tile(FolderGridView &grid, int index)
@@ -145,15 +157,8 @@ QImage tile(FolderGridView &grid, int index)
 
 TEST_F(FolderTileLookTest, OnTheGridTheHoverLookComesInOverATenthOfASecondAndMore)
 {
-    const QString root = makeFolders();
-    m_state->goToFolder(root, false, false);
-    ASSERT_TRUE(waitUntil([this] { return !m_state->isLoading(); }));
-    FolderGridView grid(*m_state);
-    grid.resize(1000, 700);
-    grid.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
     const TestClock time;
-    grid.tileMotion()->setClock(time.clock());
+    FolderGridView &grid = openGrid(time);
     const QImage rest = tile(grid, 0);
 
     time.at(0);
@@ -189,15 +194,8 @@ TEST_F(FolderTileLookTest, UnderADropTheTileIsFilledWithTheAccentAtFortyTwoPerce
     // Without boxes a tile at rest shows what lies under it, so the drop's fill is measured
     // against that.
     m_prefs->setValue(QStringLiteral("thumbBoxes"), false);
-    const QString root = makeFolders();
-    m_state->goToFolder(root, false, false);
-    ASSERT_TRUE(waitUntil([this] { return !m_state->isLoading(); }));
-    FolderGridView grid(*m_state);
-    grid.resize(1000, 700);
-    grid.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
     const TestClock time;
-    grid.tileMotion()->setClock(time.clock());
+    FolderGridView &grid = openGrid(time);
     const QImage rest = tile(grid, 0);
 
     m_state->drag().setInternalDrag(true);
@@ -213,21 +211,7 @@ TEST_F(FolderTileLookTest, UnderADropTheTileIsFilledWithTheAccentAtFortyTwoPerce
     grid.dropTarget()->dragLeft();
     m_state->drag().setInternalDrag(false);
 
-    // A point of the tile's plain fill: right of the short name, clear of the border and badge.
-    const FolderCell::Geometry g
-        = FolderCell::geometry(m_state->cellSize(), GridCellMetrics::read(*m_prefs));
-    const QPoint plain(int(g.width) - 12, int(g.name.center().y()));
-    QImage expected = rest.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter painter(&expected);
-        painter.fillRect(QRect(plain, QSize(1, 1)), withOpacity(accentColor(), 0.42));
-    }
-    const QColor want = expected.pixelColor(plain);
-    const QColor got = dropped.pixelColor(plain);
-    EXPECT_NEAR(got.red(), want.red(), 2);
-    EXPECT_NEAR(got.green(), want.green(), 2);
-    EXPECT_NEAR(got.blue(), want.blue(), 2);
-    EXPECT_NEAR(got.alpha(), want.alpha(), 2);
+    expectDropFilledOnce(rest, dropped, m_state->cellSize(), *m_prefs);
 }
 
 TEST(FolderGlyph, TheShadowIsAGaussianBlurOneUnitDown)

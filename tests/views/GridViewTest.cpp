@@ -2,6 +2,7 @@
 // shows, clicks, hover and the loupe, keeping the current photo in view, and asking for
 // thumbnails only for what is in and near view.
 
+#include "FolderTileLook.h"
 #include "GridTestSupport.h"
 
 #include "fileops/DragState.h"
@@ -14,14 +15,9 @@
 #include "search/SearchState.h"
 #include "views/grid/GridModel.h"
 #include "views/grid/GridThumbnails.h"
-#include "views/common/Accent.h"
-#include "views/common/ControlColors.h"
-#include "views/folders/FolderCell.h"
 #include "views/folders/FolderTileMotion.h"
-#include "views/grid/GridCellMetrics.h"
 #include "views/grid/ThumbCellDelegate.h"
 
-#include <QPainter>
 
 #include <QHelpEvent>
 #include <QScrollBar>
@@ -536,18 +532,5 @@ TEST_F(GridTest, UnderADropAFolderTileIsFilledWithTheAccentAtFortyTwoPercentOnce
     grid.dropTarget()->dragLeft();
     m_state->drag().setInternalDrag(false);
 
-    // A point of the tile's plain fill: right of the short name, clear of the border and badge.
-    const FolderCell::Geometry g
-        = FolderCell::geometry(m_state->cellSize(), GridCellMetrics::read(*m_prefs));
-    const QPoint plain(int(g.width) - 12, int(g.name.center().y()));
-    QImage expected = rest.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter painter(&expected);
-        painter.fillRect(QRect(plain, QSize(1, 1)), withOpacity(accentColor(), 0.42));
-    }
-    const QColor want = expected.pixelColor(plain);
-    const QColor got = dropped.pixelColor(plain);
-    EXPECT_NEAR(got.red(), want.red(), 2);
-    EXPECT_NEAR(got.green(), want.green(), 2);
-    EXPECT_NEAR(got.blue(), want.blue(), 2);
+    expectDropFilledOnce(rest, dropped, m_state->cellSize(), *m_prefs);
 }
