@@ -1,11 +1,13 @@
-// The empty centre of the main window: the count of images found while the subfolders are read
-// agrees with its number, a secondary click on the open-a-folder state opens the open folder's
+// The empty centre of the main window: while a folder is read a turning spinner stands over the
+// text of what is read, the count of images found while the subfolders are read agrees with its
+// number, a secondary click on the open-a-folder state opens the open folder's
 // menu, and every state's texts are read whole in the narrowest centre the window allows.
 
 #include "MenuTestSupport.h"
 #include "ViewsTestSupport.h"
 
 #include "model/BrowseMode.h"
+#include "views/common/BusySpinner.h"
 #include "views/window/EmptyStateView.h"
 
 #include "support/TextFit.h"
@@ -14,6 +16,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTest>
 
 TEST_F(ViewsTest, TheSubfolderScanCountsImagesInTheSingularForOne)
@@ -40,6 +43,45 @@ TEST_F(ViewsTest, TheSubfolderScanCountsImagesInTheSingularForOne)
     // None found yet: no count.
     m_state->setScanCount(0);
     EXPECT_EQ(view.texts(), QStringList { QStringLiteral("Leyendo las subcarpetas…") });
+}
+
+TEST_F(ViewsTest, TheReadingStateTurnsASpinnerOverWhatIsRead)
+{
+    EmptyStateView view(*m_state);
+    view.resize(700, 500);
+    view.show();
+    m_state->setLoading(true);
+    const struct
+    {
+        BrowseMode mode;
+        const char *text;
+    } cases[] = {
+        { BrowseMode::folder, "Leyendo carpeta…" },
+        { BrowseMode::tree, "Leyendo las subcarpetas…" },
+        { BrowseMode::results, "Preparando los resultados…" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        m_state->setBrowseMode(c.mode);
+        ASSERT_EQ(view.kind(), EmptyStateView::Kind::reading);
+        EXPECT_EQ(view.texts(), QStringList { QString::fromUtf8(c.text) });
+        QList<BusySpinner *> spinners;
+        for (BusySpinner *spinner : view.findChildren<BusySpinner *>()) {
+            if (spinner->isVisible())
+                spinners << spinner;
+        }
+        ASSERT_EQ(spinners.size(), 1);
+        const QLabel *title = nullptr;
+        for (const QLabel *label : view.findChildren<QLabel *>()) {
+            if (label->isVisible() && label->text() == QString::fromUtf8(c.text))
+                title = label;
+        }
+        ASSERT_NE(title, nullptr);
+        const QRect spinner(spinners.first()->mapTo(&view, QPoint()), spinners.first()->size());
+        const QRect text(title->mapTo(&view, QPoint()), title->size());
+        EXPECT_LT(spinner.bottom(), text.top());
+        EXPECT_NEAR(spinner.center().x(), view.rect().center().x(), 1);
+    }
 }
 
 TEST_F(ViewsTest, TurningOtherFilesOnInAFolderWithoutPhotosListsThem)

@@ -6,6 +6,7 @@
 #include "model/PhotoFilter.h"
 #include "navigation/ui/FolderContextMenu.h"
 #include "platform/prefs/Preferences.h"
+#include "views/common/BusySpinner.h"
 #include "views/common/Symbol.h"
 #include "views/folders/FolderGridView.h"
 #include "views/window/RegionPlaceholder.h"
@@ -15,7 +16,6 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QMenu>
-#include <QProgressBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -156,11 +156,7 @@ QWidget *EmptyStateView::makeReading()
 {
     auto *page = new QWidget(this);
     QVBoxLayout *layout = centredColumn(page, 10);
-    auto *spinner = new QProgressBar(page);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(120);
-    layout->addWidget(spinner, 0, Qt::AlignHCenter);
+    layout->addWidget(new BusySpinner(32, page), 0, Qt::AlignHCenter);
     m_readingTitle = plainLabel(page);
     layout->addWidget(m_readingTitle);
     m_readingCount = secondaryLabel(page);
