@@ -23,6 +23,9 @@
 #include "views/window/ToastView.h"
 
 #include <QEnterEvent>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLayout>
 #include <QProgressBar>
@@ -322,6 +325,10 @@ TEST_F(BottomTest, ProgressFaceAndCancel)
         EXPECT_EQ(bar.progressTitle()->text(), QStringLiteral("Copiando «<b>fotos</b>»"));
         EXPECT_EQ(bar.progressTitle()->textFormat(), Qt::PlainText);
     }
+    // The counts' digits are all of one width.
+    EXPECT_TRUE(QFontInfo(bar.progressCounts()->font()).fixedPitch());
+    EXPECT_EQ(bar.progressCounts()->font().family(),
+        QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
 
     // Without a flag "Cancelar" does nothing; with one it raises it and leaves the progress.
     click(bar.cancelButton());
@@ -379,6 +386,43 @@ TEST_F(BottomTest, ToolsFaceByMode)
             EXPECT_EQ(bar.toast()->message(), QStringLiteral("Hecho"));
         }
     }
+}
+
+TEST_F(BottomTest, TheCompactToastFadesInAndOutWithItsMessage)
+{
+    using namespace std::chrono_literals;
+    // The message stays until the test takes it away.
+    m_state->setToastTiming({ 1h, 1h });
+    load(photos(2));
+    ActionBar bar(*m_state);
+    bar.resize(1200, 40);
+    bar.show();
+    m_state->setMode(ViewMode::preview);
+    ASSERT_TRUE(bar.toast()->isHidden());
+    ASSERT_NE(bar.toastOpacity(), nullptr);
+    const auto opacity = [&] { return bar.toastOpacity()->opacity(); };
+
+    // A message comes: it is in the row at once and fades in.
+    m_state->showToast(QStringLiteral("Hecho"));
+    EXPECT_FALSE(bar.toast()->isHidden());
+    EXPECT_LT(opacity(), 1.0);
+    QTRY_COMPARE(opacity(), 1.0);
+
+    // It goes: it fades out in the row, then leaves it.
+    m_state->setToast(std::nullopt);
+    EXPECT_FALSE(bar.toast()->isHidden());
+    QTRY_VERIFY(bar.toast()->isHidden());
+    EXPECT_EQ(opacity(), 0.0);
+
+    // Leaving the large view and coming back takes the message away and brings it at once.
+    m_state->showToast(QStringLiteral("Otra vez"));
+    QTRY_COMPARE(opacity(), 1.0);
+    m_state->setMode(ViewMode::grid);
+    EXPECT_TRUE(bar.toast()->isHidden());
+    m_state->setMode(ViewMode::preview);
+    EXPECT_FALSE(bar.toast()->isHidden());
+    EXPECT_EQ(opacity(), 1.0);
+    EXPECT_EQ(bar.toast()->message(), QStringLiteral("Otra vez"));
 }
 
 TEST_F(BottomTest, InCompareTheSummaryNamesTheActivePanesPhoto)

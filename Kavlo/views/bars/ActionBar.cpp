@@ -13,6 +13,7 @@
 #include "views/common/ControlColors.h"
 #include "views/window/ToastView.h"
 
+#include <QFontDatabase>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -56,6 +57,8 @@ ActionBar::ActionBar(AppState &state, QWidget *parent)
     m_title->setTextFormat(Qt::PlainText);
     m_counts = new QLabel(m_progressFace);
     m_counts->setTextFormat(Qt::PlainText);
+    // Digits of one width: the counts do not shift the row as they grow.
+    m_counts->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     QPalette countsPalette = m_counts->palette();
     countsPalette.setColor(QPalette::WindowText, secondaryTextColor());
     m_counts->setPalette(countsPalette);
@@ -82,6 +85,17 @@ ActionBar::ActionBar(AppState &state, QWidget *parent)
     m_counter = new PhotoCounter(m_state, m_toolsFace);
     m_summary = new SelectionSummary(m_toolsFace);
     m_toast = new ToastView(m_state, true, m_toolsFace);
+    m_toastOpacity = new QGraphicsOpacityEffect(m_toast);
+    m_toast->setGraphicsEffect(m_toastOpacity);
+    m_toastFade = new QPropertyAnimation(m_toastOpacity, "opacity", this);
+    m_toastFade->setDuration(150);
+    m_toastFade->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_toastFade, &QPropertyAnimation::finished, this, [this] {
+        if (m_toastOpacity->opacity() == 0) {
+            m_toast->hide();
+            m_toastSpace->hide();
+        }
+    });
     m_toastSpace = flexibleSpace(m_toolsFace);
     m_photoTools = new PhotoToolButtons(m_state, m_toolsFace);
     row->addWidget(m_viewerTools);
@@ -98,11 +112,13 @@ ActionBar::ActionBar(AppState &state, QWidget *parent)
     m_faces->addWidget(m_progressFace);
 
     for (auto signal : { &AppState::progressChanged, &AppState::modeChanged,
-             &AppState::toastChanged, &AppState::selectionChanged, &AppState::visibleChanged,
-             &AppState::currentIndexChanged, &AppState::compareIDsChanged,
-             &AppState::compareActiveChanged }) {
+             &AppState::selectionChanged, &AppState::visibleChanged, &AppState::currentIndexChanged,
+             &AppState::compareIDsChanged, &AppState::compareActiveChanged }) {
         connect(&m_state, signal, this, &ActionBar::refresh);
     }
+    connect(&m_state, &AppState::toastChanged, this, [this] { refreshToast(true); });
+    m_toast->hide();
+    m_toastSpace->hide();
     refresh();
 }
 
@@ -140,10 +156,33 @@ void ActionBar::refresh()
     m_counter->setVisible(!preview);
     m_summary->setVisible(!(preview && targets.size() == 1));
     m_summary->setTargets(targets);
-    const bool toastShown = preview && m_state.toast().has_value();
-    if (toastShown)
-        m_toast->setToast(*m_state.toast());
-    m_toast->setVisible(toastShown);
-    m_toastSpace->setVisible(toastShown);
     m_photoTools->setTargets(targets);
+    refreshToast(false);
+}
+
+void ActionBar::refreshToast(bool fade)
+{
+    const bool shown = m_state.mode() == ViewMode::preview && m_state.toast().has_value();
+    if (shown)
+        m_toast->setToast(*m_state.toast());
+    if (shown == m_toastShown)
+        return;
+    m_toastShown = shown;
+    m_toastFade->stop();
+    if (!fade) {
+        // The row changes with the mode at once, the message with it.
+        m_toastOpacity->setOpacity(1);
+        m_toast->setVisible(shown);
+        m_toastSpace->setVisible(shown);
+        return;
+    }
+    // A message that comes or goes fades in or out; one going stays in the row until it has.
+    if (shown && m_toast->isHidden()) {
+        m_toastOpacity->setOpacity(0);
+        m_toast->show();
+        m_toastSpace->show();
+    }
+    m_toastFade->setStartValue(m_toastOpacity->opacity());
+    m_toastFade->setEndValue(shown ? 1.0 : 0.0);
+    m_toastFade->start();
 }

@@ -5,6 +5,8 @@
 class AppState;
 class PhotoCounter;
 class PhotoToolButtons;
+class QGraphicsOpacityEffect;
+class QPropertyAnimation;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -35,6 +37,7 @@ public:
     PhotoCounter *counter() const { return m_counter; }
     SelectionSummary *summary() const { return m_summary; }
     ToastView *toast() const { return m_toast; }
+    QGraphicsOpacityEffect *toastOpacity() const { return m_toastOpacity; }
     PhotoToolButtons *photoTools() const { return m_photoTools; }
 
     // "3 / 10 archivos".
@@ -42,6 +45,9 @@ public:
 
 private:
     void refresh();
+    // Shows the compact toast in the large view while there is a message, fading it in and out
+    // when `fade` (the message came or went) and at once otherwise (the mode changed).
+    void refreshToast(bool fade);
 
     AppState &m_state;
     QStackedLayout *m_faces = nullptr;
@@ -55,6 +61,9 @@ private:
     PhotoCounter *m_counter = nullptr;
     SelectionSummary *m_summary = nullptr;
     ToastView *m_toast = nullptr;
+    QGraphicsOpacityEffect *m_toastOpacity = nullptr;
+    QPropertyAnimation *m_toastFade = nullptr;
+    bool m_toastShown = false;
     QWidget *m_toastSpace = nullptr;
     PhotoToolButtons *m_photoTools = nullptr;
 };
