@@ -95,6 +95,8 @@ void AppState::moveCurrent(int step, bool extend)
         setStepDirection(step > 0 ? 1 : -1);
     // The time to the new preview is taken from before the large view hears of the move: it
     // shows a preview in memory while the index is being set, and that showing ends the timing.
+    // A press that does not move (at either end of the list) times nothing: no new image would
+    // come to end it, and the photo on screen would count as one ready on arrival.
     if (index != d->currentIndex && d->mode == ViewMode::preview) {
         const std::shared_ptr<Photo> &photo = d->visible.at(index);
         PerfMeter::shared().markNavigation(photo->previewURL(),
