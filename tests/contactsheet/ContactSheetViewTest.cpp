@@ -283,6 +283,31 @@ TEST(ContactSheetView, TemplatesMenuAndNaming)
     EXPECT_FALSE(menuTexts(view->templatesMenu()).contains(QStringLiteral("Mis plantillas")));
 }
 
+TEST(ContactSheetView, TemplateNameLosesBlanksOfEveryKindAtItsEnds)
+{
+    struct Case
+    {
+        QString typed;
+        QString saved;
+    };
+    const QList<Case> cases {
+        { QStringLiteral(" \tRápida\t "), QStringLiteral("Rápida") },
+        { QStringLiteral("\u00A0Bodas web\u00A0"), QStringLiteral("Bodas web") },
+        { QStringLiteral("\u2003Prensa\u3000\u202F"), QStringLiteral("Prensa") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        Sheet sheet(1);
+        ContactSheetView *view = sheet.open();
+        view->startNaming();
+        view->nameField()->setText(c.typed);
+        view->saveTemplate();
+        EXPECT_FALSE(view->isNaming());
+        ASSERT_EQ(view->presets().size(), 1);
+        EXPECT_EQ(view->presets().first().name, c.saved);
+    }
+}
+
 TEST(ContactSheetView, ThreeQuickChangesMakeOnePreview)
 {
     Sheet sheet(3);

@@ -3,6 +3,7 @@
 #include "contactsheet/ContactPreview.h"
 #include "contactsheet/ContactSheetRun.h"
 #include "contactsheet/ui/ContactSheetView_p.h"
+#include "marks/IPTCData.h"
 #include "model/CoreState.h"
 #include "model/Photo.h"
 #include "platform/paths/AppPaths.h"
@@ -286,8 +287,8 @@ void ContactSheetView::cancelNaming()
 
 void ContactSheetView::saveTemplate()
 {
-    static const QRegularExpression blanks(QStringLiteral("^[^\\S\\n\\r]+|[^\\S\\n\\r]+$"));
-    const QString name = QString(m_nameField->text()).remove(blanks);
+    // Tabs and every kind of space go, a no-break space too; line breaks stay.
+    const QString name = trimmingSpaces(m_nameField->text());
     if (name.isEmpty())
         return;
     m_presets.removeIf(
