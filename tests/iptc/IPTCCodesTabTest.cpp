@@ -9,7 +9,10 @@
 #include "iptc/IPTCLibrary.h"
 #include "support/TempDir.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,11 +25,34 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 namespace {
 
 namespace CodeEdits = IPTCCodeEdits;
+
+// Hands every event of the application to `look` while it lives.
+class EventWatch final : public QObject
+{
+public:
+    explicit EventWatch(std::function<void(QObject *, QEvent *)> look)
+        : m_look(std::move(look))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        m_look(watched, event);
+        return false;
+    }
+
+private:
+    std::function<void(QObject *, QEvent *)> m_look;
+};
 
 // A library of the test's own data folder, without code lists. The fixture carries the group's
 // name; the widget is ::IPTCCodesTab here.
@@ -542,6 +568,56 @@ TEST_F(IPTCCodesTab, pasteTakesTheClipboardsTextAndImportTheChosenFile)
     EXPECT_EQ(tab->nameField()->text(), QStringLiteral("Sur"));
     EXPECT_EQ(storedEntries(0).last(), QStringLiteral("9=José Pérez (CD Sur)"));
     EXPECT_EQ(tab->rowCount(0), QStringLiteral("3"));
+}
+
+// The import dialog itself (no stand-in chooser): it opens on a filter that takes a plain text,
+// a CSV and a tab-separated file alike, and the file picked in it is imported.
+TEST_F(IPTCCodesTab, theImportDialogOpensShowingTextCsvAndTabSeparatedFiles)
+{
+    const QUuid list = makeList(QStringLiteral("Lista nueva"), {});
+    const auto tab = showTab();
+    ASSERT_EQ(tab->editorID(), list);
+    const QString picked = m_dir.write(QStringLiteral("Norte.csv"), QByteArray("5;Eva Ruiz\n"));
+
+    // Looked at once the dialog shows, then answered with the CSV file.
+    QString openingFilter;
+    QString acceptLabel;
+    EventWatch watch([&](QObject *object, QEvent *event) {
+        auto *dialog = qobject_cast<QFileDialog *>(object);
+        if (!dialog || event->type() != QEvent::Show)
+            return;
+        QMetaObject::invokeMethod(
+            dialog,
+            [&, dialog] {
+                openingFilter = dialog->selectedNameFilter();
+                acceptLabel = dialog->labelText(QFileDialog::Accept);
+                dialog->selectFile(picked);
+                static_cast<QDialog *>(dialog)->accept();
+            },
+            Qt::QueuedConnection);
+    });
+    tab->importButton()->click();
+
+    EXPECT_EQ(acceptLabel, QStringLiteral("Importar"));
+    const qsizetype open = openingFilter.lastIndexOf(QLatin1Char('('));
+    const QStringList patterns = (open < 0 ? openingFilter : openingFilter.mid(open + 1).chopped(1))
+                                     .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const struct
+    {
+        const char *name;
+        bool shown;
+    } files[] = {
+        { "equipo.txt", true },
+        { "Norte.csv", true },
+        { "cadetes.tsv", true },
+        { "foto.jpg", false },
+    };
+    for (const auto &file : files) {
+        EXPECT_EQ(QDir::match(patterns, QString::fromLatin1(file.name)), file.shown)
+            << file.name << " under " << openingFilter.toStdString();
+    }
+    EXPECT_EQ(entryTexts(list), QStringList { QStringLiteral("5=Eva Ruiz") });
+    EXPECT_EQ(tab->rowNames(), QStringList { QStringLiteral("Norte") });
 }
 
 TEST_F(IPTCCodesTab, theAddPersonsSwitchIsStoredAtOnce)

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -43,8 +44,15 @@ QString chooseCodeFile(QWidget *parent)
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setMimeTypeFilters({ QStringLiteral("text/plain"), QStringLiteral("text/csv"),
-        QStringLiteral("text/tab-separated-values") });
+    // One filter for the three kinds of code file: with a filter per kind the dialog would open
+    // showing plain text files only, and a CSV file could not be picked until the user changed it.
+    QStringList patterns;
+    const QMimeDatabase kinds;
+    for (const QString &kind : { QStringLiteral("text/plain"), QStringLiteral("text/csv"),
+             QStringLiteral("text/tab-separated-values") }) {
+        patterns += kinds.mimeTypeForName(kind).globPatterns();
+    }
+    dialog.setNameFilter(patterns.join(QLatin1Char(' ')));
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Importar"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
