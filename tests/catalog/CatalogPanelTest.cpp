@@ -87,6 +87,31 @@ TEST(CatalogPanel, AnEmptyCatalogueOffersTheMountedVolumeAndNoSearch)
     EXPECT_EQ(session.preferences.boolValue("catalogAutoUpdate"), true);
 }
 
+TEST(CatalogPanel, ARowSaysHowManyImagesWhenItWasUpdatedAndHowMuchItTakes)
+{
+    struct Case
+    {
+        qint64 count;
+        QDateTime date;
+        QString text;
+    };
+    const QString size = CatalogPanel::byteCount(2'000'000);
+    const Case cases[] = {
+        // The whole year, the time to the minute.
+        { 2500, QDateTime(QDate(2026, 10, 6), QTime(14, 30, 59)),
+            "2.500 imágenes · al día el 6/10/2026, 14:30 · " + size },
+        { 1, QDateTime(QDate(2025, 1, 31), QTime(9, 5)),
+            "1 imagen · al día el 31/1/2025, 9:05 · " + size },
+    };
+    for (const Case &test : cases) {
+        CatalogSummary summary;
+        summary.count = test.count;
+        summary.date = test.date;
+        summary.bytes = 2'000'000;
+        EXPECT_EQ(CatalogPanel::rowDetailText(summary), test.text);
+    }
+}
+
 TEST(CatalogPanel, RowsShowConnectionAndRemovalNeedsAConfirmation)
 {
     PanelSession session;

@@ -6,6 +6,7 @@
 #include "CatalogTestSupport.h"
 
 #include <QEnterEvent>
+#include <QFontInfo>
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
@@ -48,13 +49,17 @@ TEST(FolderHitRow, OnlineRowsOpenAndRevealOfflineOnesDoNot)
         SCOPED_TRACE(test.hit.path.toStdString());
         int opened = 0;
         int revealed = 0;
-        FolderHitRow row(test.hit, true, [&opened] { ++opened; }, [&revealed] { ++revealed; });
+        FolderHitRow row(
+            test.hit, true, [&opened] { ++opened; }, [&revealed] { ++revealed; });
         row.resize(460, 40);
         row.show();
         EXPECT_EQ(CatalogTest::shownToolTip(row.toolTip()), test.tooltip);
         EXPECT_EQ(row.iconName(), test.icon);
         EXPECT_EQ(row.offlineLabel()->isVisibleTo(&row), !test.hit.online);
         EXPECT_EQ(row.countLabel()->text(), FolderHitRow::photoCountText(test.hit.photos));
+        // The count in the row's small size, in digits of one width.
+        EXPECT_TRUE(QFontInfo(row.countLabel()->font()).fixedPitch());
+        EXPECT_EQ(row.countLabel()->font().pointSizeF(), 11);
 
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
         QCoreApplication::sendEvent(&row, &enter);

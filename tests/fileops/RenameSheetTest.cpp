@@ -10,7 +10,7 @@
 
 #include "fileops/RenameJournal.h"
 #include "fileops/RenameOptions.h"
-#include "fileops/ui/FadeOverlay.h"
+#include "views/common/FadeOverlay.h"
 #include "fileops/ui/RenameSheet.h"
 #include "imaging/ImagePipeline.h"
 #include "ingest/ui/NamePatternEditor.h"

@@ -26,6 +26,7 @@
 #include "settings/ui/SettingsTabButton.h"
 #include "settings/ui/SettingsWindow.h"
 #include "settings/ui/ShortcutsSettings.h"
+#include "views/common/FadeOverlay.h"
 #include "views/common/Symbol.h"
 #include "views/grid/ThumbSettings.h"
 #include "views/window/ToastView.h"
@@ -40,6 +41,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +75,12 @@ struct Settings
 QSize screenRoom()
 {
     return QGuiApplication::primaryScreen()->availableGeometry().size();
+}
+
+// Where a pane lies in its window.
+QRect inWindow(const QWidget &pane)
+{
+    return QRect(pane.mapTo(pane.window(), QPoint()), pane.size());
 }
 
 bool shown(SettingsWindow &window)
@@ -175,7 +183,7 @@ TEST(SettingsWindow, HasAFixedContentSizeWithThePaneFillingTheRight)
     EXPECT_EQ(window->minimumSize(), size);
     EXPECT_EQ(window->maximumSize(), size);
     ASSERT_NE(window->paneContent(), nullptr);
-    EXPECT_EQ(window->paneContent()->geometry(), QRect(220, 0, size.width() - 220, size.height()));
+    EXPECT_EQ(inWindow(*window->paneContent()), QRect(220, 0, size.width() - 220, size.height()));
 
     // The help link sits at the foot of the list column, 12 in from its edges.
     const QWidget *link = window->helpLink();
@@ -284,6 +292,31 @@ TEST(SettingsWindow, APaneIsBuiltAnewEachTimeItComesOnShow)
     ASSERT_TRUE(shown(*window));
     EXPECT_EQ(paneId(*window), QStringLiteral("general"));
     EXPECT_EQ(settings.built.size(), 4);
+}
+
+TEST(SettingsWindow, AChosenPaneFadesInOverTheOneBefore)
+{
+    Settings settings;
+    const std::unique_ptr<SettingsWindow> window = settings.window();
+    ASSERT_TRUE(shown(*window));
+    FadeOverlay *fade = window->paneFade();
+    ASSERT_NE(fade, nullptr);
+    EXPECT_FALSE(fade->isVisible());
+
+    QTest::mouseClick(buttonOf(*window, QStringLiteral("acerca")), Qt::LeftButton);
+    EXPECT_EQ(paneId(*window), QStringLiteral("acerca"));
+    // The picture of General lies over the pane area and fades away, eased out, in 0.15 s.
+    EXPECT_TRUE(fade->isVisible());
+    EXPECT_EQ(fade->geometry(), inWindow(*window->paneContent()));
+    EXPECT_EQ(fade->animation()->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(fade->animation()->duration(), 150);
+    EXPECT_EQ(fade->animation()->easingCurve().type(), QEasingCurve::OutCubic);
+    ASSERT_TRUE(QTest::qWaitFor([fade] { return !fade->isVisible(); }));
+    EXPECT_EQ(fade->opacity(), 0);
+
+    // The pane on show chosen again: nothing to fade.
+    QTest::mouseClick(buttonOf(*window, QStringLiteral("acerca")), Qt::LeftButton);
+    EXPECT_FALSE(fade->isVisible());
 }
 
 TEST(SettingsWindow, FollowsTheStoredIdWhenAnotherWritesIt)
@@ -407,9 +440,9 @@ TEST(SettingsWindow, TheApplicationsWindowShowsItsPanes)
     EXPECT_NE(qobject_cast<CatalogPanel *>(scroll->widget()), nullptr);
     const QSize size = QSize(1180, 860).boundedTo(screenRoom());
     EXPECT_TRUE(QTest::qWaitFor([scroll, size] {
-        return scroll->geometry() == QRect(220, 0, size.width() - 220, size.height());
+        return inWindow(*scroll) == QRect(220, 0, size.width() - 220, size.height());
     }))
-        << scroll->geometry().x() << "," << scroll->geometry().y() << " " << scroll->width() << "x"
+        << inWindow(*scroll).x() << "," << inWindow(*scroll).y() << " " << scroll->width() << "x"
         << scroll->height();
 }
 

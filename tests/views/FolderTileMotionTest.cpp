@@ -104,6 +104,40 @@ TEST(FolderTileMotion, EachTileMovesFromWhereItIsTowardsItsNewLook)
     EXPECT_FALSE(motion.isMoving());
 }
 
+TEST(FolderTileMotion, TheKindBadgeTakesAFifthLongerToChangeItsColour)
+{
+    const TestClock time;
+    FolderTileMotion motion;
+    motion.setClock(time.clock());
+    const QString file = QStringLiteral("/fotos/notas.pdf");
+    EXPECT_EQ(FolderTileMotion::kBadgeDurationMs, 150);
+
+    time.at(0);
+    motion.setHovered(file);
+    const struct
+    {
+        qint64 ms;
+        double cell;
+        double badge;
+    } steps[] = {
+        { 0, 0, 0 },
+        { 75, FolderTileMotion::eased(75 / 120.0), FolderTileMotion::eased(0.5) },
+        { 120, 1, FolderTileMotion::eased(0.8) },
+        { 150, 1, 1 },
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.ms);
+        time.at(step.ms);
+        EXPECT_NEAR(motion.hover(file), step.cell, 1e-9);
+        EXPECT_NEAR(motion.badgeHover(file), step.badge, 1e-9);
+    }
+    // The motion goes on until the badge has its colour.
+    time.at(130);
+    EXPECT_TRUE(motion.isMoving());
+    time.at(150);
+    EXPECT_FALSE(motion.isMoving());
+}
+
 TEST(FolderCellLook, PartWayIntoALookThePartsArePartWayBetween)
 {
     const FolderCell::Frame rest = FolderCell::frame({ 0, false, 0, true });

@@ -534,3 +534,32 @@ TEST_F(GridTest, UnderADropAFolderTileIsFilledWithTheAccentAtFortyTwoPercentOnce
 
     expectDropFilledOnce(rest, dropped, m_state->cellSize(), *m_prefs);
 }
+
+// The cell of another file among the photos comes into its hover look gradually, as the folder
+// tiles do.
+TEST_F(GridTest, AnOtherFilesCellComesIntoItsHoverLookGradually)
+{
+    m_prefs->setValue(QStringLiteral("gridOtherFiles"), true);
+    load(photos(2));
+    m_state->setOtherFiles({ QStringLiteral("/fotos/notas.txt") });
+    GridView &grid = makeGrid();
+    auto now = std::make_shared<qint64>(1000);
+    grid.folderMotion()->setClock([now] { return *now; });
+    const int row = grid.gridModel()->rowCount() - 1;
+    ASSERT_EQ(grid.gridModel()->kind(row), GridModel::Kind::otherFile);
+    const QRect cell = grid.visualRect(grid.model()->index(row, 0));
+    const auto shot = [&grid, cell] { return grid.viewport()->grab(cell).toImage(); };
+    const QImage rest = shot();
+
+    QTest::mouseMove(grid.viewport(), cell.center());
+    ASSERT_TRUE(waitUntil([&grid] { return !grid.folderMotion()->hovered().isEmpty(); }));
+    EXPECT_EQ(grid.folderMotion()->hovered(), QStringLiteral("/fotos/notas.txt"));
+    EXPECT_EQ(shot(), rest);
+    *now += FolderTileMotion::kDurationMs / 2;
+    const QImage halfway = shot();
+    *now += 10 * FolderTileMotion::kBadgeDurationMs;
+    const QImage hovered = shot();
+    EXPECT_NE(halfway, rest);
+    EXPECT_NE(halfway, hovered);
+    EXPECT_NE(hovered, rest);
+}

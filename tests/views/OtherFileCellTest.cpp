@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 
 TEST(OtherFileCellTest, GeometryFollowsTheCellSize)
@@ -97,9 +99,33 @@ TEST(OtherFileCellTest, SelectedAndHoveredLooks)
     plain.boxes = false;
     EXPECT_EQ(paintedAt(plain, edge), QColor(Qt::black));
     OtherFileCell::Look hover = plain;
-    hover.hover = true;
+    hover.hover = 1;
+    hover.badgeHover = 1;
     const QColor accent = paintedAt(hover, QPointF(0.75, 100));
     EXPECT_GT(accent.green(), accent.red()); // the accent's teal
+    // Part way into the hover look, the border and the kind badge are part way in.
+    OtherFileCell::Look halfway = plain;
+    halfway.hover = 0.5;
+    halfway.badgeHover = 0.5;
+    const QColor border = paintedAt(halfway, QPointF(0.75, 100));
+    EXPECT_GT(border.green(), 0);
+    EXPECT_LT(border.green(), accent.green());
+    EXPECT_GT(border.green(), border.red());
+    // The badge reads upwards in the middle of its column at the picture's left edge.
+    const OtherFileCell::Geometry g = OtherFileCell::geometry(200, 200, false);
+    const auto badgeLight = [&g](const OtherFileCell::Look &look) {
+        int brightest = 0;
+        for (int y = int(g.picture().top()); y < int(g.picture().bottom()); ++y) {
+            const QColor at = paintedAt(look, QPointF(g.picture().left() + g.badgeColumn / 2, y));
+            brightest = std::max(brightest, at.green());
+        }
+        return brightest;
+    };
+    const int rest = badgeLight(plain);
+    const int half = badgeLight(halfway);
+    const int whole = badgeLight(hover);
+    EXPECT_GT(half, rest);
+    EXPECT_LT(half, whole);
     OtherFileCell::Look selected = plain;
     selected.selected = true;
     EXPECT_EQ(paintedAt(selected, edge), QColor(Qt::white));

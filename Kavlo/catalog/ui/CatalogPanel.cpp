@@ -4,6 +4,7 @@
 #include "catalog/CatalogState.h"
 #include "model/BackgroundTask.h"
 #include "model/CoreState.h"
+#include "model/DateFormatter.h"
 #include "model/GroupedNumber.h"
 #include "model/ThumbField.h"
 #include "platform/prefs/Preferences.h"
@@ -403,11 +404,14 @@ QString CatalogPanel::progressText(const CatalogProgress &progress)
 
 QString CatalogPanel::rowDetailText(const CatalogSummary &summary)
 {
-    const QLocale spanish(QLocale::Spanish, QLocale::Spain);
+    // A numeric date with its whole year and the time to the minute: "6/10/2026, 14:30" (Qt's
+    // short format would cut the year to two digits).
+    static const DateFormatter updated(
+        QLocale(QLocale::Spanish, QLocale::Spain), QStringLiteral("d/M/yyyy, H:mm"));
     return groupedNumber(summary.count)
         + (summary.count == 1 ? QStringLiteral(" imagen · al día el ")
                               : QStringLiteral(" imágenes · al día el "))
-        + spanish.toString(summary.date.toLocalTime(), QLocale::ShortFormat) + QStringLiteral(" · ")
+        + updated.string(summary.date) + QStringLiteral(" · ")
         + byteCount(summary.bytes);
 }
 

@@ -8,6 +8,7 @@
 #include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
 
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -99,7 +100,10 @@ FolderHitRow::FolderHitRow(const FolderHit &hit, bool compact, std::function<voi
     row->addSpacing(6);
 
     m_count = plainLabel(photoCountText(hit.photos), this);
-    m_count->setFont(small);
+    // Digits of one width, so that the counts of the rows line up.
+    QFont digits = small;
+    digits.setFamilies(QFontDatabase::systemFont(QFontDatabase::FixedFont).families());
+    m_count->setFont(digits);
     m_count->setStyleSheet(QStringLiteral("color: %1").arg(secondaryColor().name(QColor::HexArgb)));
     m_count->setVisible(!m_count->text().isEmpty());
     row->addWidget(m_count);

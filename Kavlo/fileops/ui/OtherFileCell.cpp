@@ -93,6 +93,7 @@ void OtherFileCell::paint(QPainter &painter, QPointF origin, const Geometry &g, 
     painter.translate(origin);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF cell(0, 0, g.width, g.height);
+    const double hover = std::clamp(look.hover, 0.0, 1.0);
     // Background and border, never dimmed.
     QColor accent = Palette::accent();
     if (look.selected) {
@@ -105,19 +106,26 @@ void OtherFileCell::paint(QPainter &painter, QPointF origin, const Geometry &g, 
     if (look.selected) {
         painter.setPen(QPen(Qt::white, 3));
         painter.drawRoundedRect(cell.adjusted(1.5, 1.5, -1.5, -1.5), 6.5, 6.5);
-    } else if (look.hover) {
+    } else if (hover >= 1) {
         accent.setAlphaF(0.6f);
         painter.setPen(QPen(accent, 1.5));
         painter.drawRoundedRect(cell.adjusted(0.75, 0.75, -0.75, -0.75), 7.25, 7.25);
     } else {
         painter.setPen(Qt::NoPen);
         painter.drawRoundedRect(cell, 8, 8);
+        // On its way to or from the hover look: the border part way in.
+        if (hover > 0) {
+            accent.setAlphaF(float(0.6 * hover));
+            painter.setPen(QPen(accent, 1.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(cell.adjusted(0.75, 0.75, -0.75, -0.75), 7.25, 7.25);
+        }
     }
-    painter.setOpacity(look.hover || look.selected ? 1.0 : 0.85);
+    painter.setOpacity(look.selected ? 1.0 : 0.85 + 0.15 * hover);
 
     const QRectF picture = g.picture();
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgbF(1, 1, 1, look.hover ? 0.05f : 0.025f));
+    painter.setBrush(QColor::fromRgbF(1, 1, 1, float(0.025 + 0.025 * hover)));
     painter.drawRoundedRect(picture, 6, 6);
 
     if (!thumbnail.isNull()) {
@@ -144,7 +152,7 @@ void OtherFileCell::paint(QPainter &painter, QPointF origin, const Geometry &g, 
     badgeFont.setPixelSize(std::max(1, int(std::lround(g.badgeSize))));
     badgeFont.setLetterSpacing(QFont::AbsoluteSpacing, g.badgeSize * 0.12);
     QColor badge = Palette::accentLight();
-    badge.setAlphaF(look.hover || look.selected ? 0.7f : 0.35f);
+    badge.setAlphaF(look.selected ? 0.7f : float(0.35 + 0.35 * std::clamp(look.badgeHover, 0.0, 1.0)));
     painter.save();
     painter.setFont(badgeFont);
     painter.setPen(badge);

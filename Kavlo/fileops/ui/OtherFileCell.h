@@ -37,7 +37,10 @@ public:
 
     struct Look
     {
-        bool hover = false;
+        // How far the cell, and its kind badge's colour, are into the hover look: 0 at rest, 1
+        // under the pointer, between while the look comes or goes.
+        double hover = 0;
+        double badgeHover = 0;
         bool selected = false;
         bool boxes = true;
     };

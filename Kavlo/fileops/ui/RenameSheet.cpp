@@ -1,6 +1,6 @@
 #include "fileops/ui/RenameSheet.h"
 
-#include "fileops/ui/FadeOverlay.h"
+#include "views/common/FadeOverlay.h"
 #include "ingest/ui/NamePatternEditor.h"
 #include "model/CoreState.h"
 #include "navigation/ui/SymbolDrawing.h"

@@ -10,6 +10,7 @@
 #include "settings/ui/SettingsPanes.h"
 #include "settings/ui/SettingsTabButton.h"
 #include "views/common/ControlColors.h"
+#include "views/common/FadeOverlay.h"
 #include "views/common/FocusScreen.h"
 #include "views/common/Symbol.h"
 #include "views/window/ToastView.h"
@@ -158,8 +159,11 @@ SettingsWindow::SettingsWindow(Preferences &preferences, PaneFactory makePane, Q
     row->setSpacing(0);
     row->addWidget(makePaneList());
     // The pane takes the whole area, whatever its size policy.
-    m_paneArea = new QStackedLayout;
-    row->addLayout(m_paneArea, 1);
+    auto *paneHost = new QWidget(this);
+    m_paneArea = new QStackedLayout(paneHost);
+    m_paneArea->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(paneHost, 1);
+    m_paneFade = new FadeOverlay(*paneHost);
 
     connect(&m_preferences, &Preferences::valueChanged, this, [this](const QString &key) {
         if (key != kSettingsTab)
@@ -201,9 +205,14 @@ QString SettingsWindow::tab() const
 
 void SettingsWindow::selectPane(const QString &id)
 {
-    // The store tells the window (and the help) of the change.
-    if (m_preferences.string(kSettingsTab) != id)
-        m_preferences.setValue(kSettingsTab, id);
+    if (m_preferences.string(kSettingsTab) == id)
+        return;
+    const QWidget *shownBefore = m_pane;
+    const QPixmap before = shownBefore ? m_paneFade->pictureOfArea() : QPixmap();
+    // The store tells the window (and the help) of the change, and the window builds the pane.
+    m_preferences.setValue(kSettingsTab, id);
+    if (m_pane != shownBefore)
+        m_paneFade->fadeFrom(before, kPaneFadeMs);
 }
 
 QString SettingsWindow::helpSection() const

@@ -9,6 +9,7 @@
 #include <functional>
 
 class CoreState;
+class FadeOverlay;
 class Preferences;
 class QAbstractButton;
 class QStackedLayout;
@@ -27,7 +28,8 @@ struct SettingsPane
 // content size of 1180 × 860. The pane shown is the stored "settingsTab" ("general" when none;
 // one that names no pane shows General with no button selected), and choosing a pane stores it.
 // A pane is built each time it comes on show and deleted when another is chosen or the window
-// closes, so nothing of a pane's own outlives it. The link at the foot of the list opens the
+// closes, so nothing of a pane's own outlives it; a pane the user chooses fades in over the one
+// before in 0.15 s, eased out. The link at the foot of the list opens the
 // manual at "ajustes-" and the stored id. Esc without modifiers closes the window. A window made
 // over the state shows the state's toast at its foot too: what a pane's command did is said
 // where the user is, not only in the main window behind.
@@ -51,7 +53,7 @@ public:
 
     // The id of the pane on show: the stored "settingsTab", "general" when none is stored.
     QString tab() const;
-    // Shows the pane with that id and stores it.
+    // Shows the pane with that id, crossfading from the one before, and stores it.
     void selectPane(const QString &id);
     // The help section of the pane on show: "ajustes-" and tab().
     QString helpSection() const;
@@ -61,6 +63,11 @@ public:
     // The list's buttons, in the order of panes().
     const QList<SettingsTabButton *> &tabButtons() const { return m_buttons; }
     QAbstractButton *helpLink() const { return m_helpLink; }
+    // The crossfade over the pane area when the user chooses another pane.
+    FadeOverlay *paneFade() const { return m_paneFade; }
+
+    // How long a chosen pane takes to fade in over the one before.
+    static constexpr int kPaneFadeMs = 150;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -83,6 +90,7 @@ private:
     QList<SettingsTabButton *> m_buttons;
     QAbstractButton *m_helpLink = nullptr;
     QStackedLayout *m_paneArea = nullptr;
+    FadeOverlay *m_paneFade = nullptr;
     QPointer<QWidget> m_pane;
     // The stored id the pane on show was built for.
     QString m_paneTab;

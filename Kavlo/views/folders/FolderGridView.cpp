@@ -293,7 +293,8 @@ void FolderGridView::paintEvent(QPaintEvent *event)
         const QString &url = m_tiles.at(index);
         if (index >= m_folderCount) {
             ThumbCellDelegate::paintOtherFile(painter, rect.topLeft(), size, metrics, boxes, url,
-                index == m_hovered, m_state.selectedFolderCell() == url, m_otherThumbnails);
+                m_motion->hover(url), m_motion->badgeHover(url),
+                m_state.selectedFolderCell() == url, m_otherThumbnails);
             continue;
         }
         FolderCell::Look look;
@@ -448,7 +449,7 @@ void FolderGridView::scrollContentsBy(int, int)
 
 void FolderGridView::setHovered(int index)
 {
-    m_motion->setHovered(index >= 0 && index < m_folderCount ? m_tiles.at(index) : QString());
+    m_motion->setHovered(index >= 0 ? m_tiles.at(index) : QString());
     if (index == m_hovered)
         return;
     const int offset = verticalScrollBar()->value();

@@ -8,11 +8,15 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
 // About one frame.
 constexpr int kTickMs = 16;
+// How long a move of each look lasts to its end: the hover's badge moves the slowest.
+constexpr int kHoverLifeMs = FolderTileMotion::kBadgeDurationMs;
+constexpr int kDropLifeMs = FolderTileMotion::kDurationMs;
 
 QEasingCurve easeOut()
 {
@@ -47,32 +51,38 @@ void FolderTileMotion::setClock(Clock clock)
     m_clock = std::move(clock);
 }
 
-double FolderTileMotion::value(const Moves &moves, const QString &url) const
+double FolderTileMotion::value(const Moves &moves, const QString &url, int durationMs) const
 {
     const auto found = moves.constFind(url);
     if (found == moves.cend())
         return 0;
     const Move &move = *found;
-    const double progress = double(m_clock() - move.start) / kDurationMs;
+    const double progress = double(m_clock() - move.start) / durationMs;
     return move.from + (move.to - move.from) * eased(progress);
 }
 
 double FolderTileMotion::hover(const QString &url) const
 {
-    return value(m_hover, url);
+    return value(m_hover, url, kDurationMs);
 }
 
 double FolderTileMotion::drop(const QString &url) const
 {
-    return value(m_drop, url);
+    return value(m_drop, url, kDurationMs);
+}
+
+double FolderTileMotion::badgeHover(const QString &url) const
+{
+    return value(m_hover, url, kBadgeDurationMs);
 }
 
 bool FolderTileMotion::isMoving() const
 {
     const qint64 now = m_clock();
-    for (const Moves *moves : { &m_hover, &m_drop }) {
+    for (const auto &[moves, life] : { std::pair(&m_hover, kHoverLifeMs),
+             std::pair(&m_drop, kDropLifeMs) }) {
         for (const Move &move : *moves) {
-            if (now - move.start < kDurationMs)
+            if (now - move.start < life)
                 return true;
         }
     }
@@ -84,7 +94,7 @@ void FolderTileMotion::retarget(Moves &moves, const QString &url, double to)
     if (url.isEmpty())
         return;
     // From wherever the tile is now, so that a move cut short turns back smoothly.
-    const double now = value(moves, url);
+    const double now = value(moves, url, kDurationMs);
     moves.insert(url, { now, to, m_clock() });
     if (!m_timer->isActive())
         m_timer->start();
@@ -111,14 +121,15 @@ void FolderTileMotion::tick()
 {
     const qint64 now = m_clock();
     QSet<QString> moved;
-    for (Moves *moves : { &m_hover, &m_drop }) {
+    for (const auto &[moves, life] : { std::pair(&m_hover, kHoverLifeMs),
+             std::pair(&m_drop, kDropLifeMs) }) {
         for (auto move = moves->begin(); move != moves->end();) {
             const qint64 age = now - move->start;
             // Moving, or finished since the last tick: its last frame is drawn too.
-            if (age < kDurationMs + kTickMs)
+            if (age < life + kTickMs)
                 moved.insert(move.key());
             // A finished move back to rest is forgotten; one that rests at its look stays.
-            if (age >= kDurationMs && move->to == 0)
+            if (age >= life && move->to == 0)
                 move = moves->erase(move);
             else
                 ++move;

@@ -8,17 +8,19 @@
 
 class QTimer;
 
-// The moving part of the folder tiles' looks in one view: how far each tile is into its hover
-// look and into its drop look, from 0 to 1. Whenever the tile under the pointer or the tile a
-// drag is over changes, the tiles concerned move from where they are towards their new look
-// along an ease-out curve in 0.12 s, and the view is asked to repaint them meanwhile.
-// Main thread only.
+// The moving part of the tiles' looks in one view (the folder tiles, and the cells of the other
+// files): how far each tile is into its hover look and into its drop look, from 0 to 1. Whenever
+// the tile under the pointer or the tile a drag is over changes, the tiles concerned move from
+// where they are towards their new look along an ease-out curve in 0.12 s, and the view is asked
+// to repaint them meanwhile. The other files' kind badge changes its colour along the same curve
+// in 0.15 s. Main thread only.
 class FolderTileMotion final : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr int kDurationMs = 120;
+    static constexpr int kBadgeDurationMs = 150;
     // Milliseconds of a steady clock (tests give their own).
     using Clock = std::function<qint64()>;
 
@@ -34,6 +36,8 @@ public:
     // How far a tile is into each look now, eased.
     double hover(const QString &url) const;
     double drop(const QString &url) const;
+    // How far a tile's kind badge is into its hover colour now, eased over kBadgeDurationMs.
+    double badgeHover(const QString &url) const;
     // Whether some tile is still on its way.
     bool isMoving() const;
 
@@ -57,7 +61,7 @@ private:
     };
     using Moves = QHash<QString, Move>;
 
-    double value(const Moves &moves, const QString &url) const;
+    double value(const Moves &moves, const QString &url, int durationMs) const;
     void retarget(Moves &moves, const QString &url, double to);
     void tick();
 

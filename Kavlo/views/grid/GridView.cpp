@@ -188,11 +188,10 @@ GridView::GridView(AppState &state, ImagePipeline &pipeline, QWidget *parent)
         &m_state, &CoreState::foldersWritten, m_folderCounts, &FolderCountTasks::recountWritten);
     // The subfolder tiles take drops of the grid's photos and other files.
     m_drop = new FolderDropTarget(m_state, this);
-    // The folder tiles' hover and drop looks come and go gradually; the motion asks for the
-    // repaints.
+    // The tiles' hover and drop looks come and go gradually; the motion asks for the repaints.
     m_folderMotion = new FolderTileMotion(this);
     m_delegate->setFolderMotion(m_folderMotion);
-    connect(m_folderMotion, &FolderTileMotion::changed, this, &GridView::folderCounted);
+    connect(m_folderMotion, &FolderTileMotion::changed, this, &GridView::updateTile);
     connect(m_drop, &FolderDropTarget::targetedChanged, this,
         [this](const std::optional<QString> &, const std::optional<QString> &now) {
             m_folderMotion->setDropTarget(now.value_or(QString()));
@@ -560,18 +559,22 @@ void GridView::setHoveredTile(const QString &url)
     m_folderMotion->setHovered(url);
     if (m_delegate->hoveredTile() == url)
         return;
+    for (const QString &changed : { m_delegate->hoveredTile(), url })
+        updateTile(changed);
+    m_delegate->setHoveredTile(url);
+}
+
+void GridView::updateTile(const QString &url)
+{
     // The tiles are the folders before the photos and the other files after them.
     const int rows = m_model->rowCount();
     const int othersFrom = rows - m_model->otherCount();
-    for (const QString &changed : { m_delegate->hoveredTile(), url }) {
-        for (int row = 0; !changed.isEmpty() && row < rows; ++row) {
-            if (row == m_model->folderCount())
-                row = std::max(row, othersFrom);
-            if (row < rows && m_model->url(row) == changed)
-                viewport()->update(visualRect(m_model->index(row)));
-        }
+    for (int row = 0; !url.isEmpty() && row < rows; ++row) {
+        if (row == m_model->folderCount())
+            row = std::max(row, othersFrom);
+        if (row < rows && m_model->url(row) == url)
+            viewport()->update(visualRect(m_model->index(row)));
     }
-    m_delegate->setHoveredTile(url);
 }
 
 void GridView::hoverAt(QPoint point)

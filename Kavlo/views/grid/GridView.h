@@ -132,6 +132,8 @@ private:
     void hoverAt(QPoint viewportPoint);
     void setHoveredTile(const QString &url);
     void folderCounted(const QString &url);
+    // Repaints the tile of a folder or of another file.
+    void updateTile(const QString &url);
     // The item under a viewport point, and the photo's picture frame there (content coordinates).
     int slotAtViewport(QPoint point) const;
     QRectF pictureRect(int slot, const Photo &photo) const;

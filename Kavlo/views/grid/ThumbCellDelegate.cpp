@@ -123,11 +123,17 @@ void ThumbCellDelegate::paint(
     case GridModel::Kind::folder:
         paintFolder(*painter, rect, m_model.url(row));
         return;
-    case GridModel::Kind::otherFile:
-        paintOtherFile(*painter, rect.topLeft(), m_cellSize, m_metrics, m_settings.boxes,
-            m_model.url(row), m_hoveredTile == m_model.url(row),
-            m_state.selectedFolderCell() == m_model.url(row), m_otherThumbnails);
+    case GridModel::Kind::otherFile: {
+        const QString url = m_model.url(row);
+        // Without a motion (a delegate drawn on its own) the hover look is whole at once.
+        const double hover
+            = m_folderMotion ? m_folderMotion->hover(url) : double(m_hoveredTile == url);
+        const double badgeHover
+            = m_folderMotion ? m_folderMotion->badgeHover(url) : double(m_hoveredTile == url);
+        paintOtherFile(*painter, rect.topLeft(), m_cellSize, m_metrics, m_settings.boxes, url,
+            hover, badgeHover, m_state.selectedFolderCell() == url, m_otherThumbnails);
         return;
+    }
     case GridModel::Kind::photo:
         break;
     }
@@ -199,12 +205,13 @@ void ThumbCellDelegate::paintFolder(
 }
 
 void ThumbCellDelegate::paintOtherFile(QPainter &painter, QPointF origin, double cellSize,
-    const GridCellMetrics &metrics, bool boxes, const QString &url, bool hover, bool selected,
-    OtherFileCellThumbnails *thumbnails)
+    const GridCellMetrics &metrics, bool boxes, const QString &url, double hover,
+    double badgeHover, bool selected, OtherFileCellThumbnails *thumbnails)
 {
     OtherFileCell::Look look;
     look.boxes = boxes;
     look.hover = hover;
+    look.badgeHover = badgeHover;
     look.selected = selected;
     const OtherFileCell::Geometry g = OtherFileCell::geometry(cellSize, metrics);
     // Asked for at the pixels it is shown at.

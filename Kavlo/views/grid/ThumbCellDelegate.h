@@ -49,10 +49,11 @@ public:
     void setOtherThumbnails(OtherFileCellThumbnails *thumbnails) { m_otherThumbnails = thumbnails; }
     const QString &hoveredTile() const { return m_hoveredTile; }
 
-    // The cell of another file (OtherFileCell).
+    // The cell of another file (OtherFileCell), `hover` and `badgeHover` of the way into its
+    // hover look.
     static void paintOtherFile(QPainter &painter, QPointF origin, double cellSize,
-        const GridCellMetrics &metrics, bool boxes, const QString &url, bool hover, bool selected,
-        OtherFileCellThumbnails *thumbnails);
+        const GridCellMetrics &metrics, bool boxes, const QString &url, double hover,
+        double badgeHover, bool selected, OtherFileCellThumbnails *thumbnails);
 
     // A photo's cell now: its geometry (the picture's aspect included), its look and what
     // stands in its picture frame.

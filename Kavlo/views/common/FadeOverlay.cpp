@@ -1,4 +1,4 @@
-#include "fileops/ui/FadeOverlay.h"
+#include "views/common/FadeOverlay.h"
 
 #include <QPainter>
 #include <QVariantAnimation>
