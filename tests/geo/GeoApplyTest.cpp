@@ -86,11 +86,9 @@ protected:
 
     void startGeocoder()
     {
-        m_server.start(QStringLiteral("python3"),
-                       {QStringLiteral(KAVLO_TESTS_DIR "/geo/nominatim_fixture.py"), m_dir.filePath("log")});
-        ASSERT_TRUE(m_server.waitForReadyRead(10000));
-        const QString port = QString::fromLatin1(m_server.readLine()).trimmed();
-        Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"), QString(QStringLiteral("http://127.0.0.1:") + port));
+        const QString url = startNominatimFixture(m_server, m_dir.filePath("log"));
+        ASSERT_FALSE(url.isEmpty());
+        Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"), url);
     }
 
     QString exiftool(const QStringList &arguments)

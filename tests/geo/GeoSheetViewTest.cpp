@@ -3,6 +3,7 @@
 #include "GeoTestSupport.h"
 #include "model/OpProgress.h"
 #include "geo/GeoSheet.h"
+#include "geo/PlaceNamer.h"
 #include "geo/ui/ClusterCard.h"
 #include "geo/ui/GeoFooter.h"
 #include "geo/ui/GeoSheetView.h"
@@ -38,6 +39,10 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -304,6 +309,7 @@ protected:
     {
         // Place-name lookups still running finish while the application is there.
         BackgroundTask::utility().waitForDone(60000);
+        BackgroundTask::userInitiated().waitForDone(60000);
         delete m_dialog;
         m_state.reset();
         flushMarkWrites();
@@ -515,6 +521,57 @@ bool isRed(const QColor &color)
 // The card's thumbnails are the sheet's small thumbnails: fitted inside the faint tile (a
 // portrait picture leaves the tile showing beside it) with rounded corners; the card floats on
 // its shadow.
+// The card and a spot's row ask for their place's name each time they come on screen: a
+// lookup that found none gets another chance, and a card closed and opened again on the same
+// place asks again. The stand-in service knows no place at latitude 3.
+TEST_F(GeoSheetViewTest, TheCardAndASpotRowBackOnScreenAskForTheirPlaceAgain)
+{
+    QProcess server;
+    const QString log = m_dir.filePath(QStringLiteral("peticiones.jsonl"));
+    const QString url = startNominatimFixture(server, log);
+    ASSERT_FALSE(url.isEmpty());
+    Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"), url);
+    // The namer's clock is moved on past its memory of places without a name. It keeps the
+    // clock: only the differences of its times count.
+    static std::atomic<int> aheadSeconds { 0 };
+    PlaceNamer::shared().setClockForTesting(
+        [] { return PlaceNamer::Clock::now() + std::chrono::seconds(aheadSeconds.load()); },
+        [](PlaceNamer::Clock::duration wait) { std::this_thread::sleep_for(wait); });
+    const auto requestsReach = [&log](int count) {
+        return QTest::qWaitFor([&] { return loggedRequests(log) >= count; }, 30000);
+    };
+    const int before = loggedRequests(log);
+    // Past any pause an earlier failure to reach a service left.
+    aheadSeconds += 2 * int(PlaceNamer::kOfflinePause.count());
+
+    m_photos[1]->setMeta(locatedMeta(3.25, 7.25));
+    m_photos[2]->setMeta(locatedMeta(3.25, 7.25));
+    m_dialog->show();
+    GeoSheet &sheet = m_view->sheet();
+    sheet.update();
+    ASSERT_EQ(sheet.derived().locatedClusters.size(), 1);
+    sheet.openCluster(sheet.derived().locatedClusters.first());
+    ASSERT_TRUE(requestsReach(before + 1));
+    EXPECT_EQ(m_view->card()->placeLine(), "3.25000, 7.25000");
+    aheadSeconds += 2 * int(PlaceNamer::kMissMemory.count());
+    sheet.closeCluster();
+    EXPECT_FALSE(m_view->card()->isVisible());
+    sheet.openCluster(sheet.derived().locatedClusters.first());
+    EXPECT_TRUE(requestsReach(before + 2));
+
+    GeoThumbs thumbs;
+    SpotRow row(thumbs);
+    row.setCluster({ QStringLiteral("3.35,7.35"), { 3.35, 7.35 }, { m_photos[1] } });
+    row.show();
+    ASSERT_TRUE(requestsReach(before + 3));
+    aheadSeconds += 2 * int(PlaceNamer::kMissMemory.count());
+    row.hide();
+    row.show();
+    EXPECT_TRUE(requestsReach(before + 4));
+    EXPECT_EQ(row.title(), "3.3500, 7.3500");
+    Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"), QVariant());
+}
+
 TEST_F(GeoSheetViewTest, TheCardShowsSmallThumbnailsFittedWithRoundedCornersOverAShadow)
 {
     QTcpServer closed; // no place names here

@@ -6,10 +6,32 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFile>
+#include <QProcess>
 #include <QTimeZone>
 
 #include <memory>
 #include <optional>
+
+// Starts the reverse-geocoding stand-in (nominatim_fixture.py) on loopback in `server`, each
+// request it answers logged as a line of `log`; its base URL, empty when it did not start.
+inline QString startNominatimFixture(QProcess &server, const QString &log)
+{
+    server.start(QStringLiteral("python3"),
+        { QStringLiteral(KAVLO_TESTS_DIR "/geo/nominatim_fixture.py"), log });
+    if (!server.waitForReadyRead(10000))
+        return {};
+    return QStringLiteral("http://127.0.0.1:") + QString::fromLatin1(server.readLine()).trimmed();
+}
+
+// How many requests the stand-in has logged.
+inline int loggedRequests(const QString &log)
+{
+    QFile file(log);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return int(file.readAll().count('\n'));
+}
 
 // A photo of no real file with the given metadata summary.
 inline std::shared_ptr<Photo> geoPhoto(const QString &name, const std::optional<PhotoMeta> &meta = {})

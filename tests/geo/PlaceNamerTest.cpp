@@ -1,3 +1,5 @@
+#include "GeoTestSupport.h"
+
 #include "geo/NominatimGeocoder.h"
 #include "geo/PlaceNamer.h"
 
@@ -157,10 +159,9 @@ TEST(PlaceNamer, NominatimServiceOnLoopback)
     TempDir dir;
     const QString log = dir.filePath("peticiones.jsonl");
     QProcess server;
-    server.start(QStringLiteral("python3"), {QStringLiteral(KAVLO_TESTS_DIR "/geo/nominatim_fixture.py"), log});
-    ASSERT_TRUE(server.waitForReadyRead(10000));
-    const QString port = QString::fromLatin1(server.readLine()).trimmed();
-    Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"), QString(QStringLiteral("http://127.0.0.1:") + port));
+    const QString url = startNominatimFixture(server, log);
+    ASSERT_FALSE(url.isEmpty());
+    Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"), url);
 
     NominatimGeocoder geocoder;
     const auto named = [&](double lat) { return std::get<std::optional<PlaceName>>(geocoder.reverse(lat, -3.69)); };

@@ -1,5 +1,6 @@
 // The map sheet's place search and its completer, with a fake search service and a test clock.
 
+#include "GeoTestSupport.h"
 #include "PlaceSearchSupport.h"
 #include "geo/PlaceCompleter.h"
 #include "geo/ui/GeoHeader.h"
@@ -102,11 +103,8 @@ TEST_F(PlaceSearch, AFailedSearchSaysWhy)
 {
     TempDir logs;
     QProcess server;
-    server.start(QStringLiteral("python3"),
-                 {QStringLiteral(KAVLO_TESTS_DIR "/geo/nominatim_fixture.py"), logs.filePath("log")});
-    ASSERT_TRUE(server.waitForReadyRead(10000));
-    const QString answering = QStringLiteral("http://127.0.0.1:")
-        + QString::fromLatin1(server.readLine()).trimmed();
+    const QString answering = startNominatimFixture(server, logs.filePath("log"));
+    ASSERT_FALSE(answering.isEmpty());
     const QString unreachable = Preferences::shared().string(QStringLiteral("geo.geocoderURL")).value_or(QString());
     struct Case { QString url; QString notice; };
     const QList<Case> cases = {

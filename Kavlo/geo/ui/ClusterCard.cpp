@@ -206,7 +206,10 @@ void ClusterCard::refresh()
     const auto &photos = m_sheet.clusterPhotos;
     setVisible(!photos.isEmpty());
     if (photos.isEmpty()) {
+        // The card is gone: opened again, even on the same place, it asks for the name anew.
         m_photos.clear();
+        m_key.clear();
+        m_placeName.reset();
         return;
     }
     m_title->setText(title(photos.size()));

@@ -64,6 +64,15 @@ void SpotRow::showEvent(QShowEvent *event)
     lookUp();
 }
 
+void SpotRow::hideEvent(QHideEvent *event)
+{
+    QAbstractButton::hideEvent(event);
+    // Each time the row comes on screen again its spot's name is asked for again: a lookup
+    // that found none (offline, say) gets another chance, and a name found before comes from
+    // the namer's memory.
+    m_lookedUp.clear();
+}
+
 void SpotRow::lookUp()
 {
     if (m_cluster.id.isEmpty() || m_lookedUp == m_cluster.id)
@@ -71,7 +80,8 @@ void SpotRow::lookUp()
     m_lookedUp = m_cluster.id;
     const GeoCoordinate at = m_cluster.coord;
     BackgroundTask::run(
-        this, BackgroundTask::utility(), [at] { return PlaceNamer::shared().name(at.lat, at.lon, false); },
+        this, BackgroundTask::userInitiated(),
+        [at] { return PlaceNamer::shared().name(at.lat, at.lon, false); },
         [this](const std::optional<PlaceName> &place) {
             if (!place)
                 return;

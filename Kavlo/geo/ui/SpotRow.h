@@ -35,6 +35,7 @@ protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void lookUp();
@@ -44,5 +45,5 @@ private:
     GeoThumbs &m_thumbs;
     GeoCluster m_cluster;
     std::optional<QString> m_name;
-    QString m_lookedUp; // the spot id whose name was asked for
+    QString m_lookedUp; // the spot id whose name was asked for while the row is on screen
 };
