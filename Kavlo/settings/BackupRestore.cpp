@@ -31,6 +31,8 @@
 
 namespace {
 
+// Copies live only in a folder the user chose (there is no iCloud Drive here to download one
+// from), so a copy that is not there is simply missing.
 const QString kNotOnDisk = QStringLiteral("La copia no está en el disco.");
 const QString kTampered = QStringLiteral("Ese archivo no es una copia de Kavlo o está manipulado");
 const QString kTooManyEntries

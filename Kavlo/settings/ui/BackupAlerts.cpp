@@ -47,6 +47,7 @@ void BackupAlerts::confirmRestore(const QString &text, std::function<void(bool)>
 
 void BackupAlerts::offerRestore(const QString &text, std::function<void(bool)> answer)
 {
+    // The copies folder is always one the user chose: there is no iCloud Drive to name.
     ask(QMessageBox::Question, QStringLiteral("Hay una copia de Kavlo en la carpeta de copias"),
         text, QStringLiteral("Recuperar"), QStringLiteral("Ahora no"), std::move(answer));
 }
