@@ -7,6 +7,7 @@
 #include "model/Toast.h"
 #include "preselect/Preselection.h"
 #include "preselect/ui/PreselectSheet.h"
+#include "settings/ui/HelpButton.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +76,42 @@ TEST(PreselectSheet, DefaultsWithNoStoredSettings)
     EXPECT_TRUE(t.find<QCheckBox>("pre.showChosen")->isEnabled());
     // Nothing is written by merely opening.
     EXPECT_TRUE(t.fixture.preferences.keys().filter(QStringLiteral("pre.")).isEmpty());
+}
+
+// The header's help button stands centred beside the titles, and each text has the point size
+// of its text style: the title 17 (title 2), the subtitle 12 (callout), the footer's note 10
+// (caption).
+TEST(PreselectSheet, HeaderAndFooterTexts)
+{
+    PreselectSheetFixture t;
+    t.photos(3);
+    t.open();
+    auto *help = t.sheet->findChild<HelpButton *>();
+    ASSERT_NE(help, nullptr);
+    QWidget *header = help->parentWidget();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return header->height() > help->height() + 40; }));
+    EXPECT_LE(std::abs(help->geometry().center().y() - header->rect().center().y()), 1)
+        << help->geometry().top() << " in " << header->height();
+
+    const struct
+    {
+        const char *start;
+        qreal points;
+    } texts[] = {
+        { "Preselección automática", 17 },
+        { "Agrupa las repetidas", 12 },
+        { "Usa la nitidez ya medida", 10 },
+    };
+    for (const auto &text : texts) {
+        const QString start = QString::fromUtf8(text.start);
+        QLabel *found = nullptr;
+        for (QLabel *label : t.sheet->findChildren<QLabel *>()) {
+            if (label->text().startsWith(start))
+                found = label;
+        }
+        ASSERT_NE(found, nullptr) << text.start;
+        EXPECT_EQ(found->font().pointSizeF(), text.points) << text.start;
+    }
 }
 
 TEST(PreselectSheet, StoredValuesAndTheirWrites)

@@ -108,9 +108,8 @@ QWidget *PreselectSheet::makeHeader()
     subtitle->setWordWrap(true);
     titles->addWidget(subtitle);
     row->addLayout(titles, 1);
-    row->addWidget(new HelpButton(QStringLiteral("preseleccion"),
-                       QStringLiteral("Ayuda de esta ventana"), header),
-        0, Qt::AlignTop);
+    row->addWidget(new HelpButton(
+        QStringLiteral("preseleccion"), QStringLiteral("Ayuda de esta ventana"), header));
     return header;
 }
 
@@ -246,7 +245,7 @@ QWidget *PreselectSheet::makeFooter()
     row->setContentsMargins(16, 16, 16, 16);
     QLabel *note = textLabel(QStringLiteral("Usa la nitidez ya medida y mide la que falte. Las "
                                             "imágenes con caras se juzgan por los ojos."),
-        11, QFont::Normal, true, footer);
+        10, QFont::Normal, true, footer);
     note->setWordWrap(true);
     row->addWidget(note, 1);
     auto *cancel = new QPushButton(QStringLiteral("Cancelar"), footer);
