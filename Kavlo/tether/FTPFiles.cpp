@@ -79,10 +79,12 @@ std::pair<QString, QString> splitExtension(const QString &name)
     return { name.left(dot), name.mid(dot + 1) };
 }
 
-// Whether the bytes are one JPEG picture, or several one after another, whose last end-of-image
-// marker closes the data, followed at most by padding bytes 0x00 and 0xFF. The markers are
+// Whether the bytes are one JPEG picture, or several one after another, each whole, followed at
+// most by padding bytes 0x00 and 0xFF or by a trailer that starts no picture. The markers are
 // walked from each start of image, so an end-of-image marker inside a segment (the Exif
-// thumbnail's) or a cut through the image data never passes for the end.
+// thumbnail's) or a cut through the image data never passes for the end. A trailer is the
+// maker's or a program's own data (Photo Mechanic writes one); the pictures before it are whole,
+// so the photo is.
 bool endsWithWholePictures(QByteArrayView bytes)
 {
     const auto *data = reinterpret_cast<const uchar *>(bytes.data());
@@ -102,6 +104,8 @@ bool endsWithWholePictures(QByteArrayView bytes)
         }
         if (next == size)
             return true;
+        if (!(data[next] == 0xFF && next + 1 < size && data[next + 1] == 0xD8))
+            return true; // a trailer after whole pictures
         start = next;
     }
 }

@@ -10,9 +10,10 @@
 namespace FTP {
 
 // An upload named as a JPEG is complete when its pictures (one, or several one after another)
-// are whole and the last one's end-of-image marker closes the file, followed at most by padding
-// bytes 0x00 and 0xFF; a cut just after the Exif thumbnail's own end marker is not. Every other
-// name, and a file that cannot be opened, counts as complete.
+// are whole: after the last one's end-of-image marker come at most padding bytes 0x00 and 0xFF,
+// or a trailer of the maker's or a program's own that is no picture (Photo Mechanic's, a
+// phone's); a cut just after the Exif thumbnail's own end marker, or inside a picture, is not.
+// Every other name, and a file that cannot be opened, counts as complete.
 bool isCompleteImage(const QString &path, const QString &name);
 
 // Moves the finished file `source` into `folder` under `name`, or the first free of "base-2.ext"

@@ -237,7 +237,8 @@ TEST_F(FtpClients, CurlUploadsCutAnywhereInAJpegAreNeverStored)
         { "one-short.jpg", jpeg.chopped(1), cut },
         { "second-cut.jpg", jpeg + second.left(second.size() / 2), cut },
         { "second-one-short.jpg", jpeg + second.chopped(1), cut },
-        { "trailing-text.jpg", jpeg + "trailer", cut },
+        // A trailer of a program's own after the whole picture (Photo Mechanic writes one).
+        { "trailing-text.jpg", jpeg + "trailer", stored },
         { "whole.jpg", jpeg, stored },
         { "padded.JPEG", jpeg + QByteArray(100, '\0') + QByteArray(40, '\xFF'), stored },
         { "two-pictures.jpg", jpeg + second, stored },

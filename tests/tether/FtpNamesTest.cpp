@@ -1,6 +1,7 @@
 // The pure parts of the built-in FTP server: virtual paths, file names, addresses, active data
 // targets, the password comparison, the JPEG completeness check and placing a finished upload.
 
+#include "imaging/JpegStream.h"
 #include "support/TempDir.h"
 #include "tether/TetherTestHelpers.h"
 #include "tether/FTPAddresses.h"
@@ -318,7 +319,11 @@ TEST(FtpFiles, CompleteImages)
         { "a.jpg", whole + QByteArray(1000, '\0'), true }, // trailing bytes after the end
         { "a.jpg", whole + QByteArray(70000, '\0'), true }, // padding however long
         { "a.jpg", whole + QByteArray(70000, '\xFF'), true },
-        { "a.jpg", whole + QByteArray(10, '\0') + "x", false }, // more than padding
+        // A trailer of a maker's or a program's own after the whole picture.
+        { "a.jpg", whole + QByteArray(10, '\0') + "x", true },
+        { "a.jpg", whole + "PHOTO MECHANIC TRAILER", true },
+        // The start of a picture that never ends.
+        { "a.jpg", whole + QByteArray("\xFF\xD8\xFF", 3), false },
         { "a.jpg", whole + whole, true }, // two pictures
         { "a.jpg", whole + QByteArray(3, '\xFF') + whole, true },
         { "a.jpg", whole + whole.left(whole.size() - 1), false },
@@ -350,13 +355,17 @@ TEST(FtpFiles, CameraJpegsAreCompleteAndTheirCutsAreNot)
         QFile sample(samples.filePath(name));
         ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
         const QByteArray whole = sample.readAll();
-        // Photo Mechanic writes a trailer of its own after the end-of-image marker: more than
-        // padding, so not taken for a whole upload.
-        EXPECT_EQ(FTP::isCompleteImage(dir.write(name, whole), name),
-            name != QLatin1String("PhotoMechanic.jpg"));
+        // Photo Mechanic's sample carries a trailer of its own after the end-of-image marker:
+        // its picture is whole, so the upload is too.
+        EXPECT_TRUE(FTP::isCompleteImage(dir.write(name, whole), name));
+        // Only a cut inside that trailer leaves the picture whole.
+        const qsizetype pictureEnd = name == QLatin1String("PhotoMechanic.jpg")
+            ? JpegStream::jpegEnd(whole, 0).value_or(whole.size())
+            : whole.size();
         for (const qsizetype keep : { whole.size() - 1, whole.size() / 2, qsizetype(100) }) {
             SCOPED_TRACE(keep);
-            EXPECT_FALSE(FTP::isCompleteImage(dir.write(name, whole.left(keep)), name));
+            EXPECT_EQ(FTP::isCompleteImage(dir.write(name, whole.left(keep)), name),
+                keep >= pictureEnd);
         }
     }
 }
