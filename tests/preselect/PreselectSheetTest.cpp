@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -90,6 +91,7 @@ TEST(PreselectSheet, HeaderAndFooterTexts)
     ASSERT_NE(help, nullptr);
     QWidget *header = help->parentWidget();
     ASSERT_TRUE(QTest::qWaitFor([&] { return header->height() > help->height() + 40; }));
+    header->layout()->activate();
     EXPECT_LE(std::abs(help->geometry().center().y() - header->rect().center().y()), 1)
         << help->geometry().top() << " in " << header->height();
 

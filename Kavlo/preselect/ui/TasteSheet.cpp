@@ -174,7 +174,7 @@ QWidget *TasteSheet::makeHeader()
     row->addLayout(titles, 1);
     row->addWidget(
         new HelpButton(QStringLiteral("mi-gusto"), QStringLiteral("Ayuda de esta ventana"), header),
-        0, Qt::AlignTop);
+        0, Qt::AlignVCenter);
     return header;
 }
 
