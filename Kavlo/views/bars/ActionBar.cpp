@@ -85,11 +85,9 @@ ActionBar::ActionBar(AppState &state, QWidget *parent)
     m_counter = new PhotoCounter(m_state, m_toolsFace);
     m_summary = new SelectionSummary(m_toolsFace);
     m_toast = new ToastView(m_state, true, m_toolsFace);
-    m_toastOpacity = new QGraphicsOpacityEffect(m_toast);
-    m_toast->setGraphicsEffect(m_toastOpacity);
-    m_toastFade = new QPropertyAnimation(m_toastOpacity, "opacity", this);
-    m_toastFade->setDuration(150);
-    m_toastFade->setEasingCurve(QEasingCurve::OutCubic);
+    const ToastView::Fade fade = ToastView::makeFade(*m_toast, this);
+    m_toastOpacity = fade.opacity;
+    m_toastFade = fade.animation;
     connect(m_toastFade, &QPropertyAnimation::finished, this, [this] {
         if (m_toastOpacity->opacity() == 0) {
             m_toast->hide();

@@ -185,11 +185,9 @@ QWidget *ContentView::makeCentre()
     m_compare = new CompareView(m_state.app(), m_centreStack);
 
     m_toast = new ToastView(m_state, false, m_centreStack);
-    m_toastOpacity = new QGraphicsOpacityEffect(m_toast);
-    m_toast->setGraphicsEffect(m_toastOpacity);
-    m_toastFade = new QPropertyAnimation(m_toastOpacity, "opacity", this);
-    m_toastFade->setDuration(150);
-    m_toastFade->setEasingCurve(QEasingCurve::OutCubic);
+    const ToastView::Fade fade = ToastView::makeFade(*m_toast, this);
+    m_toastOpacity = fade.opacity;
+    m_toastFade = fade.animation;
     connect(m_toastFade, &QPropertyAnimation::finished, this, [this] {
         if (m_toastOpacity->opacity() == 0)
             m_toast->hide();

@@ -5,10 +5,12 @@
 #include "views/common/Accent.h"
 #include "views/common/ElidedLabel.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPropertyAnimation>
 #include <QPushButton>
 
 #include <algorithm>
@@ -142,4 +144,15 @@ void ToastView::paintEvent(QPaintEvent *)
     edge.addRoundedRect(
         pill.adjusted(0.5, 0.5, -0.5, -0.5), m_look.radius - 0.5, m_look.radius - 0.5);
     painter.strokePath(edge, QPen(m_look.border, 1));
+}
+
+ToastView::Fade ToastView::makeFade(ToastView &toast, QObject *owner)
+{
+    Fade fade;
+    fade.opacity = new QGraphicsOpacityEffect(&toast);
+    toast.setGraphicsEffect(fade.opacity);
+    fade.animation = new QPropertyAnimation(fade.opacity, "opacity", owner);
+    fade.animation->setDuration(150);
+    fade.animation->setEasingCurve(QEasingCurve::OutCubic);
+    return fade;
 }

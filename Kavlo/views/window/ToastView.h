@@ -6,6 +6,9 @@
 
 #include <functional>
 
+class QGraphicsOpacityEffect;
+class QPropertyAnimation;
+
 class CoreState;
 class QLabel;
 class QPushButton;
@@ -37,6 +40,15 @@ public:
     };
 
     ToastView(CoreState &state, bool compact, QWidget *parent = nullptr);
+
+    // What fades a toast in and out: its opacity, and the move of that opacity over 0.15 s,
+    // eased out, owned by `owner`. Where the toast is shown decides when it fades.
+    struct Fade
+    {
+        QGraphicsOpacityEffect *opacity = nullptr;
+        QPropertyAnimation *animation = nullptr;
+    };
+    static Fade makeFade(ToastView &toast, QObject *owner);
 
     static Look look(bool compact);
     bool isCompact() const { return m_compact; }
