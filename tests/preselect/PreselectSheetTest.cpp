@@ -7,17 +7,14 @@
 #include "model/Toast.h"
 #include "preselect/Preselection.h"
 #include "preselect/ui/PreselectSheet.h"
-#include "settings/ui/HelpButton.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
-#include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -87,13 +84,9 @@ TEST(PreselectSheet, HeaderAndFooterTexts)
     PreselectSheetFixture t;
     t.photos(3);
     t.open();
-    auto *help = t.sheet->findChild<HelpButton *>();
-    ASSERT_NE(help, nullptr);
-    QWidget *header = help->parentWidget();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return header->height() > help->height() + 40; }));
-    header->layout()->activate();
-    EXPECT_LE(std::abs(help->geometry().center().y() - header->rect().center().y()), 1)
-        << help->geometry().top() << " in " << header->height();
+    const int offCentre = PreselectTest::helpButtonOffCentre(*t.sheet);
+    EXPECT_GE(offCentre, 0);
+    EXPECT_LE(offCentre, 1);
 
     const struct
     {

@@ -6,14 +6,19 @@
 #include "model/ScannedItem.h"
 #include "platform/prefs/Preferences.h"
 
+#include "settings/ui/HelpButton.h"
 #include "support/TempDir.h"
 
 #include <QDateTime>
 #include <QEventLoop>
+#include <QLayout>
 #include <QObject>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
+#include <QWidget>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -86,6 +91,19 @@ template<typename Start> bool runUntilDone(Start start)
         loop.exec();
     }
     return done;
+}
+
+// The offset of a window's help button from the middle of its header row, once the header is
+// laid out; 0 for a button centred beside the titles.
+inline int helpButtonOffCentre(const QWidget &sheet)
+{
+    auto *help = sheet.findChild<HelpButton *>();
+    if (!help)
+        return -1;
+    QWidget *header = help->parentWidget();
+    QTest::qWaitFor([&] { return header->height() > help->height() + 20; });
+    header->layout()->activate();
+    return std::abs(help->geometry().center().y() - header->rect().center().y());
 }
 
 } // namespace PreselectTest

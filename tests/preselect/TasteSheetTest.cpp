@@ -7,22 +7,18 @@
 #include "preselect/TasteCenter.h"
 #include "preselect/TasteStore.h"
 #include "preselect/ui/TasteSheet.h"
-#include "settings/ui/HelpButton.h"
 #include "views/common/ControlColors.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
-#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <vector>
 
 using PreselectTest::at;
@@ -149,13 +145,9 @@ TEST(TasteSheet, AnEmptyFolderAndAnEmptyStore)
     EXPECT_EQ(t.sheet->size(), QSize(720, 760));
     // The header's help button stands centred beside the titles.
     t.sheet->show();
-    auto *help = t.sheet->findChild<HelpButton *>();
-    ASSERT_NE(help, nullptr);
-    QWidget *header = help->parentWidget();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return header->height() > help->height() + 20; }));
-    header->layout()->activate();
-    EXPECT_LE(std::abs(help->geometry().center().y() - header->rect().center().y()), 1)
-        << help->geometry().top() << " in " << header->height();
+    const int offCentre = PreselectTest::helpButtonOffCentre(*t.sheet);
+    EXPECT_GE(offCentre, 0);
+    EXPECT_LE(offCentre, 1);
     EXPECT_EQ(t.text("learn"), QStringLiteral("Aprender de esta carpeta (0 elegidas de 0)"));
     EXPECT_FALSE(t.find<QPushButton>("learn")->isEnabled());
     EXPECT_EQ(t.text("score"), QStringLiteral("Puntuar las 0 imágenes"));
