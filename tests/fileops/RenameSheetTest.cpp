@@ -752,3 +752,44 @@ TEST_F(RenameSheetTest, ALongTemplateTitleTakesTheLinesItNeeds)
     // The column is narrow enough that some titles wrap with the desktop font.
     EXPECT_GT(wrapped, 0);
 }
+
+// The line above "Personalizado" is fainter than the lines between the sheet's areas.
+TEST_F(RenameSheetTest, TheTemplatesListsLineIsFainterThanTheSheetsLines)
+{
+    write(QStringLiteral("DSC_1.JPG"));
+    open();
+    QAbstractButton *custom = m_sheet->templateButton(QStringLiteral("custom"));
+    ASSERT_TRUE(custom);
+    const auto lines = [](const QWidget *parent, QFrame::Shape shape) {
+        QList<QFrame *> found;
+        for (QFrame *frame : parent->findChildren<QFrame *>(Qt::FindDirectChildrenOnly)) {
+            if (frame->frameShape() == shape)
+                found.append(frame);
+        }
+        return found;
+    };
+    const QList<QFrame *> listLines = lines(custom->parentWidget(), QFrame::HLine);
+    const QList<QFrame *> columnLines = lines(m_sheet->editingArea(), QFrame::VLine);
+    ASSERT_EQ(listLines.size(), 1);
+    ASSERT_FALSE(columnLines.isEmpty());
+    // The brightness of a line drawn over black: white at its opacity of the 15 % line.
+    const auto drawn = [](QFrame *line) {
+        QImage image(line->size(), QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        line->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image.pixelColor(image.width() / 2, image.height() / 2).red();
+    };
+    const struct
+    {
+        const char *line;
+        QFrame *frame;
+        double opacity;
+    } cases[] = {
+        { "above Personalizado", listLines.constFirst(), 0.4 },
+        { "between the columns", columnLines.constFirst(), 0.6 },
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.line);
+        EXPECT_NEAR(drawn(entry.frame), 255 * 0.15 * entry.opacity, 2);
+    }
+}

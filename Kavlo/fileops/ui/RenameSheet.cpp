@@ -67,12 +67,14 @@ QLabel *textLabel(
     return label;
 }
 
-QFrame *divider(QWidget *parent, QFrame::Shape shape)
+// A line of white at 15 %, drawn at `opacity` of that: the lines between the sheet's areas at
+// 60 %, the one within the templates list at 40 %.
+QFrame *divider(QWidget *parent, QFrame::Shape shape, double opacity = 0.6)
 {
     auto *line = new QFrame(parent);
     line->setFrameShape(shape);
     line->setFrameShadow(QFrame::Plain);
-    setTextColor(line, SymbolDrawing::white(0.6 * 0.15));
+    setTextColor(line, SymbolDrawing::white(opacity * 0.15));
     return line;
 }
 
@@ -534,7 +536,7 @@ QWidget *RenameSheet::makeTemplatesColumn()
         rows->addWidget(row);
         m_templateRows.append(row);
     }
-    auto *line = divider(list, QFrame::HLine);
+    auto *line = divider(list, QFrame::HLine, 0.4);
     rows->addSpacing(8);
     rows->addWidget(line);
     rows->addSpacing(8);
