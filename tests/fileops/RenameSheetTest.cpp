@@ -793,3 +793,52 @@ TEST_F(RenameSheetTest, TheTemplatesListsLineIsFainterThanTheSheetsLines)
         EXPECT_NEAR(drawn(entry.frame), 255 * 0.15 * entry.opacity, 2);
     }
 }
+
+// The labels of the simple mode's options stand in a 150-point frame while the column has the
+// room, and narrow down to 100 points before the controls would leave the column.
+TEST_F(RenameSheetTest, TheOptionLabelsTakeTheirFrameWhileTheColumnHasTheRoom)
+{
+    write(QStringLiteral("DSC_1.JPG"));
+    open();
+    const struct
+    {
+        QSize sheet;
+        int lowest;
+        int highest;
+    } cases[] = {
+        { QSize(1320, 780), 150, 150 },
+        { QSize(1120, 640), 100, 150 },
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.sheet.width());
+        m_dialog->setFixedSize(entry.sheet);
+        m_sheet->setFixedSize(entry.sheet);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QWidget *column = m_sheet->nameField();
+        while (column && !qobject_cast<const QScrollArea *>(column))
+            column = column->parentWidget();
+        ASSERT_TRUE(column);
+        const auto *scroll = static_cast<const QScrollArea *>(column);
+        int labels = 0;
+        for (const QString &text : { QStringLiteral("Nombre"), QStringLiteral("Separador"),
+                 QStringLiteral("Inicio de numeración") }) {
+            SCOPED_TRACE(text.toStdString());
+            for (const QLabel *label : scroll->widget()->findChildren<QLabel *>()) {
+                if (label->text() != text || !label->isVisibleTo(m_sheet))
+                    continue;
+                ++labels;
+                EXPECT_GE(label->width(), entry.lowest);
+                EXPECT_LE(label->width(), entry.highest);
+                // The row's control ends within the column.
+                const QWidget *row = label->parentWidget();
+                for (const QWidget *control :
+                    row->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                    const QPoint end
+                        = control->mapTo(scroll->viewport(), QPoint(control->width(), 0));
+                    EXPECT_LE(end.x(), scroll->viewport()->width());
+                }
+            }
+        }
+        EXPECT_EQ(labels, 3);
+    }
+}

@@ -287,6 +287,24 @@ private:
     QString m_example;
 };
 
+// The title of an option row: it asks for its whole frame, however short its text, so that the
+// row's layout gives it the frame while the row has the room.
+class OptionTitle final : public QLabel
+{
+public:
+    static constexpr int frame = 150;
+
+    OptionTitle(const QString &text, QWidget *parent)
+        : QLabel(text, parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setFont(SymbolDrawing::uiFont(13));
+        setTextColor(this, secondaryTextColor());
+    }
+
+    QSize sizeHint() const override { return QSize(frame, heightForWidth(frame)); }
+};
+
 // An option row: its label in a 150-point frame, then the control.
 QWidget *optionRow(const QString &label, QWidget *control, QWidget *parent)
 {
@@ -294,12 +312,12 @@ QWidget *optionRow(const QString &label, QWidget *control, QWidget *parent)
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
-    QLabel *title = textLabel(label, 13, QFont::Normal, secondaryTextColor(), row);
+    auto *title = new OptionTitle(label, row);
     // 150 points when the column has the room, narrower before the controls must scroll; a
     // title too long for its frame takes a second line.
     title->setWordWrap(true);
     title->setMinimumWidth(100);
-    title->setMaximumWidth(150);
+    title->setMaximumWidth(OptionTitle::frame);
     title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     layout->addWidget(title);
     control->setParent(row);
