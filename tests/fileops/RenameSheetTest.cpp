@@ -30,6 +30,7 @@
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -840,5 +841,51 @@ TEST_F(RenameSheetTest, TheOptionLabelsTakeTheirFrameWhileTheColumnHasTheRoom)
             }
         }
         EXPECT_EQ(labels, 3);
+    }
+}
+
+// The case pickers stay on screen whichever template is chosen: the options above them change,
+// and the pickers are drawn again where they now stand.
+TEST_F(RenameSheetTest, TheCasePickersAreDrawnInEveryMode)
+{
+    write(QStringLiteral("DSC_1.JPG"));
+    open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get()));
+    QWidget *pickers = m_sheet->casePickers();
+    // Large enough that the options never scroll: the column is not drawn anew as a whole.
+    m_dialog->setFixedSize(1320, 780);
+    m_sheet->setFixedSize(1320, 780);
+    m_sheet->caseSwitch()->click();
+    ASSERT_TRUE(waitUntil([&] { return m_sheet->caseShown() == 1.0; }));
+    // The chosen segments, "Sin cambios" twice, in the accent colour where the window is shown.
+    const auto accentShown = [&] {
+        const QRect area(pickers->mapTo(m_dialog.get(), QPoint(0, 0)), pickers->size());
+        const QImage shown = m_dialog->screen()->grabWindow(m_dialog->winId()).toImage().copy(area);
+        const QColor accent = accentColor();
+        int count = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor pixel = shown.pixelColor(x, y);
+                count += std::abs(pixel.red() - accent.red()) < 16
+                        && std::abs(pixel.green() - accent.green()) < 16
+                        && std::abs(pixel.blue() - accent.blue()) < 16
+                    ? 1
+                    : 0;
+            }
+        }
+        return count;
+    };
+    ASSERT_TRUE(waitUntil([&] { return accentShown() > 400; }));
+    const int inSimpleMode = accentShown();
+    for (const QString &row :
+        { QStringLiteral("custom"), QStringLiteral("date-time"), QStringLiteral("simple") }) {
+        SCOPED_TRACE(row.toStdString());
+        QAbstractButton *button = m_sheet->templateButton(row);
+        ASSERT_TRUE(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(m_sheet->caseSwitch()->isChecked());
+        ASSERT_TRUE(pickers->isVisible());
+        EXPECT_TRUE(waitUntil([&] { return accentShown() >= inSimpleMode; }))
+            << accentShown() << " of " << inSimpleMode;
     }
 }

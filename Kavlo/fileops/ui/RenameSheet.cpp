@@ -943,6 +943,10 @@ void RenameSheet::setCaseShown(double shown)
     m_caseShown = shown;
     setTextColor(m_caseOn, withOpacity(secondaryTextColor(), 0.6 + 0.4 * shown));
     m_caseOpacity->setOpacity(shown);
+    // The effect only while the pickers fade: once fully shown they draw as plain widgets, since
+    // a widget under an effect is not drawn again where the layout moves it (a change of mode
+    // above it) and would leave its place empty.
+    m_caseOpacity->setEnabled(shown < 1);
     m_casePickers->setVisible(shown > 0);
 }
 
