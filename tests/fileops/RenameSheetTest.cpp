@@ -30,6 +30,7 @@
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -751,4 +752,140 @@ TEST_F(RenameSheetTest, ALongTemplateTitleTakesTheLinesItNeeds)
     }
     // The column is narrow enough that some titles wrap with the desktop font.
     EXPECT_GT(wrapped, 0);
+}
+
+// The line above "Personalizado" is fainter than the lines between the sheet's areas.
+TEST_F(RenameSheetTest, TheTemplatesListsLineIsFainterThanTheSheetsLines)
+{
+    write(QStringLiteral("DSC_1.JPG"));
+    open();
+    QAbstractButton *custom = m_sheet->templateButton(QStringLiteral("custom"));
+    ASSERT_TRUE(custom);
+    const auto lines = [](const QWidget *parent, QFrame::Shape shape) {
+        QList<QFrame *> found;
+        for (QFrame *frame : parent->findChildren<QFrame *>(Qt::FindDirectChildrenOnly)) {
+            if (frame->frameShape() == shape)
+                found.append(frame);
+        }
+        return found;
+    };
+    const QList<QFrame *> listLines = lines(custom->parentWidget(), QFrame::HLine);
+    const QList<QFrame *> columnLines = lines(m_sheet->editingArea(), QFrame::VLine);
+    ASSERT_EQ(listLines.size(), 1);
+    ASSERT_FALSE(columnLines.isEmpty());
+    // The brightness of a line drawn over black: white at its opacity of the 15 % line.
+    const auto drawn = [](QFrame *line) {
+        QImage image(line->size(), QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        line->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image.pixelColor(image.width() / 2, image.height() / 2).red();
+    };
+    const struct
+    {
+        const char *line;
+        QFrame *frame;
+        double opacity;
+    } cases[] = {
+        { "above Personalizado", listLines.constFirst(), 0.4 },
+        { "between the columns", columnLines.constFirst(), 0.6 },
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.line);
+        EXPECT_NEAR(drawn(entry.frame), 255 * 0.15 * entry.opacity, 2);
+    }
+}
+
+// The labels of the simple mode's options stand in a 150-point frame while the column has the
+// room, and narrow down to 100 points before the controls would leave the column.
+TEST_F(RenameSheetTest, TheOptionLabelsTakeTheirFrameWhileTheColumnHasTheRoom)
+{
+    write(QStringLiteral("DSC_1.JPG"));
+    open();
+    const struct
+    {
+        QSize sheet;
+        int lowest;
+        int highest;
+    } cases[] = {
+        { QSize(1320, 780), 150, 150 },
+        { QSize(1120, 640), 100, 150 },
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.sheet.width());
+        m_dialog->setFixedSize(entry.sheet);
+        m_sheet->setFixedSize(entry.sheet);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QWidget *column = m_sheet->nameField();
+        while (column && !qobject_cast<const QScrollArea *>(column))
+            column = column->parentWidget();
+        ASSERT_TRUE(column);
+        const auto *scroll = static_cast<const QScrollArea *>(column);
+        int labels = 0;
+        for (const QString &text : { QStringLiteral("Nombre"), QStringLiteral("Separador"),
+                 QStringLiteral("Inicio de numeración") }) {
+            SCOPED_TRACE(text.toStdString());
+            for (const QLabel *label : scroll->widget()->findChildren<QLabel *>()) {
+                if (label->text() != text || !label->isVisibleTo(m_sheet))
+                    continue;
+                ++labels;
+                EXPECT_GE(label->width(), entry.lowest);
+                EXPECT_LE(label->width(), entry.highest);
+                // The row's control ends within the column.
+                const QWidget *row = label->parentWidget();
+                for (const QWidget *control :
+                    row->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                    const QPoint end
+                        = control->mapTo(scroll->viewport(), QPoint(control->width(), 0));
+                    EXPECT_LE(end.x(), scroll->viewport()->width());
+                }
+            }
+        }
+        EXPECT_EQ(labels, 3);
+    }
+}
+
+// The case pickers stay on screen whichever template is chosen: the options above them change,
+// and the pickers are drawn again where they now stand.
+TEST_F(RenameSheetTest, TheCasePickersAreDrawnInEveryMode)
+{
+    write(QStringLiteral("DSC_1.JPG"));
+    open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get()));
+    QWidget *pickers = m_sheet->casePickers();
+    // Large enough that the options never scroll: the column is not drawn anew as a whole.
+    m_dialog->setFixedSize(1320, 780);
+    m_sheet->setFixedSize(1320, 780);
+    m_sheet->caseSwitch()->click();
+    ASSERT_TRUE(waitUntil([&] { return m_sheet->caseShown() == 1.0; }));
+    // The chosen segments, "Sin cambios" twice, in the accent colour where the window is shown.
+    const auto accentShown = [&] {
+        const QRect area(pickers->mapTo(m_dialog.get(), QPoint(0, 0)), pickers->size());
+        const QImage shown = m_dialog->screen()->grabWindow(m_dialog->winId()).toImage().copy(area);
+        const QColor accent = accentColor();
+        int count = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor pixel = shown.pixelColor(x, y);
+                count += std::abs(pixel.red() - accent.red()) < 16
+                        && std::abs(pixel.green() - accent.green()) < 16
+                        && std::abs(pixel.blue() - accent.blue()) < 16
+                    ? 1
+                    : 0;
+            }
+        }
+        return count;
+    };
+    ASSERT_TRUE(waitUntil([&] { return accentShown() > 400; }));
+    const int inSimpleMode = accentShown();
+    for (const QString &row :
+        { QStringLiteral("custom"), QStringLiteral("date-time"), QStringLiteral("simple") }) {
+        SCOPED_TRACE(row.toStdString());
+        QAbstractButton *button = m_sheet->templateButton(row);
+        ASSERT_TRUE(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(m_sheet->caseSwitch()->isChecked());
+        ASSERT_TRUE(pickers->isVisible());
+        EXPECT_TRUE(waitUntil([&] { return accentShown() >= inSimpleMode; }))
+            << accentShown() << " of " << inSimpleMode;
+    }
 }

@@ -67,12 +67,14 @@ QLabel *textLabel(
     return label;
 }
 
-QFrame *divider(QWidget *parent, QFrame::Shape shape)
+// A line of white at 15 %, drawn at `opacity` of that: the lines between the sheet's areas at
+// 60 %, the one within the templates list at 40 %.
+QFrame *divider(QWidget *parent, QFrame::Shape shape, double opacity = 0.6)
 {
     auto *line = new QFrame(parent);
     line->setFrameShape(shape);
     line->setFrameShadow(QFrame::Plain);
-    setTextColor(line, SymbolDrawing::white(0.6 * 0.15));
+    setTextColor(line, SymbolDrawing::white(opacity * 0.15));
     return line;
 }
 
@@ -285,6 +287,24 @@ private:
     QString m_example;
 };
 
+// The title of an option row: it asks for its whole frame, however short its text, so that the
+// row's layout gives it the frame while the row has the room.
+class OptionTitle final : public QLabel
+{
+public:
+    static constexpr int frame = 150;
+
+    OptionTitle(const QString &text, QWidget *parent)
+        : QLabel(text, parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setFont(SymbolDrawing::uiFont(13));
+        setTextColor(this, secondaryTextColor());
+    }
+
+    QSize sizeHint() const override { return QSize(frame, heightForWidth(frame)); }
+};
+
 // An option row: its label in a 150-point frame, then the control.
 QWidget *optionRow(const QString &label, QWidget *control, QWidget *parent)
 {
@@ -292,12 +312,12 @@ QWidget *optionRow(const QString &label, QWidget *control, QWidget *parent)
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
-    QLabel *title = textLabel(label, 13, QFont::Normal, secondaryTextColor(), row);
+    auto *title = new OptionTitle(label, row);
     // 150 points when the column has the room, narrower before the controls must scroll; a
     // title too long for its frame takes a second line.
     title->setWordWrap(true);
     title->setMinimumWidth(100);
-    title->setMaximumWidth(150);
+    title->setMaximumWidth(OptionTitle::frame);
     title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     layout->addWidget(title);
     control->setParent(row);
@@ -534,7 +554,7 @@ QWidget *RenameSheet::makeTemplatesColumn()
         rows->addWidget(row);
         m_templateRows.append(row);
     }
-    auto *line = divider(list, QFrame::HLine);
+    auto *line = divider(list, QFrame::HLine, 0.4);
     rows->addSpacing(8);
     rows->addWidget(line);
     rows->addSpacing(8);
@@ -923,6 +943,10 @@ void RenameSheet::setCaseShown(double shown)
     m_caseShown = shown;
     setTextColor(m_caseOn, withOpacity(secondaryTextColor(), 0.6 + 0.4 * shown));
     m_caseOpacity->setOpacity(shown);
+    // The effect only while the pickers fade: once fully shown they draw as plain widgets, since
+    // a widget under an effect is not drawn again where the layout moves it (a change of mode
+    // above it) and would leave its place empty.
+    m_caseOpacity->setEnabled(shown < 1);
     m_casePickers->setVisible(shown > 0);
 }
 
