@@ -16,6 +16,7 @@
 #include "search/SearchState.h"
 #include "views/bars/GridLookButtons.h"
 #include "views/bars/PathBar.h"
+#include "views/common/ControlColors.h"
 #include "views/common/HoverIconButton.h"
 #include "views/folders/FolderCell.h"
 #include "views/folders/FolderGridView.h"
@@ -23,6 +24,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QToolButton>
@@ -277,6 +279,10 @@ TEST_F(FolderViewsTest, ThePathBarCountsPhotosInTheFolderViewOnly)
     EXPECT_EQ(bar.countText(), QString());
     load({ photo(QStringLiteral("a.jpg")) });
     EXPECT_EQ(bar.countText(), QStringLiteral("1 imagen"));
+    // In the tertiary grey, in digits of one width.
+    ASSERT_NE(bar.countLabel(), nullptr);
+    EXPECT_EQ(bar.countLabel()->palette().color(QPalette::WindowText), tertiaryTextColor());
+    EXPECT_TRUE(QFontInfo(bar.countLabel()->font()).fixedPitch());
     AppState::PhotoList many;
     for (int i = 0; i < 12345; ++i)
         many.append(photo(QStringLiteral("f%1.jpg").arg(i)));

@@ -4,9 +4,11 @@
 #include "navigation/FolderCountText.h"
 #include "navigation/ui/SymbolDrawing.h"
 #include "search/SearchState.h"
+#include "views/common/ControlColors.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/PlainText.h"
 
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -30,9 +32,12 @@ constexpr double kNamePoints = 12;
 
 constexpr int kCountGap = 8;
 
+// The count in digits of one width, so that it keeps its width as it changes.
 QFont countFont()
 {
-    return SymbolDrawing::uiFont(11);
+    QFont font = SymbolDrawing::uiFont(11);
+    font.setFamilies(QFontDatabase::systemFont(QFontDatabase::FixedFont).families());
+    return font;
 }
 
 int separatorWidth()
@@ -336,7 +341,7 @@ void PathBar::layRow(bool force)
         m_count->setTextFormat(Qt::PlainText);
         m_count->setFont(countFont());
         QPalette colors = m_count->palette();
-        colors.setColor(QPalette::WindowText, SymbolDrawing::white(0.35));
+        colors.setColor(QPalette::WindowText, tertiaryTextColor());
         m_count->setPalette(colors);
         m_row->addWidget(m_count, 0, Qt::AlignVCenter);
     }

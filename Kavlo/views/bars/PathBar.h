@@ -13,8 +13,8 @@ class QHBoxLayout;
 class QLabel;
 class QToolButton;
 
-// One crumb of the path bar: the root's symbol, when it has one, and the folder's name, its
-// start followed by "…" when room runs out. The open folder's crumb is a plain label; the others are
+// One crumb of the path bar: the root's symbol, when it has one, and the folder's name,
+// shortened in its middle with "…" when room runs out. The open folder's crumb is a plain label; the others are
 // buttons that light up under the pointer and open their folder.
 class CrumbButton final : public QAbstractButton
 {
@@ -27,7 +27,7 @@ public:
     bool isLast() const { return m_isLast; }
     bool isHovered() const { return m_hover; }
 
-    // The name as drawn at the crumb's width: whole, or its start followed by "…".
+    // The name as drawn at the crumb's width: whole, or shortened in its middle with "…".
     QString shownName() const;
     // The width a crumb takes with its whole name.
     static int fullWidth(const PathCrumbs::Crumb &crumb, bool isLast);
@@ -70,6 +70,8 @@ public:
     QToolButton *hiddenMenuButton() const { return m_hiddenButton; }
     // The photo count's text; empty when it is not shown.
     QString countText() const;
+    // The label that shows it; null when it is not shown.
+    const QLabel *countLabel() const { return m_count; }
     // How the crumbs are folded at the bar's width now.
     PathCrumbs::Folding folding() const;
 
