@@ -196,6 +196,31 @@ TEST_F(BottomTest, SpacesUnderThePanelsAndPaddings)
     // Without photos only the toggles are there.
     load({});
     EXPECT_TRUE(bar.actionBar()->isHidden());
+
+    // Each toggle's symbol shows its own side: closed alike, the folder column's is the
+    // information panel's turned left for right.
+    m_state->setShowSidebar(false);
+    m_state->setShowInfo(false);
+    // Where the symbol's ink lies across the tile, from its middle: the glyph is lopsided, so
+    // a mirrored one lies as far the other way.
+    const auto inkOffset = [](const QImage &image) {
+        const QRgb ground = image.pixel(0, 0);
+        double weight = 0;
+        double moment = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const int ink = std::abs(qGray(image.pixel(x, y)) - qGray(ground));
+                weight += ink;
+                moment += ink * (x + 0.5);
+            }
+        }
+        return weight > 0 ? moment / weight - image.width() / 2.0 : 0.0;
+    };
+    const double left = inkOffset(bar.sidebarToggle()->grab().toImage());
+    const double right = inkOffset(bar.infoToggle()->grab().toImage());
+    EXPECT_GT(std::abs(left), 0.3);
+    EXPECT_LT(left * right, 0);
+    EXPECT_NEAR(left, -right, 0.5);
 }
 
 TEST_F(BottomTest, CounterTextsInSpanish)

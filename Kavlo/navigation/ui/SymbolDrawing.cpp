@@ -37,8 +37,7 @@ void draw(QPainter &painter, const QString &symbol, const QRectF &box, const QCo
         // An unmapped name shows as a square, so it is seen and added to the table.
         painter.drawRect(target.adjusted(0.5, 0.5, -0.5, -0.5));
     } else {
-        painter.setFont(Symbol::font(px));
-        painter.drawText(target, Qt::AlignCenter, glyph);
+        Symbol::drawGlyph(painter, symbol, target, px);
     }
     painter.restore();
 }

@@ -179,6 +179,7 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("server.rack"), QStringLiteral("dns")},
         {QStringLiteral("shippingbox"), QStringLiteral("inventory_2")},
         {QStringLiteral("shippingbox.fill"), QStringLiteral("inventory_2")},
+        // The font's panel is on the right: the left one is drawn mirrored (drawGlyph).
         {QStringLiteral("sidebar.left"), QStringLiteral("view_sidebar")},
         {QStringLiteral("sidebar.right"), QStringLiteral("view_sidebar")},
         {QStringLiteral("slash.circle"), QStringLiteral("block")},
@@ -238,6 +239,20 @@ QFont Symbol::font(int px)
     return font;
 }
 
+void Symbol::drawGlyph(QPainter &painter, const QString &designName, const QRectF &box, int px)
+{
+    painter.save();
+    painter.setFont(font(px));
+    if (designName == QLatin1String("sidebar.left")) {
+        const double centre = box.center().x();
+        painter.translate(centre, 0);
+        painter.scale(-1, 1);
+        painter.translate(-centre, 0);
+    }
+    painter.drawText(box, Qt::AlignCenter, glyph(designName));
+    painter.restore();
+}
+
 QPixmap Symbol::pixmap(const QString &designName, const QColor &color, int px,
                        qreal devicePixelRatio)
 {
@@ -252,8 +267,7 @@ QPixmap Symbol::pixmap(const QString &designName, const QColor &color, int px,
         painter.drawRect(QRectF(0.5, 0.5, px - 1.0, px - 1.0));
         return pixmap;
     }
-    painter.setFont(font(px));
-    painter.drawText(QRect(0, 0, px, px), Qt::AlignCenter, text);
+    drawGlyph(painter, designName, QRectF(0, 0, px, px), px);
     return pixmap;
 }
 
