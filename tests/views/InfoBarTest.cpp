@@ -6,13 +6,17 @@
 #include "model/Appearance.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
+#include "views/common/ElidedLabel.h"
 #include "views/preview/InfoBar.h"
 
 #include "support/TextFit.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QTest>
+#include <QToolTip>
 
 #include <functional>
 
@@ -149,6 +153,39 @@ TEST_F(InfoBarTest, ANarrowBarShortensItsWordsAndKeepsThePositionWhole)
         ASSERT_EQ(position->text(), QStringLiteral("1234 / 12000"));
         EXPECT_GE(position->width(), position->sizeHint().width());
     }
+}
+
+TEST_F(InfoBarTest, AShortenedTextShowsNoTip)
+{
+    auto p
+        = photo(QStringLiteral("Boda_Ceremonia_Iglesia_Santa_Maria_0001.JPG"), ColorClass::c3, 4);
+    p->setBurstIndex(3);
+    p->setBurstCount(5);
+    p->setBurstBest(true);
+    p->setTasteScore(82);
+    QWidget preview;
+    auto *bar = new InfoBar(*m_prefs, &preview);
+    bar->setPhoto(p, 1233, 12000, false);
+    preview.resize(1400, 100);
+    preview.show();
+    bar->setGeometry(0, 0, 360, bar->sizeHint().height());
+    QCoreApplication::processEvents();
+
+    int shortened = 0;
+    for (ElidedLabel *text : bar->findChildren<ElidedLabel *>()) {
+        if (!text->isVisible() || text->shown() == text->text())
+            continue;
+        SCOPED_TRACE(text->text().toStdString());
+        ++shortened;
+        // A tip left from before goes first (it fades out on a timer).
+        QToolTip::hideText();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
+        const QPoint centre = text->rect().center();
+        QHelpEvent help(QEvent::ToolTip, centre, text->mapToGlobal(centre));
+        QCoreApplication::sendEvent(text, &help);
+        EXPECT_FALSE(QToolTip::isVisible());
+    }
+    EXPECT_GT(shortened, 0);
 }
 
 TEST_F(InfoBarTest, FollowsThePhotosMarks)

@@ -112,6 +112,10 @@ InfoBar::InfoBar(Preferences &preferences, QWidget *parent)
     m_row->addWidget(m_perf);
     m_row->addWidget(m_position);
 
+    // The bar only shows: a shortened text does not offer its whole text in a tip.
+    for (ElidedLabel *text : findChildren<ElidedLabel *>())
+        text->installEventFilter(this);
+
     connect(&Appearance::shared(), &Appearance::labelsChanged, this, &InfoBar::refresh);
     refresh();
 }
@@ -196,6 +200,13 @@ void InfoBar::refresh()
     m_perf->setVisible(m_showPerf && m_perf->isWanted());
     m_position->setText(
         QString::number(m_index + 1) + QStringLiteral(" / ") + QString::number(m_total));
+}
+
+bool InfoBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip)
+        return true;
+    return QWidget::eventFilter(watched, event);
 }
 
 void InfoBar::paintEvent(QPaintEvent *)

@@ -36,6 +36,7 @@ public:
     QList<Item> shownItems() const;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
