@@ -309,6 +309,8 @@ TEST_F(IngestSheetWidget, ClosingIsRefusedWhileCopying)
     QCoreApplication::processEvents();
     QPushButton *cancel = m_sheet->findChild<QPushButton *>(QStringLiteral("cancelRun"));
     ASSERT_TRUE(cancel);
+    // A large button, as tall as the bottom bar's.
+    EXPECT_GE(cancel->height(), 32);
     cancel->click();
     waitForPhase(IngestPhase::finished);
     QPushButton *close = m_sheet->findChild<QPushButton *>(QStringLiteral("closeSheet"));

@@ -726,6 +726,8 @@ QWidget *IngestSheet::makeProgressPane()
     buttons->addStretch(1);
     QPushButton *cancel = button(QStringLiteral("Cancelar"), pane);
     cancel->setObjectName(QStringLiteral("cancelRun"));
+    // A large control, as tall as the bottom bar's.
+    cancel->setMinimumHeight(32);
     connect(cancel, &QPushButton::clicked, this, [this] { m_model->runner().cancel(); });
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
