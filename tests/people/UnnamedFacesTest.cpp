@@ -82,6 +82,11 @@ TEST_F(UnnamedFacesTest, groupsCountTheirFacesAndMarks)
     EXPECT_EQ(countOf(0), QStringLiteral("3 caras"));
     EXPECT_EQ(countOf(1), QStringLiteral("2 caras"));
     EXPECT_EQ(countOf(2), QStringLiteral("1 cara"));
+    // The count is in the UI font at 12 points, semibold.
+    const QFont countFont
+        = groups().at(0)->findChild<QLabel *>(QStringLiteral("groupCount"))->font();
+    EXPECT_EQ(countFont.pointSizeF(), 12.0);
+    EXPECT_EQ(countFont.weight(), QFont::DemiBold);
     // No people: no IPTC button, and the menu offers only a new person.
     EXPECT_FALSE(sheet->header()->findChild<QPushButton *>(QStringLiteral("writeAllIptcButton")));
     EXPECT_EQ(actionTexts(menuOf(0)), QStringList { QStringLiteral("Una persona nueva…") });

@@ -51,11 +51,8 @@ QWidget *groupHeader(PeopleSheet &sheet, int position, const QList<FaceRef> &gro
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    QLabel *count = PeopleWidgets::label(UnnamedFacesPage::countText(int(group.size())), 0,
-                                         true, Tone::primary, header);
-    QFont font = count->font();
-    font.setPixelSize(12);
-    count->setFont(font);
+    QLabel *count = PeopleWidgets::label(
+        UnnamedFacesPage::countText(int(group.size())), 12, true, Tone::primary, header);
     count->setObjectName(QStringLiteral("groupCount"));
     row->addWidget(count);
 
