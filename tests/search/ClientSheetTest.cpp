@@ -22,6 +22,7 @@
 #include "search/ClientSelection.h"
 #include "search/ui/ClientMatchDelegate.h"
 #include "search/ui/ClientSelectionSheet.h"
+#include "settings/Palette.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -42,6 +43,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -414,6 +417,42 @@ TEST_F(ClientSheetTest, ApplyIsEnabledOnlyWhenItWouldDoSomething)
     EXPECT_TRUE(sheet.applyButton()->isEnabled());
     m_state.setProgress(std::nullopt);
     EXPECT_TRUE(sheet.applyButton()->isEnabled());
+}
+
+TEST_F(ClientSheetTest, OnlyAnEnabledApplyButtonIsFilledWithTheAccent)
+{
+    // The pixels of the drawn button in the accent's hue and strongly coloured: its fill, in
+    // whatever shading the style gives it (a grey disabled button has none).
+    const auto accentPixels = [](QWidget &button) {
+        const QImage image = button.grab().toImage();
+        const int hue = Palette::accent().hsvHue();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.hsvSaturation() > 80 && std::abs(c.hsvHue() - hue) < 20)
+                    ++count;
+            }
+        }
+        return std::pair { count, image.width() * image.height() };
+    };
+    struct Case
+    {
+        QString message;
+        bool enabled;
+    };
+    const Case cases[] = { { "0412", true }, { "", false }, { "9999", false } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        ClientSelectionSheet sheet(m_state, m_dialog);
+        sheet.editor()->setPlainText(c.message);
+        ASSERT_EQ(sheet.applyButton()->isEnabled(), c.enabled);
+        const auto [filled, all] = accentPixels(*sheet.applyButton());
+        if (c.enabled)
+            EXPECT_GT(filled, all / 3);
+        else
+            EXPECT_LT(filled, all / 20);
+    }
 }
 
 TEST_F(ClientSheetTest, ApplyingMarksFiltersSelectsAndCloses)
