@@ -22,6 +22,9 @@ class TileLoader;
 // point), the drop border and the instruction banner. Drag to pan, the wheel or the buttons to
 // zoom; the region goes to the sheet when a movement ends. A click on a pin opens its card;
 // any other click is the sheet's map tap. Drops of "kavlo-geo:" texts place photos.
+// The tiles are flat and north-up: the map neither turns nor tilts, so it has no compass and
+// no pitch control, only the zoom buttons and the scale bar. The hybrid style shows the imagery
+// tiles alone, the one imagery source the settings name.
 class MapView : public QWidget
 {
     Q_OBJECT
