@@ -38,6 +38,21 @@ protected:
         m_bar.reset();
         ViewsTest::TearDown();
     }
+    // A bar under `preview`, 1400 wide and shown, over the fourth of a burst of five, its best,
+    // labelled 3, four stars, a taste of 82, at 1234 of 12000.
+    InfoBar *barUnder(QWidget &preview, const QString &name)
+    {
+        auto p = photo(name, ColorClass::c3, 4);
+        p->setBurstIndex(3);
+        p->setBurstCount(5);
+        p->setBurstBest(true);
+        p->setTasteScore(82);
+        auto *bar = new InfoBar(*m_prefs, &preview);
+        bar->setPhoto(p, 1233, 12000, false);
+        preview.resize(1400, 100);
+        preview.show();
+        return bar;
+    }
     std::unique_ptr<InfoBar> m_bar;
 };
 
@@ -133,17 +148,9 @@ TEST_F(InfoBarTest, PositionAndReadout)
 
 TEST_F(InfoBarTest, ANarrowBarShortensItsWordsAndKeepsThePositionWhole)
 {
-    auto p = photo(QStringLiteral("Boda_Ceremonia_Iglesia_0001.JPG"), ColorClass::c3, 4);
-    p->setBurstIndex(3);
-    p->setBurstCount(5);
-    p->setBurstBest(true);
-    p->setTasteScore(82);
     // The bar stands under the preview, which gives it the preview's width.
     QWidget preview;
-    auto *bar = new InfoBar(*m_prefs, &preview);
-    bar->setPhoto(p, 1233, 12000, false);
-    preview.resize(1400, 100);
-    preview.show();
+    InfoBar *bar = barUnder(preview, QStringLiteral("Boda_Ceremonia_Iglesia_0001.JPG"));
     for (const int width : { 1400, 700, 520 }) {
         SCOPED_TRACE(width);
         bar->setGeometry(0, 0, width, bar->sizeHint().height());
@@ -157,17 +164,8 @@ TEST_F(InfoBarTest, ANarrowBarShortensItsWordsAndKeepsThePositionWhole)
 
 TEST_F(InfoBarTest, AShortenedTextShowsNoTip)
 {
-    auto p
-        = photo(QStringLiteral("Boda_Ceremonia_Iglesia_Santa_Maria_0001.JPG"), ColorClass::c3, 4);
-    p->setBurstIndex(3);
-    p->setBurstCount(5);
-    p->setBurstBest(true);
-    p->setTasteScore(82);
     QWidget preview;
-    auto *bar = new InfoBar(*m_prefs, &preview);
-    bar->setPhoto(p, 1233, 12000, false);
-    preview.resize(1400, 100);
-    preview.show();
+    InfoBar *bar = barUnder(preview, QStringLiteral("Boda_Ceremonia_Iglesia_Santa_Maria_0001.JPG"));
     bar->setGeometry(0, 0, 360, bar->sizeHint().height());
     QCoreApplication::processEvents();
 
