@@ -537,10 +537,14 @@ TEST_F(GeoSheetViewTest, TheCardAndASpotRowBackOnScreenAskForTheirPlaceAgain)
     PlaceNamer::shared().setClockForTesting(
         [] { return PlaceNamer::Clock::now() + std::chrono::seconds(aheadSeconds.load()); },
         [](PlaceNamer::Clock::duration wait) { std::this_thread::sleep_for(wait); });
-    const auto requestsReach = [&log](int count) {
-        return QTest::qWaitFor([&] { return loggedRequests(log) >= count; }, 30000);
+    // Waits for one more request than the stand-in has logged so far, and for its answer to be
+    // taken: the namer has noted the place without a name, at the time of its clock, before the
+    // clock moves on.
+    const auto oneMoreRequest = [&log](int asked) {
+        return QTest::qWaitFor([&] { return loggedRequests(log) > asked; }, 30000)
+            && BackgroundTask::utility().waitForDone(30000)
+            && BackgroundTask::userInitiated().waitForDone(30000);
     };
-    const int before = loggedRequests(log);
     // Past any pause an earlier failure to reach a service left.
     aheadSeconds += 2 * int(PlaceNamer::kOfflinePause.count());
 
@@ -550,24 +554,28 @@ TEST_F(GeoSheetViewTest, TheCardAndASpotRowBackOnScreenAskForTheirPlaceAgain)
     GeoSheet &sheet = m_view->sheet();
     sheet.update();
     ASSERT_EQ(sheet.derived().locatedClusters.size(), 1);
+    int asked = loggedRequests(log);
     sheet.openCluster(sheet.derived().locatedClusters.first());
-    ASSERT_TRUE(requestsReach(before + 1));
+    ASSERT_TRUE(oneMoreRequest(asked));
     EXPECT_EQ(m_view->card()->placeLine(), "3.25000, 7.25000");
     aheadSeconds += 2 * int(PlaceNamer::kMissMemory.count());
     sheet.closeCluster();
     EXPECT_FALSE(m_view->card()->isVisible());
+    asked = loggedRequests(log);
     sheet.openCluster(sheet.derived().locatedClusters.first());
-    EXPECT_TRUE(requestsReach(before + 2));
+    EXPECT_TRUE(oneMoreRequest(asked));
 
     GeoThumbs thumbs;
     SpotRow row(thumbs);
     row.setCluster({ QStringLiteral("3.35,7.35"), { 3.35, 7.35 }, { m_photos[1] } });
+    asked = loggedRequests(log);
     row.show();
-    ASSERT_TRUE(requestsReach(before + 3));
+    ASSERT_TRUE(oneMoreRequest(asked));
     aheadSeconds += 2 * int(PlaceNamer::kMissMemory.count());
     row.hide();
+    asked = loggedRequests(log);
     row.show();
-    EXPECT_TRUE(requestsReach(before + 4));
+    EXPECT_TRUE(oneMoreRequest(asked));
     EXPECT_EQ(row.title(), "3.3500, 7.3500");
     Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"), QVariant());
 }
