@@ -9,6 +9,7 @@
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/Workspace.h"
 #include "views/common/Accent.h"
+#include "views/common/DialogButtons.h"
 #include "views/common/Symbol.h"
 
 #include <QEasingCurve>
@@ -226,10 +227,7 @@ RecentsDrawer::RecentsDrawer(AppState &state, QWidget *parent)
     m_openOther = new QPushButton(
         Symbol::icon(QStringLiteral("folder.badge.plus"), Qt::white, SymbolDrawing::pixels(12)),
         QStringLiteral("Abrir otra carpeta…"), m_panel);
-    QPalette prominent = m_openOther->palette();
-    prominent.setColor(QPalette::Button, accentColor());
-    prominent.setColor(QPalette::ButtonText, Qt::white);
-    m_openOther->setPalette(prominent);
+    DialogButtons::fillWithAccent(*m_openOther);
     m_openOther->setMinimumHeight(30);
     connect(m_openOther, &QPushButton::clicked, this, &RecentsDrawer::openOther);
     footer->addWidget(m_openOther);

@@ -311,14 +311,8 @@ QWidget *ClientSelectionSheet::makeActionBar()
     connect(m_cancel, &QPushButton::clicked, &m_dialog, &QDialog::reject);
     m_apply = new QPushButton(bar);
     DialogButtons::takesReturn(*m_apply);
-    // Filled with the accent while it can be used; disabled it keeps the grey of any disabled
-    // button, so that "Aplicar a 0 imágenes" does not look pressable.
-    QPalette prominent = m_apply->palette();
-    for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive }) {
-        prominent.setColor(group, QPalette::Button, Palette::accent());
-        prominent.setColor(group, QPalette::ButtonText, Qt::white);
-    }
-    m_apply->setPalette(prominent);
+    // "Aplicar a 0 imágenes" is grey: it does not look pressable.
+    DialogButtons::fillWithAccent(*m_apply);
     row->addWidget(m_apply);
     connect(m_apply, &QPushButton::clicked, this, [this] {
         if (m_selection->apply())

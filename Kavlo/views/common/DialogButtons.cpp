@@ -1,5 +1,7 @@
 #include "views/common/DialogButtons.h"
 
+#include "views/common/Accent.h"
+
 #include <QDialog>
 #include <QKeyEvent>
 #include <QProxyStyle>
@@ -91,4 +93,14 @@ QPushButton *DialogButtons::returnButton(const QDialog &dialog)
         }
     }
     return nullptr;
+}
+
+void DialogButtons::fillWithAccent(QPushButton &button)
+{
+    QPalette palette = button.palette();
+    for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive }) {
+        palette.setColor(group, QPalette::Button, accentColor());
+        palette.setColor(group, QPalette::ButtonText, Qt::white);
+    }
+    button.setPalette(palette);
 }

@@ -17,6 +17,9 @@ void takesReturn(QPushButton &button);
 // The window's prominent action, drawn as a default button, which Return never presses: what
 // key starts it, if any, is a shortcut of its own (Ctrl+Return to save, for instance).
 void prominent(QPushButton &button);
+// A window's main action filled with the accent, its text white, while it can be used; disabled
+// it keeps the grey of any disabled button, so that it does not look pressable.
+void fillWithAccent(QPushButton &button);
 // Makes the dialog keep to the rule above (once per dialog). Sheets get it from the dialog that
 // presents them (SheetRouter::makeDialog).
 void keepReturnRule(QDialog &dialog);

@@ -181,7 +181,7 @@ GridView::GridView(AppState &state, ImagePipeline &pipeline, QWidget *parent)
     connect(otherThumbnails, &OtherFileCellThumbnails::changed, viewport(),
         qOverload<>(&QWidget::update));
     m_delegate->setFolderCounts(m_folderCounts);
-    connect(m_folderCounts, &FolderCountTasks::countsReady, this, &GridView::folderCounted);
+    connect(m_folderCounts, &FolderCountTasks::countsReady, this, &GridView::updateTile);
     // The application's exports, imports and camera receptions into a folder shown change its
     // tile's counts.
     connect(
@@ -544,14 +544,6 @@ void GridView::spin()
     }
     if (!waiting)
         m_spinTimer->stop();
-}
-
-void GridView::folderCounted(const QString &url)
-{
-    for (int row = 0; row < m_model->folderCount(); ++row) {
-        if (m_model->url(row) == url)
-            viewport()->update(visualRect(m_model->index(row)));
-    }
 }
 
 void GridView::setHoveredTile(const QString &url)

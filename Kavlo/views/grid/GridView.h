@@ -131,7 +131,6 @@ private:
     void spin();
     void hoverAt(QPoint viewportPoint);
     void setHoveredTile(const QString &url);
-    void folderCounted(const QString &url);
     // Repaints the tile of a folder or of another file.
     void updateTile(const QString &url);
     // The item under a viewport point, and the photo's picture frame there (content coordinates).
