@@ -246,9 +246,12 @@ TEST_F(IngestSheetWidget, ALongDestinationPathKeepsItsEnd)
     ASSERT_TRUE(chooser);
     auto *path = chooser->findChild<ElidedLabel *>();
     ASSERT_TRUE(path);
-    const QString longPath = QStringLiteral(
-        "/media/ana/TARJETA_SD_DE_LA_SEGUNDA_CAMARA/Clientes/2026/Junio/Boda de Ana y Luis");
-    path->setText(longPath);
+    // The sheet's own destination, so that the sheet showing it again (when the free space on
+    // its disk is measured) shows the same path.
+    const QString longPath = m_dir.mkdir(QStringLiteral(
+        "TARJETA_SD_DE_LA_SEGUNDA_CAMARA/Clientes/2026/Junio/Boda de Ana y Luis"));
+    m_sheet->model().setDestPath(longPath);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return path->text() == longPath; }));
     path->setFixedWidth(path->fontMetrics().horizontalAdvance(longPath) / 2);
     QCoreApplication::processEvents();
     const QString shown = path->shown();
