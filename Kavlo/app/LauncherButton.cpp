@@ -4,6 +4,7 @@
 #include "app/PanelMotion.h"
 #include "model/CoreState.h"
 #include "platform/prefs/Preferences.h"
+#include "platform/workspace/MotionPreference.h"
 #include "views/common/Accent.h"
 
 #include <QEasingCurve>
@@ -62,6 +63,10 @@ LauncherButton::LauncherButton(CoreState &state, QWidget *parent)
     setFixedSize(40 + 2 * kMargin, 34 + 2 * kMargin);
     m_selectionCount = m_state.selection().size();
     m_launcherShown = m_state.showLauncher();
+    // The desktop's answer may come after the button is made, and the user may change it later.
+    m_reduceMotion = MotionPreference::shared().reduceMotion();
+    connect(&MotionPreference::shared(), &MotionPreference::reduceMotionChanged, this,
+        &LauncherButton::setReduceMotion);
 
     m_beat = new QVariantAnimation(this);
     connect(m_beat, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {

@@ -23,7 +23,8 @@ public:
     bool isOpen() const override;
     QString symbol() const override;
 
-    // The system asks for less motion: the pulse never starts.
+    // The desktop asks for less motion (MotionPreference, followed from the start): the pulse
+    // never starts.
     void setReduceMotion(bool reduce) { m_reduceMotion = reduce; }
     // Times the palette was opened with two or more images selected.
     qint64 learnedCount() const;

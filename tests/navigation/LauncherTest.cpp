@@ -24,6 +24,7 @@
 #include "model/PhotoFilter.h"
 #include "model/ScannedItem.h"
 #include "platform/prefs/Preferences.h"
+#include "platform/workspace/MotionPreference.h"
 #include "upload/EditorApp.h"
 #include "views/common/Accent.h"
 
@@ -412,7 +413,8 @@ TEST_F(Launcher, EachWayOfOpeningAndClosingMovesTheDrawerItsOwnWay)
     RecentsButton recents(*m_state);
     LauncherButton launcher(*m_state);
     const auto escape = [this] {
-        const std::unique_ptr<QKeyEvent> event = CullingKeys::eventFromName(QStringLiteral("Escape"));
+        const std::unique_ptr<QKeyEvent> event
+            = CullingKeys::eventFromName(QStringLiteral("Escape"));
         m_state->handleKey(*event);
     };
     const auto open = [&recents] { recents.click(); };
@@ -425,8 +427,8 @@ TEST_F(Launcher, EachWayOfOpeningAndClosingMovesTheDrawerItsOwnWay)
     const Way ways[] = {
         { "the recents button again", [&recents] { recents.click(); }, 320 },
         { "the palette's button", [&launcher] { launcher.click(); }, 320 },
-        { "the backdrop", [drawer] { QTest::mouseClick(drawer, Qt::LeftButton, {}, QPoint(900, 500)); },
-            200 },
+        { "the backdrop",
+            [drawer] { QTest::mouseClick(drawer, Qt::LeftButton, {}, QPoint(900, 500)); }, 200 },
         { "the close button", [drawer] { drawer->closeButton()->click(); }, 200 },
         { "Esc", escape, 180 },
     };
@@ -579,6 +581,22 @@ TEST_F(Launcher, TheLauncherButtonPulsesUntilThePaletteIsLearned)
     button.setReduceMotion(true);
     m_state->setSelection(firstIds(4));
     EXPECT_FALSE(button.isPulsing());
+}
+
+TEST_F(Launcher, TheButtonFollowsTheDesktopsWishForLessMotion)
+{
+    showPhotos(4);
+    LauncherButton button(*m_state);
+    MotionPreference &desktop = MotionPreference::shared();
+    const bool before = desktop.reduceMotion();
+    Q_EMIT desktop.reduceMotionChanged(true);
+    m_state->setSelection(firstIds(2));
+    EXPECT_FALSE(button.isPulsing());
+    m_state->setSelection({});
+    Q_EMIT desktop.reduceMotionChanged(false);
+    m_state->setSelection(firstIds(2));
+    EXPECT_TRUE(button.isPulsing());
+    Q_EMIT desktop.reduceMotionChanged(before);
 }
 
 TEST_F(Launcher, AButtonShownWithASelectionWaitsForTheNextOne)
