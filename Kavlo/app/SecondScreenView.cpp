@@ -29,6 +29,8 @@ constexpr int kBarBottom = 16;
 constexpr int kDot = 12;
 
 const QColor kSecondary(255, 255, 255, 140);
+// The platform's yellow, as the preview's and the grid's stars use it.
+const QColor kSystemYellow(255, 214, 10);
 
 bool isVideo(const Photo &photo)
 {
@@ -120,7 +122,7 @@ protected:
         painter.drawText(textRect(widths.at(index)), Qt::AlignVCenter | Qt::AlignLeft, m_name);
         x += widths.at(index++) + kBarSpacing;
         if (!m_stars.isEmpty()) {
-            painter.setPen(QColor(Qt::yellow));
+            painter.setPen(kSystemYellow);
             painter.setFont(plainFont());
             painter.drawText(textRect(widths.at(index)), Qt::AlignVCenter | Qt::AlignLeft, m_stars);
             x += widths.at(index++) + kBarSpacing;

@@ -165,6 +165,31 @@ TEST_F(MenuTest, TheViewFollowsTheCurrentPhotoAndItsMarks)
     EXPECT_FALSE(view.showsVideo());
 }
 
+TEST_F(MenuTest, TheBarDrawsTheStarsInThePlatformsYellow)
+{
+    ASSERT_TRUE(load(folder(QStringLiteral("stars"), { QStringLiteral("1.jpg") })));
+    m_state->current()->setRating(4);
+    SecondScreenView view(*m_state);
+    view.resize(600, 400);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_EQ(view.starsText(), QStringLiteral("★★★★"));
+
+    const QImage bar = view.grab(view.infoBar()->geometry()).toImage();
+    // The glyphs' solid pixels carry the pen's colour unblended.
+    int yellow = 0;
+    int pure = 0;
+    for (int y = 0; y < bar.height(); ++y) {
+        for (int x = 0; x < bar.width(); ++x) {
+            const QRgb pixel = bar.pixel(x, y) & RGB_MASK;
+            yellow += pixel == (qRgb(255, 214, 10) & RGB_MASK);
+            pure += pixel == (qRgb(255, 255, 0) & RGB_MASK);
+        }
+    }
+    EXPECT_GT(yellow, 0);
+    EXPECT_EQ(pure, 0);
+}
+
 TEST_F(MenuTest, AFailedDecodeShowsNoPictureRatherThanThePhotoBefore)
 {
     const QString path = folder(QStringLiteral("bad"), { QStringLiteral("1.jpg") });

@@ -640,6 +640,23 @@ TEST_F(RenameSheetTest, AProblemListIsAsTallAsItsLinesWithItsRoomAboveAndBelow)
     EXPECT_GE(m_sheet->doneButton()->height(), 32);
 }
 
+// The summary's lines stand 2.5 points further apart than the font sets them, and it keeps
+// all of them.
+TEST_F(RenameSheetTest, TheSummarysLinesAreSpacedApart)
+{
+    ASSERT_NO_FATAL_FAILURE(runWithMarksThatCannotFollow(2));
+    QLabel *summary = m_sheet->phaseSummary();
+    QLabel plain(summary->text());
+    plain.setFont(summary->font());
+    plain.setWordWrap(true);
+    const int lines = plain.heightForWidth(summary->width()) / plain.fontMetrics().height();
+    ASSERT_GE(lines, 2) << "a summary of two lines or more";
+    const double added
+        = summary->heightForWidth(summary->width()) - plain.heightForWidth(summary->width());
+    EXPECT_NEAR(added, RenameSheet::kSummaryLineSpacing * (lines - 1), 1.0);
+    EXPECT_GE(summary->height(), summary->heightForWidth(summary->width()));
+}
+
 // Twelve such photos: the box stops at its height and the lines scroll inside it, the box
 // whole around them.
 TEST_F(RenameSheetTest, ALongProblemListScrollsInsideItsWholeBox)

@@ -98,6 +98,8 @@ public:
     static constexpr int kProblemListMaxHeight = 200;
     // How far above and below the lines scroll within the list's box: clear of its corners.
     static constexpr int kProblemListInset = 10;
+    // The points added between the lines of a result's summary.
+    static constexpr double kSummaryLineSpacing = 2.5;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
