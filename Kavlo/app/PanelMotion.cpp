@@ -34,6 +34,8 @@ int length(PanelMotion motion)
         return 200;
     case PanelMotion::quickEaseOut:
         return 180;
+    case PanelMotion::instant:
+        return 0;
     }
     return 180;
 }

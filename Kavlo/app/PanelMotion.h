@@ -5,12 +5,13 @@
 
 // How the function palette and the recent-folders drawer come and go: on a spring (the
 // top-bar buttons and the palette's command, both ways), on an ease-out (their own close
-// buttons and dimmed areas, a chosen recent folder), or on a quicker ease-out (Esc, a tile of the
-// palette, anything else that closes them).
+// buttons and dimmed areas, a chosen recent folder), on a quicker ease-out (Esc, a tile of the
+// palette, anything else that closes them), or at once (the settings button closing them).
 enum class PanelMotion {
     spring,
     easeOut,
     quickEaseOut,
+    instant,
 };
 
 namespace PanelMotions {

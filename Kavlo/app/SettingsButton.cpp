@@ -1,6 +1,7 @@
 #include "app/SettingsButton.h"
 
 #include "app/LauncherItems.h"
+#include "app/PanelMotion.h"
 #include "model/CoreState.h"
 
 SettingsButton::SettingsButton(CoreState &state, QWidget *parent)
@@ -10,8 +11,11 @@ SettingsButton::SettingsButton(CoreState &state, QWidget *parent)
     setObjectName(QStringLiteral("SettingsButton"));
     setToolTip(QStringLiteral("Ajustes (%1)").arg(linuxShortcutText(QStringLiteral("⌘,"))));
     connect(this, &QAbstractButton::clicked, this, [this] {
-        m_state.setShowLauncher(false);
-        m_state.setShowRecents(false);
+        // The settings window comes up over the main window: what it hides goes at once.
+        PanelMotions::with(PanelMotion::instant, [this] {
+            m_state.setShowLauncher(false);
+            m_state.setShowRecents(false);
+        });
         if (m_openSettings)
             m_openSettings();
         Q_EMIT settingsRequested();

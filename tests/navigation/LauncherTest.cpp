@@ -354,6 +354,7 @@ TEST_F(Launcher, EachWayOfOpeningAndClosingMovesThePaletteItsOwnWay)
     overlay->setGeometry(window.rect());
     window.show();
     LauncherButton button(*m_state);
+    SettingsButton settings(*m_state);
     QMenu file;
     QMenu edit;
     QMenu help;
@@ -390,6 +391,8 @@ TEST_F(Launcher, EachWayOfOpeningAndClosingMovesThePaletteItsOwnWay)
         { "the close button", [this] { m_state->setShowLauncher(true); },
             [overlay] { overlay->panel()->closeButton()->click(); }, 320, 200 },
         { "Esc", [this] { m_state->setShowLauncher(true); }, escape, 320, 180 },
+        { "the settings button", [this] { m_state->setShowLauncher(true); },
+            [&settings] { settings.click(); }, 320, 0 },
     };
     for (const Way &way : ways) {
         SCOPED_TRACE(way.name);
@@ -412,6 +415,7 @@ TEST_F(Launcher, EachWayOfOpeningAndClosingMovesTheDrawerItsOwnWay)
     window.show();
     RecentsButton recents(*m_state);
     LauncherButton launcher(*m_state);
+    SettingsButton settings(*m_state);
     const auto escape = [this] {
         const std::unique_ptr<QKeyEvent> event
             = CullingKeys::eventFromName(QStringLiteral("Escape"));
@@ -431,6 +435,7 @@ TEST_F(Launcher, EachWayOfOpeningAndClosingMovesTheDrawerItsOwnWay)
             [drawer] { QTest::mouseClick(drawer, Qt::LeftButton, {}, QPoint(900, 500)); }, 200 },
         { "the close button", [drawer] { drawer->closeButton()->click(); }, 200 },
         { "Esc", escape, 180 },
+        { "the settings button", [&settings] { settings.click(); }, 0 },
     };
     for (const Way &way : ways) {
         SCOPED_TRACE(way.name);
