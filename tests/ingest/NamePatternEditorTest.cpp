@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -217,6 +218,63 @@ TEST(NamePatternEditor, TheSettingsRowWrapsRatherThanCut)
         }
     }
     EXPECT_LE(editor.minimumSizeHint().width(), counter->sizeHint().width() + 20);
+}
+
+// The blocks stand 6 points apart and the palette's kinds 8; where the editor is too narrow
+// for one row, both go on over rows 8 points apart, each row starting at the left.
+TEST(NamePatternEditor, BlocksAndPaletteFlowWithTheirSpacing)
+{
+    NamePatternEditor editor;
+    editor.setKinds(kIngestKinds);
+    editor.setSample(sample());
+    editor.setPattern(patternOf({ Kind::date, Kind::session, Kind::counter, Kind::original }));
+    editor.resize(320, editor.heightForWidth(320));
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    QCoreApplication::processEvents();
+
+    struct Case
+    {
+        const char *name;
+        const QLayout *layout;
+        int spacing;
+    };
+    const Case cases[] = {
+        { "blocks", editor.blocksBox()->layout(), 6 },
+        { "palette", editor.paletteButton(Kind::date)->parentWidget()->layout(), 8 },
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        ASSERT_TRUE(testCase.layout);
+        // The items' frames row by row: a row ends where the next item starts further left.
+        QList<QList<QRect>> rows;
+        for (int i = 0; i < testCase.layout->count(); ++i) {
+            const QWidget *widget = testCase.layout->itemAt(i)->widget();
+            ASSERT_TRUE(widget);
+            const QRect frame = widget->geometry();
+            if (rows.isEmpty() || frame.left() <= rows.last().last().left())
+                rows.append(QList<QRect>());
+            rows.last().append(frame);
+        }
+        ASSERT_GE(rows.size(), 2);
+        const int left = testCase.layout->contentsRect().left();
+        for (qsizetype row = 0; row < rows.size(); ++row) {
+            const QList<QRect> &frames = rows.at(row);
+            EXPECT_EQ(frames.first().left(), left) << "row " << row;
+            for (qsizetype i = 1; i < frames.size(); ++i)
+                EXPECT_EQ(frames.at(i).left(), frames.at(i - 1).right() + 1 + testCase.spacing)
+                    << "row " << row << ", item " << i;
+            if (row == 0)
+                continue;
+            int top = std::numeric_limits<int>::max();
+            for (const QRect &frame : frames)
+                top = std::min(top, frame.top());
+            int bottom = std::numeric_limits<int>::min();
+            for (const QRect &frame : rows.at(row - 1))
+                bottom = std::max(bottom, frame.bottom());
+            EXPECT_EQ(top, bottom + 1 + 8) << "row " << row;
+        }
+    }
 }
 
 TEST(NamePatternEditor, PaletteStates)

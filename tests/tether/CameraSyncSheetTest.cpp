@@ -12,6 +12,7 @@
 #include "model/AppState.h"
 #include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
+#include "tether/TetherState.h"
 #include "tether/ui/CameraSyncSheet.h"
 #include "tether/ui/CameraTimeline.h"
 #include "tether/ui/OffsetEditor.h"
@@ -90,6 +91,36 @@ TEST_F(CameraSyncSheetTest, LoadingThenOneCamera)
     EXPECT_EQ(sheet.syncState().offset(QStringLiteral("FUJIFILM|X-T4")), 7200);
     EXPECT_TRUE(sheet.applyButton()->isEnabled());
     EXPECT_TRUE(sheet.clearAllButton()->isEnabled());
+}
+
+// The menu command opens the window only on an open folder with photos, and never over
+// another sheet.
+TEST_F(CameraSyncSheetTest, TheCommandOpensTheWindowOnlyWhenItMay)
+{
+    const std::shared_ptr<Photo> one = photo(QStringLiteral("a.jpg"), kCanon, 0);
+    struct Case
+    {
+        const char *name;
+        bool folder;
+        PhotoList photos;
+        std::optional<SheetKind> open;
+        std::optional<SheetKind> after;
+    };
+    const Case cases[] = {
+        { "no folder", false, {}, std::nullopt, std::nullopt },
+        { "a folder without photos", true, {}, std::nullopt, std::nullopt },
+        { "another sheet open", true, { one }, SheetKind::export_, SheetKind::export_ },
+        { "a folder with photos", true, { one }, std::nullopt, SheetKind::cameraSync },
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        m_state.setFolder(testCase.folder ? std::optional<QString>(m_dir.path()) : std::nullopt);
+        m_state.setPhotos(testCase.photos);
+        m_state.setVisible(testCase.photos);
+        m_state.setActiveSheet(testCase.open);
+        m_state.tether().openCameraSync();
+        EXPECT_EQ(m_state.activeSheet(), testCase.after);
+    }
 }
 
 TEST_F(CameraSyncSheetTest, NoCameraData)
