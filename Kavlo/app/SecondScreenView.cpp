@@ -7,6 +7,7 @@
 #include "model/Appearance.h"
 #include "model/CoreState.h"
 #include "model/Photo.h"
+#include "platform/colors/SystemColors.h"
 #include "views/preview/VideoPreview.h"
 
 #include <QFutureWatcher>
@@ -29,8 +30,6 @@ constexpr int kBarBottom = 16;
 constexpr int kDot = 12;
 
 const QColor kSecondary(255, 255, 255, 140);
-// The platform's yellow, as the preview's and the grid's stars use it.
-const QColor kSystemYellow(255, 214, 10);
 
 bool isVideo(const Photo &photo)
 {
@@ -122,7 +121,7 @@ protected:
         painter.drawText(textRect(widths.at(index)), Qt::AlignVCenter | Qt::AlignLeft, m_name);
         x += widths.at(index++) + kBarSpacing;
         if (!m_stars.isEmpty()) {
-            painter.setPen(kSystemYellow);
+            painter.setPen(SystemColors::yellow());
             painter.setFont(plainFont());
             painter.drawText(textRect(widths.at(index)), Qt::AlignVCenter | Qt::AlignLeft, m_stars);
             x += widths.at(index++) + kBarSpacing;

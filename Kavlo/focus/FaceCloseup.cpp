@@ -2,17 +2,18 @@
 
 #include "focus/SharpResult.h"
 #include "model/Prefs.h"
+#include "platform/colors/SystemColors.h"
 
 #include <QRect>
 
 #include <algorithm>
 #include <cmath>
 
-const QColor FaceCloseup::red(255, 69, 58);
+const QColor FaceCloseup::red = SystemColors::red();
 const QColor FaceCloseup::grey(152, 152, 157);
-const QColor FaceCloseup::orange(255, 159, 10);
-const QColor FaceCloseup::yellow(255, 214, 10);
-const QColor FaceCloseup::green(48, 209, 88);
+const QColor FaceCloseup::orange = SystemColors::orange();
+const QColor FaceCloseup::yellow = SystemColors::yellow();
+const QColor FaceCloseup::green = SystemColors::green();
 
 namespace {
 

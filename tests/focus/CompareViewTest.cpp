@@ -110,10 +110,12 @@ PhotoMeta sized(int width, int height)
 
 struct CompareFixture : BurstTest::StateFixture
 {
-    explicit CompareFixture(int count)
+    explicit CompareFixture(int count, int rating = 0)
     {
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
             photos.append(frame(QStringLiteral("p%1.jpg").arg(i), at(i)));
+            photos.constLast()->setRating(rating);
+        }
         show(photos);
         view = std::make_unique<CompareView>(state, source);
         view->resize(1203, 800);
@@ -174,6 +176,26 @@ TEST(CompareView, PanesFollowTheComparedPhotos)
     ASSERT_EQ(four.view->panes().size(), 3);
     EXPECT_EQ(&four.pane(0), first);
     EXPECT_EQ(four.pane(2).geometry(), QRect(804, 0, 399, 800));
+}
+
+TEST(CompareView, TheHeaderDrawsTheStarsInThePlatformsYellow)
+{
+    CompareFixture fixture(2, 4);
+    fixture.view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fixture.view.get()));
+    // The active pane's capsule is drawn unfaded: its glyphs' solid pixels carry the pen's colour.
+    const QImage pane = fixture.pane(0).grab().toImage();
+    int yellow = 0;
+    int pure = 0;
+    for (int y = 0; y < pane.height(); ++y) {
+        for (int x = 0; x < pane.width(); ++x) {
+            const QRgb pixel = pane.pixel(x, y) & RGB_MASK;
+            yellow += pixel == (qRgb(255, 214, 10) & RGB_MASK);
+            pure += pixel == (qRgb(255, 255, 0) & RGB_MASK);
+        }
+    }
+    EXPECT_GT(yellow, 0);
+    EXPECT_EQ(pure, 0);
 }
 
 TEST(CompareView, WhenTheFullImageIsWanted)

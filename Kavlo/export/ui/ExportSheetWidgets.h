@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/colors/SystemColors.h"
 #include "views/common/LabelLook.h"
 
 #include <QColor>
@@ -20,11 +21,11 @@ namespace ExportSheetWidgets {
 // The colours of warnings and of a run that went well.
 inline QColor orange()
 {
-    return QColor(255, 159, 10);
+    return SystemColors::orange();
 }
 inline QColor green()
 {
-    return QColor(48, 209, 88);
+    return SystemColors::green();
 }
 
 // A plain-text label in the UI font at `points` (0: the default) and weight (-1: regular).

@@ -1,6 +1,7 @@
 #include "ingest/ui/IngestChip.h"
 
 #include "ingest/IngestSheetTexts.h"
+#include "platform/colors/SystemColors.h"
 #include "settings/Palette.h"
 #include "views/common/Symbol.h"
 
@@ -11,7 +12,7 @@
 
 namespace {
 
-const QColor kGreen(48, 209, 88);
+const QColor kGreen = SystemColors::green();
 
 QColor withAlpha(QColor colour, double alpha)
 {

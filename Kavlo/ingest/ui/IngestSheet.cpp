@@ -14,6 +14,7 @@
 #include "navigation/FolderPath.h"
 #include "navigation/Navigator.h"
 #include "navigation/ui/SymbolDrawing.h"
+#include "platform/colors/SystemColors.h"
 #include "settings/Palette.h"
 #include "settings/ui/HelpButton.h"
 #include "views/common/BusySpinner.h"
@@ -48,8 +49,8 @@
 
 namespace {
 
-const QColor orange(255, 159, 10);
-const QColor green(48, 209, 88);
+const QColor orange = SystemColors::orange();
+const QColor green = SystemColors::green();
 
 QLabel *symbolLabel(const QString &symbol, const QColor &color, int px, QWidget *parent)
 {

@@ -1,6 +1,7 @@
 #include "settings/ui/BackupSettings.h"
 
 #include "model/ThumbField.h"
+#include "platform/colors/SystemColors.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/Workspace.h"
@@ -336,7 +337,7 @@ void BackupSettings::refresh()
     m_folder->setText(m_center.folderDescription());
     QPalette folderPalette = m_folder->palette();
     folderPalette.setColor(QPalette::WindowText,
-        hasFolder ? palette().color(QPalette::WindowText) : QColor(255, 159, 10));
+        hasFolder ? palette().color(QPalette::WindowText) : SystemColors::orange());
     m_folder->setPalette(folderPalette);
     if (const std::optional<QString> folder = m_center.copiesFolder())
         m_folder->setToolTip(PlainText::toolTip(*folder));

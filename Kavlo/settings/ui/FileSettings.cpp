@@ -6,6 +6,7 @@
 #include "model/CoreState.h"
 #include "model/Prefs.h"
 #include "navigation/Navigator.h"
+#include "platform/colors/SystemColors.h"
 #include "platform/prefs/Preferences.h"
 #include "settings/ui/FormRows.h"
 #include "settings/ui/Hint.h"
@@ -73,7 +74,7 @@ FileSettings::FileSettings(CoreState &state, QWidget *parent)
     m_historyError->setObjectName(QStringLiteral("historyError"));
     m_historyError->setTextFormat(Qt::PlainText);
     QPalette errorPalette = m_historyError->palette();
-    errorPalette.setColor(QPalette::WindowText, QColor(255, 159, 10));
+    errorPalette.setColor(QPalette::WindowText, SystemColors::orange());
     m_historyError->setPalette(errorPalette);
     import->layout()->addWidget(m_historyError);
     import->layout()->addWidget(new Hint(

@@ -2,6 +2,7 @@
 
 #include "model/CoreState.h"
 #include "model/SheetKind.h"
+#include "platform/colors/SystemColors.h"
 #include "platform/workspace/Workspace.h"
 #include "tether/CameraHub.h"
 #include "views/common/PlainText.h"
@@ -22,7 +23,7 @@ constexpr int kSymbol = 14;
 
 QColor green(qreal alpha = 1)
 {
-    QColor color(48, 209, 88);
+    QColor color = SystemColors::green();
     color.setAlphaF(alpha);
     return color;
 }

@@ -2,6 +2,7 @@
 
 #include "model/AppState.h"
 #include "model/Prefs.h"
+#include "platform/colors/SystemColors.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/Workspace.h"
 #include "settings/Palette.h"
@@ -36,7 +37,7 @@ namespace {
 
 QColor orange()
 {
-    return QColor(255, 159, 10);
+    return SystemColors::orange();
 }
 
 QFrame *divider(QWidget *parent)

@@ -7,6 +7,7 @@
 #include "model/DateFormatter.h"
 #include "model/Photo.h"
 #include "navigation/ui/SymbolDrawing.h"
+#include "platform/colors/SystemColors.h"
 #include "settings/Palette.h"
 #include "settings/ui/HelpButton.h"
 #include "tether/ui/CameraTimeline.h"
@@ -409,7 +410,7 @@ QWidget *CameraSyncSheet::makePairSection()
     m_pairMessage = textLabel(QString(), 12.5, QFont::Normal, false, card);
     m_pairMessage->setObjectName(QStringLiteral("pairMessage"));
     m_pairMessage->setWordWrap(true);
-    setTextColor(m_pairMessage, QColor(255, 159, 10));
+    setTextColor(m_pairMessage, SystemColors::orange());
     m_pairMessage->hide();
     column->addWidget(m_pairMessage);
     connect(m_syncPair, &QPushButton::clicked, this, [this] {

@@ -3,6 +3,7 @@
 #include "focus/FocusState.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
+#include "platform/colors/SystemColors.h"
 #include "platform/prefs/Preferences.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
@@ -36,10 +37,10 @@ QList<RowKind> rowKinds()
 {
     return {
         { SharpFilter::any, "Todas", "square.grid.2x2", secondaryTextColor() },
-        { SharpFilter::sharp, "Nítidas", "checkmark.circle.fill", QColor(0x30, 0xd1, 0x58) },
+        { SharpFilter::sharp, "Nítidas", "checkmark.circle.fill", SystemColors::green() },
         { SharpFilter::blurry, "Desenfocadas o movidas", "exclamationmark.triangle.fill",
-            QColor(0xff, 0x9f, 0x0a) },
-        { SharpFilter::eyesClosed, "Ojos cerrados", "eye.slash.fill", QColor(0xff, 0x45, 0x3a) },
+            SystemColors::orange() },
+        { SharpFilter::eyesClosed, "Ojos cerrados", "eye.slash.fill", SystemColors::red() },
     };
 }
 

@@ -1,5 +1,6 @@
 #include "views/common/PortField.h"
 
+#include "platform/colors/SystemColors.h"
 #include "views/common/LabelLook.h"
 
 #include <QLabel>
@@ -10,7 +11,7 @@ namespace {
 // The colour of warnings.
 QColor warningColor()
 {
-    return QColor(255, 159, 10);
+    return SystemColors::orange();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "model/ColorClass.h"
 #include "model/Photo.h"
 #include "model/ZoomSyncGroup.h"
+#include "platform/colors/SystemColors.h"
 #include "platform/prefs/Preferences.h"
 #include "settings/Palette.h"
 #include "views/common/Symbol.h"
@@ -120,7 +121,7 @@ protected:
         painter.drawText(
             QRectF(x, 0, nameWidth + 1, box.height()), Qt::AlignVCenter | Qt::TextSingleLine, name);
         if (m_rating > 0) {
-            painter.setPen(QColor(Qt::yellow));
+            painter.setPen(SystemColors::yellow());
             painter.setFont(headerFont(false));
             painter.drawText(QRectF(x + nameWidth + kSpacing, 0, box.width(), box.height()),
                 Qt::AlignVCenter, stars());

@@ -3,6 +3,7 @@
 #include "model/Appearance.h"
 #include "model/FileKinds.h"
 #include "model/Photo.h"
+#include "platform/colors/SystemColors.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
 #include "views/common/Symbol.h"
@@ -300,7 +301,7 @@ QColor ThumbCell::tileFill()
 
 QColor ThumbCell::starColor()
 {
-    return QColor(0xff, 0xd6, 0x0a);
+    return SystemColors::yellow();
 }
 
 QFont ThumbCell::font(const QFont &base, double points, int weight)

@@ -5,6 +5,7 @@
 #include "imaging/MemoryImageCache.h"
 #include "model/CoreState.h"
 #include "model/Photo.h"
+#include "platform/colors/SystemColors.h"
 #include "platform/prefs/Preferences.h"
 #include "views/common/ControlColors.h"
 #include "views/common/Symbol.h"
@@ -174,7 +175,7 @@ private:
         }
         y += 1;
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0x30, 0xd1, 0x58));
+        painter.setBrush(SystemColors::green());
         painter.drawRoundedRect(QRectF(8, y, w - 4, 6), 3, 3);
         y += 6;
         if (m_values.showsName()) {

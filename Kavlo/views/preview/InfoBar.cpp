@@ -5,6 +5,7 @@
 #include "model/Appearance.h"
 #include "model/ColorClass.h"
 #include "model/Photo.h"
+#include "platform/colors/SystemColors.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
 #include "views/common/ElidedLabel.h"
@@ -17,8 +18,6 @@
 namespace {
 
 constexpr int kTextPx = 12;
-const QColor kSystemYellow(255, 214, 10);
-const QColor kSystemOrange(255, 159, 10);
 
 // A text of the bar. The bar gives way from its words when it is narrower than its items: they
 // are shortened with "…" (a name in its middle, so its extension stays), while the stars, the
@@ -93,7 +92,7 @@ InfoBar::InfoBar(Preferences &preferences, QWidget *parent)
     m_kinds = textLabel(this);
     paint(m_kinds, secondaryTextColor());
     m_stars = textLabel(this, QFont::Normal, nullptr);
-    paint(m_stars, kSystemYellow);
+    paint(m_stars, SystemColors::yellow());
     m_burst = symbolItem(this, m_burstIcon, m_burstText);
     m_focus = textLabel(this);
     m_taste = symbolItem(this, m_tasteIcon, m_tasteText);
@@ -186,7 +185,7 @@ void InfoBar::refresh()
     m_focus->setVisible(caption.has_value());
     if (caption) {
         m_focus->setText(*caption);
-        paint(m_focus, photo->sharpnessVerdict() == 1 ? kSystemOrange : secondaryTextColor());
+        paint(m_focus, photo->sharpnessVerdict() == 1 ? SystemColors::orange() : secondaryTextColor());
     }
 
     const std::optional<int> taste = photo ? photo->tasteScore() : std::nullopt;

@@ -3,6 +3,7 @@
 #include "model/Appearance.h"
 #include "model/ColorClass.h"
 #include "model/Photo.h"
+#include "platform/colors/SystemColors.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -16,7 +17,6 @@ namespace {
 
 constexpr double kPillPaddingX = 8;
 constexpr double kPillPaddingY = 5;
-const QColor kSystemYellow(255, 214, 10);
 
 QFont starFont(const QFont &base, double size)
 {
@@ -187,7 +187,7 @@ void LabelCircle::paintEvent(QPaintEvent *)
         capsule.addRoundedRect(pill, pill.height() / 2, pill.height() / 2);
         painter.fillPath(capsule, QColor::fromRgbF(0, 0, 0, 0.55f));
         painter.setFont(starFont(font(), m_size));
-        painter.setPen(kSystemYellow);
+        painter.setPen(SystemColors::yellow());
         painter.drawText(pill, Qt::AlignCenter, stars(m_photo->rating()));
     }
 }

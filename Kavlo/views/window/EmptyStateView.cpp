@@ -5,6 +5,7 @@
 #include "model/GroupedNumber.h"
 #include "model/PhotoFilter.h"
 #include "navigation/ui/FolderContextMenu.h"
+#include "platform/colors/SystemColors.h"
 #include "platform/prefs/Preferences.h"
 #include "views/common/BusySpinner.h"
 #include "views/common/Symbol.h"
@@ -185,7 +186,7 @@ QWidget *EmptyStateView::makeAccess()
     // permission, and there is no button.
     auto *page = new QWidget(this);
     QVBoxLayout *layout = centredColumn(page, 12);
-    layout->addWidget(symbolLabel(page, QStringLiteral("lock.fill"), QColor(0xff, 0x9f, 0x0a), 44));
+    layout->addWidget(symbolLabel(page, QStringLiteral("lock.fill"), SystemColors::orange(), 44));
     layout->addWidget(titleLabel(page, QStringLiteral("No tienes permiso para leer esta carpeta")));
     layout->addWidget(secondaryLabel(
         page, QStringLiteral("Pide permiso de lectura para tu usuario en esta carpeta\n"

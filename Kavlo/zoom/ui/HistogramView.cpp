@@ -5,6 +5,7 @@
 #include "imaging/MemoryImageCache.h"
 #include "model/CoreState.h"
 #include "model/Photo.h"
+#include "platform/colors/SystemColors.h"
 #include "views/common/BusySpinner.h"
 #include "views/common/Symbol.h"
 
@@ -77,7 +78,7 @@ HistogramView::HistogramView(CoreState &state, QWidget *parent)
     , m_state(state)
     , m_wait(new QTimer(this))
     , m_shadows(new ClipBadge(QStringLiteral("Sombras"), QColor(10, 132, 255), this))
-    , m_highlights(new ClipBadge(QStringLiteral("Luces"), QColor(255, 69, 58), this))
+    , m_highlights(new ClipBadge(QStringLiteral("Luces"), SystemColors::red(), this))
     , m_spinner(new BusySpinner(14, this))
 {
     setObjectName(QStringLiteral("histogramView"));
