@@ -754,6 +754,36 @@ TEST_F(GeoSheetViewTest, TheStripMovesTheActivePhotoToItsMiddle)
     EXPECT_LE(std::abs(cell.center().x() - strip->viewport()->width() / 2), 1);
 }
 
+// The card's row of thumbnails is as wide as its thumbnails and the 6-point gaps between them.
+TEST_F(GeoSheetViewTest, TheCardsRowEndsAtItsLastThumbnail)
+{
+    QTcpServer closed; // no place names here
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"),
+        QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort()));
+    closed.close();
+    struct Case
+    {
+        int photos;
+        int width;
+    };
+    const QList<Case> cases = { { 1, 104 }, { 2, 214 }, { 3, 324 }, { 200, 150 * 104 + 149 * 6 } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.photos);
+        PhotoList photos;
+        for (int i = 0; i < c.photos; ++i)
+            photos.append(geoPhoto(QStringLiteral("IMG_%1.jpg").arg(i), locatedMeta(43.0, -8.0)));
+        stripOver(photos);
+        GeoSheet &sheet = m_view->sheet();
+        ASSERT_EQ(sheet.derived().locatedClusters.size(), 1);
+        sheet.openCluster(sheet.derived().locatedClusters.first());
+        const QWidget *row = m_view->card()->findChild<QScrollArea *>()->widget();
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->width(), c.width);
+        sheet.closeCluster();
+    }
+}
+
 // The red columns of a strip row through the middle of its pictures: where each picture begins
 // and ends, in viewport pixels.
 QList<std::pair<int, int>> redRuns(PhotoStrip &strip)
