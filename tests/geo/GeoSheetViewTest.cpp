@@ -708,7 +708,8 @@ TEST_F(GeoSheetViewTest, StripCellsNameTheirPhotosAndTheirBadges)
     PhotoStrip *strip = &stripOver({ geoPhoto(name, locatedMeta(43.0, -8.0)) });
     const QRect cell = strip->cellRect(0);
     ASSERT_TRUE(cell.isValid());
-    const QPoint badge = StripThumb::badgeRect(cell.topLeft() + QPointF(4, 2)).center().toPoint();
+    // The first cell paints 2 points in from its item.
+    const QPoint badge = StripThumb::badgeRect(cell.topLeft() + QPointF(2, 2)).center().toPoint();
     struct Case
     {
         const char *where;
@@ -751,6 +752,92 @@ TEST_F(GeoSheetViewTest, TheStripMovesTheActivePhotoToItsMiddle)
         [strip] { return strip->scrollMotion()->state() == QAbstractAnimation::Stopped; }));
     const QRect cell = strip->cellRect(30);
     EXPECT_LE(std::abs(cell.center().x() - strip->viewport()->width() / 2), 1);
+}
+
+// The card's row of thumbnails is as wide as its thumbnails and the 6-point gaps between them.
+TEST_F(GeoSheetViewTest, TheCardsRowEndsAtItsLastThumbnail)
+{
+    QTcpServer closed; // no place names here
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"),
+        QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort()));
+    closed.close();
+    struct Case
+    {
+        int photos;
+        int width;
+    };
+    const QList<Case> cases = { { 1, 104 }, { 2, 214 }, { 3, 324 }, { 200, 150 * 104 + 149 * 6 } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.photos);
+        PhotoList photos;
+        for (int i = 0; i < c.photos; ++i)
+            photos.append(geoPhoto(QStringLiteral("IMG_%1.jpg").arg(i), locatedMeta(43.0, -8.0)));
+        stripOver(photos);
+        GeoSheet &sheet = m_view->sheet();
+        ASSERT_EQ(sheet.derived().locatedClusters.size(), 1);
+        sheet.openCluster(sheet.derived().locatedClusters.first());
+        const QWidget *row = m_view->card()->findChild<QScrollArea *>()->widget();
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->width(), c.width);
+        sheet.closeCluster();
+    }
+}
+
+// The red columns of a strip row through the middle of its pictures: where each picture begins
+// and ends, in viewport pixels.
+QList<std::pair<int, int>> redRuns(PhotoStrip &strip)
+{
+    const QImage shot = strip.viewport()->grab().toImage();
+    QList<std::pair<int, int>> runs;
+    const int y = 2 + StripThumb::kThumb.height() / 2;
+    for (int x = 0; x < shot.width(); ++x) {
+        if (!isRed(shot.pixelColor(x, y)))
+            continue;
+        if (!runs.isEmpty() && runs.last().second == x - 1)
+            runs.last().second = x;
+        else
+            runs.append({ x, x });
+    }
+    return runs;
+}
+
+// The strip's pictures stand 8 points apart, with 2 points before the first and after the last.
+TEST_F(GeoSheetViewTest, TheStripInsetsItsEndsByTwoPointsAndItsCellsByEight)
+{
+    for (const int count : { 1, 2, 40 }) {
+        SCOPED_TRACE(count);
+        PhotoList photos;
+        for (int i = 0; i < count; ++i) {
+            photos.append(geoPhoto(QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0'))));
+            cacheRedThumbnail(*photos.last(), QSize(400, 300));
+        }
+        PhotoStrip &strip = stripOver(photos);
+        // No selection border over the pictures' edges.
+        m_view->sheet().clearStripSelection();
+        QScrollBar *bar = strip.horizontalScrollBar();
+        const int width = StripThumb::kThumb.width();
+        QList<std::pair<int, int>> runs;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            runs = redRuns(strip);
+            return !runs.isEmpty();
+        }));
+        EXPECT_EQ(runs.first(), std::make_pair(2, 2 + width - 1));
+        if (count >= 2) {
+            ASSERT_GE(runs.size(), 2);
+            EXPECT_EQ(runs[1].first - runs[0].second - 1, 8);
+        }
+        if (count == 40) {
+            ASSERT_GT(bar->maximum(), 0);
+            bar->setValue(bar->maximum());
+            runs = redRuns(strip);
+            ASSERT_GE(runs.size(), 2);
+            const int right = strip.viewport()->width() - 1;
+            EXPECT_EQ(runs.last(), std::make_pair(right - 2 - width + 1, right - 2));
+            EXPECT_EQ(runs.last().first - runs[runs.size() - 2].second - 1, 8);
+        }
+    }
+    ImagePipeline::shared().thumbCache().clear();
 }
 
 // A spot row names its first photo over the thumbnail, not over the texts beside it.

@@ -7,6 +7,8 @@
 
 #include "focus/SharpnessCache.h"
 #include "model/AppState.h"
+#include "model/OpProgress.h"
+#include "model/SheetKind.h"
 #include "people/FaceCache.h"
 #include "people/FacePass.h"
 
@@ -136,6 +138,39 @@ TEST_F(FacePassTest, eachPhotoGetsItsOwnRecordsInOrderedChunks)
         const QList<FaceRecord> records = state.people().faceIndex().value(photos[i]->id());
         ASSERT_EQ(records.size(), 1) << i;
         EXPECT_DOUBLE_EQ(records[0].x, i / 100.0) << i;
+    }
+}
+
+// The people window opens, and its pass starts, only while no sheet is shown and no operation
+// runs.
+TEST_F(FacePassTest, thePeopleWindowOpensOnlyWhenNothingElseIsUnderWay)
+{
+    struct Case
+    {
+        const char *name;
+        std::optional<SheetKind> sheet;
+        std::optional<OpProgress> progress;
+        bool opens;
+    };
+    const Case cases[] = {
+        { "nothing under way", std::nullopt, std::nullopt, true },
+        { "a sheet shown", SheetKind::rename, std::nullopt, false },
+        { "an operation running", std::nullopt, OpProgress { QStringLiteral("Copiando"), 0, 2 },
+            false },
+    };
+    for (const Case &c : cases) {
+        countDetections();
+        TempDir dir;
+        AppState state;
+        state.setPhotos(photosIn(dir, 2));
+        state.setActiveSheet(c.sheet);
+        state.setProgress(c.progress);
+        state.people().openPeople();
+        EXPECT_EQ(state.activeSheet(), c.opens ? std::optional(SheetKind::people) : c.sheet)
+            << c.name;
+        EXPECT_EQ(state.people().faceRun().has_value(), c.opens) << c.name;
+        EXPECT_EQ(state.people().facesTotal(), c.opens ? 2 : 0) << c.name;
+        ASSERT_TRUE(passEnds(state)) << c.name;
     }
 }
 

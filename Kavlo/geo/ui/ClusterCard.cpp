@@ -24,6 +24,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr QSize kThumb(104, 78);
@@ -36,7 +38,9 @@ public:
     ThumbRow(GeoSheet &sheet, GeoThumbs &thumbs, const QList<std::shared_ptr<Photo>> &photos, QWidget *parent)
         : QWidget(parent), m_sheet(sheet), m_thumbs(thumbs), m_photos(photos.mid(0, ClusterCard::kMaxThumbs))
     {
-        setFixedSize(int(m_photos.size()) * (kThumb.width() + kGap), kThumb.height());
+        // The gaps lie between the thumbnails: none after the last.
+        const int count = int(m_photos.size());
+        setFixedSize(count * kThumb.width() + std::max(0, count - 1) * kGap, kThumb.height());
         connect(&thumbs, &GeoThumbs::arrived, this, qOverload<>(&QWidget::update));
     }
 

@@ -59,6 +59,21 @@ private:
 
 namespace {
 
+// 8 points between cells, 2 before the first and after the last.
+constexpr int kCellGap = 8;
+constexpr int kEndInset = 2;
+
+int leadingInset(int row)
+{
+    return row == 0 ? kEndInset : kCellGap / 2;
+}
+
+// Where the cell of `row` paints within its item rectangle `item`.
+QPointF cellOrigin(const QRect &item, int row)
+{
+    return item.topLeft() + QPointF(leadingInset(row), 2);
+}
+
 class StripDelegate : public QStyledItemDelegate
 {
 public:
@@ -67,9 +82,10 @@ public:
     {
     }
 
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
-        return StripThumb::kCell + QSize(8, 0);
+        const int trailing = index.row() == m_model.rowCount({}) - 1 ? kEndInset : kCellGap / 2;
+        return StripThumb::kCell + QSize(leadingInset(index.row()) + trailing, 0);
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -86,7 +102,8 @@ public:
         cell.name = photo->name();
         if (meta && meta->date)
             cell.time = geoTimeText(*meta->date);
-        StripThumb::paint(*painter, option.rect.topLeft() + QPointF(4, 2), cell, m_thumbs.image(photo));
+        StripThumb::paint(
+            *painter, cellOrigin(option.rect, index.row()), cell, m_thumbs.image(photo));
     }
 
 private:
@@ -104,7 +121,6 @@ PhotoStrip::PhotoStrip(GeoSheet &sheet, GeoThumbs &thumbs, QWidget *parent)
     setItemDelegate(new StripDelegate(sheet, thumbs, *m_model, this));
     setFlow(QListView::LeftToRight);
     setWrapping(false);
-    setUniformItemSizes(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -164,7 +180,8 @@ void PhotoStrip::mousePressEvent(QMouseEvent *event)
     const QModelIndex index = indexAt(event->position().toPoint());
     m_pressed = event->button() == Qt::LeftButton ? photoAt(index) : nullptr;
     m_pressOnBadge = m_pressed && GeoSheet::photoCoordinate(*m_pressed)
-        && StripThumb::badgeRect(visualRect(index).topLeft() + QPointF(4, 2)).contains(event->position());
+        && StripThumb::badgeRect(cellOrigin(visualRect(index), index.row()))
+               .contains(event->position());
     QListView::mousePressEvent(event);
 }
 
@@ -233,7 +250,8 @@ bool PhotoStrip::viewportEvent(QEvent *event)
             cell.locked = GeoSheet::isLocked(*photo);
             cell.planned = m_sheet.derived().planned.contains(photo->id());
             const StripThumb::Badge badge = StripThumb::badge(cell);
-            const bool onBadge = StripThumb::badgeRect(visualRect(index).topLeft() + QPointF(4, 2)).contains(help->pos());
+            const bool onBadge = StripThumb::badgeRect(cellOrigin(visualRect(index), index.row()))
+                                     .contains(help->pos());
             QToolTip::showText(help->globalPos(),
                 onBadge && badge != StripThumb::Badge::none ? StripThumb::badgeToolTip(badge)
                                                             : PlainText::toolTip(photo->name()),
