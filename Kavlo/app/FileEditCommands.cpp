@@ -58,7 +58,8 @@ void FileEditCommands::build(QMenu *file, QMenu *edit, QMenu *help)
         if (m_actions.showAbout)
             m_actions.showAbout();
     });
-    // Building the menu makes the updater, if the main window has not yet.
+    // Building the menu makes the updater, if the main window has not yet. A build without the
+    // feed's public key has update checking off: the item is dimmed rather than doing nothing.
     QAction *checkForUpdates = item(help, QStringLiteral("Buscar actualizaciones…"), QString(),
         [] { Updates::shared().checkForUpdates(); });
     checkForUpdates->setEnabled(Updates::shared().isEnabled());

@@ -8,6 +8,7 @@
 #include "marks/XMPEditing.h"
 #include "marks/XMPPacket.h"
 #include "model/FileKinds.h"
+#include "platform/files/SystemErrorText.h"
 #include "platform/queue/SerialQueue.h"
 
 #include <QFileInfo>
@@ -88,7 +89,10 @@ std::optional<XMLDocument> jpegDocument(const QByteArray &header, const JPEGLayo
 // Why the JPEG's packet could not be changed; nothing when it was.
 std::optional<QString> editJPEG(const std::function<bool(_xmlDoc *)> &change, const QString &path)
 {
-    const std::optional<QByteArray> header = readJPEGHeader(path);
+    int readError = 0;
+    const std::optional<QByteArray> header = readJPEGHeader(path, &readError);
+    if (!header && readError != 0)
+        return systemErrorText(readError);
     const std::optional<JPEGLayout> layout = header ? scanJPEGSegments(*header) : std::nullopt;
     if (!layout)
         return JPEGXMPErrors::message(JPEGXMPError::notJPEG);

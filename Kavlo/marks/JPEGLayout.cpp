@@ -173,24 +173,53 @@ std::optional<JPEGLayout> scanJPEGSegments(QByteArrayView bytes)
     }
 }
 
-std::optional<QByteArray> readJPEGHeader(const QString &path)
+std::optional<QByteArray> readJPEGHeader(const QString &path, int *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (error)
+        *error = 0;
+    int descriptor = -1;
+    do {
+        descriptor = ::open(FileNames::encode(path).constData(), O_RDONLY | O_CLOEXEC);
+    } while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0) {
+        if (error)
+            *error = errno;
         return std::nullopt;
+    }
     QByteArray buffer;
     qint64 chunk = kFirstChunk;
+    int failure = 0;
     while (qint64(buffer.size()) <= kHeaderLimit) {
-        const QByteArray read = file.read(chunk);
-        if (read.isEmpty())
+        const qsizetype held = buffer.size();
+        buffer.resize(held + qsizetype(chunk));
+        qint64 got = 0;
+        while (got < chunk) {
+            const ssize_t read
+                = ::read(descriptor, buffer.data() + held + got, size_t(chunk - got));
+            if (read < 0 && errno == EINTR)
+                continue;
+            if (read < 0)
+                failure = errno;
+            if (read <= 0)
+                break;
+            got += read;
+        }
+        buffer.resize(held + qsizetype(got));
+        if (got == 0 || failure != 0)
             break;
-        buffer.append(read);
-        if (scanJPEGSegments(buffer))
+        if (scanJPEGSegments(buffer)) {
+            ::close(descriptor);
             return buffer;
+        }
+        if (got < chunk)
+            break; // the end of the file
         chunk *= 2;
     }
+    ::close(descriptor);
     if (scanJPEGSegments(buffer))
         return buffer;
+    if (error)
+        *error = failure;
     return std::nullopt;
 }
 

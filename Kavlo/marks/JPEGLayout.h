@@ -46,8 +46,9 @@ struct JPEGLayout
 
 // The first bytes of a file, enough for scanJPEGSegments() to succeed: read in chunks from
 // 512 KiB, doubling, up to about 32 MiB. Nothing when the file cannot be read or the segments
-// before its start of scan are not complete within that.
-std::optional<QByteArray> readJPEGHeader(const QString &path);
+// before its start of scan are not complete within that; `error` (when given) then holds the
+// errno of the failed open or read, or 0 when the file was read but is not such a JPEG.
+std::optional<QByteArray> readJPEGHeader(const QString &path, int *error = nullptr);
 
 // Walks the marker segments from the start of image to the start of scan. Nothing when the bytes
 // are too short, do not start a JPEG, are malformed or end before the start of scan.

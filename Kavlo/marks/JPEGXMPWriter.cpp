@@ -420,7 +420,12 @@ JPEGXMPResult writeJPEGXMP(const QByteArray &xmlText, const QString &givenPath)
     if (known)
         modified = original.st_mtim;
 
-    const std::optional<QByteArray> header = readJPEGHeader(path);
+    // A file that cannot be opened or read is not called an invalid JPEG: the system's error
+    // says what stopped the write (no permission, no such file, a disk error).
+    int readError = 0;
+    const std::optional<QByteArray> header = readJPEGHeader(path, &readError);
+    if (!header && readError != 0)
+        return systemFailure(readError);
     const std::optional<JPEGLayout> layout = header ? scanJPEGSegments(*header) : std::nullopt;
     if (!layout)
         return refused(JPEGXMPError::notJPEG);

@@ -124,6 +124,9 @@ void selectMatching(AppState &state, const std::function<bool(const Photo &)> &m
         state.showToast(QStringLiteral("No hay imágenes que coincidan"));
         return;
     }
+    // A lone selected photo that does not match gives way to the matches, whether or not it is
+    // the current one (a Ctrl-click can leave one selected photo that is not current); a larger
+    // selection grows.
     QSet<QUuid> selection = state.selection();
     if (selection.size() == 1 && !matching.contains(*selection.cbegin()))
         selection.clear();

@@ -79,7 +79,9 @@ std::optional<QList<FaceRecord>> facesIn(const QImage &image, const Stop &stop)
         const double w = face.width() / W;
         const double h = face.height() / H;
         const double y = 1 - face.y() / H - h;
-        if (w * W < smallestFace)
+        // Measured in the detector's own pixels: the width turned into a fraction and back can
+        // land a hair under 48 (48 / 1334 * 1334), which would drop a face just wide enough.
+        if (face.width() < smallestFace)
             continue;
         const std::optional<QRect> rect = cropRect(face, int(W), int(H));
         if (!rect)

@@ -7,6 +7,7 @@
 #include "marks/JPEGLayout.h"
 #include "marks/XMPPacket.h"
 #include "marks/XMPStore.h"
+#include "platform/files/SystemErrorText.h"
 #include "platform/xattr/ExtendedAttributes.h"
 
 #include "support/FixtureMaker.h"
@@ -22,6 +23,7 @@
 #include <QtConcurrent/QtConcurrent>
 
 #include <libxml/tree.h>
+#include <cerrno>
 #include <sys/stat.h>
 
 using namespace IPTCTest;
@@ -263,6 +265,20 @@ TEST(IPTCSave, FailuresAreOneLinePerFileAndLeaveTheFiles)
         EXPECT_EQ(modificationTime(files.at(i)), (std::pair<qint64, long>{1200000000, 123456789}));
     }
     EXPECT_EQ(dir.read("doctype.xmp"), unsafeSidecar);
+    EXPECT_TRUE(leftoverTemporaries(dir.path()).isEmpty());
+}
+
+TEST(IPTCSave, AJPEGThatCannotBeReadGivesTheSystemError)
+{
+    TempDir dir;
+    IPTCData data;
+    data.setText(IPTCKey::city, QStringLiteral("Lugo"));
+    const QString missing = dir.filePath("gone.jpg");
+    const QString folder = dir.mkdir("folder.jpg");
+    EXPECT_EQ(save(data, { IPTCKey::city }, { { missing, folder }, missing }),
+        (QStringList { QStringLiteral("gone.jpg: ") + systemErrorText(ENOENT),
+            QStringLiteral("folder.jpg: ") + systemErrorText(EISDIR) }));
+    EXPECT_FALSE(QFileInfo::exists(missing));
     EXPECT_TRUE(leftoverTemporaries(dir.path()).isEmpty());
 }
 

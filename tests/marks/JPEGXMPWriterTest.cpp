@@ -4,6 +4,7 @@
 #include "marks/MarksStore.h"
 #include "marks/JPEGLayout.h"
 #include "marks/XMPPacket.h"
+#include "platform/files/SystemErrorText.h"
 #include "platform/imageio/ImageSource.h"
 #include "platform/xattr/ExtendedAttributes.h"
 
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -355,6 +357,44 @@ TEST(WriteJPEGXMP, FailedReplacementLeavesNothingBehind)
         EXPECT_EQ(result.systemError, EACCES);
         EXPECT_EQ(readFile(path), before);
     }
+}
+
+TEST(WriteJPEGXMP, AFileThatCannotBeReadGivesTheSystemError)
+{
+    TempDir dir;
+    struct Case
+    {
+        const char *name;
+        QString path;
+        int error;
+    };
+    const QString unreadable = dir.write("unreadable.jpg", jpeg({ jfifSegment() }));
+    ASSERT_EQ(::chmod(QFile::encodeName(unreadable).constData(), 0200), 0);
+    QList<Case> cases = {
+        { "missing", dir.filePath("missing.jpg"), ENOENT },
+        { "a folder", dir.mkdir("folder.jpg"), EISDIR },
+    };
+    // The superuser reads any file.
+    if (::geteuid() != 0)
+        cases.append({ "no read permission", unreadable, EACCES });
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        int error = 0;
+        EXPECT_EQ(readJPEGHeader(test.path, &error), std::nullopt);
+        EXPECT_EQ(error, test.error);
+        const JPEGXMPResult result = write(kText, test.path);
+        EXPECT_FALSE(result.refusal);
+        EXPECT_EQ(result.systemError, test.error);
+        EXPECT_EQ(result.message(), systemErrorText(test.error));
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing.jpg")));
+    EXPECT_TRUE(leftoverTemporaries(dir.path()).isEmpty());
+
+    // A file that is read but is no JPEG is still refused as one, with no system error.
+    const QString png = dir.copy(fixturePath("exiftool/PNG.png"), "png.jpg");
+    int error = -1;
+    EXPECT_EQ(readJPEGHeader(png, &error), std::nullopt);
+    EXPECT_EQ(error, 0);
 }
 
 TEST(WriteJPEGXMP, AReadOnlyFileStaysAsItIs)

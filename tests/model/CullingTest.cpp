@@ -787,6 +787,39 @@ TEST_F(Culling, ClicksAndSelectionCommands)
     EXPECT_EQ(state.toast()->message, QStringLiteral("No hay imágenes que coincidan"));
 }
 
+TEST_F(Culling, ALoneSelectedPhotoThatDoesNotMatchGivesWayWhetherOrNotItIsCurrent)
+{
+    const QString dir = folder(QStringLiteral("lone"),
+        { QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg") });
+    AppState state(*m_prefs);
+    ASSERT_TRUE(load(state, dir));
+    const AppState::PhotoList all = state.visible();
+    all.at(2)->setRating(4);
+    struct Case
+    {
+        const char *name;
+        int selected;
+        int current;
+    };
+    const Case cases[] = {
+        { "the current photo", 1, 1 },
+        { "another photo", 1, 0 },
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        state.setCurrentIndex(test.current);
+        state.setSelection({ all.at(test.selected)->id() });
+        state.selectWithRating(4);
+        EXPECT_EQ(state.selection(), QSet<QUuid> { all.at(2)->id() });
+        EXPECT_EQ(state.toast()->message, QStringLiteral("1 seleccionada"));
+    }
+    // Two selected photos are kept, and the matches join them.
+    state.setSelection({ all.at(0)->id(), all.at(1)->id() });
+    state.selectWithRating(4);
+    EXPECT_EQ(state.selection().size(), 3);
+    EXPECT_EQ(state.toast()->message, QStringLiteral("3 seleccionadas"));
+}
+
 // ---- The probe ------------------------------------------------------------------------
 
 TEST_F(Culling, ProbeKeysStoreTheMarksEverywhere)

@@ -207,6 +207,31 @@ TEST_F(FaceDetectionTest, smallestFaceAndCropRules)
     EXPECT_EQ(FaceDetection::cropRect(QRectF(200, 200, 50, 50), 600, 450), QRect(190, 190, 70, 70));
 }
 
+// The 48-pixel limit holds in every width of analysed image, also where 48 pixels as a fraction
+// of the width and back come out a hair under 48 (1334 pixels wide: a portrait 3:2 photo).
+TEST_F(FaceDetectionTest, smallestFaceInEveryImageWidth)
+{
+    struct Case
+    {
+        int width;
+        double faceWidth;
+        bool kept;
+    };
+    const Case cases[] = {
+        { 600, 47, false },
+        { 600, 48, true },
+        { 1334, 47, false },
+        { 1334, 48, true },
+        { 2000, 48, true },
+        { 94, 48, true },
+    };
+    for (const Case &c : cases) {
+        const QList<FaceRecord> records
+            = recordsOf(QSize(c.width, 400), { QRectF(20, 100, c.faceWidth, 48) });
+        EXPECT_EQ(records.size(), c.kept ? 1 : 0) << c.width << " wide, face " << c.faceWidth;
+    }
+}
+
 // The record keeps the detector's box, as fractions with the origin at the lower-left corner.
 TEST_F(FaceDetectionTest, recordKeepsTheDetectorsBox)
 {
