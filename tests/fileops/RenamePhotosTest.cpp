@@ -135,6 +135,31 @@ TEST_F(RenamePhotos, AStoppedRunTouchesNothing)
         std::optional<QString>(QStringLiteral("No hay nada que renombrar.")));
 }
 
+// A photo whose files already carry the new name counts neither as renamed nor as failed: the
+// folder is not opened again and its marks stay where they are.
+TEST_F(RenamePhotos, ARunThatChangesNoPathRenamesNothing)
+{
+    ASSERT_TRUE(openFolder(*m_state, m_folder));
+    const std::shared_ptr<Photo> single = photo(QStringLiteral("IMG_8.JPG"));
+    ASSERT_TRUE(single);
+    const std::shared_ptr<LoadToken> load = m_state->loadToken();
+    const QByteArray marksBefore = m_dir.read(QStringLiteral("photos/.kavlo.json"));
+    const RenameReport report
+        = rename({ RenameItem { single, QStringLiteral("IMG_8") } }, NameCase::keep);
+    EXPECT_FALSE(report.stopped);
+    EXPECT_EQ(report.renamed, 0);
+    EXPECT_EQ(report.files, 0);
+    EXPECT_TRUE(report.failures.isEmpty());
+    EXPECT_EQ(m_state->loadToken(), load);
+    EXPECT_FALSE(m_state->isLoading());
+    EXPECT_EQ(single->url(), m_folder + QStringLiteral("/IMG_8.JPG"));
+    EXPECT_EQ(single->colorClass(), ColorClass::c2);
+    flushMarkWrites();
+    EXPECT_EQ(m_dir.read(QStringLiteral("photos/.kavlo.json")), marksBefore);
+    EXPECT_EQ(namesIn(m_folder),
+        (QStringList { ".kavlo.json", "IMG_7.JPG", "IMG_7.NEF", "IMG_7.xmp", "IMG_8.JPG" }));
+}
+
 // The marks file is what a load falls back on where a sidecar holds no marks: its entry follows
 // the name too, so that no photo given the old name later finds these marks.
 TEST_F(RenamePhotos, InXMPModeTheSidecarTravelsAndTheMarksFileEntryFollows)
