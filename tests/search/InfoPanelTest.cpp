@@ -231,6 +231,11 @@ TEST_F(InfoPanelTest, OnePhotoHasHeaderMapAndAllData)
     const QStringList headerTexts = texts(header);
     EXPECT_EQ(headerTexts.first(), QStringLiteral("DSC 0001.jpg"));
     EXPECT_TRUE(headerTexts.contains(QStringLiteral("★★")));
+    // The stars in the desktop's yellow, as everywhere else.
+    for (const QLabel *label : header->findChildren<QLabel *>()) {
+        if (label->text() == QStringLiteral("★★"))
+            EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(255, 214, 10));
+    }
     EXPECT_FALSE(tab.findChild<QWidget *>(QStringLiteral("infoReading")));
 
     auto *map = tab.findChild<QPushButton *>(QStringLiteral("infoMap"));

@@ -55,6 +55,27 @@ TEST(UpdatesSheet, ShowsTheTextsAndTheVersionAt460Wide)
     QCoreApplication::setApplicationVersion(former);
 }
 
+// The message's lines stand 2.5 points further apart than its font sets them, and it keeps them
+// all.
+TEST(UpdatesSheet, TheMessagesLinesAreSpacedApart)
+{
+    UpdatesUI ui;
+    UpToDateSheet sheet(ui);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    const auto *message = sheet.findChild<QLabel *>(QStringLiteral("upToDateMessage"));
+    ASSERT_NE(message, nullptr);
+    QLabel plain(message->text());
+    plain.setFont(message->font());
+    plain.setWordWrap(true);
+    const int width = message->width();
+    const int lines = plain.heightForWidth(width) / plain.fontMetrics().height();
+    ASSERT_GE(lines, 2) << "a message of two lines or more at " << width;
+    const double added = message->heightForWidth(width) - plain.heightForWidth(width);
+    EXPECT_NEAR(added, UpToDateSheet::kMessageLineSpacing * (lines - 1), 1.0);
+    EXPECT_GE(message->height(), message->heightForWidth(width));
+}
+
 TEST(UpdatesSheet, PerfectoAndReturnCloseTheSheet)
 {
     enum class Close { perfecto, returnKey, escape };

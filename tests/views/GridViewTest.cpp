@@ -423,9 +423,22 @@ TEST_F(GridTest, ACellChangesWhenItsPhotoDoes)
     shown.at(3)->setRotation(1);
     ASSERT_EQ(changed.count(), 2);
     EXPECT_TRUE(changed.at(1).at(2).value<QList<int>>().contains(GridModel::PictureRole));
+    // What the sharpness caption line says.
+    const std::function<void(Photo &)> focusChanges[] = {
+        [](Photo &photo) { photo.setSharpness(180.0); },
+        [](Photo &photo) { photo.setFaceSharpness(0.6); },
+        [](Photo &photo) { photo.setEyesClosed(true); },
+    };
+    for (const auto &change : focusChanges) {
+        const qsizetype before = changed.count();
+        change(*shown.at(4));
+        ASSERT_EQ(changed.count(), before + 1);
+        EXPECT_EQ(changed.constLast().at(0).toModelIndex().row(), 4);
+    }
     // Photos far from view are not followed.
+    const qsizetype seen = changed.count();
     shown.at(39)->setRating(2);
-    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(changed.count(), seen);
 }
 
 TEST_F(GridTest, CellsAsDrawnFollowTheirPhotos)

@@ -7,6 +7,7 @@
 #include "model/DateFormatter.h"
 #include "model/GroupedNumber.h"
 #include "model/ThumbField.h"
+#include "platform/colors/SystemColors.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/Workspace.h"
 #include "search/SearchScope.h"
@@ -41,7 +42,7 @@ const QString kAutoUpdateKey = QStringLiteral("catalogAutoUpdate");
 // The system orange of warnings.
 QColor warningColor()
 {
-    return QColor(255, 159, 10);
+    return SystemColors::orange();
 }
 
 QString secondaryStyle()

@@ -11,6 +11,7 @@
 #include "views/common/ElidedLabel.h"
 #include "views/common/LabelLook.h"
 #include "views/common/SegmentedPicker.h"
+#include "views/common/SpacedLabel.h"
 #include "views/common/Symbol.h"
 
 #include <QAbstractButton>
@@ -18,7 +19,6 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFontDatabase>
-#include <QFontMetricsF>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
@@ -35,14 +35,11 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
-#include <QTextLayout>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <limits>
-#include <memory>
 
 namespace {
 
@@ -329,63 +326,6 @@ QWidget *optionRow(const QString &label, QWidget *control, QWidget *parent)
     layout->addStretch(1);
     return row;
 }
-
-// A plain text wrapped onto centred lines with `extra` points more between them than the font
-// gives, as many lines as the text needs at the label's width.
-class SpacedLabel final : public QLabel
-{
-public:
-    SpacedLabel(double extra, QWidget *parent)
-        : QLabel(parent)
-        , m_extra(extra)
-    {
-        setTextFormat(Qt::PlainText);
-        setWordWrap(true);
-        setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    }
-
-    int heightForWidth(int width) const override
-    {
-        const QMargins margins = contentsMargins();
-        return int(std::ceil(lay(width - margins.left() - margins.right()).second)) + margins.top()
-            + margins.bottom();
-    }
-    QSize sizeHint() const override { return QSize(width(), heightForWidth(width())); }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const QRect box = contentsRect();
-        QPainter painter(this);
-        painter.setPen(palette().color(foregroundRole()));
-        lay(box.width()).first->draw(&painter, box.topLeft());
-    }
-
-private:
-    // The text's lines at `width`, and their height together.
-    std::pair<std::unique_ptr<QTextLayout>, double> lay(int width) const
-    {
-        auto layout = std::make_unique<QTextLayout>(text(), font());
-        QTextOption option(Qt::AlignHCenter);
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout->setTextOption(option);
-        const double leading = QFontMetricsF(font()).leading();
-        double y = 0;
-        layout->beginLayout();
-        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
-            if (line.lineNumber() > 0)
-                y += leading + m_extra;
-            line.setLineWidth(std::max(width, 1));
-            line.setPosition(QPointF(0, y));
-            y += line.height();
-        }
-        layout->endLayout();
-        return { std::move(layout), y };
-    }
-
-    double m_extra;
-};
 
 SegmentedPicker *casePicker(bool forExtensions, QWidget *parent)
 {

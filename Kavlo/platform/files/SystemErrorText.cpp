@@ -11,7 +11,7 @@ struct ErrorRow
     const char *text;
 };
 
-constexpr std::array<ErrorRow, 12> errorRows{{
+constexpr std::array<ErrorRow, 15> errorRows{{
     {EACCES, "no hay permiso de acceso"},
     {EPERM, "la operación no está permitida"},
     {EROFS, "el disco es de solo lectura"},
@@ -20,6 +20,9 @@ constexpr std::array<ErrorRow, 12> errorRows{{
     {ENOENT, "no existe el archivo o la carpeta"},
     {EEXIST, "ya existe un elemento con ese nombre"},
     {ENOTDIR, "no es una carpeta"},
+    {EISDIR, "es una carpeta"},
+    {ENOTEMPTY, "la carpeta no está vacía"},
+    {EBUSY, "el archivo o el disco está en uso"},
     {EXDEV, "no se puede mover de un disco a otro"},
     {EIO, "error de lectura o escritura en el disco"},
     {ENAMETOOLONG, "el nombre es demasiado largo"},

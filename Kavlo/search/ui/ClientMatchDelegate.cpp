@@ -4,6 +4,7 @@
 #include "imaging/ImagePipeline.h"
 #include "imaging/MemoryImageCache.h"
 #include "model/Photo.h"
+#include "platform/colors/SystemColors.h"
 #include "search/ClientSelection.h"
 #include "views/common/ControlColors.h"
 #include "views/common/Symbol.h"
@@ -21,8 +22,8 @@
 
 namespace {
 
-const QColor orange(255, 159, 10);
-const QColor red(255, 69, 58);
+const QColor orange = SystemColors::orange();
+const QColor red = SystemColors::red();
 constexpr int padding = 12;
 constexpr int spacing = 12;
 constexpr int tokenWidth = 110;

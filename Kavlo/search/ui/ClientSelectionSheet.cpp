@@ -7,6 +7,7 @@
 #include "model/CoreState.h"
 #include "model/OpProgress.h"
 #include "model/Photo.h"
+#include "platform/colors/SystemColors.h"
 #include "search/ClientSelection.h"
 #include "search/ui/ClientMatchDelegate.h"
 #include "settings/Palette.h"
@@ -37,8 +38,8 @@
 
 namespace {
 
-const QColor orange(255, 159, 10);
-const QColor red(255, 69, 58);
+const QColor orange = SystemColors::orange();
+const QColor red = SystemColors::red();
 
 QFrame *line(Qt::Orientation orientation, QWidget *parent)
 {

@@ -4,6 +4,7 @@
 #include "model/GroupedNumber.h"
 #include "model/SearchQuery.h"
 #include "model/SearchWords.h"
+#include "platform/colors/SystemColors.h"
 #include "search/SearchState.h"
 #include "search/SearchSummary.h"
 #include "search/ui/SearchRuleRow.h"
@@ -29,7 +30,7 @@ namespace {
 // The warning colour of a search that finds nothing among the loaded photos.
 QColor orange()
 {
-    return QColor(255, 159, 10);
+    return SystemColors::orange();
 }
 
 QLabel *plainLabel(QWidget *parent, double points, QFont::Weight weight)

@@ -3,6 +3,7 @@
 #include "model/Appearance.h"
 #include "model/CoreState.h"
 #include "model/Photo.h"
+#include "platform/colors/SystemColors.h"
 #include "search/InfoLines.h"
 #include "search/ui/AllDataSection.h"
 #include "views/common/BusySpinner.h"
@@ -199,7 +200,7 @@ QWidget *markLine(const Photo &photo, QWidget *parent)
     if (photo.rating() >= 1) {
         QLabel *stars = textLabel(QString(photo.rating(), QChar(u'★')), 11, line);
         QPalette palette = stars->palette();
-        palette.setColor(QPalette::WindowText, QColor(Qt::yellow));
+        palette.setColor(QPalette::WindowText, SystemColors::yellow());
         stars->setPalette(palette);
         layout->addWidget(stars);
     }

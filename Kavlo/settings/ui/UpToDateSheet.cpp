@@ -6,6 +6,7 @@
 #include "views/common/DialogButtons.h"
 #include "views/common/LabelLook.h"
 #include "views/common/PrimaryButtonStyle.h"
+#include "views/common/SpacedLabel.h"
 #include "views/common/Symbol.h"
 
 #include <QDialog>
@@ -95,13 +96,13 @@ UpToDateSheet::UpToDateSheet(UpdatesUI &ui, QWidget *parent)
     layout->addWidget(versionCapsule(this), 0, Qt::AlignHCenter);
 
     layout->addSpacing(14);
-    QLabel *message = plainLabel(QStringLiteral("Tienes la versión más reciente. Kavlo comprueba "
-                                                "cada día si hay novedades y te avisará en "
-                                                "cuanto haya una nueva."),
-        this, 13.5);
+    auto *message = new SpacedLabel(kMessageLineSpacing, this);
+    message->setText(QStringLiteral("Tienes la versión más reciente. Kavlo comprueba cada día si "
+                                    "hay novedades y te avisará en cuanto haya una nueva."));
+    QFont messageFont = message->font();
+    messageFont.setPointSizeF(13.5);
+    message->setFont(messageFont);
     message->setObjectName(QStringLiteral("upToDateMessage"));
-    message->setWordWrap(true);
-    message->setAlignment(Qt::AlignHCenter);
     setTextColor(message, secondaryTextColor());
     layout->addWidget(message);
 

@@ -14,6 +14,8 @@ class UpToDateSheet final : public QWidget
 
 public:
     static constexpr int kWidth = 460;
+    // Points added between the message's lines.
+    static constexpr double kMessageLineSpacing = 2.5;
 
     explicit UpToDateSheet(UpdatesUI &ui, QWidget *parent = nullptr);
 

@@ -150,7 +150,10 @@ void GridModel::watch(int first, int last)
         for (auto changed : { &Photo::urlChanged, &Photo::filesChanged, &Photo::nameChanged,
                  &Photo::colorClassChanged, &Photo::ratingChanged, &Photo::newChanged,
                  &Photo::cropChanged, &Photo::metaChanged, &Photo::burstIndexChanged,
-                 &Photo::burstCountChanged, &Photo::burstBestChanged }) {
+                 &Photo::burstCountChanged, &Photo::burstBestChanged,
+                 // The sharpness caption line.
+                 &Photo::sharpnessChanged, &Photo::faceSharpnessChanged,
+                 &Photo::eyesClosedChanged }) {
             connect(source, changed, context.get(), [this, id] { photoChanged(id, false); });
         }
         for (auto changed : { &Photo::previewURLChanged, &Photo::rotationChanged })
