@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QGuiApplication>
@@ -170,6 +171,45 @@ TEST(CropSheet, TheFrameMovesAfterOnePointAndStopsAtTheEdge)
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, centre + QPoint(3000, 0));
     EXPECT_NEAR(shown.sheet->editor().frame.x, 0.5, 1e-9);
     EXPECT_EQ(shown.sheet->editor().frame.w, 0.5);
+}
+
+TEST(CropSheet, TheSelectionToggleFollowsTheSelectedCount)
+{
+    Session session;
+    const std::shared_ptr<Photo> second = photoOf({ session.dir.write("IMG_2.JPG", "jpeg") });
+    const std::shared_ptr<Photo> third = photoOf({ session.dir.write("IMG_3.JPG", "jpeg") });
+    const QList<std::shared_ptr<Photo>> photos { session.photo, second, third };
+    session.state.setPhotos(photos);
+    session.state.setVisible(photos);
+    session.state.setCurrentIndex(0);
+    Sheet shown(session.state);
+    auto *toggle = shown.sheet->findChild<QCheckBox *>(QStringLiteral("cropApplyToAll"));
+    ASSERT_TRUE(toggle);
+    const struct
+    {
+        QList<std::shared_ptr<Photo>> selected;
+        bool shown;
+        QString text;
+    } cases[] = {
+        { {}, false, QString() },
+        { { session.photo, third }, true, QStringLiteral("Aplicar a las 2 seleccionadas") },
+        { { second }, false, QString() },
+        { photos, true, QStringLiteral("Aplicar a las 3 seleccionadas") },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.selected.size());
+        QSet<QUuid> ids;
+        for (const std::shared_ptr<Photo> &photo : c.selected)
+            ids.insert(photo->id());
+        session.state.setSelection(ids);
+        EXPECT_EQ(toggle->isVisibleTo(&shown.dialog), c.shown);
+        if (c.shown)
+            EXPECT_EQ(toggle->text(), c.text);
+    }
+    // Off, the crop goes to the sheet's photo alone; on, to every selected photo.
+    EXPECT_EQ(shown.sheet->targets(), QList<std::shared_ptr<Photo>> { session.photo });
+    toggle->setChecked(true);
+    EXPECT_EQ(shown.sheet->targets(), photos);
 }
 
 TEST(CropCommand, RStartsTheSheetButNotOnAVideo)
