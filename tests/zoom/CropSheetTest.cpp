@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -210,6 +211,26 @@ TEST(CropSheet, TheSelectionToggleFollowsTheSelectedCount)
     EXPECT_EQ(shown.sheet->targets(), QList<std::shared_ptr<Photo>> { session.photo });
     toggle->setChecked(true);
     EXPECT_EQ(shown.sheet->targets(), photos);
+}
+
+TEST(CropSheet, SinEnderezarLevelsAnyAngleAndKeepsTheFrame)
+{
+    // Angles the slider shows at its middle as well as ones it shows elsewhere.
+    for (const double angle : { 0.03, -0.04, 2.55, -45.0 }) {
+        SCOPED_TRACE(angle);
+        Session session;
+        session.photo->setCrop(CropSpec { 0.1, 0.2, 0.5, 0.6, angle });
+        Sheet shown(session.state);
+        auto *level = shown.sheet->findChild<QToolButton *>(QStringLiteral("cropLevel"));
+        ASSERT_TRUE(level);
+        EXPECT_EQ(level->toolTip(), QStringLiteral("Sin enderezar"));
+        level->click();
+        EXPECT_EQ(shown.sheet->editor().frame, (CropSpec { 0.1, 0.2, 0.5, 0.6, 0 }));
+        EXPECT_EQ(shown.sheet->editor().guideDivisions(), 3);
+        auto *text = shown.sheet->findChild<QLabel *>(QStringLiteral("cropAngleText"));
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->text(), QStringLiteral("+0,0°"));
+    }
 }
 
 TEST(CropCommand, RStartsTheSheetButNotOnAVideo)

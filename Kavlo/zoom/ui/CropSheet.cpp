@@ -224,7 +224,13 @@ QWidget *CropSheet::makeControls()
         showAngle();
         m_canvas->update();
     });
-    connect(level, &QAbstractButton::clicked, this, [this] { m_angle->setValue(0); });
+    // A stored angle of less than a twentieth of a degree leaves the slider at 0 already.
+    connect(level, &QAbstractButton::clicked, this, [this] {
+        m_editor.frame.angle = 0;
+        m_angle->setValue(0);
+        showAngle();
+        m_canvas->update();
+    });
     connect(remove, &QAbstractButton::clicked, this, [this] { apply(std::nullopt); });
     connect(confirm, &QAbstractButton::clicked, this, [this] { apply(m_editor.frame); });
     connect(cancel, &QAbstractButton::clicked, &m_dialog, &QDialog::reject);
