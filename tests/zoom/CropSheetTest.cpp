@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QGuiApplication>
@@ -24,6 +25,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -170,6 +172,65 @@ TEST(CropSheet, TheFrameMovesAfterOnePointAndStopsAtTheEdge)
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, centre + QPoint(3000, 0));
     EXPECT_NEAR(shown.sheet->editor().frame.x, 0.5, 1e-9);
     EXPECT_EQ(shown.sheet->editor().frame.w, 0.5);
+}
+
+TEST(CropSheet, TheSelectionToggleFollowsTheSelectedCount)
+{
+    Session session;
+    const std::shared_ptr<Photo> second = photoOf({ session.dir.write("IMG_2.JPG", "jpeg") });
+    const std::shared_ptr<Photo> third = photoOf({ session.dir.write("IMG_3.JPG", "jpeg") });
+    const QList<std::shared_ptr<Photo>> photos { session.photo, second, third };
+    session.state.setPhotos(photos);
+    session.state.setVisible(photos);
+    session.state.setCurrentIndex(0);
+    Sheet shown(session.state);
+    auto *toggle = shown.sheet->findChild<QCheckBox *>(QStringLiteral("cropApplyToAll"));
+    ASSERT_TRUE(toggle);
+    const struct
+    {
+        QList<std::shared_ptr<Photo>> selected;
+        bool shown;
+        QString text;
+    } cases[] = {
+        { {}, false, QString() },
+        { { session.photo, third }, true, QStringLiteral("Aplicar a las 2 seleccionadas") },
+        { { second }, false, QString() },
+        { photos, true, QStringLiteral("Aplicar a las 3 seleccionadas") },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.selected.size());
+        QSet<QUuid> ids;
+        for (const std::shared_ptr<Photo> &photo : c.selected)
+            ids.insert(photo->id());
+        session.state.setSelection(ids);
+        EXPECT_EQ(toggle->isVisibleTo(&shown.dialog), c.shown);
+        if (c.shown)
+            EXPECT_EQ(toggle->text(), c.text);
+    }
+    // Off, the crop goes to the sheet's photo alone; on, to every selected photo.
+    EXPECT_EQ(shown.sheet->targets(), QList<std::shared_ptr<Photo>> { session.photo });
+    toggle->setChecked(true);
+    EXPECT_EQ(shown.sheet->targets(), photos);
+}
+
+TEST(CropSheet, SinEnderezarLevelsAnyAngleAndKeepsTheFrame)
+{
+    // Angles the slider shows at its middle as well as ones it shows elsewhere.
+    for (const double angle : { 0.03, -0.04, 2.55, -45.0 }) {
+        SCOPED_TRACE(angle);
+        Session session;
+        session.photo->setCrop(CropSpec { 0.1, 0.2, 0.5, 0.6, angle });
+        Sheet shown(session.state);
+        auto *level = shown.sheet->findChild<QToolButton *>(QStringLiteral("cropLevel"));
+        ASSERT_TRUE(level);
+        EXPECT_EQ(level->toolTip(), QStringLiteral("Sin enderezar"));
+        level->click();
+        EXPECT_EQ(shown.sheet->editor().frame, (CropSpec { 0.1, 0.2, 0.5, 0.6, 0 }));
+        EXPECT_EQ(shown.sheet->editor().guideDivisions(), 3);
+        auto *text = shown.sheet->findChild<QLabel *>(QStringLiteral("cropAngleText"));
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->text(), QStringLiteral("+0,0°"));
+    }
 }
 
 TEST(CropCommand, RStartsTheSheetButNotOnAVideo)

@@ -72,7 +72,6 @@ CropSheet::CropSheet(AppState &state, QDialog &dialog)
     m_photo = state.current();
     if (m_photo && m_photo->crop())
         m_editor.frame = *m_photo->crop();
-    m_selectedCount = int(state.selectedPhotos().size());
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -181,11 +180,14 @@ QWidget *CropSheet::makeControls()
     row->addWidget(level);
     row->addStretch(1);
 
-    if (m_selectedCount >= 2) {
-        m_applyToAll = new QCheckBox(
-            QStringLiteral("Aplicar a las %1 seleccionadas").arg(m_selectedCount), bar);
-        m_applyToAll->setObjectName(QStringLiteral("cropApplyToAll"));
-        row->addWidget(m_applyToAll);
+    m_applyToAll = new QCheckBox(bar);
+    m_applyToAll->setObjectName(QStringLiteral("cropApplyToAll"));
+    row->addWidget(m_applyToAll);
+    showSelectedCount();
+    // The selection can change while the sheet is open (files that vanish leave it).
+    for (const auto changed : { &CoreState::selectionChanged, &CoreState::visibleChanged,
+             &CoreState::currentIndexChanged }) {
+        connect(&m_state, changed, this, &CropSheet::showSelectedCount);
     }
     auto *remove = new QPushButton(QStringLiteral("Quitar el recorte"), bar);
     auto *cancel = new QPushButton(QStringLiteral("Cancelar"), bar);
@@ -222,11 +224,25 @@ QWidget *CropSheet::makeControls()
         showAngle();
         m_canvas->update();
     });
-    connect(level, &QAbstractButton::clicked, this, [this] { m_angle->setValue(0); });
+    // A stored angle of less than a twentieth of a degree leaves the slider at 0 already.
+    connect(level, &QAbstractButton::clicked, this, [this] {
+        m_editor.frame.angle = 0;
+        m_angle->setValue(0);
+        showAngle();
+        m_canvas->update();
+    });
     connect(remove, &QAbstractButton::clicked, this, [this] { apply(std::nullopt); });
     connect(confirm, &QAbstractButton::clicked, this, [this] { apply(m_editor.frame); });
     connect(cancel, &QAbstractButton::clicked, &m_dialog, &QDialog::reject);
     return bar;
+}
+
+void CropSheet::showSelectedCount()
+{
+    const qsizetype count = m_state.selectedPhotos().size();
+    m_applyToAll->setText(QStringLiteral("Aplicar a las ") + QString::number(count)
+        + QStringLiteral(" seleccionadas"));
+    m_applyToAll->setVisible(count >= 2);
 }
 
 void CropSheet::showAngle()

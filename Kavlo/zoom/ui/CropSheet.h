@@ -42,7 +42,6 @@ private:
     QDialog &m_dialog;
     CropEditor m_editor;
     std::shared_ptr<Photo> m_photo;
-    int m_selectedCount = 0;
     CropCanvas *m_canvas = nullptr;
     QComboBox *m_ratio = nullptr;
     SegmentedPicker *m_orientation = nullptr;
@@ -53,6 +52,8 @@ private:
     QWidget *makeHeader();
     QWidget *makeControls();
     void load();
+    // The toggle that stores the crop on the whole selection, shown for two or more photos.
+    void showSelectedCount();
     void showAngle();
     void apply(const std::optional<CropSpec> &crop);
 };
