@@ -101,6 +101,8 @@ TEST_F(PlaceTab, TheSaveButtonFollowsTheNameThatWouldBeSaved)
     m_dialog->show();
     sheet().setPicked(43.36, -8.41);
     tab().nameButton()->click();
+    // The field takes the keys as soon as it shows.
+    EXPECT_EQ(tab().window()->focusWidget(), tab().nameField());
     struct Case
     {
         QString typed;

@@ -206,8 +206,12 @@ void PlaceTab::refresh()
     m_place->setEnabled(movable > 0 && !m_state.progress());
     m_locked->setText(lockedText(selected - movable));
     m_locked->setVisible(selected - movable > 0);
+    const bool opening = m_sheet.naming && m_naming->isHidden();
     m_naming->setVisible(m_sheet.naming);
     if (m_nameField->text() != m_sheet.newPlaceName)
         m_nameField->setText(m_sheet.newPlaceName);
+    // The name is typed at once, without a click in the field first.
+    if (opening)
+        m_nameField->setFocus(Qt::OtherFocusReason);
     m_save->setEnabled(!trimmingSpaces(m_sheet.newPlaceName).isEmpty());
 }
