@@ -4,6 +4,7 @@
 #include "MenuTestSupport.h"
 
 #include "support/FixtureMaker.h"
+#include "support/InkBounds.h"
 #include "support/Tools.h"
 
 #include "app/SecondScreen.h"
@@ -177,17 +178,8 @@ TEST_F(MenuTest, TheBarDrawsTheStarsInThePlatformsYellow)
 
     const QImage bar = view.grab(view.infoBar()->geometry()).toImage();
     // The glyphs' solid pixels carry the pen's colour unblended.
-    int yellow = 0;
-    int pure = 0;
-    for (int y = 0; y < bar.height(); ++y) {
-        for (int x = 0; x < bar.width(); ++x) {
-            const QRgb pixel = bar.pixel(x, y) & RGB_MASK;
-            yellow += pixel == (qRgb(255, 214, 10) & RGB_MASK);
-            pure += pixel == (qRgb(255, 255, 0) & RGB_MASK);
-        }
-    }
-    EXPECT_GT(yellow, 0);
-    EXPECT_EQ(pure, 0);
+    EXPECT_GT(pixelsOf(bar, QColor(255, 214, 10)), 0);
+    EXPECT_EQ(pixelsOf(bar, QColor(255, 255, 0)), 0);
 }
 
 TEST_F(MenuTest, AFailedDecodeShowsNoPictureRatherThanThePhotoBefore)

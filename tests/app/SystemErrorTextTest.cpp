@@ -29,6 +29,10 @@ TEST(SystemErrorText, FileErrorsReadInSpanishAndOthersAsTheSystemSaysThem)
         { EDQUOT, "se ha superado la cuota de disco" },
         { ENOENT, "no existe el archivo o la carpeta" },
         { EEXIST, "ya existe un elemento con ese nombre" },
+        // A folder where a file was expected, as a folder named like a photo gives.
+        { EISDIR, "es una carpeta" },
+        { ENOTEMPTY, "la carpeta no está vacía" },
+        { EBUSY, "el archivo o el disco está en uso" },
         { EXDEV, "no se puede mover de un disco a otro" },
         { EIO, "error de lectura o escritura en el disco" },
         { ENAMETOOLONG, "el nombre es demasiado largo" },

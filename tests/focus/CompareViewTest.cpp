@@ -3,6 +3,7 @@
 // click on an inactive pane that only activates it.
 
 #include "BurstTestSupport.h"
+#include "support/InkBounds.h"
 
 #include "model/ViewMode.h"
 #include "views/compare/CompareView.h"
@@ -185,17 +186,8 @@ TEST(CompareView, TheHeaderDrawsTheStarsInThePlatformsYellow)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(fixture.view.get()));
     // The active pane's capsule is drawn unfaded: its glyphs' solid pixels carry the pen's colour.
     const QImage pane = fixture.pane(0).grab().toImage();
-    int yellow = 0;
-    int pure = 0;
-    for (int y = 0; y < pane.height(); ++y) {
-        for (int x = 0; x < pane.width(); ++x) {
-            const QRgb pixel = pane.pixel(x, y) & RGB_MASK;
-            yellow += pixel == (qRgb(255, 214, 10) & RGB_MASK);
-            pure += pixel == (qRgb(255, 255, 0) & RGB_MASK);
-        }
-    }
-    EXPECT_GT(yellow, 0);
-    EXPECT_EQ(pure, 0);
+    EXPECT_GT(pixelsOf(pane, QColor(255, 214, 10)), 0);
+    EXPECT_EQ(pixelsOf(pane, QColor(255, 255, 0)), 0);
 }
 
 TEST(CompareView, WhenTheFullImageIsWanted)

@@ -207,11 +207,8 @@ TEST_F(GeoApply, PlacesNamesAndUndoesOnRealFiles)
     EXPECT_FALSE(c->meta()->lat);
 
     // No answer from the geocoder: placed without names.
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-    Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"),
-                                   QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort()));
-    closed.close();
+    // No place names here.
+    Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"), unreachableAddress());
     EXPECT_EQ(apply({{a, {30, 30, {}}}}, true).second,
               "1 imagen situada (sin nombre del lugar: no hay conexión con OpenStreetMap)");
 }

@@ -284,11 +284,8 @@ TEST_F(GeoSheetTest, NoticesExpireOnTheirOwnClock)
 TEST_F(GeoSheetTest, ModesHintsAndClosing)
 {
     // The picked point's name: no geocoder answers here.
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-    Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"),
-                                   QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort()));
-    closed.close();
+    // No place names here.
+    Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"), unreachableAddress());
     const PhotoList photos = {geoPhoto("a.jpg")};
     GeoSheet &sheet = sheetOver(photos);
     EXPECT_FALSE(sheet.hintText());

@@ -433,11 +433,8 @@ TEST(ClusterCard, TextsOfTheCard)
 
 TEST_F(GeoSheetViewTest, APinOpensTheCardAndItsButtonsAct)
 {
-    QTcpServer closed; // no place names here
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-    Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"),
-                                   QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort()));
-    closed.close();
+    // No place names here.
+    Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"), unreachableAddress());
     m_photos[1]->setMeta(locatedMeta(43.0, -8.0));
     m_photos[2]->setMeta(locatedMeta(43.0, -8.0));
     m_dialog->show();
@@ -582,11 +579,8 @@ TEST_F(GeoSheetViewTest, TheCardAndASpotRowBackOnScreenAskForTheirPlaceAgain)
 
 TEST_F(GeoSheetViewTest, TheCardShowsSmallThumbnailsFittedWithRoundedCornersOverAShadow)
 {
-    QTcpServer closed; // no place names here
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-    Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"),
-        QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort()));
-    closed.close();
+    // No place names here.
+    Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"), unreachableAddress());
     m_photos[1]->setMeta(locatedMeta(43.0, -8.0));
     m_photos[2]->setMeta(locatedMeta(43.0, -8.0));
     cacheRedThumbnail(*m_photos[1], QSize(400, 300));
@@ -670,11 +664,8 @@ QString toolTipAt(QWidget *widget, QPoint at)
 // Resting the pointer on a thumbnail of the card names its photo; a gap between two names none.
 TEST_F(GeoSheetViewTest, TheCardsThumbnailsNameTheirPhotos)
 {
-    QTcpServer closed; // no place names here
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-    Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"),
-        QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort()));
-    closed.close();
+    // No place names here.
+    Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"), unreachableAddress());
     m_photos[1]->setMeta(locatedMeta(43.0, -8.0));
     m_photos[2]->setMeta(locatedMeta(43.0, -8.0));
     m_dialog->show();
@@ -757,11 +748,8 @@ TEST_F(GeoSheetViewTest, TheStripMovesTheActivePhotoToItsMiddle)
 // The card's row of thumbnails is as wide as its thumbnails and the 6-point gaps between them.
 TEST_F(GeoSheetViewTest, TheCardsRowEndsAtItsLastThumbnail)
 {
-    QTcpServer closed; // no place names here
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-    Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"),
-        QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort()));
-    closed.close();
+    // No place names here.
+    Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"), unreachableAddress());
     struct Case
     {
         int photos;

@@ -7,8 +7,12 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>
+#include <QHostAddress>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTimeZone>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
@@ -72,4 +76,13 @@ inline QByteArray gpxTrack(int count)
                     .toUtf8();
     }
     return text + "</trkseg></trk></gpx>";
+}
+
+// The address of a local port nobody listens on: what is asked there fails at once.
+inline QString unreachableAddress()
+{
+    QTcpServer closed;
+    if (!closed.listen(QHostAddress::LocalHost))
+        ADD_FAILURE() << "no free local port";
+    return QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
 }

@@ -209,10 +209,7 @@ TEST_F(MapViewTest, PaintsTheServersTilesAndTheCredit)
 // answers leaves none.
 TEST_F(MapViewTest, TilesThatCannotBeReachedAreSaidOverTheMap)
 {
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-    const QString unreachable = QStringLiteral("http://127.0.0.1:%1/{z}/{x}/{y}.png").arg(closed.serverPort());
-    closed.close();
+    const QString unreachable = unreachableAddress() + QStringLiteral("/{z}/{x}/{y}.png");
     // Dark pixels in the band under the top edge, where the notice lies over the light grid.
     const auto darkInBand = [](const QImage &image) {
         int dark = 0;

@@ -186,12 +186,7 @@ TEST(PlaceNamer, NominatimServiceOnLoopback)
     server.waitForFinished();
 
     // Nothing listening: the network failure.
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-    const quint16 freePort = closed.serverPort();
-    closed.close();
-    Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"),
-                                   QStringLiteral("http://127.0.0.1:%1").arg(freePort));
+    Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"), unreachableAddress());
     const auto refused = geocoder.reverse(1, 1);
     ASSERT_TRUE(std::holds_alternative<ReverseGeocoder::Failure>(refused));
     EXPECT_TRUE(std::get<ReverseGeocoder::Failure>(refused).network);

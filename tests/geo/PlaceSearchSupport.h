@@ -94,11 +94,8 @@ protected:
     {
         Preferences::shared().remove(QStringLiteral("geo.savedPlaces"));
         Preferences::shared().remove(QStringLiteral("geo.fillPlace"));
-        QTcpServer closed;
-        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-        Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"),
-                                       QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort()));
-        closed.close();
+        // No place names here.
+        Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"), unreachableAddress());
         m_prefs = std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs.json")));
         m_state = std::make_unique<AppState>(*m_prefs);
         for (const char *name : {"1.jpg", "2.jpg", "3.jpg", "4.jpg"})

@@ -1,6 +1,7 @@
 // The suggestions while typing come from a service made for it: Photon (the public one unless
 // the settings name another), or the user's own Nominatim server; asked on loopback here.
 
+#include "GeoTestSupport.h"
 #include "geo/PlaceCompleter.h"
 #include "geo/PlaceSuggestionSearch.h"
 #include "platform/prefs/Preferences.h"
@@ -183,10 +184,7 @@ TEST_F(PlaceSuggestions, AUserServerAnswersInsteadOfPhoton)
 
 TEST_F(PlaceSuggestions, AServiceThatCannotBeReachedIsToldApart)
 {
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-    const QString address = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
-    closed.close();
+    const QString address = unreachableAddress();
     for (const QString &key : { kCompleterKey, kGeocoderKey }) {
         SCOPED_TRACE(key.toStdString());
         Preferences::shared().remove(kCompleterKey);

@@ -26,3 +26,14 @@ QRect inkBounds(const QImage &image)
     }
     return ink;
 }
+
+int pixelsOf(const QImage &image, const QColor &color)
+{
+    const QRgb wanted = color.rgb() & RGB_MASK;
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            count += (image.pixel(x, y) & RGB_MASK) == wanted;
+    }
+    return count;
+}
