@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace {
@@ -71,6 +72,48 @@ std::optional<qint64> propertyInteger(const ImagePropertyDictionary *dictionary,
     return integerOf(*number);
 }
 
+// A number property that a 64-bit integer can hold, its fraction dropped; nothing for any other
+// value. The pixel size and the orientation are taken this way, without the bound of
+// propertyNumber(): a damaged header's huge width is clamped, not dropped.
+std::optional<qint64> propertyWholeNumber(
+    const ImagePropertyDictionary &dictionary, QLatin1String key)
+{
+    const auto it = dictionary.constFind(key);
+    if (it == dictionary.cend() || !isNumberType(it->typeId()))
+        return std::nullopt;
+    switch (it->typeId()) {
+    case QMetaType::ULongLong:
+    case QMetaType::ULong: {
+        const qulonglong number = it->toULongLong();
+        if (number > qulonglong(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return qint64(number);
+    }
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        // 2^63: the first real beyond the integers.
+        constexpr double kBeyond = 9223372036854775808.0;
+        const double number = std::trunc(it->toDouble());
+        if (!std::isfinite(number) || number >= kBeyond || number < -kBeyond)
+            return std::nullopt;
+        return qint64(number);
+    }
+    default:
+        return it->toLongLong();
+    }
+}
+
+// A text property as it is (not trimmed; an empty text stays); nothing for any other value.
+std::optional<QString> propertyText(const ImagePropertyDictionary *dictionary, QLatin1String key)
+{
+    if (!dictionary)
+        return std::nullopt;
+    const auto it = dictionary->constFind(key);
+    if (it == dictionary->cend() || it->typeId() != QMetaType::QString)
+        return std::nullopt;
+    return it->toString();
+}
+
 // A list of texts, each element a text; nothing for any other value.
 std::optional<QStringList> textList(const QVariant &value)
 {
@@ -114,7 +157,7 @@ std::optional<QString> firstOf(
 
 qint64 imageSide(const ImagePropertyDictionary &properties, QLatin1String key)
 {
-    const std::optional<qint64> side = propertyInteger(&properties, key);
+    const std::optional<qint64> side = propertyWholeNumber(properties, key);
     return side ? std::clamp<qint64>(*side, 0, kMaximumImageSide) : 0;
 }
 
@@ -263,14 +306,14 @@ PhotoMeta photoMetaFromProperties(const ImagePropertyDictionary &properties)
 
     meta.width = imageSide(properties, PixelWidth);
     meta.height = imageSide(properties, PixelHeight);
-    meta.orientation = propertyInteger(&properties, Orientation).value_or(1);
-    const QVariant profile = properties.value(ProfileName);
-    if (profile.typeId() == QMetaType::QString)
-        meta.colorProfile = profile.toString();
+    meta.orientation = propertyWholeNumber(properties, Orientation).value_or(1);
+    meta.colorProfile = propertyText(&properties, ProfileName);
 
     meta.date = captureDate(exif, tiff);
-    const std::optional<QString> offset = firstOf(
-        propertyString(exif, ExifOffsetTimeOriginal), propertyString(exif, ExifOffsetTime));
+    // A present offset text is taken as it is, even blank: it is then unreadable, and the
+    // second text is not looked at.
+    const std::optional<QString> offset
+        = firstOf(propertyText(exif, ExifOffsetTimeOriginal), propertyText(exif, ExifOffsetTime));
     if (offset)
         meta.utcOffset = parseUTCOffset(*offset);
 

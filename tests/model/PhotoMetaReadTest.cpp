@@ -430,7 +430,14 @@ TEST(PhotoMetaRead, IntegersComeOnlyFromFiniteBoundedNumbers)
         { "not finite", kNaN, 0, 1 },
         { "infinite", kInfinity, 0, 1 },
         { "huge", 1e300, 0, 1 },
-        { "at the bound", 1e9, 0, 1 },
+        // The pixel size and the orientation are any number an integer holds: a width from a
+        // damaged header is clamped, not dropped.
+        { "at the bound", 1e9, 1'000'000, 1'000'000'000 },
+        { "beyond the bound", QVariant::fromValue<qlonglong>(5'000'000'000LL), 1'000'000,
+            5'000'000'000LL },
+        { "largest integer", QVariant::fromValue(std::numeric_limits<qlonglong>::max()), 1'000'000,
+            std::numeric_limits<qlonglong>::max() },
+        { "huge negative", -4e12, 0, -4'000'000'000'000LL },
         { "huge integer", QVariant::fromValue<qulonglong>(18'000'000'000'000'000'000ULL), 0, 1 },
         { "text", QStringLiteral("6"), 0, 1 },
         { "boolean", true, 0, 1 },
@@ -582,6 +589,34 @@ TEST(PhotoMetaRead, UTCOffsets)
     for (const auto &[text, seconds] : cases) {
         SCOPED_TRACE(text);
         EXPECT_EQ(parseUTCOffset(QString::fromUtf8(text)), seconds);
+    }
+}
+
+TEST(PhotoMetaRead, TheFirstOffsetTextPresentIsTheOneRead)
+{
+    // The shot's offset text, when there is one, is read as it is, even blank or empty; only
+    // when it is missing (or no text) is the other one read.
+    struct Case
+    {
+        const char *name;
+        QVariant original;
+        std::optional<qint64> offset;
+    };
+    const std::vector<Case> cases = {
+        { "missing", QVariant(), 3600 },
+        { "readable", QStringLiteral("+05:30"), 19800 },
+        { "blank", QStringLiteral("      "), std::nullopt },
+        { "empty", QString(), std::nullopt },
+        { "unknown", QStringLiteral("   :  "), std::nullopt },
+        { "a list", QVariantList { QStringLiteral("+02:00") }, 3600 },
+        { "a number", 2, 3600 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QVariantMap exif { { "OffsetTime", QStringLiteral("+01:00") } };
+        if (c.original.isValid())
+            exif.insert("OffsetTimeOriginal", c.original);
+        EXPECT_EQ(photoMetaFromProperties(withSub("{Exif}", exif)).utcOffset, c.offset);
     }
 }
 

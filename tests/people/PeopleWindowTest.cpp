@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -48,6 +49,21 @@ TEST_F(PeopleWindowTest, rowsCountImagesNotFaces)
     EXPECT_FALSE(sheet->rows().at(0)->isChosen());
     sheet->rows().at(0)->click();
     EXPECT_FALSE(sheet->selected());
+}
+
+TEST_F(PeopleWindowTest, rowCountsAreDrawnInDigitsOfOneWidth)
+{
+    photosWith({ { facePrint(0) }, { facePrint(40) } });
+    personWith(QStringLiteral("Ana"), { facePrint(0) });
+    open();
+
+    ASSERT_EQ(sheet->rows().size(), 2);
+    for (PeopleRow *shown : sheet->rows()) {
+        SCOPED_TRACE(shown->title().toStdString());
+        const QFont digits = shown->countFont();
+        EXPECT_TRUE(QFontInfo(digits).fixedPitch());
+        EXPECT_EQ(digits.pointSizeF(), 10);
+    }
 }
 
 TEST_F(PeopleWindowTest, countsFollowThePhotosOfTheFolder)

@@ -8,7 +8,9 @@
 #include "imaging/ImagePipeline.h"
 #include "imaging/MemoryImageCache.h"
 #include "model/ThumbPreset.h"
+#include "views/common/Accent.h"
 #include "views/common/SegmentedPicker.h"
+#include "views/common/Symbol.h"
 #include "views/grid/ThumbCell.h"
 #include "views/grid/ThumbSettings.h"
 #include "views/grid/ThumbSettingsPreview.h"
@@ -63,6 +65,47 @@ TEST_F(ThumbSettingsTest, EachPresetStoresItsFourLines)
         EXPECT_TRUE(ThumbSettings::isActive(presets.at(i), *m_prefs));
     }
     EXPECT_EQ(storedLines(), (QStringList { "none", "none", "none", "none" }));
+}
+
+TEST_F(ThumbSettingsTest, APresetCardDrawsItsSymbolAtFifteenPixelsOnItsTile)
+{
+    ThumbSettings pane(*m_state);
+    pane.resize(900, 700);
+    // Where the symbol is drawn: the pixels far lighter than the accent tile it lies on.
+    const auto symbolBounds = [](const QImage &image, const QRect &area) {
+        QRect bounds;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if (image.pixelColor(x, y).red() > 160)
+                    bounds |= QRect(x, y, 1, 1);
+            }
+        }
+        return bounds;
+    };
+    const QList<ThumbPreset> &presets = ThumbPreset::all();
+    for (qsizetype i = 0; i < presets.size(); ++i) {
+        SCOPED_TRACE(presets.at(i).name.toStdString());
+        QAbstractButton *card = pane.presetCard(int(i));
+        click(card);
+        ASSERT_TRUE(card->property("active").toBool());
+        card->resize(card->sizeHint().expandedTo(QSize(200, 0)));
+        // The active card: the white symbol on a 28-point accent tile, 8 points in; the tile's
+        // rounded corners are left out.
+        const QImage drawn = card->grab().toImage();
+
+        QImage expected(28, 28, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(accentColor());
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QColor(Qt::white));
+        painter.setFont(Symbol::font(15));
+        painter.drawText(QRectF(0, 0, 28, 28), Qt::AlignCenter, Symbol::glyph(presets.at(i).icon));
+        painter.end();
+
+        const QRect reference = symbolBounds(expected, QRect(3, 3, 22, 22));
+        ASSERT_FALSE(reference.isEmpty());
+        EXPECT_EQ(symbolBounds(drawn, QRect(11, 11, 22, 22)), reference.translated(8, 8));
+    }
 }
 
 TEST_F(ThumbSettingsTest, PresetsAndTheResetButtonSwitchTheDataOnButCleanLeavesItAlone)

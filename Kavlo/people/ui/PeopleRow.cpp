@@ -4,6 +4,7 @@
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
 
+#include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -32,6 +33,15 @@ PeopleRow::PeopleRow(const std::optional<QUuid> &person, const QByteArray &pictu
     setAccessibleName(title);
 }
 
+QFont PeopleRow::countFont() const
+{
+    // Digits of one width, so that the counts of the rows line up.
+    QFont digits = font();
+    digits.setPointSizeF(10);
+    digits.setFamilies(QFontDatabase::systemFont(QFontDatabase::FixedFont).families());
+    return digits;
+}
+
 QSize PeopleRow::sizeHint() const
 {
     return { 212, thumbSize + 2 * padY };
@@ -49,12 +59,11 @@ void PeopleRow::paintEvent(QPaintEvent *)
     const QRectF thumb(padX, (height() - thumbSize) / 2.0, thumbSize, thumbSize);
     FaceThumb::paint(painter, thumb, m_picture, m_fallback);
 
-    QFont countFont = font();
-    countFont.setPointSizeF(10);
+    const QFont digits = countFont();
     const QString count = QString::number(m_count);
-    const int countWidth = QFontMetrics(countFont).horizontalAdvance(count);
+    const int countWidth = QFontMetrics(digits).horizontalAdvance(count);
     const int countLeft = width() - padX - countWidth;
-    painter.setFont(countFont);
+    painter.setFont(digits);
     painter.setPen(secondaryTextColor());
     painter.drawText(QRect(countLeft, 0, countWidth, height()), Qt::AlignVCenter | Qt::AlignRight,
                      count);

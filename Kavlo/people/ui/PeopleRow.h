@@ -2,14 +2,16 @@
 
 #include <QAbstractButton>
 #include <QByteArray>
+#include <QFont>
 #include <QString>
 #include <QUuid>
 
 #include <optional>
 
 // A row of the people window's list: a 26-point face circle (or its symbol), the title on one
-// line (plain text, cut with an ellipsis), the count in small grey digits on the right, and a
-// rounded accent background when the row is the one chosen. The whole row takes the clicks.
+// line (plain text, cut with an ellipsis), the count in small grey digits of one width on the
+// right, and a rounded accent background when the row is the one chosen. The whole row takes
+// the clicks.
 class PeopleRow final : public QAbstractButton
 {
     Q_OBJECT
@@ -24,6 +26,8 @@ public:
     const QString &title() const { return m_title; }
     int count() const { return m_count; }
     bool isChosen() const { return m_chosen; }
+    // The font the count is drawn in.
+    QFont countFont() const;
 
     QSize sizeHint() const override;
 

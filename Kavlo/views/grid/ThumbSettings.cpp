@@ -123,7 +123,7 @@ protected:
         painter.setBrush(m_active ? accentColor() : withOpacity(accentColor(), 0.15));
         painter.drawRoundedRect(tile, 7, 7);
         painter.setPen(m_active ? QColor(Qt::white) : accentColor());
-        painter.setFont(Symbol::font(17));
+        painter.setFont(Symbol::font(15));
         painter.drawText(tile, Qt::AlignCenter, Symbol::glyph(m_preset.icon));
 
         const double x = tile.right() + 8;
