@@ -13,6 +13,7 @@
 #include "views/window/MainWindow.h"
 #include "views/window/PanelResizer.h"
 #include "views/window/SheetRouter.h"
+#include "views/window/ToastView.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -210,9 +211,13 @@ TEST_F(Frame, AToastShowsAtTheBottomOfTheCentreExceptInThePreview)
     givePhotos(1);
     m_state->setToast(Toast{QUuid::createUuid(), QStringLiteral("Hecho"), {}});
     EXPECT_TRUE(shown("ToastView"));
-    QWidget *toast = region("ToastView");
+    auto *toast = static_cast<ToastView *>(region("ToastView"));
     QWidget *stack = toast->parentWidget();
-    EXPECT_EQ(stack->height() - toast->geometry().bottom() - 1, 14);
+    // The pill 14 above the foot, its shadow below it within the centre.
+    EXPECT_EQ(stack->height() - (toast->geometry().top() + toast->pillRect().bottom() + 1), 14);
+    EXPECT_EQ(toast->geometry().bottom() - (toast->geometry().top() + toast->pillRect().bottom()),
+        10);
+    EXPECT_LE(toast->geometry().bottom(), stack->height() - 1);
 
     m_state->setMode(ViewMode::preview);
     QTRY_VERIFY_WITH_TIMEOUT(!toast->isVisible(), 30000);

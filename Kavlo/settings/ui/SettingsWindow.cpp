@@ -252,8 +252,10 @@ void SettingsWindow::placeToast()
     // Centred over the pane area, a little above the window's foot.
     const QRect area = rect().adjusted(kListWidth, 0, 0, -kToastBottomPadding);
     const QSize size = m_toast->sizeFor(area.width() - 48).boundedTo(area.size());
-    m_toast->setGeometry(QRect(
-        QPoint(area.center().x() - size.width() / 2, area.bottom() - size.height() + 1), size));
+    // The pill stands that far above the foot; its shadow goes on below it.
+    m_toast->setGeometry(QRect(QPoint(area.center().x() - size.width() / 2,
+                                   area.bottom() + m_toast->shadowRoom() - size.height() + 1),
+        size));
 }
 
 void SettingsWindow::hideEvent(QHideEvent *event)

@@ -228,7 +228,8 @@ void ContentView::layOutCentreStack()
     const QSize toastSize
         = m_toast->sizeFor(area.width() - 2 * kToastSideRoom).boundedTo(area.size());
     m_toast->setGeometry(QRect(QPoint(area.center().x() - toastSize.width() / 2,
-                                      area.bottom() - kToastBottomPadding - toastSize.height() + 1),
+                                      area.bottom() - kToastBottomPadding + m_toast->shadowRoom()
+                                          - toastSize.height() + 1),
                                toastSize));
     m_toast->raise();
 }

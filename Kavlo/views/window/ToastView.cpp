@@ -50,10 +50,10 @@ ToastView::ToastView(CoreState &state, bool compact, QWidget *parent)
     setFont(font);
 
     auto *row = new QHBoxLayout(this);
-    // Room for the shadow around the pill, except below: the window keeps the pill's bottom
-    // edge at its distance from its own.
+    // Room for the shadow all around the pill; the window places the pill's bottom edge
+    // (`shadowRoom` above the widget's) at its distance from its own.
     row->setContentsMargins(m_look.shadow + m_look.paddingX, m_look.shadow + m_look.paddingY,
-        m_look.shadow + m_look.paddingX, m_look.paddingY);
+        m_look.shadow + m_look.paddingX, m_look.shadow + m_look.paddingY);
     row->setSpacing(12);
     if (compact) {
         m_message = new ElidedLabel(this);
@@ -122,7 +122,7 @@ QSize ToastView::sizeFor(int width) const
 
 QRect ToastView::pillRect() const
 {
-    return rect().adjusted(m_look.shadow, m_look.shadow, -m_look.shadow, 0);
+    return rect().adjusted(m_look.shadow, m_look.shadow, -m_look.shadow, -m_look.shadow);
 }
 
 void ToastView::paintEvent(QPaintEvent *)

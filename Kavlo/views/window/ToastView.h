@@ -60,8 +60,10 @@ public:
     QString message() const;
     // The text as drawn, shortened to the room there is.
     QString shownMessage() const;
-    // The pill's place in the widget (inside the shadow's room; its bottom is the widget's).
+    // The pill's place in the widget, inside the shadow's room.
     QRect pillRect() const;
+    // The room the shadow takes on each side of the pill.
+    int shadowRoom() const { return m_look.shadow; }
     // The size it takes in a room `width` wide: its one-line width when that fits, else the
     // room, its message then wrapped (full) or shortened (compact) to it.
     QSize sizeFor(int width) const;
