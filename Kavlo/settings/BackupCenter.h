@@ -102,6 +102,9 @@ public:
     // passwords; the date in Spanish, in local time. "Copia de Kavlo." for a copy without its
     // record.
     static QString describe(const std::optional<BackupInfo> &info);
+    // "1 de marzo de 2026, 10:15": a copy's date and time in local time, in Spanish whatever the
+    // user's language, as the description and the backup pane write it.
+    static QString dateText(const QDateTime &date);
 
     // ---- the runs ----
 

@@ -344,11 +344,9 @@ void BackupSettings::refresh()
 
     const double lastAuto = m_preferences.doubleValue(kLastAuto).value_or(0);
     if (lastAuto > 0) {
-        static const QLocale spanish(QLocale::Spanish, QLocale::Spain);
-        const QDateTime when
-            = QDateTime::fromMSecsSinceEpoch(qint64(lastAuto * 1000)).toLocalTime();
-        m_lastCopy->setText(spanish.toString(when, QStringLiteral("d 'de' MMMM 'de' yyyy, H:mm"))
-            + QStringLiteral(" · ") + ThumbFields::fileSizeText(m_preferences.integer(kLastSize).value_or(0)));
+        const QDateTime when = QDateTime::fromMSecsSinceEpoch(qint64(lastAuto * 1000));
+        m_lastCopy->setText(BackupCenter::dateText(when) + QStringLiteral(" · ")
+            + ThumbFields::fileSizeText(m_preferences.integer(kLastSize).value_or(0)));
     } else {
         m_lastCopy->setText(QStringLiteral("Aún ninguna"));
     }
