@@ -155,13 +155,15 @@ DiskKind DiskKinds::detect(const QString &path, const SystemPaths &system)
     if (isNetworkType(mount->type))
         return DiskKind::network;
 
+    // Only a file system mounted from a device node has a disk to ask about.
+    if (!mount->source.startsWith(QLatin1String("/dev/")))
+        return DiskKind::unknown;
+
     // The block device: the mount's own numbers, or (file systems such as btrfs report an
     // anonymous device) the device node it is mounted from.
     unsigned major = mount->major;
     unsigned minor = mount->minor;
     if (major == 0) {
-        if (!mount->source.startsWith(QLatin1String("/dev/")))
-            return DiskKind::unknown;
         struct stat node {};
         if (::stat(FileNames::encode(mount->source).constData(), &node) != 0 || !S_ISBLK(node.st_mode))
             return DiskKind::unknown;

@@ -92,6 +92,8 @@ TEST(DiskKind, DetectsFromTheMountTableAndTheDeviceTree)
         {"device without a rotational value", "ext4", "/dev/sdd1", "8:49", "virtual/block", "sdd", "sdd1", "", "0",
          DiskKind::unknown},
         {"anonymous device not mounted from /dev", "tmpfs", "tmpfs", "0:40", "", "", "", "", "", DiskKind::unknown},
+        {"disk not mounted from a /dev name", "ext4", "fotos", "8:65", "pci0000:00/ata2/host1/block", "sde", "sde1",
+         "0", "0", DiskKind::unknown},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
