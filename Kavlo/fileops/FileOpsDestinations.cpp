@@ -93,7 +93,9 @@ void FileOpsState::transferToNewSubfolder(bool move, const std::optional<AppStat
             if (!self || !name || isDotName(*name))
                 return;
             const QString made = open + QLatin1Char('/') + *name;
-            // A folder that is there already takes the photos.
+            // A folder that is there already takes the photos. Only the subfolder itself is
+            // made: an open folder that has gone (its disk taken away) is not made again,
+            // which would put the new folder where the disk was mounted.
             const QByteArray path = FileNames::encode(made);
             const int error = ::mkdir(path.constData(), 0777) == 0 ? 0 : errno;
             if (error != 0 && !(error == EEXIST && QFileInfo(made).isDir())) {

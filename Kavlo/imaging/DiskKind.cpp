@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <utility>
+
 namespace {
 
 struct KindName
@@ -100,7 +102,14 @@ std::optional<Mount> mountOf(const QString &path, const QString &mountInfo)
     return best;
 }
 
-std::optional<Mount> mountOfExisting(const QString &path, const DiskKinds::SystemPaths &system)
+// An existing path, canonical, and the mount holding it.
+struct Place
+{
+    QString path;
+    Mount mount;
+};
+
+std::optional<Place> placeOf(const QString &path, const DiskKinds::SystemPaths &system)
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -108,7 +117,37 @@ std::optional<Mount> mountOfExisting(const QString &path, const DiskKinds::Syste
     const QString canonical = info.canonicalFilePath();
     if (canonical.isEmpty())
         return std::nullopt;
-    return mountOf(canonical, system.mountInfo);
+    std::optional<Mount> mount = mountOf(canonical, system.mountInfo);
+    if (!mount)
+        return std::nullopt;
+    return Place { canonical, std::move(*mount) };
+}
+
+// The desktop's file manager (gvfs) reaches every remote location through one FUSE mount, with
+// a folder per location named by its backend: "smb-share:server=nas,share=fotos",
+// "sftp:host=nas", but also "mtp:host=…" for a camera on this computer.
+bool isRemoteGvfsLocation(const Place &place)
+{
+    static const QStringList remote {
+        QStringLiteral("smb-share"),
+        QStringLiteral("smb-server"),
+        QStringLiteral("sftp"),
+        QStringLiteral("ftp"),
+        QStringLiteral("ftps"),
+        QStringLiteral("dav"),
+        QStringLiteral("davs"),
+        QStringLiteral("nfs"),
+        QStringLiteral("afp-volume"),
+        QStringLiteral("afp-server"),
+        QStringLiteral("google-drive"),
+        QStringLiteral("onedrive"),
+    };
+    if (place.mount.type != QLatin1String("fuse.gvfsd-fuse")
+        || place.path.size() <= place.mount.mountPoint.size())
+        return false;
+    const QString location
+        = place.path.mid(place.mount.mountPoint.size() + 1).section(QLatin1Char('/'), 0, 0);
+    return remote.contains(location.section(QLatin1Char(':'), 0, 0));
 }
 
 QString readSmall(const QString &path)
@@ -141,29 +180,33 @@ std::optional<DiskKind> DiskKinds::fromRaw(const QString &rawValue)
 
 std::optional<QString> DiskKinds::deviceName(const QString &path, const SystemPaths &system)
 {
-    const std::optional<Mount> mount = mountOfExisting(path, system);
-    if (!mount || !mount->source.startsWith(QLatin1String("/dev/")))
+    const std::optional<Place> place = placeOf(path, system);
+    if (!place || !place->mount.source.startsWith(QLatin1String("/dev/")))
         return std::nullopt;
-    return mount->source.mid(5);
+    return place->mount.source.mid(5);
 }
 
 DiskKind DiskKinds::detect(const QString &path, const SystemPaths &system)
 {
-    const std::optional<Mount> mount = mountOfExisting(path, system);
-    if (!mount)
+    const std::optional<Place> place = placeOf(path, system);
+    if (!place)
         return DiskKind::unknown;
-    if (isNetworkType(mount->type))
+    if (isNetworkType(place->mount.type) || isRemoteGvfsLocation(*place))
         return DiskKind::network;
+    const Mount &mount = place->mount;
+
+    // Only a file system mounted from a device node has a disk to ask about.
+    if (!mount.source.startsWith(QLatin1String("/dev/")))
+        return DiskKind::unknown;
 
     // The block device: the mount's own numbers, or (file systems such as btrfs report an
     // anonymous device) the device node it is mounted from.
-    unsigned major = mount->major;
-    unsigned minor = mount->minor;
+    unsigned major = mount.major;
+    unsigned minor = mount.minor;
     if (major == 0) {
-        if (!mount->source.startsWith(QLatin1String("/dev/")))
-            return DiskKind::unknown;
         struct stat node {};
-        if (::stat(FileNames::encode(mount->source).constData(), &node) != 0 || !S_ISBLK(node.st_mode))
+        if (::stat(FileNames::encode(mount.source).constData(), &node) != 0
+            || !S_ISBLK(node.st_mode))
             return DiskKind::unknown;
         major = ::major(node.st_rdev);
         minor = ::minor(node.st_rdev);

@@ -104,7 +104,9 @@ public:
     // Cancels the scheduled write and writes every pending folder, waiting for it.
     void flush();
     // Merges records and offsets into the folder's file, waiting for it; nothing when both are
-    // empty. Does not look at pending folders: callers flush first.
+    // empty. Does not look at pending folders: callers flush first. A failure reaches onError()
+    // like any other write: the records merged belong to photos that have just arrived here,
+    // and after a move they leave the file of the folder they came from.
     void mergeNow(const FolderMarks &records, const QString &folder, const CameraOffsets &offsets);
     // The merging step of mergeNow(), on the store's queue.
     WriteResult merge(const FolderMarks &records, const QString &folder,
@@ -142,7 +144,8 @@ public:
     // is neither a record nor an offset. Under the folder's lock, as every write of the file.
     // The members of the file that this version does not know are written back unchanged.
     // Then the former ".tavik.json" goes, unless the current file was there but damaged (its
-    // former file was then never read). Whole-or-nothing write; a number that is not finite
+    // former file was then never read); it goes with a deleted file too, so that marks cleared
+    // here never come back from it. Whole-or-nothing write; a number that is not finite
     // fails the write rather than reach the file. A damaged file is kept aside first (the write
     // fails when it cannot be); a file that cannot be read is left alone and the write fails.
     // Stale temporary files of interrupted writes are cleared.

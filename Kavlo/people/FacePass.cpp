@@ -69,6 +69,9 @@ std::optional<QList<FaceRecord>> finish(const Item &item, Loaded loaded,
         : detect()(item.path, item.isRaw);
     if (!records)
         return std::nullopt;
+    // Stored under the key taken just before the image was read, not one asked for after the
+    // analysis: a file rewritten while it was analysed would otherwise keep its older content's
+    // faces under its new key. A file without a key then is analysed again at the next pass.
     if (loaded.key)
         FaceCache::shared().store(*loaded.key, *records);
     return records;

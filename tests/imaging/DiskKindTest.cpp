@@ -92,6 +92,8 @@ TEST(DiskKind, DetectsFromTheMountTableAndTheDeviceTree)
         {"device without a rotational value", "ext4", "/dev/sdd1", "8:49", "virtual/block", "sdd", "sdd1", "", "0",
          DiskKind::unknown},
         {"anonymous device not mounted from /dev", "tmpfs", "tmpfs", "0:40", "", "", "", "", "", DiskKind::unknown},
+        {"disk not mounted from a /dev name", "ext4", "fotos", "8:65", "pci0000:00/ata2/host1/block", "sde", "sde1",
+         "0", "0", DiskKind::unknown},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -106,6 +108,49 @@ TEST(DiskKind, DetectsFromTheMountTableAndTheDeviceTree)
         const QString below = system.root.mkdir(QStringLiteral("photos/2026/boda"));
         EXPECT_EQ(DiskKinds::detect(below, system.paths), c.expected);
     }
+}
+
+TEST(DiskKind, RemoteLocationsOfTheDesktopsFuseMountAreNetwork)
+{
+    // The desktop's one FUSE mount holds a folder per location it reaches, named by its backend.
+    struct Case
+    {
+        const char *location;
+        DiskKind expected;
+    };
+    const Case cases[] = {
+        { "smb-share:server=nas,share=fotos", DiskKind::network },
+        { "sftp:host=nas.local,user=ana", DiskKind::network },
+        { "ftp:host=192.168.1.20", DiskKind::network },
+        { "dav:host=nube.example.com,ssl=true", DiskKind::network },
+        { "nfs:host=nas,prefix=%2Fexport", DiskKind::network },
+        { "afp-volume:host=mac.local,volume=Fotos", DiskKind::network },
+        { "mtp:host=Canon_EOS_R6_0123", DiskKind::unknown },
+        { "gphoto2:host=Nikon_Z6", DiskKind::unknown },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.location);
+        FakeSystem system;
+        system.mount(QStringLiteral("0:61"), QStringLiteral("fuse.gvfsd-fuse"),
+            QStringLiteral("gvfsd-fuse"));
+        const QString location
+            = system.root.mkdir(QStringLiteral("photos/") + QString::fromLatin1(c.location));
+        EXPECT_EQ(DiskKinds::detect(location, system.paths), c.expected);
+        const QString below = system.root.mkdir(QStringLiteral("photos/")
+            + QString::fromLatin1(c.location) + QStringLiteral("/2026/boda"));
+        EXPECT_EQ(DiskKinds::detect(below, system.paths), c.expected);
+        // The mount's own folder is no location.
+        EXPECT_EQ(DiskKinds::detect(system.folder, system.paths), DiskKind::unknown);
+    }
+
+    // The same name on a local disk is only a folder's name.
+    FakeSystem local;
+    local.mount(QStringLiteral("8:1"), QStringLiteral("ext4"), QStringLiteral("/dev/sda1"));
+    local.device(QStringLiteral("8:1"), QStringLiteral("pci0000:00/ata1/host0/block"),
+        QStringLiteral("sda"), QStringLiteral("sda1"), "0");
+    const QString folder
+        = local.root.mkdir(QStringLiteral("photos/smb-share:server=nas,share=fotos"));
+    EXPECT_EQ(DiskKinds::detect(folder, local.paths), DiskKind::ssd);
 }
 
 TEST(DiskKind, DeviceNameAndMissingPaths)

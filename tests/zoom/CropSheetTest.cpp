@@ -245,3 +245,37 @@ TEST(CropCommand, RStartsTheSheetButNotOnAVideo)
     ASSERT_TRUE(videoSession.state.toast());
     EXPECT_EQ(videoSession.state.toast()->message, QStringLiteral("Los vídeos no se recortan"));
 }
+
+TEST(CropCommand, InCompareModeAPhotoGoesBackToTheGridAndAVideoStays)
+{
+    const struct
+    {
+        const char *first;
+        ViewMode mode;
+        bool sheet;
+        const char *toast;
+    } cases[] = {
+        { "IMG_1.JPG", ViewMode::grid, true, nullptr },
+        { "CLIP.MOV", ViewMode::compare, false, "Los vídeos no se recortan" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.first);
+        Session session(QString::fromUtf8(c.first));
+        const std::shared_ptr<Photo> other
+            = photoOf({ session.dir.write(QStringLiteral("IMG_2.JPG"), "jpeg") });
+        const AppState::PhotoList photos { session.photo, other };
+        session.state.setPhotos(photos);
+        session.state.setVisible(photos);
+        session.state.compare(photos);
+        ASSERT_EQ(session.state.mode(), ViewMode::compare);
+        ASSERT_EQ(session.state.current(), session.photo);
+
+        session.state.startCrop();
+        EXPECT_EQ(session.state.mode(), c.mode);
+        EXPECT_EQ(session.state.activeSheet() == SheetKind::crop, c.sheet);
+        if (c.toast) {
+            ASSERT_TRUE(session.state.toast());
+            EXPECT_EQ(session.state.toast()->message, QString::fromUtf8(c.toast));
+        }
+    }
+}

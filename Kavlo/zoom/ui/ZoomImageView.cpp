@@ -147,6 +147,8 @@ void ZoomImageView::setParams(Params params)
         m_heldParams = std::move(params);
         return;
     }
+    // The image shown may become the final one without changing (an offline photo's full image
+    // is its thumbnail): the speed meter is told then too, or its timing would never end.
     const bool sharpened = params.perfSharp && !m_params.perfSharp;
     m_holdRendition = params.perfURL && params.perfURL == m_params.perfURL
         && params.logicalSize == m_logicalSize;
