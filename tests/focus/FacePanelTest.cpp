@@ -14,9 +14,11 @@
 #include "model/BackgroundTask.h"
 #include "platform/prefs/Preferences.h"
 
+#include <QLabel>
 #include <QSemaphore>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +94,53 @@ TEST(FacePanel, TheSummaryGivesOneVerdictForThePhoto)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(FaceSummary::lines(c.faces, preferences), c.lines);
+    }
+}
+
+// Where a label's first line of text stands, in `in`'s coordinates: the text laid out in the
+// label's contents as the label lays it out (its alignment, its wrapping), plus the ascent.
+int firstBaseline(const QLabel &label, const QWidget &in)
+{
+    const int flags = int(label.alignment()) | (label.wordWrap() ? Qt::TextWordWrap : 0);
+    const QRect text = label.fontMetrics().boundingRect(label.contentsRect(), flags, label.text());
+    return label.mapTo(&in, QPoint(0, text.top())).y() + label.fontMetrics().ascent();
+}
+
+TEST(FacePanel, TheSummaryWordsStandOnThePercentsBaseline)
+{
+    const TempDir dir;
+    const Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
+    struct Case
+    {
+        const char *name;
+        QList<FaceCloseup> faces;
+        QString headline;
+    };
+    const Case cases[] {
+        { "one digit", { face(8) }, QStringLiteral("8") },
+        { "three digits, the words wrapped", { face(100) }, QStringLiteral("100") },
+        { "no face measured", { face(std::nullopt) }, QStringLiteral("—") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget column;
+        auto *layout = new QVBoxLayout(&column);
+        layout->setContentsMargins(10, 10, 10, 0);
+        auto *summary = new FaceSummary(c.faces, preferences, &column);
+        layout->addWidget(summary);
+        layout->addStretch(1);
+        column.resize(FacePanel::panelWidth, 300);
+        column.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&column));
+        const auto *percent = summary->findChild<QLabel *>(QStringLiteral("FaceSummaryHeadline"));
+        const auto *words = summary->findChild<QLabel *>(QStringLiteral("FaceSummaryWords"));
+        ASSERT_NE(percent, nullptr);
+        ASSERT_NE(words, nullptr);
+        EXPECT_EQ(percent->text(), c.headline);
+        EXPECT_EQ(firstBaseline(*words, *summary), firstBaseline(*percent, *summary));
+        // The words stay beside the percent, below the box's top padding.
+        EXPECT_GE(words->geometry().top(), 12);
+        EXPECT_GT(words->geometry().left(), percent->geometry().right());
     }
 }
 

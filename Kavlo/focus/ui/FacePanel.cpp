@@ -144,12 +144,19 @@ FaceSummary::FaceSummary(const QList<FaceCloseup> &faces, const Preferences &pre
     big.setStyleHint(QFont::SansSerif);
     auto *percent = textLabel(m_lines.headline, big, m_lines.tone, this);
     percent->setObjectName(QStringLiteral("FaceSummaryHeadline"));
-    headline->addWidget(percent, 0, Qt::AlignBaseline);
-    // The words wrap when a three-digit percent leaves them too little room.
+    percent->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    headline->addWidget(percent, 0, Qt::AlignTop);
+    // The words wrap when a three-digit percent leaves them too little room. Box layouts do not
+    // align baselines: both labels sit at the top and the words are lowered by the difference of
+    // the two ascents, so that their first line stands on the percent's baseline.
     auto *words = textLabel(QStringLiteral("enfoque de la imagen"), sized(this->font(), 11.5),
                             secondaryTextColor(), this);
+    words->setObjectName(QStringLiteral("FaceSummaryWords"));
     words->setWordWrap(true);
-    headline->addWidget(words, 1, Qt::AlignVCenter);
+    words->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    words->setContentsMargins(
+        0, std::max(0, percent->fontMetrics().ascent() - words->fontMetrics().ascent()), 0, 0);
+    headline->addWidget(words, 1, Qt::AlignTop);
     column->addLayout(headline);
 
     if (!m_lines.leastSharp.isEmpty()) {
