@@ -8,6 +8,7 @@
 #include "geo/ui/GeoFooter.h"
 #include "geo/ui/GeoSheetView.h"
 #include "geo/ui/GeoThumbs.h"
+#include "geo/ui/MapView.h"
 #include "geo/ui/PhotoStrip.h"
 #include "geo/ui/SpotRow.h"
 #include "geo/ui/StripThumb.h"
@@ -31,6 +32,8 @@
 #include <QScrollArea>
 #include <QTcpServer>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPushButton>
 #include <QPropertyAnimation>
 #include <QScrollBar>
@@ -839,6 +842,120 @@ TEST(SpotRowThumbnail, NamesItsFirstPhotoOverTheThumbnailOnly)
     EXPECT_EQ(toolTipAt(&row, QPoint(22, 21)), PlainText::toolTip(QStringLiteral("uno & <b>.jpg")));
     EXPECT_EQ(toolTipAt(&row, QPoint(120, 21)), QString());
     ImagePipeline::shared().purge();
+}
+
+// A click on a thumbnail of the card brings its photo forward in the strip; a click in the gap
+// between two thumbnails, or one that ends away from where it began, brings none.
+TEST_F(GeoSheetViewTest, TheCardPicksOnlyTheThumbnailClicked)
+{
+    // No place names here.
+    Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"), unreachableAddress());
+    m_photos[1]->setMeta(locatedMeta(43.0, -8.0));
+    m_photos[2]->setMeta(locatedMeta(43.0, -8.0));
+    m_dialog->show();
+    GeoSheet &sheet = m_view->sheet();
+    sheet.update();
+    ASSERT_EQ(sheet.derived().locatedClusters.size(), 1);
+    sheet.openCluster(sheet.derived().locatedClusters.first());
+    QWidget *row = m_view->card()->findChild<QScrollArea *>()->widget();
+    ASSERT_TRUE(row);
+    const QUuid first = sheet.clusterPhotos[0]->id();
+    const QUuid second = sheet.clusterPhotos[1]->id();
+    struct Case
+    {
+        int pressX;
+        int releaseX;
+        Qt::MouseButton button;
+        std::optional<QUuid> picked;
+    };
+    const QList<Case> cases = {
+        { 50, 50, Qt::LeftButton, first },
+        { 160, 160, Qt::LeftButton, second },
+        { 106, 106, Qt::LeftButton, std::nullopt }, // the gap after the first
+        { 50, 160, Qt::LeftButton, std::nullopt }, // pressed on one, let go on the other
+        { 50, 50, Qt::RightButton, std::nullopt },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pressX * 1000 + c.releaseX);
+        sheet.stripFilter = StripFilter::without;
+        sheet.stripSel.clear();
+        sheet.activeID.reset();
+        sheet.update();
+        QTest::mousePress(row, c.button, {}, QPoint(c.pressX, 39));
+        QTest::mouseRelease(row, c.button, {}, QPoint(c.releaseX, 39));
+        EXPECT_EQ(sheet.activeID, c.picked);
+        EXPECT_EQ(sheet.stripSel, c.picked ? QSet<QUuid> { *c.picked } : QSet<QUuid> {});
+        EXPECT_EQ(sheet.stripFilter, c.picked ? StripFilter::with : StripFilter::without);
+    }
+}
+
+// The card lies over the map: a click or a drag on it never reaches the map below, which would
+// place the photos being placed by hand at the point under the card, or pan.
+TEST_F(GeoSheetViewTest, TheCardKeepsItsClicksAndDragsFromTheMap)
+{
+    // No place names here.
+    Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"), unreachableAddress());
+    m_photos[1]->setMeta(locatedMeta(43.0, -8.0));
+    m_photos[2]->setMeta(locatedMeta(43.0, -8.0));
+    m_dialog->show();
+    GeoSheet &sheet = m_view->sheet();
+    sheet.update();
+    sheet.openCluster(sheet.derived().locatedClusters.first());
+    ClusterCard *card = m_view->card();
+    ASSERT_TRUE(card->isVisible());
+    sheet.picking = true;
+    sheet.update();
+    const MapProjection before = m_view->map()->camera();
+    QWidget *row = card->findChild<QScrollArea *>()->widget();
+    QLabel *title = nullptr;
+    for (QLabel *label : card->findChildren<QLabel *>()) {
+        if (label->text() == QStringLiteral("2 imágenes"))
+            title = label;
+    }
+    ASSERT_TRUE(row && title);
+    for (QWidget *target : { static_cast<QWidget *>(card), static_cast<QWidget *>(title), row }) {
+        SCOPED_TRACE(target->metaObject()->className());
+        const QPoint at(106, 10);
+        QTest::mousePress(target, Qt::LeftButton, {}, at);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(60, 20)),
+            target->mapToGlobal(QPointF(at + QPoint(60, 20))), Qt::NoButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(target, &move);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, at + QPoint(60, 20));
+        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+        EXPECT_TRUE(sheet.picking);
+        EXPECT_FALSE(sheet.picked);
+        EXPECT_EQ(m_view->map()->camera(), before);
+        EXPECT_TRUE(card->isVisible());
+    }
+}
+
+// The card's row of thumbnails scrolls sideways under a plain mouse wheel, turned either way.
+TEST_F(GeoSheetViewTest, TheCardsRowScrollsSidewaysUnderTheWheel)
+{
+    // No place names here.
+    Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"), unreachableAddress());
+    PhotoList photos;
+    for (int i = 0; i < 40; ++i)
+        photos.append(geoPhoto(QStringLiteral("IMG_%1.jpg").arg(i), locatedMeta(43.0, -8.0)));
+    stripOver(photos);
+    GeoSheet &sheet = m_view->sheet();
+    ASSERT_EQ(sheet.derived().locatedClusters.size(), 1);
+    sheet.openCluster(sheet.derived().locatedClusters.first());
+    auto *scroll = m_view->card()->findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll && scroll->widget());
+    QScrollBar *bar = scroll->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const auto turn = [&](int notches) {
+        const QPoint at(60, 39);
+        QWheelEvent wheel(QPointF(at), scroll->viewport()->mapToGlobal(QPointF(at)), QPoint(),
+            QPoint(0, notches * 120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(scroll->viewport(), &wheel);
+    };
+    turn(-2);
+    const int down = bar->value();
+    EXPECT_GT(down, 0);
+    turn(1);
+    EXPECT_LT(bar->value(), down);
 }
 
 } // namespace

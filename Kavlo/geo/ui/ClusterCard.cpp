@@ -13,6 +13,7 @@
 #include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
 
+#include <QCoreApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,11 +21,14 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolTip>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -56,20 +60,24 @@ protected:
             StripThumb::paintSmallThumb(painter, box, m_thumbs.image(m_photos[i]));
         }
     }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        m_pressed = event->button() == Qt::LeftButton ? thumbAt(event->position().toPoint()) : -1;
+    }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
-        const int index = int(event->position().x()) / (kThumb.width() + kGap);
-        if (index >= 0 && index < m_photos.size())
-            m_sheet.pickInCluster(m_photos[index]);
+        // A click picks the thumbnail it began and ended on; the gaps pick nothing.
+        const int pressed = std::exchange(m_pressed, -1);
+        if (event->button() == Qt::LeftButton && pressed >= 0
+            && thumbAt(event->position().toPoint()) == pressed)
+            m_sheet.pickInCluster(m_photos[pressed]);
     }
     bool event(QEvent *event) override
     {
         // Each thumbnail names its photo; the gaps between them name nothing.
         if (event->type() == QEvent::ToolTip) {
             const auto *help = static_cast<QHelpEvent *>(event);
-            const int x = help->pos().x();
-            const int index = x / (kThumb.width() + kGap);
-            if (x >= 0 && index < m_photos.size() && x % (kThumb.width() + kGap) < kThumb.width())
+            if (const int index = thumbAt(help->pos()); index >= 0)
                 QToolTip::showText(
                     help->globalPos(), PlainText::toolTip(m_photos[index]->name()), this);
             else
@@ -80,9 +88,34 @@ protected:
     }
 
 private:
+    // The index of the thumbnail under `at`; -1 over a gap or past the last.
+    int thumbAt(QPoint at) const
+    {
+        const int step = kThumb.width() + kGap;
+        if (at.x() < 0 || at.y() < 0 || at.y() >= kThumb.height()
+            || at.x() % step >= kThumb.width())
+            return -1;
+        const int index = at.x() / step;
+        return index < m_photos.size() ? index : -1;
+    }
+
     GeoSheet &m_sheet;
     GeoThumbs &m_thumbs;
     QList<std::shared_ptr<Photo>> m_photos;
+    int m_pressed = -1; // the thumbnail a left press began on
+};
+
+// The row scrolls sideways under the upright wheel too, the only one a plain mouse has.
+class ThumbScroll : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    void wheelEvent(QWheelEvent *event) override
+    {
+        QCoreApplication::sendEvent(horizontalScrollBar(), event);
+    }
 };
 
 } // namespace
@@ -99,6 +132,8 @@ ClusterCard::ClusterCard(GeoSheet &sheet, GeoThumbs &thumbs, QWidget *parent)
     shadow->setOffset(0, 3);
     shadow->setColor(QColor(0, 0, 0, 89));
     setGraphicsEffect(shadow);
+    // The card covers the map: its clicks, drags and wheel stay with it, away from the map below.
+    setAttribute(Qt::WA_NoMousePropagation);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(10);
@@ -146,7 +181,7 @@ ClusterCard::ClusterCard(GeoSheet &sheet, GeoThumbs &thumbs, QWidget *parent)
     header->addWidget(inKavlo);
     header->addWidget(close);
     column->addLayout(header);
-    m_scroll = new QScrollArea(this);
+    m_scroll = new ThumbScroll(this);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setFrameShape(QFrame::NoFrame);
