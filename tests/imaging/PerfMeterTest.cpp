@@ -209,6 +209,21 @@ TEST(PerfMeter, TheSharpLineNamesHowThePreviewWasObtained)
     expectSamples(m.meter.sharp(), QList<double> { 10 });
 }
 
+TEST(PerfMeter, KeepsTheNewest400SharpSamples)
+{
+    Meter m;
+    const QString url = QStringLiteral("/fotos/s.jpg");
+    for (int i = 1; i <= 405; ++i) {
+        m.meter.markNavigation(url, false);
+        m.ms += i;
+        m.meter.markShown(url, true);
+    }
+    EXPECT_EQ(m.meter.navTotal(), 405);
+    ASSERT_EQ(m.meter.sharp().size(), 400);
+    EXPECT_NEAR(m.meter.sharp().first(), 6, 1e-6);
+    EXPECT_NEAR(m.meter.sharp().last(), 405, 1e-6);
+}
+
 TEST(PerfMeter, AMoveIsTimedFromTheKeyPressThatCausedIt)
 {
     Meter m;

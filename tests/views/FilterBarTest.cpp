@@ -9,6 +9,7 @@
 #include "views/bars/FocusFilterButton.h"
 #include "views/bars/FocusFilterPanel.h"
 #include "views/bars/StarFilter.h"
+#include "views/common/Accent.h"
 #include "views/common/BusySpinner.h"
 
 #include <QCheckBox>
@@ -305,6 +306,79 @@ TEST_F(FilterBarTest, TheFocusButtonNamesTheFiltersInForce)
     EXPECT_FALSE(button->spinner()->isVisibleTo(button));
 }
 
+namespace {
+
+// The focus button drawn on nothing.
+QImage focusButtonImage(FocusFilterButton *button)
+{
+    QImage image(button->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    button->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+} // namespace
+
+TEST_F(FilterBarTest, TheFocusButtonTurnsSolidWhileAFilterIsInForce)
+{
+    FocusFilterButton *button = m_bar->focusButton();
+    const QColor accent = accentColor();
+    struct Case
+    {
+        const char *name;
+        SharpFilter sharp;
+        bool active;
+    };
+    const Case cases[] = {
+        { "no focus filter", SharpFilter::any, false },
+        { "closed eyes", SharpFilter::eyesClosed, true },
+        { "back to all", SharpFilter::any, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PhotoFilter filter = m_state->filter();
+        filter.sharp = c.sharp;
+        m_state->applyFilter(filter);
+        const QImage image = focusButtonImage(button);
+        // A column of the capsule between the symbol and the label: fill and border only.
+        const int x = 11 + 14 + 3;
+        const QColor fill = image.pixelColor(x, image.height() / 2);
+        // Within the rounding of a colour kept at a low opacity.
+        EXPECT_NEAR(fill.red(), accent.red(), 4);
+        EXPECT_NEAR(fill.green(), accent.green(), 4);
+        EXPECT_NEAR(fill.blue(), accent.blue(), 4);
+        const int topEdge = image.pixelColor(x, 0).alpha();
+        const int belowEdge = image.pixelColor(x, 3).alpha();
+        int white = 0;
+        int accentInk = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int px = 0; px < image.width(); ++px) {
+                const QColor p = image.pixelColor(px, y);
+                if (p.alpha() < 230)
+                    continue;
+                if (p.red() > 230 && p.green() > 230 && p.blue() > 230)
+                    ++white;
+                else if (p.rgb() == accent.rgb())
+                    ++accentInk;
+            }
+        }
+        if (c.active) {
+            // Solid accent without a border, white text.
+            EXPECT_EQ(fill.alpha(), 255);
+            EXPECT_EQ(belowEdge, 255);
+            EXPECT_LE(topEdge, belowEdge);
+            EXPECT_GT(white, 0);
+        } else {
+            // Accent at 0.15 inside an accent border at 0.6, accent text.
+            EXPECT_NEAR(fill.alpha(), 38, 3);
+            EXPECT_NEAR(belowEdge, 38, 3);
+            EXPECT_GT(topEdge, 140);
+            EXPECT_EQ(white, 0);
+            EXPECT_GT(accentInk, 0);
+        }
+    }
+}
+
 TEST_F(FilterBarTest, TheFocusPanelSetsTheSharpnessBurstAndNewFilters)
 {
     m_bar->show();
@@ -375,6 +449,50 @@ TEST_F(FilterBarTest, TheFocusPanelSetsTheSharpnessBurstAndNewFilters)
     button->setOpen(false);
     EXPECT_FALSE(button->isOpen());
     EXPECT_EQ(button->panel(), nullptr);
+}
+
+TEST_F(FilterBarTest, TheFocusCountsFollowTheStoredSensitivityWithoutANewMeasurement)
+{
+    // The verdict reads the application's store; the test leaves it as it found it.
+    struct SensitivityReset
+    {
+        ~SensitivityReset() { Preferences::shared().remove(QStringLiteral("sharpSensitivity")); }
+    } reset;
+    const AppState::PhotoList &photos = m_state->photos();
+    photos.at(0)->setSharpness(300);
+    photos.at(1)->setSharpness(150);
+    photos.at(2)->setFaceSharpness(1.03);
+    photos.at(3)->setSharpness(50);
+    m_bar->show();
+    FocusFilterButton *button = m_bar->focusButton();
+    click(button);
+    FocusFilterPanel *panel = button->panel();
+    ASSERT_NE(panel, nullptr);
+
+    struct Case
+    {
+        const char *sensitivity;
+        int sharp;
+        int blurry;
+    };
+    const Case cases[] = {
+        { "", 2, 1 },
+        { "strict", 0, 2 },
+        { "loose", 3, 1 },
+        { "normal", 2, 1 },
+        { "otra", 2, 1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sensitivity);
+        if (*c.sensitivity)
+            Preferences::shared().setValue(
+                QStringLiteral("sharpSensitivity"), QString::fromUtf8(c.sensitivity));
+        else
+            Preferences::shared().remove(QStringLiteral("sharpSensitivity"));
+        EXPECT_EQ(panel->count(SharpFilter::any), 5);
+        EXPECT_EQ(panel->count(SharpFilter::sharp), c.sharp);
+        EXPECT_EQ(panel->count(SharpFilter::blurry), c.blurry);
+    }
 }
 
 TEST_F(FilterBarTest, TheProgressTextKeepsToOneLineBesideItsBar)
