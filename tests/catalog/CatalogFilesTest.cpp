@@ -1,6 +1,8 @@
 // The catalogue's volume files: their JSON coding, strict reading, the summaries of the folder
 // and the lookup of a catalogued volume where it is mounted now.
 
+#include "CatalogTestSupport.h"
+
 #include "support/TempDir.h"
 
 #include "catalog/CatalogRecords.h"
@@ -163,6 +165,8 @@ TEST(CatalogFiles, AnyMissingKeyOrWrongTypeFailsTheWholeFile)
 
 TEST(CatalogFiles, SummariesOfTheFolder)
 {
+    // The suite's tests share one catalogue folder: this one starts from none.
+    CatalogTest::clearCatalogue();
     EXPECT_TRUE(Catalog::catalogSummaries().isEmpty());
 
     store(volume(QStringLiteral("OTHER-UUID"), QStringLiteral("Tarjeta 10"), 3), QStringLiteral("AAAA-0001"));

@@ -4,6 +4,7 @@
 
 #include "CatalogTestSupport.h"
 
+#include "app/KavloStyle.h"
 #include "catalog/CatalogControl.h"
 #include "catalog/CatalogState.h"
 #include "catalog/ui/CatalogPanel.h"
@@ -14,17 +15,26 @@
 #include "settings/ui/SettingsHeader.h"
 #include "views/common/ElidedLabel.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QFileDialog>
+#include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -56,6 +66,21 @@ struct PanelSession
     {
         QSignalSpy spy(&panel, &CatalogPanel::reloaded);
         return spy.wait(kWaitMs);
+    }
+};
+
+// The application's own look (the Fusion style, the dark palette) while a test looks at what is
+// drawn; the look before comes back after it.
+struct ApplicationLook
+{
+    const QString style = QApplication::style()->name();
+    const QPalette palette = QApplication::palette();
+
+    ApplicationLook() { KavloStyle::apply(*qApp); }
+    ~ApplicationLook()
+    {
+        QApplication::setStyle(QStyleFactory::create(style));
+        QApplication::setPalette(palette);
     }
 };
 
@@ -255,6 +280,90 @@ TEST(CatalogPanel, TheSheetHasAHelpButtonAndThePaneNone)
             EXPECT_EQ(label, headers.first()->titleLabel());
         }
     }
+}
+
+// The rows' dividers as drawn: one faint line, not a bright groove across the list.
+TEST(CatalogPanel, RowsAreDividedByAFaintLine)
+{
+    const ApplicationLook look;
+    PanelSession session;
+    writeVolumeFile(session.machine.uuid, "EOS_DIGITAL", 1);
+    writeVolumeFile("GONE-1", "Viejo", 2);
+    QDialog sheet;
+    CatalogPanel panel(session.state, false, &sheet);
+    ASSERT_TRUE(session.reloaded(panel));
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+    QList<QFrame *> dividers;
+    for (QFrame *frame : panel.listBox()->findChildren<QFrame *>(Qt::FindDirectChildrenOnly)) {
+        if (frame->frameShape() == QFrame::HLine)
+            dividers.append(frame);
+    }
+    // Under every row, the last one too.
+    ASSERT_EQ(dividers.size(), 2);
+    // The whole sheet: the list's fill is translucent over the window.
+    const QImage shown = sheet.grab().toImage();
+    const double scale = double(shown.width()) / sheet.width();
+    const auto lightnessAt = [&](int x, int y) {
+        const QPoint at = panel.listBox()->mapTo(&sheet, QPoint(x, y));
+        return shown.pixelColor(int(at.x() * scale), int(at.y() * scale)).lightness();
+    };
+    // The list's own fill, left of the first row's icon.
+    const QWidget *firstRow = panel.listBox()->findChild<QWidget *>(session.machine.uuid);
+    ASSERT_NE(firstRow, nullptr);
+    const int fill = lightnessAt(6, firstRow->geometry().center().y());
+    for (const QFrame *divider : dividers) {
+        const QRect line = divider->geometry();
+        ASSERT_FALSE(line.isEmpty());
+        int brightest = 0;
+        int drawn = 0;
+        // Inside the list's rounded corners.
+        for (int y = line.top(); y <= line.bottom(); ++y) {
+            for (int x = line.left() + 12; x <= line.right() - 12; ++x) {
+                brightest = std::max(brightest, lightnessAt(x, y));
+                drawn += lightnessAt(x, y) > fill + 8 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(drawn, 0) << "no line drawn at y " << line.y();
+        EXPECT_LE(brightest, fill + 40) << "a line of lightness " << brightest << " on " << fill;
+    }
+}
+
+// "Quitar del catálogo" removes for good: its title is red, unlike "No" beside it.
+TEST(CatalogPanel, TheRemovalIsTitledInRed)
+{
+    const ApplicationLook look;
+    PanelSession session;
+    writeVolumeFile("GONE-1", "Viejo", 2);
+    QDialog sheet;
+    CatalogPanel panel(session.state, false, &sheet);
+    ASSERT_TRUE(session.reloaded(panel));
+    panel.setConfirmDelete(QStringLiteral("GONE-1"));
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+    const auto redPixels = [](QWidget *button) {
+        const QImage image = button->grab().toImage();
+        int red = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                red += pixel.red() > 150 && pixel.red() > 2 * pixel.green()
+                    && pixel.red() > 2 * pixel.blue();
+            }
+        }
+        return red;
+    };
+    QWidget *row = panel.listBox()->findChild<QWidget *>(QStringLiteral("GONE-1"));
+    ASSERT_NE(row, nullptr);
+    QPushButton *remove = row->findChild<QPushButton *>(QStringLiteral("remove"));
+    QPushButton *keep = row->findChild<QPushButton *>(QStringLiteral("keep"));
+    ASSERT_TRUE(remove && keep);
+    EXPECT_GT(redPixels(remove), 10);
+    EXPECT_EQ(redPixels(keep), 0);
 }
 
 TEST(CatalogPanel, ADiskWithoutIdentifierIsNotAddedAndThePanelSaysWhy)

@@ -450,6 +450,8 @@ TEST(CatalogRun, ARunOnlyReadsTheVolumeAndLeavesItsStaleTemporaries)
 
 TEST(CatalogRun, AVolumeFileThatDoesNotReadIsKeptAsideAndMadeAgain)
 {
+    // The suite's tests share one catalogue folder: this one lists it whole.
+    CatalogTest::clearCatalogue();
     Card card;
     for (const QString &path : keptAside())
         ASSERT_TRUE(QFile::remove(path));

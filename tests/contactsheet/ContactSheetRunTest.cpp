@@ -3,6 +3,7 @@
 #include "contactsheet/ContactPdf.h"
 #include "contactsheet/ContactSheetTestSupport.h"
 #include "model/OpProgress.h"
+#include "model/SheetKind.h"
 #include "model/Toast.h"
 #include "model/AppState.h"
 #include "platform/prefs/Preferences.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -150,4 +152,100 @@ TEST(ContactSheetRun, TheDesktopsApplicationOpensThePdfOrTheToastSaysWhyNot)
     QFile file(opened);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()), out);
+}
+
+// The proposed file name: the title, or "Hoja de contactos" without one, with its slashes as
+// hyphens; a title of blanks is a title.
+TEST(ContactSheetRun, TheProposedFileNameComesFromTheTitle)
+{
+    const std::pair<QString, QString> cases[] = {
+        { QString(), QStringLiteral("Hoja de contactos.pdf") },
+        { QStringLiteral("Boda Ana/Luis 2026"), QStringLiteral("Boda Ana-Luis 2026.pdf") },
+        { QStringLiteral("/a//b/"), QStringLiteral("-a--b-.pdf") },
+        { QStringLiteral("   "), QStringLiteral("   .pdf") },
+    };
+    for (const auto &[title, name] : cases) {
+        ContactOptions options;
+        options.title = title;
+        EXPECT_EQ(ContactSheetRun::proposedFileName(options), name) << title.toStdString();
+    }
+}
+
+// A sheet starts only with photos and while no other long operation runs; refused, it neither
+// closes the window nor stores the options.
+TEST(ContactSheetRun, NoPhotosOrAnotherOperationRefuseTheSheet)
+{
+    TempDir dir;
+    Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
+    AppState state(preferences);
+    const std::shared_ptr<Photo> photo
+        = contactPhoto({ contactJpeg(dir, QStringLiteral("DSC_0001.JPG")) });
+    ASSERT_NE(photo, nullptr);
+    const OpProgress other { QStringLiteral("Exportando"), 1, 4 };
+    const struct
+    {
+        const char *what;
+        ContactSheetRun::PhotoList photos;
+        std::optional<OpProgress> progress;
+    } cases[] = {
+        { "no photos", {}, std::nullopt },
+        { "another operation", { photo }, other },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        state.setActiveSheet(SheetKind::contactSheet);
+        state.setProgress(c.progress);
+        EXPECT_FALSE(ContactSheetRun::canStart(state, c.photos));
+        EXPECT_FALSE(ContactSheetRun::start(
+            state, c.photos, ContactOptions(), dir.filePath(QStringLiteral("hoja.pdf"))));
+        EXPECT_EQ(state.activeSheet(), SheetKind::contactSheet);
+        EXPECT_EQ(state.progress().has_value(), c.progress.has_value());
+        if (state.progress()) {
+            EXPECT_EQ(state.progress()->title, c.progress->title);
+            EXPECT_EQ(state.progress()->done, c.progress->done);
+        }
+        EXPECT_FALSE(preferences.data(QString::fromLatin1(ContactOptions::storageKey)));
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("hoja.pdf"))));
+    }
+    state.setProgress(std::nullopt);
+    EXPECT_TRUE(ContactSheetRun::canStart(state, { photo }));
+}
+
+// A PDF that cannot be created: the window is already closed and the options already stored;
+// the progress goes and the toast says so, offering no file.
+TEST(ContactSheetRun, APdfThatCannotBeCreatedIsToldWithTheOptionsKept)
+{
+    TempDir dir;
+    Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
+    AppState state(preferences);
+    const std::shared_ptr<Photo> photo
+        = contactPhoto({ contactJpeg(dir, QStringLiteral("DSC_0001.JPG")) });
+    ASSERT_NE(photo, nullptr);
+    state.setActiveSheet(SheetKind::contactSheet);
+    ContactOptions options;
+    options.title = QStringLiteral("Boda");
+    options.columns = 7;
+    bool finished = false;
+    bool opened = false;
+    ASSERT_TRUE(ContactSheetRun::start(
+        state, { photo }, options, dir.filePath(QStringLiteral("no-existe/hoja.pdf")),
+        [&](const QString &) {
+            opened = true;
+            return Workspace::Open::opened;
+        },
+        [&](const ContactPdfResult &result) {
+            EXPECT_FALSE(result.ok);
+            finished = true;
+        }));
+    EXPECT_FALSE(state.activeSheet());
+    ASSERT_TRUE(state.progress());
+    EXPECT_EQ(state.progress()->title, QStringLiteral("Hoja de contactos"));
+    EXPECT_EQ(state.progress()->total, 1);
+    EXPECT_EQ(ContactOptions::load(preferences), options);
+    ASSERT_TRUE(QTest::qWaitFor([&finished] { return finished; }, kWaitMs));
+    EXPECT_FALSE(state.progress());
+    ASSERT_TRUE(state.toast());
+    EXPECT_EQ(state.toast()->message, QStringLiteral("No se pudo crear el PDF"));
+    EXPECT_TRUE(state.toast()->reveal.isEmpty());
+    EXPECT_FALSE(opened);
 }

@@ -50,6 +50,16 @@ QString secondaryStyle()
     return QStringLiteral("color: rgba(255,255,255,140)");
 }
 
+// The line under each row: one plain pixel of white at 10 %, the application's divider.
+QFrame *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 26);"));
+    return line;
+}
+
 // The caption font: a point smaller than the one given.
 QFont captionFont(QFont font)
 {
@@ -353,6 +363,12 @@ void CatalogPanel::rebuild()
         if (m_confirmDelete == summary.uuid) {
             auto *remove = new QPushButton(QStringLiteral("Quitar del catálogo"), row);
             remove->setObjectName(QStringLiteral("remove"));
+            // It removes for good: its title in the system red (greyed like any title while
+            // it is disabled).
+            QPalette destructive = remove->palette();
+            for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive })
+                destructive.setColor(group, QPalette::ButtonText, SystemColors::red());
+            remove->setPalette(destructive);
             remove->setEnabled(!beingCatalogued);
             connect(remove, &QPushButton::clicked, this, [this, uuid] { removeVolume(uuid); });
             layout->addWidget(remove);
@@ -371,9 +387,7 @@ void CatalogPanel::rebuild()
             layout->addWidget(trash);
         }
         m_rows->addWidget(row);
-        auto *divider = new QFrame(m_listBox);
-        divider->setFrameShape(QFrame::HLine);
-        m_rows->addWidget(divider);
+        m_rows->addWidget(divider(m_listBox));
     }
 
     QMenu *menu = m_add->menu();
