@@ -17,9 +17,11 @@
 #include "marks/XMPStore.h"
 #include "model/AppState.h"
 #include "model/CullingKeys.h"
+#include "model/FolderScan.h"
 #include "model/KeyMonitor.h"
 #include "model/Photo.h"
 #include "model/ZoomSyncGroup.h"
+#include "navigation/FolderHistory.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/volumes/VolumeMonitor.h"
 #include "platform/xattr/ExtendedAttributes.h"
@@ -179,6 +181,96 @@ TEST_F(Culling, OpenFolderIgnoredWhileAnOperationRuns)
     state.goToFolder(one, false, false);
     EXPECT_FALSE(state.folder());
     EXPECT_FALSE(state.isLoading());
+}
+
+TEST_F(Culling, AnOperationRunningLeavesTheOpenFolderAndTheHistoryAlone)
+{
+    const QString one = folder(QStringLiteral("one"), { QStringLiteral("a.jpg") });
+    const QString two = folder(QStringLiteral("two"), { QStringLiteral("b.jpg") });
+    FolderHistory::shared().clear();
+    AppState state(*m_prefs);
+    ASSERT_TRUE(load(state, one));
+    const AppState::PhotoList photos = state.photos();
+    const QStringList back = FolderHistory::shared().back();
+    state.setProgress(OpProgress { QStringLiteral("Copiando"), 0, 1 });
+
+    state.goToFolder(two, false, false);
+    state.openFolder(two, BrowseMode::folder, QString(),
+        [two](const LoadToken &, const std::function<void(int)> &) {
+            return scanFolderWithSubfolderList(two);
+        });
+    EXPECT_EQ(state.folder(), one);
+    EXPECT_EQ(state.photos(), photos);
+    EXPECT_FALSE(state.isLoading());
+    EXPECT_EQ(FolderHistory::shared().back(), back);
+    EXPECT_EQ(m_prefs->string(QStringLiteral("lastFolder")), one);
+    FolderHistory::shared().clear();
+}
+
+TEST_F(Culling, ReopeningTheOpenFolderKeepsNothingOfTheVisitBefore)
+{
+    const QString dir
+        = folder(QStringLiteral("again"), { QStringLiteral("a.jpg"), QStringLiteral("b.jpg") });
+    m_dir.mkdir(QStringLiteral("again/sub"));
+    AppState state(*m_prefs);
+    ASSERT_TRUE(load(state, dir));
+    ASSERT_EQ(state.photos().size(), 2);
+    ASSERT_EQ(state.subfolders().size(), 1);
+    state.setCurrentIndex(1);
+    state.setSelection({ state.photos().at(1)->id() });
+    state.setMode(ViewMode::preview);
+    PhotoFilter filter;
+    filter.minRating = 1;
+    state.setFilter(filter);
+    state.setZoom(200.0);
+
+    QSignalSpy loaded(&state, &AppState::folderLoaded);
+    state.goToFolder(dir, false, false);
+    // Until the scan answers, the folder shows nothing and is loading.
+    EXPECT_TRUE(state.isLoading());
+    EXPECT_TRUE(state.photos().isEmpty());
+    EXPECT_TRUE(state.visible().isEmpty());
+    EXPECT_TRUE(state.subfolders().isEmpty());
+    EXPECT_TRUE(state.selection().isEmpty());
+    EXPECT_EQ(state.currentIndex(), 0);
+    EXPECT_EQ(state.mode(), ViewMode::grid);
+    EXPECT_EQ(state.filter(), PhotoFilter());
+    EXPECT_FALSE(state.zoom());
+
+    ASSERT_TRUE(loaded.wait(30000));
+    EXPECT_EQ(
+        names(state.photos()), (QStringList { QStringLiteral("a.jpg"), QStringLiteral("b.jpg") }));
+    EXPECT_EQ(state.visible(), state.photos());
+    EXPECT_EQ(state.subfolders().size(), 1);
+    EXPECT_TRUE(state.selection().isEmpty());
+}
+
+TEST_F(Culling, SearchResultsLeaveTheLastAndRecentFoldersAndThePlaceAlone)
+{
+    const QString dir = folder(QStringLiteral("home"), { QStringLiteral("a.jpg") });
+    const QString found
+        = folder(QStringLiteral("found"), { QStringLiteral("x.jpg"), QStringLiteral("y.jpg") });
+    AppState state(*m_prefs);
+    ASSERT_TRUE(load(state, dir));
+    const QStringList recent = state.recentFolders();
+    ASSERT_EQ(recent.value(0), dir);
+    state.setResultsPlace(QStringLiteral("el catálogo de discos"));
+
+    const QStringList files { found + QStringLiteral("/y.jpg"), found + QStringLiteral("/x.jpg") };
+    QSignalSpy loaded(&state, &AppState::folderLoaded);
+    state.openFolder(found, BrowseMode::results, QStringLiteral("Resultados"),
+        [files](const LoadToken &, const std::function<void(int)> &) { return scanFolder(files); });
+    ASSERT_TRUE(loaded.wait(30000));
+    EXPECT_EQ(state.browseMode(), BrowseMode::results);
+    EXPECT_EQ(state.resultsTitle(), QStringLiteral("Resultados"));
+    EXPECT_EQ(
+        names(state.photos()), (QStringList { QStringLiteral("x.jpg"), QStringLiteral("y.jpg") }));
+    EXPECT_EQ(m_prefs->string(QStringLiteral("lastFolder")), dir);
+    EXPECT_EQ(m_prefs->stringList(QStringLiteral("recentFolders")), recent);
+    EXPECT_EQ(state.recentFolders(), recent);
+    EXPECT_EQ(state.resultsPlace(), QStringLiteral("el catálogo de discos"));
+    // Results are never watched.
+    EXPECT_FALSE(state.watcher());
 }
 
 TEST_F(Culling, PendingSelectionFindsEitherFileOfAPair)
