@@ -17,9 +17,12 @@
 #include "marks/XMPStore.h"
 #include "model/AppState.h"
 #include "model/CullingKeys.h"
+#include "model/FolderScan.h"
+#include "model/ScanResult.h"
 #include "model/KeyMonitor.h"
 #include "model/Photo.h"
 #include "model/ZoomSyncGroup.h"
+#include "navigation/FolderHistory.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/volumes/VolumeMonitor.h"
 #include "platform/xattr/ExtendedAttributes.h"
@@ -179,6 +182,221 @@ TEST_F(Culling, OpenFolderIgnoredWhileAnOperationRuns)
     state.goToFolder(one, false, false);
     EXPECT_FALSE(state.folder());
     EXPECT_FALSE(state.isLoading());
+}
+
+TEST_F(Culling, AnOperationRunningLeavesTheOpenFolderAndTheHistoryAlone)
+{
+    const QString one = folder(QStringLiteral("one"), { QStringLiteral("a.jpg") });
+    const QString two = folder(QStringLiteral("two"), { QStringLiteral("b.jpg") });
+    FolderHistory::shared().clear();
+    AppState state(*m_prefs);
+    ASSERT_TRUE(load(state, one));
+    const AppState::PhotoList photos = state.photos();
+    const QStringList back = FolderHistory::shared().back();
+    state.setProgress(OpProgress { QStringLiteral("Copiando"), 0, 1 });
+
+    state.goToFolder(two, false, false);
+    state.openFolder(two, BrowseMode::folder, QString(),
+        [two](const LoadToken &, const std::function<void(int)> &) {
+            return scanFolderWithSubfolderList(two);
+        });
+    EXPECT_EQ(state.folder(), one);
+    EXPECT_EQ(state.photos(), photos);
+    EXPECT_FALSE(state.isLoading());
+    EXPECT_EQ(FolderHistory::shared().back(), back);
+    EXPECT_EQ(m_prefs->string(QStringLiteral("lastFolder")), one);
+    FolderHistory::shared().clear();
+}
+
+TEST_F(Culling, ReopeningTheOpenFolderKeepsNothingOfTheVisitBefore)
+{
+    const QString dir
+        = folder(QStringLiteral("again"), { QStringLiteral("a.jpg"), QStringLiteral("b.jpg") });
+    m_dir.mkdir(QStringLiteral("again/sub"));
+    AppState state(*m_prefs);
+    ASSERT_TRUE(load(state, dir));
+    ASSERT_EQ(state.photos().size(), 2);
+    ASSERT_EQ(state.subfolders().size(), 1);
+    state.setCurrentIndex(1);
+    state.setSelection({ state.photos().at(1)->id() });
+    state.setMode(ViewMode::preview);
+    PhotoFilter filter;
+    filter.minRating = 1;
+    state.setFilter(filter);
+    state.setZoom(200.0);
+
+    QSignalSpy loaded(&state, &AppState::folderLoaded);
+    state.goToFolder(dir, false, false);
+    // Until the scan answers, the folder shows nothing and is loading.
+    EXPECT_TRUE(state.isLoading());
+    EXPECT_TRUE(state.photos().isEmpty());
+    EXPECT_TRUE(state.visible().isEmpty());
+    EXPECT_TRUE(state.subfolders().isEmpty());
+    EXPECT_TRUE(state.selection().isEmpty());
+    EXPECT_EQ(state.currentIndex(), 0);
+    EXPECT_EQ(state.mode(), ViewMode::grid);
+    EXPECT_EQ(state.filter(), PhotoFilter());
+    EXPECT_FALSE(state.zoom());
+
+    ASSERT_TRUE(loaded.wait(30000));
+    EXPECT_EQ(
+        names(state.photos()), (QStringList { QStringLiteral("a.jpg"), QStringLiteral("b.jpg") }));
+    EXPECT_EQ(state.visible(), state.photos());
+    EXPECT_EQ(state.subfolders().size(), 1);
+    EXPECT_TRUE(state.selection().isEmpty());
+}
+
+TEST_F(Culling, SearchResultsLeaveTheLastAndRecentFoldersAndThePlaceAlone)
+{
+    const QString dir = folder(QStringLiteral("home"), { QStringLiteral("a.jpg") });
+    const QString found
+        = folder(QStringLiteral("found"), { QStringLiteral("x.jpg"), QStringLiteral("y.jpg") });
+    AppState state(*m_prefs);
+    ASSERT_TRUE(load(state, dir));
+    const QStringList recent = state.recentFolders();
+    ASSERT_EQ(recent.value(0), dir);
+    state.setResultsPlace(QStringLiteral("el catálogo de discos"));
+
+    const QStringList files { found + QStringLiteral("/y.jpg"), found + QStringLiteral("/x.jpg") };
+    QSignalSpy loaded(&state, &AppState::folderLoaded);
+    state.openFolder(found, BrowseMode::results, QStringLiteral("Resultados"),
+        [files](const LoadToken &, const std::function<void(int)> &) { return scanFolder(files); });
+    ASSERT_TRUE(loaded.wait(30000));
+    EXPECT_EQ(state.browseMode(), BrowseMode::results);
+    EXPECT_EQ(state.resultsTitle(), QStringLiteral("Resultados"));
+    EXPECT_EQ(
+        names(state.photos()), (QStringList { QStringLiteral("x.jpg"), QStringLiteral("y.jpg") }));
+    EXPECT_EQ(m_prefs->string(QStringLiteral("lastFolder")), dir);
+    EXPECT_EQ(m_prefs->stringList(QStringLiteral("recentFolders")), recent);
+    EXPECT_EQ(state.recentFolders(), recent);
+    EXPECT_EQ(state.resultsPlace(), QStringLiteral("el catálogo de discos"));
+    // Results are never watched.
+    EXPECT_FALSE(state.watcher());
+}
+
+TEST_F(Culling, APendingFilterHidesPhotosAndTheSelectionIsRestoredAmongThemOnly)
+{
+    const QString dir = folder(QStringLiteral("fiesta"),
+        { QStringLiteral("boda_1.jpg"), QStringLiteral("boda_2.jpg"),
+            QStringLiteral("campo.jpg") });
+    struct Case
+    {
+        const char *pending;
+        std::optional<int> current;
+    };
+    const Case cases[] = {
+        { "boda_2.jpg", 1 },
+        // Hidden by the filter: nothing is selected.
+        { "campo.jpg", std::nullopt },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pending);
+        AppState state(*m_prefs);
+        PhotoFilter filter;
+        filter.text = QStringLiteral("boda");
+        filter.words = { QStringLiteral("boda") };
+        state.setPendingFilter(filter);
+        state.setPendingSelect(dir + QLatin1Char('/') + QLatin1String(c.pending));
+        // What is shown when the load has published the photos and restored the selection,
+        // before the marks and the metadata are read.
+        std::optional<QStringList> shownWhenSelected;
+        QObject::connect(&state, &AppState::modeChanged, &state,
+            [&] { shownWhenSelected = names(state.visible()); });
+        ASSERT_TRUE(load(state, dir));
+        EXPECT_FALSE(state.pendingSelect());
+        EXPECT_EQ(state.filter(), filter);
+        EXPECT_EQ(state.photos().size(), 3);
+        const QStringList matching { QStringLiteral("boda_1.jpg"), QStringLiteral("boda_2.jpg") };
+        EXPECT_EQ(names(state.visible()), matching);
+        // The pending filter is taken once: the next load shows every photo.
+        if (c.current) {
+            AppState again(*m_prefs);
+            again.setPendingFilter(filter);
+            ASSERT_TRUE(load(again, dir));
+            ASSERT_TRUE(load(again, dir));
+            EXPECT_EQ(again.filter(), PhotoFilter());
+            EXPECT_EQ(again.visible().size(), 3);
+        }
+        if (!c.current) {
+            EXPECT_TRUE(state.selection().isEmpty());
+            EXPECT_EQ(state.mode(), ViewMode::grid);
+            EXPECT_FALSE(shownWhenSelected);
+            continue;
+        }
+        EXPECT_EQ(state.currentIndex(), *c.current);
+        ASSERT_TRUE(state.current());
+        EXPECT_EQ(state.current()->name(), QLatin1String(c.pending));
+        EXPECT_EQ(state.selection(), QSet<QUuid> { state.current()->id() });
+        EXPECT_EQ(state.mode(), ViewMode::preview);
+        EXPECT_EQ(shownWhenSelected, matching);
+    }
+}
+
+TEST_F(Culling, CatalogueResultsCarryTheirDataAndOnlyColoursOneToEightLabelThem)
+{
+    const QString dir = folder(QStringLiteral("disco"),
+        { QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg"),
+            QStringLiteral("d.jpg") });
+    struct Case
+    {
+        int color;
+        int rating;
+        ColorClass expected;
+    };
+    const Case cases[] = {
+        { 9, 2, ColorClass::none },
+        { 0, 5, ColorClass::none },
+        { 1, 3, ColorClass::c1 },
+        { 8, -1, ColorClass::c8 },
+    };
+    ScanResult result = scanFolder({ dir + QStringLiteral("/a.jpg"), dir + QStringLiteral("/b.jpg"),
+        dir + QStringLiteral("/c.jpg"), dir + QStringLiteral("/d.jpg") });
+    ASSERT_EQ(result.items.size(), 4);
+    for (qsizetype i = 0; i < 4; ++i) {
+        CatalogExtra extra;
+        extra.meta.width = 4000 + i;
+        extra.meta.height = 3000;
+        extra.color = cases[i].color;
+        extra.rating = cases[i].rating;
+        extra.offline = i % 2 == 1;
+        extra.thumb = QByteArray("jpeg ") + QByteArray::number(i);
+        extra.volume = QStringLiteral("Tarjeta %1").arg(i);
+        result.extras.insert(i, extra);
+    }
+
+    AppState state(*m_prefs);
+    // The photos as the load publishes them, before their stored marks are read.
+    struct Published
+    {
+        ColorClass color;
+        int rating;
+        bool offline;
+        std::optional<QByteArray> thumb;
+        std::optional<QString> volume;
+        std::optional<qint64> width;
+    };
+    QList<Published> published;
+    QObject::connect(&state, &AppState::photosChanged, &state, [&] {
+        for (const std::shared_ptr<Photo> &photo : state.photos()) {
+            published.append({ photo->colorClass(), photo->rating(), photo->offline(),
+                photo->catalogThumb(), photo->volumeName(),
+                photo->meta() ? std::optional<qint64>(photo->meta()->width) : std::nullopt });
+        }
+    });
+    QSignalSpy loaded(&state, &AppState::folderLoaded);
+    state.openFolder(dir, BrowseMode::results, QStringLiteral("Catálogo"),
+        [result](const LoadToken &, const std::function<void(int)> &) { return result; });
+    ASSERT_TRUE(loaded.wait(30000));
+    ASSERT_EQ(published.size(), 4);
+    for (qsizetype i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(published[i].color, cases[i].expected);
+        EXPECT_EQ(published[i].rating, cases[i].rating);
+        EXPECT_EQ(published[i].offline, i % 2 == 1);
+        EXPECT_EQ(published[i].thumb, QByteArray("jpeg ") + QByteArray::number(i));
+        EXPECT_EQ(published[i].volume, QStringLiteral("Tarjeta %1").arg(i));
+        EXPECT_EQ(published[i].width, 4000 + i);
+    }
 }
 
 TEST_F(Culling, PendingSelectionFindsEitherFileOfAPair)
