@@ -4,7 +4,6 @@
 #include "app/PanelMotion.h"
 #include "model/CoreState.h"
 #include "platform/prefs/Preferences.h"
-#include "platform/workspace/MotionPreference.h"
 #include "views/common/Accent.h"
 
 #include <QEasingCurve>
@@ -63,10 +62,6 @@ LauncherButton::LauncherButton(CoreState &state, QWidget *parent)
     setFixedSize(40 + 2 * kMargin, 34 + 2 * kMargin);
     m_selectionCount = m_state.selection().size();
     m_launcherShown = m_state.showLauncher();
-    // The desktop's answer may come after the button is made, and the user may change it later.
-    m_reduceMotion = MotionPreference::shared().reduceMotion();
-    connect(&MotionPreference::shared(), &MotionPreference::reduceMotionChanged, this,
-        &LauncherButton::setReduceMotion);
 
     m_beat = new QVariantAnimation(this);
     connect(m_beat, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
@@ -111,7 +106,12 @@ bool LauncherButton::isOpen() const
 
 QString LauncherButton::symbol() const
 {
-    return isOpen() ? QStringLiteral("xmark") : QStringLiteral("square.grid.3x3.fill");
+    return symbolFor(isOpen());
+}
+
+QString LauncherButton::symbolFor(bool open)
+{
+    return open ? QStringLiteral("xmark") : QStringLiteral("square.grid.3x3.fill");
 }
 
 qint64 LauncherButton::learnedCount() const
@@ -146,7 +146,7 @@ void LauncherButton::onLauncherChanged()
     const bool shown = m_state.showLauncher();
     const bool opened = shown && !m_launcherShown;
     m_launcherShown = shown;
-    update();
+    followOpen(symbolFor(!shown));
     if (!opened)
         return;
     stopPulse();
@@ -156,7 +156,7 @@ void LauncherButton::onLauncherChanged()
 
 void LauncherButton::startPulse()
 {
-    if (m_reduceMotion || learnedCount() > kOfferedWhileAtMost || m_state.showLauncher())
+    if (reducesMotion() || learnedCount() > kOfferedWhileAtMost || m_state.showLauncher())
         return;
     const int generation = ++m_generation;
     m_pulsing = true;

@@ -22,10 +22,11 @@ public:
 
     bool isOpen() const override;
     QString symbol() const override;
+    // The symbol shown while the palette is open or closed: the grid, and the cross that
+    // replaces it while open.
+    static QString symbolFor(bool open);
 
-    // The desktop asks for less motion (MotionPreference, followed from the start): the pulse
-    // never starts.
-    void setReduceMotion(bool reduce) { m_reduceMotion = reduce; }
+    // While the desktop asks for less motion (reducesMotion) the pulse never starts.
     // Times the palette was opened with two or more images selected.
     qint64 learnedCount() const;
     // A pulse is waiting or beating.
@@ -54,7 +55,6 @@ private:
     void placeRing();
 
     CoreState &m_state;
-    bool m_reduceMotion = false;
     qsizetype m_selectionCount = 0;
     bool m_launcherShown = false;
     bool m_pulsing = false;

@@ -25,6 +25,11 @@ std::optional<PanelMotion> current()
     return running();
 }
 
+PanelMotion now(bool opening)
+{
+    return running().value_or(opening ? PanelMotion::spring : PanelMotion::quickEaseOut);
+}
+
 int length(PanelMotion motion)
 {
     switch (motion) {

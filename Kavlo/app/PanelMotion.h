@@ -22,6 +22,9 @@ namespace PanelMotions {
 void with(PanelMotion motion, const std::function<void()> &change);
 // The motion of the change running now, if it was given one; main thread only.
 std::optional<PanelMotion> current();
+// How what follows the panels moves as one opens (`opening`) or closes now: by the current
+// motion, else on the spring to open and on the quick ease-out to close.
+PanelMotion now(bool opening);
 // How long a movement lasts, in milliseconds. The springs are well damped: they settle without
 // a visible overshoot, so they are drawn as a decelerating curve of their response time.
 int length(PanelMotion motion);

@@ -9,7 +9,8 @@ RecentsButton::RecentsButton(CoreState &state, QWidget *parent)
 {
     setObjectName(QStringLiteral("RecentsButton"));
     setToolTip(QStringLiteral("Carpetas recientes"));
-    connect(&m_state, &CoreState::showRecentsChanged, this, [this] { update(); });
+    // The folder fills in at once; the colours move with the drawer.
+    connect(&m_state, &CoreState::showRecentsChanged, this, [this] { followOpen(); });
     connect(this, &QAbstractButton::clicked, this, [this] {
         PanelMotions::with(PanelMotion::spring, [this] {
             m_state.setShowLauncher(false);

@@ -274,9 +274,7 @@ void RecentsDrawer::follow()
     m_animation->stop();
     m_animation->setStartValue(m_shown);
     m_animation->setEndValue(open ? 1.0 : 0.0);
-    const PanelMotion motion = PanelMotions::current().value_or(
-        open ? PanelMotion::spring : PanelMotion::quickEaseOut);
-    m_animation->setDuration(PanelMotions::length(motion));
+    m_animation->setDuration(PanelMotions::length(PanelMotions::now(open)));
     m_animation->start();
 }
 

@@ -96,6 +96,35 @@ TEST(StripThumb, OfflineCellsAreFadedAndTheDragBadgeCounts)
     EXPECT_GT(three.pixelColor(three.width() - 5, 12).alpha(), 0);
 }
 
+// The capture time under a cell is written in digits of one width: a time of colons takes as
+// much room as one of digits, so it starts as far from the cell's trailing edge.
+TEST(StripThumb, TheCaptionTimeHasDigitsOfOneWidth)
+{
+    const auto timeStart = [](const QString &time) {
+        QImage canvas(StripThumb::kCell, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::black);
+        QPainter painter(&canvas);
+        StripThumb::Cell cell;
+        cell.time = time;
+        StripThumb::paint(painter, { 0, 0 }, cell, nullptr);
+        painter.end();
+        int left = canvas.width();
+        for (int y = StripThumb::kThumb.height() + 1; y < canvas.height(); ++y) {
+            for (int x = 0; x < canvas.width(); ++x) {
+                if (canvas.pixelColor(x, y).lightness() > 40)
+                    left = std::min(left, x);
+            }
+        }
+        return left;
+    };
+    const int colons = timeStart(QStringLiteral("::::::::"));
+    const int zeros = timeStart(QStringLiteral("00000000"));
+    ASSERT_LT(zeros, StripThumb::kCell.width());
+    ASSERT_LT(colons, StripThumb::kCell.width());
+    // Only the glyphs' own side bearings differ.
+    EXPECT_LE(std::abs(colons - zeros), 3);
+}
+
 // The drag badge is the 96 × 72 picture padded by 8 points on every edge; the count's capsule
 // sits 6 points right of and above the picture's top trailing corner, inside that padding.
 TEST(StripThumb, TheDragBadgePadsThePictureByEightPoints)

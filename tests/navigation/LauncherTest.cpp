@@ -38,6 +38,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -507,13 +508,17 @@ TEST_F(Launcher, TheTopBarButtonsKeepPaletteAndDrawerApart)
     recents.click();
     EXPECT_TRUE(m_state->showRecents());
     EXPECT_EQ(recents.symbol(), QStringLiteral("folder.fill"));
-    EXPECT_EQ(recents.fillColor(), accentColor());
+    // The colours move with the drawer's spring.
+    EXPECT_TRUE(waitUntil([&recents] { return recents.fillColor() == accentColor(); }, 3000));
     launcher.click();
     EXPECT_TRUE(m_state->showLauncher());
     EXPECT_FALSE(m_state->showRecents());
     EXPECT_EQ(launcher.symbol(), QStringLiteral("xmark"));
-    EXPECT_EQ(launcher.symbolColor(), QColor(Qt::white));
-    EXPECT_EQ(launcher.borderOpacity(), 0.0);
+    EXPECT_TRUE(waitUntil(
+        [&launcher] {
+            return launcher.symbolColor() == QColor(Qt::white) && launcher.borderOpacity() == 0.0;
+        },
+        3000));
     EXPECT_EQ(recents.symbol(), QStringLiteral("folder"));
     recents.click();
     EXPECT_TRUE(m_state->showRecents());
@@ -537,6 +542,137 @@ TEST_F(Launcher, TheTopBarButtonsKeepPaletteAndDrawerApart)
     EXPECT_TRUE(toggle.isOpen());
     toggle.setOn(false);
     EXPECT_EQ(toggle.symbolColor(), QColor::fromRgbF(1, 1, 1, 0.55f));
+}
+
+TEST_F(Launcher, TheTopBarButtonsColoursMoveWithThePanels)
+{
+    LauncherButton launcher(*m_state);
+    RecentsButton recents(*m_state);
+    SettingsButton settings(*m_state);
+    const auto escape = [this] {
+        const std::unique_ptr<QKeyEvent> event
+            = CullingKeys::eventFromName(QStringLiteral("Escape"));
+        m_state->handleKey(*event);
+    };
+    struct Way
+    {
+        const char *name;
+        bool lessMotion;
+        std::function<void()> before;
+        std::function<void()> change;
+        ChromeButton *button;
+        bool opens;
+        int ms;
+    };
+    const Way ways[] = {
+        { "the palette's button opens it", false, [] {}, [&launcher] { launcher.click(); },
+            &launcher, true, 320 },
+        { "the palette's button closes it", false, [this] { m_state->setShowLauncher(true); },
+            [&launcher] { launcher.click(); }, &launcher, false, 320 },
+        { "the recents button opens the drawer", false, [] {}, [&recents] { recents.click(); },
+            &recents, true, 320 },
+        { "the palette's button closes the drawer", false,
+            [this] { m_state->setShowRecents(true); }, [&launcher] { launcher.click(); }, &recents,
+            false, 320 },
+        { "Esc closes the palette", false, [this] { m_state->setShowLauncher(true); }, escape,
+            &launcher, false, 180 },
+        { "the settings button closes the drawer at once", false,
+            [this] { m_state->setShowRecents(true); }, [&settings] { settings.click(); }, &recents,
+            false, 0 },
+        { "less motion: the palette opens at once", true, [] {}, [&launcher] { launcher.click(); },
+            &launcher, true, 0 },
+        { "less motion: the drawer closes at once", true, [this] { m_state->setShowRecents(true); },
+            [&recents] { recents.click(); }, &recents, false, 0 },
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        m_state->closeLauncher();
+        for (ChromeButton *button :
+            { static_cast<ChromeButton *>(&launcher), static_cast<ChromeButton *>(&recents) })
+            button->setReduceMotion(way.lessMotion);
+        way.before();
+        ASSERT_TRUE(
+            waitUntil([&way] { return way.button->openness() == (way.opens ? 0 : 1); }, 3000));
+        const QColor fill = way.opens ? accentColor() : QColor::fromRgbF(1, 1, 1, 0.08f);
+        const QColor symbol = way.opens ? QColor(Qt::white) : accentColor();
+        const double border = way.opens ? 0.0 : 0.10;
+
+        way.change();
+        ASSERT_EQ(way.button->isOpen(), way.opens);
+        EXPECT_EQ(way.button->blendMs(), way.ms);
+        if (way.ms == 0) {
+            EXPECT_EQ(way.button->fillColor(), fill);
+            EXPECT_EQ(way.button->symbolColor(), symbol);
+            EXPECT_DOUBLE_EQ(way.button->borderOpacity(), border);
+            continue;
+        }
+        // Still where it was; it moves over the panel's time and ends at the new look.
+        EXPECT_EQ(way.button->openness(), way.opens ? 0.0 : 1.0);
+        EXPECT_NE(way.button->fillColor(), fill);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return way.button->fillColor() == fill && way.button->symbolColor() == symbol
+                    && way.button->borderOpacity() == border;
+            },
+            3000));
+    }
+}
+
+TEST_F(Launcher, TheLauncherSymbolIsReplacedAsThePaletteOpensAndCloses)
+{
+    LauncherButton launcher(*m_state);
+    RecentsButton recents(*m_state);
+    launcher.setReduceMotion(false);
+    recents.setReduceMotion(false);
+    auto *blend = launcher.findChild<QVariantAnimation *>(QStringLiteral("openBlend"));
+    ASSERT_TRUE(blend);
+    // The look at rest, closed and open, as the real button draws it.
+    const QImage closedLook = launcher.grab().toImage();
+    m_state->setShowLauncher(true);
+    const QImage openLook = LauncherButton(*m_state).grab().toImage();
+    m_state->setShowLauncher(false);
+    ASSERT_TRUE(waitUntil([&launcher] { return launcher.replacedSymbol().isEmpty(); }, 3000));
+    ASSERT_NE(closedLook, openLook);
+
+    struct Step
+    {
+        const char *name;
+        const QImage &from;
+        const QImage &to;
+        QString replaced;
+    };
+    const Step steps[] = {
+        { "opening", closedLook, openLook, QStringLiteral("square.grid.3x3.fill") },
+        { "closing", openLook, closedLook, QStringLiteral("xmark") },
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        launcher.click();
+        EXPECT_EQ(launcher.replacedSymbol(), step.replaced);
+        EXPECT_EQ(launcher.symbol(), LauncherButton::symbolFor(m_state->showLauncher()));
+        // Held along the way: at the start the old symbol is drawn whole, a quarter of the way
+        // on neither look is at rest, at the end the new symbol is drawn alone.
+        blend->pause();
+        blend->setCurrentTime(0);
+        EXPECT_EQ(launcher.grab().toImage(), step.from);
+        blend->setCurrentTime(blend->duration() / 4);
+        const QImage along = launcher.grab().toImage();
+        EXPECT_NE(along, step.from);
+        EXPECT_NE(along, step.to);
+        blend->resume();
+        ASSERT_TRUE(waitUntil([&launcher] { return launcher.replacedSymbol().isEmpty(); }, 3000));
+        EXPECT_EQ(launcher.grab().toImage(), step.to);
+    }
+
+    // The drawer's folder fills in at once; with less motion the cross comes at once too.
+    recents.click();
+    EXPECT_TRUE(recents.replacedSymbol().isEmpty());
+    EXPECT_GT(recents.blendMs(), 0);
+    recents.click();
+    launcher.setReduceMotion(true);
+    launcher.click();
+    EXPECT_TRUE(launcher.replacedSymbol().isEmpty());
+    EXPECT_EQ(launcher.grab().toImage(), openLook);
 }
 
 TEST_F(Launcher, TheLauncherButtonPulsesUntilThePaletteIsLearned)

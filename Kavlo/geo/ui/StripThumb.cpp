@@ -177,11 +177,16 @@ void StripThumb::paint(QPainter &painter, QPointF origin, const Cell &cell, cons
     painter.setFont(font);
     const QFontMetricsF metrics(font);
     const QRectF caption(origin.x(), origin.y() + kThumb.height() + 3, kThumb.width(), metrics.height());
-    const double timeWidth = cell.time ? metrics.horizontalAdvance(*cell.time) + 4 : 0;
+    // The time in digits of one width, so that the times of neighbouring cells line up.
+    QFont digits = font;
+    digits.setFamily(QStringLiteral("monospace"));
+    const double timeWidth
+        = cell.time ? QFontMetricsF(digits).horizontalAdvance(*cell.time) + 4 : 0;
     painter.setPen(QColor(235, 235, 235));
     painter.drawText(caption.adjusted(0, 0, -timeWidth, 0), Qt::AlignLeft | Qt::AlignVCenter,
                      metrics.elidedText(cell.name, Qt::ElideMiddle, caption.width() - timeWidth - 2));
     if (cell.time) {
+        painter.setFont(digits);
         painter.setPen(QColor(160, 160, 160));
         painter.drawText(caption, Qt::AlignRight | Qt::AlignVCenter, *cell.time);
     }

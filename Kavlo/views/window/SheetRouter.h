@@ -19,6 +19,7 @@ public:
     // The window-modal dialog that presents a sheet of that kind over `parent`, the sheet in it;
     // Return in it presses only the button the sheet gives it to (DialogButtons). Not yet shown.
     static QDialog *makeDialog(SheetKind kind, CoreState &state, QWidget *parent);
-    // The sheet's title, shown by the dialog.
+    // The sheet's title, shown by the dialog: a Linux desktop frames a window-modal dialog as a
+    // window of its own, whose title bar names it; the sheet itself adds no title.
     static QString title(SheetKind kind);
 };
