@@ -87,7 +87,9 @@ void ChromeButton::followOpen(const QString &replaced)
     // Called once the state has changed: at rest the look was the other one.
     const double from = isBlending() ? openness() : (isOpen() ? 0.0 : 1.0);
     m_blend->stop();
-    m_blendMs = m_reduceMotion ? 0 : PanelMotions::length(PanelMotions::now(isOpen()));
+    // Less motion stops only the launcher's pulse: the buttons move with their panels, which
+    // move all the same.
+    m_blendMs = PanelMotions::length(PanelMotions::now(isOpen()));
     m_replaced.clear();
     if (m_blendMs > 0) {
         m_blendFrom = from;

@@ -7,8 +7,7 @@ class QVariantAnimation;
 // A button of the main window's bars that draws its own tile: a rounded rectangle with a thin
 // border and a symbol, filled with the accent while what it opens is open. The whole tile takes
 // clicks; hover changes take effect at once. When what it opens opens or closes, its fill, border
-// and symbol colour move with the panel (PanelMotion), at once when the desktop asks for less
-// motion.
+// and symbol colour move with the panel (PanelMotion).
 class ChromeButton : public QAbstractButton
 {
     Q_OBJECT

@@ -579,10 +579,11 @@ TEST_F(Launcher, TheTopBarButtonsColoursMoveWithThePanels)
         { "the settings button closes the drawer at once", false,
             [this] { m_state->setShowRecents(true); }, [&settings] { settings.click(); }, &recents,
             false, 0 },
-        { "less motion: the palette opens at once", true, [] {}, [&launcher] { launcher.click(); },
-            &launcher, true, 0 },
-        { "less motion: the drawer closes at once", true, [this] { m_state->setShowRecents(true); },
-            [&recents] { recents.click(); }, &recents, false, 0 },
+        { "less motion changes nothing: the palette opens on the spring", true, [] {},
+            [&launcher] { launcher.click(); }, &launcher, true, 320 },
+        { "less motion changes nothing: the drawer closes on the spring", true,
+            [this] { m_state->setShowRecents(true); }, [&recents] { recents.click(); }, &recents,
+            false, 320 },
     };
     for (const Way &way : ways) {
         SCOPED_TRACE(way.name);
@@ -664,14 +665,15 @@ TEST_F(Launcher, TheLauncherSymbolIsReplacedAsThePaletteOpensAndCloses)
         EXPECT_EQ(launcher.grab().toImage(), step.to);
     }
 
-    // The drawer's folder fills in at once; with less motion the cross comes at once too.
+    // The drawer's folder fills in at once; with less motion the cross is replaced all the same.
     recents.click();
     EXPECT_TRUE(recents.replacedSymbol().isEmpty());
     EXPECT_GT(recents.blendMs(), 0);
     recents.click();
     launcher.setReduceMotion(true);
     launcher.click();
-    EXPECT_TRUE(launcher.replacedSymbol().isEmpty());
+    EXPECT_EQ(launcher.replacedSymbol(), QStringLiteral("square.grid.3x3.fill"));
+    ASSERT_TRUE(waitUntil([&launcher] { return launcher.replacedSymbol().isEmpty(); }, 3000));
     EXPECT_EQ(launcher.grab().toImage(), openLook);
 }
 
