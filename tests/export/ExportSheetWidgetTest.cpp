@@ -24,16 +24,19 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QDialog>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLayout>
 #include <QLocale>
+#include <QPalette>
 #include <QTextDocument>
 #include <QPushButton>
 #include <QScrollArea>
@@ -607,6 +610,38 @@ TEST_F(ExportSheetWidget, RowsAndChoicesStartAtTheLeadingEdge)
     // and the destination kind.
     EXPECT_EQ(rows, 3);
     EXPECT_EQ(alone, 3);
+}
+
+// The presets column lies on white at 2.5 % over the sheet's background, beside and between its
+// cards, from the top of the column to its foot; the header beside it does not.
+TEST_F(ExportSheetWidget, ThePresetsColumnLiesOnAFaintWhiteBackground)
+{
+    // On a dark window, as the application draws it: there the faint white shows.
+    struct DarkWindows
+    {
+        QPalette before = QApplication::palette();
+        DarkWindows()
+        {
+            QPalette dark = before;
+            dark.setColor(QPalette::Window, QColor(30, 30, 30));
+            QApplication::setPalette(dark);
+        }
+        ~DarkWindows() { QApplication::setPalette(before); }
+    } dark;
+    open();
+    const auto *presets = find<QScrollArea>(QStringLiteral("presetsColumn"));
+    ASSERT_TRUE(presets);
+    const QImage shot = m_sheet->grab().toImage();
+    ASSERT_EQ(shot.pixelColor(m_sheet->width() / 2, 2), QColor(30, 30, 30));
+    const int faint = qRound(30 + (255 - 30) * 6 / 255.0);
+    // The column's left margin, at its top, its middle and near its foot.
+    for (const int y : { 4, presets->height() / 2, presets->height() - 4 }) {
+        SCOPED_TRACE(y);
+        const QColor shown = shot.pixelColor(presets->mapTo(m_sheet, QPoint(4, y)));
+        EXPECT_NEAR(shown.red(), faint, 1);
+        EXPECT_NEAR(shown.green(), faint, 1);
+        EXPECT_NEAR(shown.blue(), faint, 1);
+    }
 }
 
 // The footer's controls are large and alike: "Cancelar" as high as the export button.

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFile>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -434,6 +435,25 @@ TEST_F(IPTCCodesTab, typingInTheRowsStoresEachKeystroke)
     QTest::keyClick(name, Qt::Key_Backspace);
     EXPECT_EQ(tab->rowNames(), QStringList { QString() });
     EXPECT_EQ(storedLists().at(0).toObject().value(QLatin1String("name")).toString(), QString());
+}
+
+TEST_F(IPTCCodesTab, theFieldsOfAnEntryRowAreAtThirteenPoints)
+{
+    makeList(QStringLiteral("A"), { QStringLiteral("7=Ana (A)") });
+    const auto tab = showTab();
+    ASSERT_EQ(tab->entryRowCount(), 1);
+    struct Case
+    {
+        const char *field;
+        QLineEdit *edit;
+        bool monospaced;
+    };
+    for (const Case &c :
+        { Case { "code", tab->codeField(0), true }, Case { "text", tab->textField(0), false } }) {
+        EXPECT_EQ(c.edit->font().pointSizeF(), 13.0) << c.field;
+        if (c.monospaced)
+            EXPECT_TRUE(QFontInfo(c.edit->font()).fixedPitch()) << c.field;
+    }
 }
 
 TEST_F(IPTCCodesTab, theSearchFiltersTheRowsNotTheCountsAndSurvivesAChangeOfList)

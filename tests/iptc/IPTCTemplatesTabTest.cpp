@@ -20,9 +20,11 @@
 #include "marks/IPTCTarget.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
+#include "support/InkBounds.h"
 #include "support/TempDir.h"
 #include "support/TextFit.h"
 #include "support/Tools.h"
+#include "views/common/Accent.h"
 #include "views/common/SegmentedPicker.h"
 
 #include <QAbstractButton>
@@ -473,6 +475,36 @@ TEST_F(IPTCTemplatesTab, theImportSwitchMovesTheCardMark)
     // The card import's own window changing it: the tab follows.
     m_library->setIngestTemplate(idAt(0));
     EXPECT_EQ(tab->markedRow(), 0);
+}
+
+TEST_F(IPTCTemplatesTab, eachRowsDocumentSymbolShowsOverItsBackground)
+{
+    make({ QStringLiteral("A"), QStringLiteral("B") });
+    const auto tab = showTab();
+    // The application's selection is drawn in the accent, the symbol's own colour.
+    QPalette palette = tab->palette();
+    palette.setColor(QPalette::Highlight, accentColor());
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    tab->setPalette(palette);
+    tab->setSelected(idAt(1));
+
+    QListWidget *list = tab->templateList();
+    struct Case
+    {
+        int row;
+        bool selected;
+    };
+    for (const Case &c : { Case { 0, false }, Case { 1, true } }) {
+        auto *symbol
+            = list->itemWidget(list->item(c.row))->findChild<QLabel *>(QStringLiteral("symbol"));
+        ASSERT_NE(symbol, nullptr);
+        ASSERT_TRUE(
+            QTest::qWaitFor([symbol] { return symbol->isVisible() && symbol->width() > 0; }));
+        EXPECT_EQ(list->item(c.row)->isSelected(), c.selected);
+        const QRect area(symbol->mapTo(list->viewport(), QPoint(0, 0)), symbol->size());
+        const QImage drawn = list->viewport()->grab(area).toImage();
+        EXPECT_FALSE(inkBounds(drawn).isEmpty()) << "row " << c.row;
+    }
 }
 
 TEST_F(IPTCTemplatesTab, fieldsWriteStraightIntoTheTemplate)

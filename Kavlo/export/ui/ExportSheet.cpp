@@ -210,6 +210,9 @@ QWidget *ExportSheet::makeEditingArea()
     presets->setFrameShape(QFrame::NoFrame);
     presets->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     presets->setWidget(makePresetsColumn());
+    // The faint white lies on the scroll area's viewport; the column over it, which the scroll
+    // area would fill with the window's colour, lets it show.
+    presets->widget()->setAutoFillBackground(false);
     presets->setStyleSheet(QStringLiteral("#presetsColumn { background: rgba(255,255,255,6); }"));
     columns->addWidget(presets);
     columns->addWidget(divider(area, Qt::Vertical));

@@ -461,6 +461,9 @@ IPTCCodesTab::EntryRow IPTCCodesTab::makeEntryRow(const QUuid &listID, const QUu
     layout->addWidget(made.code);
     made.text = new QLineEdit(made.row);
     made.text->setPlaceholderText(examplePerson());
+    QFont textFont = made.text->font();
+    textFont.setPointSizeF(13);
+    made.text->setFont(textFont);
     connect(made.text, &QLineEdit::textEdited, this, [this, listID, entryID](const QString &text) {
         Edits::setEntryText(m_library, listID, entryID, text);
     });

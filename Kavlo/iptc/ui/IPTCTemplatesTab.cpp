@@ -38,6 +38,16 @@ std::optional<QUuid> itemID(const QListWidgetItem *item)
     return item->data(idRole).toUuid();
 }
 
+// The row's document symbol: the accent, or on the selected row the selection's text colour,
+// since the selection is drawn in the accent and would hide it.
+void showSymbol(QWidget *row, bool selected)
+{
+    auto *symbol = row->findChild<QLabel *>(QStringLiteral("symbol"));
+    const QColor color = selected ? row->palette().color(QPalette::HighlightedText) : accentColor();
+    symbol->setPixmap(
+        Symbol::pixmap(QStringLiteral("doc.text"), color, 16, row->devicePixelRatioF()));
+}
+
 // A row of the column: the document symbol, the name and, for the card import's template, the
 // card symbol.
 QWidget *makeRow(const QString &name, bool marked, QWidget *parent)
@@ -46,9 +56,9 @@ QWidget *makeRow(const QString &name, bool marked, QWidget *parent)
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(6, 3, 6, 3);
     auto *symbol = new QLabel(row);
-    symbol->setPixmap(
-        Symbol::pixmap(QStringLiteral("doc.text"), accentColor(), 16, row->devicePixelRatioF()));
+    symbol->setObjectName(QStringLiteral("symbol"));
     layout->addWidget(symbol);
+    showSymbol(row, false);
     auto *title = new QLabel(name, row);
     title->setTextFormat(Qt::PlainText);
     title->setObjectName(QStringLiteral("name"));
@@ -170,8 +180,11 @@ void IPTCTemplatesTab::showList()
             m_list->setItemWidget(entry, row);
         }
     }
-    for (int i = 0; i < m_list->count(); ++i)
-        m_list->item(i)->setSelected(itemID(m_list->item(i)) == m_selected);
+    for (int i = 0; i < m_list->count(); ++i) {
+        const bool selected = itemID(m_list->item(i)) == m_selected;
+        m_list->item(i)->setSelected(selected);
+        showSymbol(m_list->itemWidget(m_list->item(i)), selected);
+    }
     m_duplicate->setEnabled(m_selected.has_value());
     m_delete->setEnabled(m_selected.has_value());
 }
