@@ -86,8 +86,8 @@ QString keptAside(const QString &folder, qsizetype salvaged)
 {
     return QStringLiteral("El archivo de marcas de «") + lastComponent(folder)
            + QStringLiteral("» estaba dañado: se ha guardado aparte y ")
-           + (salvaged == 1 ? QStringLiteral("se ha recuperado 1 foto")
-                            : QStringLiteral("se han recuperado %1 fotos").arg(salvaged));
+           + (salvaged == 1 ? QStringLiteral("se ha recuperado 1 imagen")
+                            : QStringLiteral("se han recuperado %1 imágenes").arg(salvaged));
 }
 
 QString notWritableName()

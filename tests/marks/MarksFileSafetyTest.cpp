@@ -213,7 +213,7 @@ TEST(MarksFileSafety, TheUserIsToldOnceWhatWasSalvaged)
     ASSERT_TRUE(waitUntil([&] { return !route.texts().isEmpty(); }));
     EXPECT_EQ(route.texts(),
               QStringList{QStringLiteral("El archivo de marcas de «Boda García» estaba dañado: "
-                                         "se ha guardado aparte y se han recuperado 2 fotos")});
+                                         "se ha guardado aparte y se han recuperado 2 imágenes")});
     EXPECT_EQ(dir.read(QStringLiteral("Boda García/.kavlo.json")),
               R"({"app":"Kavlo","marks":{"img_1":{"r":2},"img_2":{"c":3},"img_9":{"r":4}},)"
               R"("version":1})");
