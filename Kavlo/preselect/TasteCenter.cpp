@@ -33,6 +33,17 @@ QString number(qint64 value)
     return QString::number(value);
 }
 
+// A count with its noun, which agrees with it: "1 imagen", "2 imágenes".
+QString counted(qint64 count, const QString &one, const QString &many)
+{
+    return number(count) + QLatin1Char(' ') + (count == 1 ? one : many);
+}
+
+QString images(qint64 count)
+{
+    return counted(count, QStringLiteral("imagen"), QStringLiteral("imágenes"));
+}
+
 struct LearnResult
 {
     std::optional<TasteModel> model;
@@ -175,9 +186,9 @@ void TasteCenter::learn(const PhotoList &photos, AppState &state, bool automatic
         return;
     }
     setWorking(true);
-    setMessage(automatic ? QStringLiteral("Aprendiendo de la carpeta anterior…")
-                         : QStringLiteral("Aprendiendo de ") + number(inputs.size())
-                               + QStringLiteral(" imágenes…"));
+    setMessage(automatic
+            ? QStringLiteral("Aprendiendo de la carpeta anterior…")
+            : QStringLiteral("Aprendiendo de ") + images(inputs.size()) + QStringLiteral("…"));
     const std::shared_ptr<CancelFlag> cancel = CancelFlag::make();
     std::function<void(int)> progress;
     if (automatic)
@@ -248,10 +259,10 @@ void TasteCenter::learn(const PhotoList &photos, AppState &state, bool automatic
                         + number(qint64(std::round(*result.model->accuracy * 100)))
                         + QStringLiteral(" %");
                 }
-                setMessage(QStringLiteral("Aprendido de ") + number(result.count)
-                           + QStringLiteral(" imágenes. En total, ") + number(total)
-                           + QStringLiteral(" imágenes (") + number(picked)
-                           + QStringLiteral(" elegidas)") + accuracy + QStringLiteral("."));
+                setMessage(QStringLiteral("Aprendido de ") + images(result.count)
+                    + QStringLiteral(". En total, ") + images(total) + QStringLiteral(" (")
+                    + counted(picked, QStringLiteral("elegida"), QStringLiteral("elegidas"))
+                    + QLatin1Char(')') + accuracy + QStringLiteral("."));
             }
             if (automatic && target)
                 target->showToast(
@@ -274,7 +285,7 @@ void TasteCenter::score(const PhotoList &photos, AppState &state)
     if (inputs.isEmpty())
         return;
     setWorking(true);
-    setMessage(QStringLiteral("Puntuando ") + number(inputs.size()) + QStringLiteral(" imágenes…"));
+    setMessage(QStringLiteral("Puntuando ") + images(inputs.size()) + QStringLiteral("…"));
     const std::shared_ptr<CancelFlag> cancel = CancelFlag::make();
     state.setCancelFlag(cancel);
     state.setProgress(OpProgress { QStringLiteral("Puntuando con tu gusto"), 0, inputs.size() });
@@ -326,8 +337,9 @@ void TasteCenter::score(const PhotoList &photos, AppState &state)
             // The mean of the scores this run gave: a photo it could not score keeps an older
             // score, which is not one of the `count` photos and stays out of their mean.
             const qint64 mean = count == 0 ? 0 : sum / count;
-            setMessage(number(count) + QStringLiteral(" imágenes puntuadas (media ") + number(mean)
-                + QStringLiteral(")."));
+            setMessage(counted(count, QStringLiteral("imagen puntuada"),
+                           QStringLiteral("imágenes puntuadas"))
+                + QStringLiteral(" (media ") + number(mean) + QStringLiteral(")."));
             if (target && target->sortKey() == SortKey::taste)
                 target->sortPhotos();
             Q_EMIT runFinished();

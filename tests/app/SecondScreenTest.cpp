@@ -119,6 +119,62 @@ TEST_F(MenuTest, WithOneDisplayTheLargeViewIsATitledWindowThatClosesBothWays)
     EXPECT_TRUE(second.isNull());
 }
 
+TEST_F(MenuTest, WithTwoDisplaysTheLargeViewCoversTheOtherWithoutTakingTheKeyboard)
+{
+    // The test runs itself again on two offscreen displays side by side.
+    const QRect other(1600, 0, 1280, 800);
+    if (QGuiApplication::screens().size() < 2) {
+        ASSERT_FALSE(qEnvironmentVariableIsSet("KAVLO_TEST_PLATFORM")) << "one display only";
+        const QString config = m_dir.write(QStringLiteral("screens.json"),
+            QStringLiteral("{\"screens\": ["
+                           "{\"name\": \"main\", \"x\": 0, \"y\": 0, \"width\": 1600, "
+                           "\"height\": 1000, \"logicalDpi\": 96}, "
+                           "{\"name\": \"other\", \"x\": %1, \"y\": %2, \"width\": %3, "
+                           "\"height\": %4, \"logicalDpi\": 96}]}")
+                .arg(QString::number(other.x()), QString::number(other.y()),
+                    QString::number(other.width()), QString::number(other.height()))
+                .toUtf8());
+        const ToolResult run = runTool(QCoreApplication::applicationFilePath(),
+            { QStringLiteral("--gtest_filter=MenuTest."
+                             "WithTwoDisplaysTheLargeViewCoversTheOtherWithoutTakingTheKeyboard") },
+            {}, { QStringLiteral("KAVLO_TEST_PLATFORM=offscreen:configfile=") + config }, 120000);
+        ASSERT_TRUE(run.started);
+        EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains("[  PASSED  ] 1 test")) << run.out.toStdString();
+        return;
+    }
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    ASSERT_EQ(screens.size(), 2);
+    QMainWindow main;
+    main.setObjectName(QStringLiteral("main"));
+    main.setGeometry(100, 100, 800, 600);
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    ASSERT_EQ(main.screen(), screens.at(0));
+
+    choose(QStringLiteral("Visualización/Vista grande en la segunda pantalla"));
+    QPointer<SecondScreenWindow> window = SecondScreen::shared().window();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(m_state->secondScreenOn());
+    EXPECT_EQ(window->kind(), SecondScreenWindow::Kind::fullDisplay);
+    EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(window->screen(), screens.at(1));
+    EXPECT_EQ(window->geometry(), other);
+    EXPECT_TRUE(window->isVisible());
+    // The main window keeps the keyboard.
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&main));
+    EXPECT_EQ(QApplication::activeWindow(), &main);
+    m_commands->update();
+
+    // It has no close control: the toggle closes it.
+    choose(QStringLiteral("Visualización/Cerrar la vista grande de la segunda pantalla"));
+    EXPECT_FALSE(m_state->secondScreenOn());
+    EXPECT_FALSE(SecondScreen::shared().window());
+    dropDeleted();
+    EXPECT_TRUE(window.isNull());
+}
+
 TEST(SecondScreenWindowKinds, TheFullDisplayWindowIsFramelessAndTakesNoKeyboard)
 {
     TempDir dir;

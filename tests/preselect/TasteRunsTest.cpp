@@ -334,6 +334,41 @@ TEST(TasteRuns, ScoringMeanCountsOnlyTheScoresItGave)
     EXPECT_EQ(t.center.message(), QStringLiteral("6 imágenes puntuadas (media %1).").arg(sum / 6));
 }
 
+TEST(TasteRuns, MessagesCountOneImageInTheSingular)
+{
+    TasteFixture t;
+    t.folder(15, 15);
+    ASSERT_TRUE(t.run([&] { t.center.learn(t.state.photos(), t.state, false); }));
+    ASSERT_TRUE(t.store.model());
+
+    // Another folder where only one photo gives a vector.
+    AppState::PhotoList photos;
+    for (int i = 0; i < 5; ++i) {
+        photos.append(shot(QStringLiteral("/otra/p%1.jpg").arg(i), at(2 * i)));
+        photos.last()->setRating(1);
+        photos.append(shot(QStringLiteral("/otra/u%1.jpg").arg(i), at(2 * i + 1)));
+    }
+    t.fixture.show(photos);
+    t.center.setVectorMaker([](const TasteInput &input) -> std::optional<QList<float>> {
+        if (input.key != QLatin1String("/otra/p0.jpg"))
+            return std::nullopt;
+        return TasteFixture::vectorOf(input);
+    });
+    ASSERT_TRUE(t.run([&] { t.center.learn(t.state.photos(), t.state, false); }));
+    EXPECT_EQ(t.center.message(),
+        QStringLiteral("Aprendido de 1 imagen. En total, 31 imágenes (16 elegidas)."));
+
+    const std::shared_ptr<Photo> alone = photos.first();
+    t.fixture.show({ alone });
+    ASSERT_TRUE(t.run([&] {
+        t.center.score(t.state.photos(), t.state);
+        EXPECT_EQ(t.center.message(), QStringLiteral("Puntuando 1 imagen…"));
+    }));
+    ASSERT_TRUE(alone->tasteScore());
+    EXPECT_EQ(t.center.message(),
+        QStringLiteral("1 imagen puntuada (media %1).").arg(*alone->tasteScore()));
+}
+
 TEST(TasteRuns, CancelledRunsChangeNothing)
 {
     TasteFixture t;

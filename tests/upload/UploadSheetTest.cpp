@@ -34,6 +34,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -599,6 +600,21 @@ TEST_F(UploadSheetTest, SendSectionAndRules)
     EXPECT_FALSE(m_store.isSent(*photos.at(0), a.id));
     EXPECT_TRUE(m_store.isSent(*photos.at(1), b.id));
     EXPECT_FALSE(UploadStore(storePath()).sent().contains(a.idText()));
+}
+
+TEST_F(UploadSheetTest, ForgetSentIsASmallButtonWithItsTip)
+{
+    m_store.setServers({ server(QStringLiteral("A"), QStringLiteral("a.example")) });
+    auto sheet = makeSheet();
+    UploadSheetForm *form = sheet->form();
+    ASSERT_NE(form, nullptr);
+    QPushButton *forget = form->forgetSentButton();
+    EXPECT_EQ(forget->text(), QStringLiteral("Olvidar las enviadas"));
+    EXPECT_EQ(forget->toolTip(), QStringLiteral("Para volver a mandarlas todas a este servidor"));
+    // Its text is smaller than that of the form's other buttons.
+    EXPECT_EQ(QFontInfo(forget->font()).pixelSize(), 11);
+    EXPECT_LT(
+        QFontInfo(forget->font()).pixelSize(), QFontInfo(form->testButton()->font()).pixelSize());
 }
 
 TEST_F(UploadSheetTest, FooterCountsAndSendButton)

@@ -376,6 +376,10 @@ QWidget *UploadSheetForm::makeRulesCard()
     skipLayout->addWidget(m_skipSent);
     skipLayout->addStretch(1);
     m_forget = button(QStringLiteral("Olvidar las enviadas"), skipRow);
+    // A small button: the row's toggle is what the rule is about.
+    QFont small = m_forget->font();
+    small.setPixelSize(11);
+    m_forget->setFont(small);
     m_forget->setToolTip(QStringLiteral("Para volver a mandarlas todas a este servidor"));
     connect(m_forget, &QPushButton::clicked, this,
         [this] { m_model.store().forgetSent(m_model.fieldValue(m_index, &UploadServer::id)); });
