@@ -12,12 +12,23 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QTextBoundaryFinder>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
 namespace {
+
+// Characters as the user sees them: an emoji or a flag is one, however many code units it takes.
+qsizetype characterCount(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
 
 QByteArray fileBytes(const QString &path)
 {
@@ -100,7 +111,8 @@ void FolderSearchCenter::search(const QString &text, const std::optional<QString
     // 3.
     const QStringList words = searchWords(text);
     // 4.
-    const bool usable = std::any_of(words.cbegin(), words.cend(), [](const QString &word) { return word.size() >= 2; });
+    const bool usable = std::any_of(words.cbegin(), words.cend(),
+        [](const QString &word) { return characterCount(word) >= 2; });
     if (!usable) {
         stopSources();
         setHits({});
