@@ -176,6 +176,8 @@ QString parentLabel(const QString &root, const QString &parentPath)
     const QString home = QDir::homePath();
     if (!root.isEmpty() && root != QLatin1String("/") && parentPath.startsWith(root))
         label = parentPath.mid(root.size());
+    // Home and its own folders only: a neighbour such as /home/anabel beside /home/ana keeps its
+    // whole path rather than reading "~bel".
     else if (parentPath == home || parentPath.startsWith(home + QLatin1Char('/')))
         label = QLatin1Char('~') + parentPath.mid(home.size());
     else
