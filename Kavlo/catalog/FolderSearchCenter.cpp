@@ -20,9 +20,12 @@
 
 namespace {
 
-// Characters as the user sees them: an emoji or a flag is one, however many code units it takes.
+// Characters as the user sees them: an emoji, a flag or a letter with its combining accent is
+// one, however many code units it takes.
 qsizetype characterCount(const QString &text)
 {
+    if (isAscii(text))
+        return text.size();
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype count = 0;
     while (finder.toNextBoundary() != -1)
@@ -238,8 +241,10 @@ bool FolderSearchCenter::folderHitPrecedes(const FolderHit &a, const FolderHit &
         return aPrefix;
     if (a.online != b.online)
         return a.online;
-    if (a.path.size() != b.path.size())
-        return a.path.size() < b.path.size();
+    const qsizetype aLength = characterCount(a.path);
+    const qsizetype bLength = characterCount(b.path);
+    if (aLength != bLength)
+        return aLength < bLength;
     return collator.compare(a.name, b.name) < 0;
 }
 

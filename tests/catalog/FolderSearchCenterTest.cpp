@@ -41,6 +41,9 @@ TEST(FolderSearchCenter, TheOrderOfHits)
         {hit("/Volumes/A/Fotos"), hit("/Volumes/B/Fotos", false)},
         {hit("/Users/x/Fotos"), hit("/Users/x/Trabajo/Fotos")},
         {hit("/Fotos2/Foto 2"), hit("/Fotos/Foto 10")},
+        // Paths are as long as the characters the user sees.
+        {hit("/x/Fotos \U0001F4F7\U0001F4F7\U0001F4F7"), hit("/x/Fotos 12345")},
+        {hit("/x/Fotos e\u0301e\u0301e\u0301"), hit("/x/Fotos 1234")},
         // The name prefix comes before being online.
         {hit("/a/Fotos", false), hit("/a/Mis fotos")},
     };
