@@ -78,6 +78,12 @@ TEST(FolderIndex, ParentLabels)
         { "/", home + "bel/Fotos", home + "bel/Fotos" },
         { "/", "/srv/fotos", "/srv/fotos" },
         { "/", "/", "/" },
+        // The disk of the home folder mounted apart from the root.
+        { QFileInfo(home).path(), home + "/Fotos", "~/Fotos" },
+        { home, home + "/Fotos", "~/Fotos" },
+        { QFileInfo(home).path(), QFileInfo(home).path() + "/otra/Fotos",
+            QFileInfo(home).path() + "/otra/Fotos" },
+        { home + "/CARD", home + "/CARD/DCIM", "/DCIM" },
     };
     for (const auto &each : cases)
         EXPECT_EQ(FolderFinding::parentLabel(each.root, each.parent), each.label)
