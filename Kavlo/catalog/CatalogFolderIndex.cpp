@@ -174,8 +174,13 @@ QString parentLabel(const QString &root, const QString &parentPath)
 {
     QString label;
     const QString home = QDir::homePath();
-    if (!root.isEmpty() && root != QLatin1String("/") && parentPath.startsWith(root))
+    // The disk that holds the home folder reads like the root: Linux often mounts /home as a file
+    // system (or a subvolume) of its own, and its folders still read "~/Fotos", not "/ana/Fotos".
+    const bool holdsHome = home == root || home.startsWith(root + QLatin1Char('/'));
+    if (!root.isEmpty() && root != QLatin1String("/") && !holdsHome && parentPath.startsWith(root))
         label = parentPath.mid(root.size());
+    // Home and its own folders only: a neighbour such as /home/anabel beside /home/ana keeps its
+    // whole path rather than reading "~bel".
     else if (parentPath == home || parentPath.startsWith(home + QLatin1Char('/')))
         label = QLatin1Char('~') + parentPath.mid(home.size());
     else

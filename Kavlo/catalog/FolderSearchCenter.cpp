@@ -12,12 +12,26 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QTextBoundaryFinder>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
 namespace {
+
+// Characters as the user sees them: an emoji, a flag or a letter with its combining accent is
+// one, however many code units it takes.
+qsizetype characterCount(const QString &text)
+{
+    if (isAscii(text))
+        return text.size();
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
 
 QByteArray fileBytes(const QString &path)
 {
@@ -100,7 +114,8 @@ void FolderSearchCenter::search(const QString &text, const std::optional<QString
     // 3.
     const QStringList words = searchWords(text);
     // 4.
-    const bool usable = std::any_of(words.cbegin(), words.cend(), [](const QString &word) { return word.size() >= 2; });
+    const bool usable = std::any_of(words.cbegin(), words.cend(),
+        [](const QString &word) { return characterCount(word) >= 2; });
     if (!usable) {
         stopSources();
         setHits({});
@@ -226,8 +241,10 @@ bool FolderSearchCenter::folderHitPrecedes(const FolderHit &a, const FolderHit &
         return aPrefix;
     if (a.online != b.online)
         return a.online;
-    if (a.path.size() != b.path.size())
-        return a.path.size() < b.path.size();
+    const qsizetype aLength = characterCount(a.path);
+    const qsizetype bLength = characterCount(b.path);
+    if (aLength != bLength)
+        return aLength < bLength;
     return collator.compare(a.name, b.name) < 0;
 }
 

@@ -61,6 +61,35 @@ TEST(FolderIndex, NamesHoldEveryFoldedWord)
     EXPECT_FALSE(FolderFinding::nameMatches("Boda", {}));
 }
 
+TEST(FolderIndex, ParentLabels)
+{
+    const QString home = QDir::homePath();
+    const struct
+    {
+        QString root;
+        QString parent;
+        QString label;
+    } cases[] = {
+        { "/media/ana/CARD", "/media/ana/CARD/DCIM/100", "/DCIM/100" },
+        { "/media/ana/CARD", "/media/ana/CARD", "/" },
+        { "/", home, "~" },
+        { "/", home + "/Fotos", "~/Fotos" },
+        { "", home + "/Fotos", "~/Fotos" },
+        { "/", home + "bel/Fotos", home + "bel/Fotos" },
+        { "/", "/srv/fotos", "/srv/fotos" },
+        { "/", "/", "/" },
+        // The disk of the home folder mounted apart from the root.
+        { QFileInfo(home).path(), home + "/Fotos", "~/Fotos" },
+        { home, home + "/Fotos", "~/Fotos" },
+        { QFileInfo(home).path(), QFileInfo(home).path() + "/otra/Fotos",
+            QFileInfo(home).path() + "/otra/Fotos" },
+        { home + "/CARD", home + "/CARD/DCIM", "/DCIM" },
+    };
+    for (const auto &each : cases)
+        EXPECT_EQ(FolderFinding::parentLabel(each.root, each.parent), each.label)
+            << QString(each.root + " " + each.parent).toStdString();
+}
+
 TEST(FolderIndex, FolderCountsOfTheEntries)
 {
     using Counts = QHash<QString, int>;

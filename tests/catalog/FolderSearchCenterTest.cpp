@@ -41,6 +41,9 @@ TEST(FolderSearchCenter, TheOrderOfHits)
         {hit("/Volumes/A/Fotos"), hit("/Volumes/B/Fotos", false)},
         {hit("/Users/x/Fotos"), hit("/Users/x/Trabajo/Fotos")},
         {hit("/Fotos2/Foto 2"), hit("/Fotos/Foto 10")},
+        // Paths are as long as the characters the user sees.
+        {hit("/x/Fotos \U0001F4F7\U0001F4F7\U0001F4F7"), hit("/x/Fotos 12345")},
+        {hit("/x/Fotos e\u0301e\u0301e\u0301"), hit("/x/Fotos 1234")},
         // The name prefix comes before being online.
         {hit("/a/Fotos", false), hit("/a/Mis fotos")},
     };
@@ -54,11 +57,26 @@ TEST(FolderSearchCenter, TheOrderOfHits)
 TEST(FolderSearchCenter, TextsWithoutATwoLetterWordStartNothing)
 {
     FolderSearchCenter center;
-    for (const char *text : {"", "   ", "a b c"}) {
-        center.search(text, std::nullopt, 0);
+    // A character is what the user sees: an emoji or a flag is one, whatever its code units.
+    for (const char *text : { "", "   ", "a b c", "\U0001F4F7", "\U0001F1EA\U0001F1F8 a",
+             "\U0001F44D\U0001F3FD", "e\u0301 b" }) {
+        center.search(QString::fromUtf8(text), std::nullopt, 0);
         EXPECT_FALSE(center.searching()) << text;
         EXPECT_TRUE(center.hits().isEmpty()) << text;
         EXPECT_EQ(center.text(), QString::fromUtf8(text));
+    }
+}
+
+TEST(FolderSearchCenter, AWordOfTwoCharactersStartsARun)
+{
+    TempDir dir;
+    FolderSearchCenter center;
+    center.setPlaces(FolderSearchCenter::Places { dir.path(), {} });
+    for (const char *text :
+        { "ab", "a \U0001F4F7\U0001F4F7", "\U0001F1EA\U0001F1F8\U0001F1EA\U0001F1F8" }) {
+        center.search(QString::fromUtf8(text), std::nullopt, 0);
+        EXPECT_TRUE(center.searching()) << text;
+        center.clear();
     }
 }
 
