@@ -4,6 +4,7 @@
 #include "fileops/ui/FileOpsPrompts.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -49,6 +50,28 @@ TEST(FileOpsPrompts, ASummaryHasOneButton)
     EXPECT_EQ(box->textFormat(), Qt::PlainText);
     box->buttons().first()->click();
     EXPECT_TRUE(closed);
+}
+
+// File names come from outside: a name that looks like markup is shown as it is written, in the
+// message and in the lines under it.
+TEST(FileOpsPrompts, NamesThatLookLikeMarkupAreShownAsWritten)
+{
+    const QString line = QStringLiteral("<b>A</b>.JPG: <i>x</i>");
+    FileOpsDialogs::Question question = FileOpsDialogs::errorSummary({ line });
+    question.message = QStringLiteral("<b>1</b> <i>error</i>");
+    auto *box = qobject_cast<QMessageBox *>(FileOpsPrompts::ask(
+        question, [](int) {}, nullptr));
+    ASSERT_TRUE(box);
+    const auto *message = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    const auto *informative
+        = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_TRUE(message);
+    ASSERT_TRUE(informative);
+    EXPECT_EQ(message->text(), question.message);
+    EXPECT_EQ(message->textFormat(), Qt::PlainText);
+    EXPECT_EQ(informative->text(), line);
+    EXPECT_EQ(informative->textFormat(), Qt::PlainText);
+    box->close();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -30,6 +31,10 @@ QDialog *FileOpsPrompts::ask(
     box->setTextFormat(Qt::PlainText);
     box->setText(question.message);
     box->setInformativeText(question.informativeText);
+    // The box keeps its own format from the informative text, whose lines carry file names:
+    // they are never read as markup.
+    if (auto *informative = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
     QList<QAbstractButton *> buttons;
     for (const QString &title : question.buttons) {
         const bool cancel = title == QLatin1String("Cancelar");
