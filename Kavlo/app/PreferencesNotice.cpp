@@ -1,6 +1,7 @@
 #include "app/PreferencesNotice.h"
 
 #include "platform/prefs/Preferences.h"
+#include "views/common/PlainText.h"
 #include "views/window/MainWindow.h"
 
 #include <QMessageBox>
@@ -43,7 +44,7 @@ QDialog *PreferencesNotice::show(const Preferences &preferences)
     // Named after what it tells, so that it is not taken for the main window "Kavlo".
     box->setWindowTitle(notice->message);
     box->setText(notice->message);
-    box->setInformativeText(notice->detail);
+    PlainText::setInformativeText(box, notice->detail); // a path, a system error
     box->setDefaultButton(box->addButton(QStringLiteral("Aceptar"), QMessageBox::AcceptRole));
     box->open();
     return box;

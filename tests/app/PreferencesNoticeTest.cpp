@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 
@@ -77,6 +78,10 @@ TEST(PreferencesNotice, TheMainWindowSaysWhenTheSettingsWereDamaged)
             QStringLiteral("No se podían leer los ajustes guardados. El archivo se ha guardado "
                            "aparte como «%1» y Kavlo empieza con los ajustes iniciales.")
                 .arg(copy));
+        // The path is the user's: shown as written, never read as markup.
+        const auto *detail = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+        ASSERT_TRUE(detail);
+        EXPECT_EQ(detail->textFormat(), Qt::PlainText);
         box->close();
     }
 }

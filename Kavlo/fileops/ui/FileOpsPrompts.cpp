@@ -1,11 +1,11 @@
 #include "fileops/ui/FileOpsPrompts.h"
 
+#include "views/common/PlainText.h"
 #include "views/window/MainWindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -30,11 +30,8 @@ QDialog *FileOpsPrompts::ask(
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setTextFormat(Qt::PlainText);
     box->setText(question.message);
-    box->setInformativeText(question.informativeText);
-    // The box keeps its own format from the informative text, whose lines carry file names:
-    // they are never read as markup.
-    if (auto *informative = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
-        informative->setTextFormat(Qt::PlainText);
+    // Its lines carry file names: never read as markup.
+    PlainText::setInformativeText(box, question.informativeText);
     QList<QAbstractButton *> buttons;
     for (const QString &title : question.buttons) {
         const bool cancel = title == QLatin1String("Cancelar");

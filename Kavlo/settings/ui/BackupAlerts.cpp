@@ -1,6 +1,7 @@
 #include "settings/ui/BackupAlerts.h"
 
-#include <QLabel>
+#include "views/common/PlainText.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -13,13 +14,8 @@ void ask(QMessageBox::Icon icon, const QString &message, const QString &detail,
 {
     auto *box = new QMessageBox(icon, QStringLiteral("Kavlo"), message);
     box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(detail);
-    // The detail carries names from outside (the computer that made a copy, a file): shown as
-    // written, never read as markup.
-    for (QLabel *label : box->findChildren<QLabel *>()) {
-        if (label->text() == detail)
-            label->setTextFormat(Qt::PlainText);
-    }
+    // The detail carries names from outside (the computer that made a copy, a file).
+    PlainText::setInformativeText(box, detail);
     box->setWindowModality(Qt::ApplicationModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QAbstractButton *accepting = nullptr;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QMessageBox;
+
 // Names that come from outside (files, folders, disks, applications, servers, templates) shown
 // where Qt would read markup or mnemonics into them.
 namespace PlainText {
@@ -22,5 +24,9 @@ inline QString toolTip(const QString &text)
     return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped()
         + QStringLiteral("</p>");
 }
+
+// A message box's informative text, shown as written: Qt reads markup into it whatever the box's
+// own text format is.
+void setInformativeText(QMessageBox *box, const QString &text);
 
 } // namespace PlainText
