@@ -12,11 +12,15 @@
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
 #include "platform/prefs/Preferences.h"
+#include "views/common/ControlColors.h"
 
 #include "SearchTestSupport.h"
+#include "support/InkBounds.h"
 #include "support/TempDir.h"
 
+#include <QFontDatabase>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -545,6 +549,54 @@ TEST_F(FacetTabTest, AtALargeShootAFacetChoiceLandsWhenMatched)
         // One change of the state per choice, however many clicks led to it.
         if (c.minRating == 0)
             EXPECT_EQ(filterChanged.size(), 1);
+    }
+}
+
+// A row's count is drawn in the row's own 12-point size, in the fixed-width family so that the
+// digits line up: what the row paints at its trailing edge is that text, padded 5 and 3.
+TEST_F(FacetTabTest, TheCountIsDrawnAtTheRowsSizeInDigitsOfOneWidth)
+{
+    // Ten photos: ISO 100 four times, ISO 200 and ISO 300 three times each.
+    load(10);
+    FacetTab tab(state);
+    tab.resize(320, 1200);
+    tab.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+    ASSERT_TRUE(QTest::qWaitFor([&tab] { return tab.model().isCounted(); }, 30000));
+    QCoreApplication::sendPostedEvents();
+
+    const QList<std::pair<QString, QString>> cases = {
+        { QStringLiteral("ISO 100"), QStringLiteral("4") },
+        { QStringLiteral("ISO 200"), QStringLiteral("3") },
+    };
+    for (const auto &[label, count] : cases) {
+        SCOPED_TRACE(label.toStdString());
+        QWidget *shown = row(tab, label);
+        ASSERT_TRUE(shown);
+        ASSERT_EQ(shown->property("count").toString(), count);
+        EXPECT_EQ(shown->font().pointSizeF(), 12);
+        ASSERT_GT(shown->width(), 200);
+
+        QImage drawn(shown->size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        shown->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+
+        QFont digits = shown->font();
+        digits.setFamilies(QFontDatabase::systemFont(QFontDatabase::FixedFont).families());
+        QImage expected(shown->size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        {
+            QPainter painter(&expected);
+            painter.setFont(digits);
+            painter.setPen(secondaryTextColor());
+            painter.drawText(QRect(QPoint(), shown->size()).adjusted(5, 3, -5, -3),
+                Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, count);
+        }
+        // The trailing half, clear of the tick box and the value.
+        const QRect trailing(
+            shown->width() / 2, 0, shown->width() - shown->width() / 2, shown->height());
+        ASSERT_FALSE(inkBounds(expected.copy(trailing)).isEmpty());
+        EXPECT_EQ(drawn.copy(trailing), expected.copy(trailing));
     }
 }
 

@@ -36,8 +36,9 @@ public:
         QFont font = this->font();
         font.setPointSizeF(12);
         setFont(font);
-        m_digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        m_digits.setPointSizeF(11);
+        // The count in the row's size, in the fixed-width family: digits of one width.
+        m_digits = font;
+        m_digits.setFamilies(QFontDatabase::systemFont(QFontDatabase::FixedFont).families());
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
 
