@@ -22,6 +22,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QSlider>
 #include <QTest>
@@ -211,6 +212,63 @@ TEST(CropSheet, TheSelectionToggleFollowsTheSelectedCount)
     EXPECT_EQ(shown.sheet->targets(), QList<std::shared_ptr<Photo>> { session.photo });
     toggle->setChecked(true);
     EXPECT_EQ(shown.sheet->targets(), photos);
+}
+
+TEST(CropSheet, TheStraightenSliderIs220WideWhereTheBarHasRoom)
+{
+    Session session;
+    const std::shared_ptr<Photo> second = photoOf({ session.dir.write("IMG_2.JPG", "jpeg") });
+    const std::shared_ptr<Photo> third = photoOf({ session.dir.write("IMG_3.JPG", "jpeg") });
+    const QList<std::shared_ptr<Photo>> photos { session.photo, second, third };
+    session.state.setPhotos(photos);
+    session.state.setVisible(photos);
+    session.state.setCurrentIndex(0);
+    const struct
+    {
+        QList<std::shared_ptr<Photo>> selected;
+        int sheetWidth;
+        // Whether the bar is wide enough for every control with the slider at 220.
+        bool room;
+    } cases[] = {
+        // With the toggle "Aplicar a las 3 seleccionadas" shown, and without it.
+        { photos, 1400, true },
+        { { session.photo }, CropSheet::sheetSize.width(), true },
+        { photos, CropSheet::sheetSize.width(), false },
+        // A sheet narrowed by a small screen.
+        { photos, 900, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.selected.size() << " selected, " << c.sheetWidth);
+        QSet<QUuid> ids;
+        for (const std::shared_ptr<Photo> &photo : c.selected)
+            ids.insert(photo->id());
+        session.state.setSelection(ids);
+        Sheet shown(session.state);
+        shown.sheet->setFixedSize(c.sheetWidth, CropSheet::sheetSize.height());
+        auto *slider = shown.sheet->findChild<QSlider *>(QStringLiteral("cropAngle"));
+        auto *level = shown.sheet->findChild<QToolButton *>(QStringLiteral("cropLevel"));
+        auto *toggle = shown.sheet->findChild<QCheckBox *>(QStringLiteral("cropApplyToAll"));
+        QPushButton *remove = nullptr;
+        for (QPushButton *button : shown.sheet->findChildren<QPushButton *>()) {
+            if (button->text() == QStringLiteral("Quitar el recorte"))
+                remove = button;
+        }
+        ASSERT_TRUE(slider && level && toggle && remove);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown.sheet->width() == c.sheetWidth; }));
+        // The flexible space after "Sin enderezar": what lies between it and the next control
+        // beyond the bar's spacing.
+        const QWidget *next = toggle->isVisible() ? static_cast<QWidget *>(toggle) : remove;
+        const int flexible = next->x() - level->geometry().right() - 1 - 16;
+        SCOPED_TRACE(
+            testing::Message() << "slider " << slider->width() << ", flexible space " << flexible);
+        if (c.room)
+            EXPECT_EQ(slider->width(), 220);
+        // Narrower than 220 only when the flexible space is gone, and never below 120.
+        EXPECT_LE(slider->width(), 220);
+        EXPECT_GE(slider->width(), 120);
+        if (slider->width() < 220)
+            EXPECT_EQ(flexible, 0);
+    }
 }
 
 TEST(CropSheet, SinEnderezarLevelsAnyAngleAndKeepsTheFrame)

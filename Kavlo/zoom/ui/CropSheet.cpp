@@ -158,7 +158,8 @@ QWidget *CropSheet::makeControls()
     m_angle->setObjectName(QStringLiteral("cropAngle"));
     // Tenths of a degree.
     m_angle->setRange(-450, 450);
-    // 220 wide when the bar has the room; narrower before the controls after it overlap.
+    // 220 wide when the bar has the room; narrower before the controls after it overlap. The
+    // slider's stretch and the flexible space's none give it the bar's room first, up to 220.
     m_angle->setMinimumWidth(120);
     m_angle->setMaximumWidth(220);
     m_angle->setValue(int(std::lround(m_editor.frame.angle * 10)));
@@ -178,7 +179,7 @@ QWidget *CropSheet::makeControls()
     level->setIcon(Symbol::icon(QStringLiteral("arrow.counterclockwise"), Qt::white, 16));
     level->setToolTip(QStringLiteral("Sin enderezar"));
     row->addWidget(level);
-    row->addStretch(1);
+    row->addStretch();
 
     m_applyToAll = new QCheckBox(bar);
     m_applyToAll->setObjectName(QStringLiteral("cropApplyToAll"));
