@@ -874,3 +874,23 @@ TEST_F(IngestSheetWidget, TheSourceButtonsAreLargeControls)
     EXPECT_EQ(refresh->height(), choose->height());
     EXPECT_EQ(choose->height(), m_sheet->importButton()->height());
 }
+
+// ---- The result pane's rows and the steps display --------------------------------------------
+
+// A destination card's count lines stand 6 points apart, closer than the card's parts (14).
+TEST_F(IngestSheetWidget, ACardsCountLinesStandSixPointsApart)
+{
+    m_sheet->importButton()->click();
+    waitForPhase(IngestPhase::finished);
+    QList<QLabel *> labels = m_sheet->findChildren<QLabel *>(QStringLiteral("countLabel"));
+    ASSERT_EQ(labels.size(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return labels.constFirst()->isVisible(); }, 10000));
+    std::sort(labels.begin(), labels.end(),
+        [](const QWidget *a, const QWidget *b) { return a->y() < b->y(); });
+    EXPECT_EQ(labels.at(0)->text(), QStringLiteral("Copiadas ahora"));
+    for (qsizetype i = 1; i < labels.size(); ++i) {
+        SCOPED_TRACE(labels.at(i)->text().toStdString());
+        const QWidget *above = labels.at(i - 1);
+        EXPECT_EQ(labels.at(i)->y() - (above->y() + above->height()), 6);
+    }
+}

@@ -1085,15 +1085,20 @@ void IngestSheet::rebuildResult()
         pill->setObjectName(QStringLiteral("statePill"));
         content->addWidget(pill, 0, Qt::AlignLeft);
 
+        // The counts stand closer together than the card's parts: one column, 6 apart.
+        auto *counts = new QVBoxLayout;
+        counts->setSpacing(6);
         for (const auto &[label, value] : ingestCountRows(dest)) {
             auto *row = new QHBoxLayout;
             QLabel *name = plainLabel(label, card, 13.5);
+            name->setObjectName(QStringLiteral("countLabel"));
             setTextColor(name, secondaryTextColor(card));
             row->addWidget(name);
             row->addStretch(1);
             row->addWidget(plainLabel(value, card, 13.5, QFont::Medium));
-            content->addLayout(row);
+            counts->addLayout(row);
         }
+        content->addLayout(counts);
         if (!dest.errors.isEmpty()) {
             // Every line, selectable, scrolling within a dark rounded box at most 130 high.
             auto *box = new QFrame(card);
