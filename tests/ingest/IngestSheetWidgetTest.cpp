@@ -894,3 +894,32 @@ TEST_F(IngestSheetWidget, ACardsCountLinesStandSixPointsApart)
         EXPECT_EQ(labels.at(i)->y() - (above->y() + above->height()), 6);
     }
 }
+
+namespace {
+
+// An import without the full check: its result offers "Verificar ahora".
+class IngestSheetCheckedLater : public IngestSheetWidget
+{
+protected:
+    IngestSheetCheckedLater()
+    {
+        m_preferences.setValue(QStringLiteral("ingest.fullVerify"), false);
+    }
+};
+
+} // namespace
+
+// The result's actions are large controls, as tall as the bottom bar's buttons.
+TEST_F(IngestSheetCheckedLater, TheResultsActionsAreLargeControls)
+{
+    m_sheet->importButton()->click();
+    waitForPhase(IngestPhase::finished);
+    EXPECT_EQ(labelText("resultTitle"), QStringLiteral("Copia hecha"));
+    for (const char *name : { "verifyNow", "openInApp", "closeSheet" }) {
+        SCOPED_TRACE(name);
+        const auto *action = m_sheet->findChild<QPushButton *>(QLatin1String(name));
+        ASSERT_TRUE(action);
+        ASSERT_TRUE(QTest::qWaitFor([action] { return action->isVisible(); }, 10000));
+        EXPECT_GE(action->height(), 32);
+    }
+}

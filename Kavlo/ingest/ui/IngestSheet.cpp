@@ -1139,10 +1139,16 @@ void IngestSheet::rebuildResult()
 
     auto *actions = new QHBoxLayout;
     actions->setSpacing(10);
+    // The row's buttons are large controls, as tall as the bottom bar's.
+    const auto large = [](QPushButton *made) {
+        made->setMinimumHeight(32);
+        return made;
+    };
     if (!runner.verified() && !runner.cancelled() && !runner.records().isEmpty()) {
-        QPushButton *verify = button(QStringLiteral("Verificar ahora"), m_result);
+        QPushButton *verify = large(button(QStringLiteral("Verificar ahora"), m_result));
         verify->setIcon(Symbol::icon(
             QStringLiteral("checkmark.seal"), palette().color(QPalette::ButtonText), 16));
+        verify->setObjectName(QStringLiteral("verifyNow"));
         connect(verify, &QPushButton::clicked, m_model, [this] { m_model->runner().verifyNow(); });
         actions->addWidget(verify);
     }
@@ -1158,13 +1164,13 @@ void IngestSheet::rebuildResult()
     actions->addStretch(1);
     if (runner.resultFolder() && runner.copied() + runner.skipped() > 0) {
         const QString folder = *runner.resultFolder();
-        auto *open = new QPushButton(QStringLiteral("Abrir en Kavlo"), m_result);
+        auto *open = large(new QPushButton(QStringLiteral("Abrir en Kavlo"), m_result));
         open->setObjectName(QStringLiteral("openInApp"));
         DialogButtons::takesReturn(*open);
         connect(open, &QPushButton::clicked, this, [this, folder] { openInApp(folder); });
         actions->addWidget(open);
     }
-    QPushButton *close = button(QStringLiteral("Cerrar"), m_result);
+    QPushButton *close = large(button(QStringLiteral("Cerrar"), m_result));
     close->setObjectName(QStringLiteral("closeSheet"));
     connect(close, &QPushButton::clicked, &m_dialog, &QDialog::reject);
     actions->addWidget(close);
