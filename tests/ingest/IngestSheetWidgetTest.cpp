@@ -923,3 +923,17 @@ TEST_F(IngestSheetCheckedLater, TheResultsActionsAreLargeControls)
         EXPECT_GE(action->height(), 32);
     }
 }
+
+// The chevron between "Copiar" and "Verificar" is drawn in the shared tertiary text colour.
+TEST_F(IngestSheetWidget, TheStepsChevronIsInTheTertiaryColour)
+{
+    m_sheet->importButton()->click();
+    QCoreApplication::processEvents();
+    waitForPhase(IngestPhase::finished);
+    const auto *chevron = m_sheet->findChild<QLabel *>(QStringLiteral("stepsChevron"));
+    ASSERT_TRUE(chevron);
+    const QImage expected = Symbol::pixmap(
+        QStringLiteral("chevron.right"), tertiaryTextColor(), 14, chevron->devicePixelRatioF())
+                                .toImage();
+    EXPECT_EQ(chevron->pixmap().toImage(), expected);
+}

@@ -989,9 +989,10 @@ void IngestSheet::refreshRun()
         };
         step(1, QStringLiteral("Copiar"), verifying, !verifying);
         if (runner.willVerify()) {
-            QColor tertiary = secondaryTextColor(this);
-            tertiary.setAlphaF(0.35);
-            steps->addWidget(symbolLabel(QStringLiteral("chevron.right"), tertiary, 14, m_steps));
+            QLabel *chevron
+                = symbolLabel(QStringLiteral("chevron.right"), tertiaryTextColor(), 14, m_steps);
+            chevron->setObjectName(QStringLiteral("stepsChevron"));
+            steps->addWidget(chevron);
             step(2, QStringLiteral("Verificar"), false, verifying);
         }
         static_cast<QHBoxLayout *>(steps)->addStretch(1);
