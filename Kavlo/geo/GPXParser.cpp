@@ -7,7 +7,11 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
+
+#include <locale.h>
 
 void sortTrackPoints(QList<TrackPoint> &points)
 {
@@ -76,14 +80,21 @@ std::optional<QDateTime> parseTrackDate(QStringView text)
 
 namespace {
 
-// A whole text read as a C number: no blank around it, point as decimal mark.
+// A whole text read as the C library reads a number in the C locale, whatever the process's
+// locale: sign, digits with a point as decimal mark, exponent, and the library's hexadecimal,
+// infinity and not-a-number forms (the callers' range tests turn the last two away). No blank
+// around it.
 std::optional<double> readNumber(QStringView text)
 {
     if (text.isEmpty() || text.front().isSpace() || text.back().isSpace())
         return std::nullopt;
-    bool ok = false;
-    const double value = text.toString().toDouble(&ok);
-    return ok ? std::optional(value) : std::nullopt;
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    const QByteArray bytes = text.toUtf8();
+    char *end = nullptr;
+    const double value = strtod_l(bytes.constData(), &end, cLocale);
+    if (end == bytes.constData() || end != bytes.constData() + bytes.size())
+        return std::nullopt;
+    return value;
 }
 
 std::optional<double> usableAltitude(std::optional<double> value)

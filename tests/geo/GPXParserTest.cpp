@@ -85,6 +85,51 @@ TEST(GPXParser, MetadataTimeAddsNothingAndLaterPointsComeSortedStably)
     EXPECT_EQ(points[2].lat, 3);
 }
 
+// Latitudes, longitudes and altitudes are read the way the C library reads a number: its
+// hexadecimal form too, and its forms of infinity, which the range tests then turn away.
+TEST(GPXParser, NumbersReadAsTheCLibraryReadsThem)
+{
+    struct Case
+    {
+        const char *lat;
+        std::optional<double> expected;
+    };
+    const QList<Case> cases = {
+        { "43.5", 43.5 },
+        { "+43.5", 43.5 },
+        { "4.35e1", 43.5 },
+        { "0x1A", 26 },
+        { "0x1.8p4", 24 },
+        { "43.5 ", std::nullopt },
+        { "43.5x", std::nullopt },
+        { "1e400", std::nullopt },
+        { "infinity", std::nullopt },
+        { "-INF", std::nullopt },
+        { "nan(1)", std::nullopt },
+        { "", std::nullopt },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lat);
+        const QList<TrackPoint> points = GPXParser::parse(gpx(QByteArray("<trkpt lat=\"") + c.lat
+            + "\" lon=\"2\"><time>2024-05-01T10:20:30Z</time></trkpt>"));
+        ASSERT_EQ(points.size(), c.expected ? 1 : 0);
+        if (c.expected)
+            EXPECT_EQ(points.first().lat, *c.expected);
+    }
+
+    // A KML position whose longitude is "infinity" still takes its place beside the first time,
+    // and is dropped when the track pairs them: the later times keep their positions.
+    const QByteArray kml
+        = R"(<kml xmlns:gx="http://www.google.com/kml/ext/2.2"><Document><Placemark><gx:Track>
+          <when>2024-05-01T10:00:00Z</when><when>2024-05-01T10:00:10Z</when><when>2024-05-01T10:00:20Z</when>
+          <gx:coord>infinity 40.4</gx:coord><gx:coord>-3.7 40.4</gx:coord><gx:coord>-3.6 40.5</gx:coord>
+        </gx:Track></Placemark></Document></kml>)";
+    const QList<TrackPoint> kmlPoints = GPXParser::parse(kml);
+    ASSERT_EQ(kmlPoints.size(), 2);
+    EXPECT_EQ(kmlPoints[0], (TrackPoint { utc("2024-05-01T10:00:10Z"), 40.4, -3.7, std::nullopt }));
+    EXPECT_EQ(kmlPoints[1], (TrackPoint { utc("2024-05-01T10:00:20Z"), 40.5, -3.6, std::nullopt }));
+}
+
 TEST(GPXParser, TCXAndKMLTracks)
 {
     const QByteArray tcx = R"(<TrainingCenterDatabase><Activities><Activity><Lap><Track>

@@ -874,3 +874,66 @@ TEST_F(IngestSheetWidget, TheSourceButtonsAreLargeControls)
     EXPECT_EQ(refresh->height(), choose->height());
     EXPECT_EQ(choose->height(), m_sheet->importButton()->height());
 }
+
+// ---- The result pane's rows and the steps display --------------------------------------------
+
+// A destination card's count lines stand 6 points apart, closer than the card's parts (14).
+TEST_F(IngestSheetWidget, ACardsCountLinesStandSixPointsApart)
+{
+    m_sheet->importButton()->click();
+    waitForPhase(IngestPhase::finished);
+    QList<QLabel *> labels = m_sheet->findChildren<QLabel *>(QStringLiteral("countLabel"));
+    ASSERT_EQ(labels.size(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return labels.constFirst()->isVisible(); }, 10000));
+    std::sort(labels.begin(), labels.end(),
+        [](const QWidget *a, const QWidget *b) { return a->y() < b->y(); });
+    EXPECT_EQ(labels.at(0)->text(), QStringLiteral("Copiadas ahora"));
+    for (qsizetype i = 1; i < labels.size(); ++i) {
+        SCOPED_TRACE(labels.at(i)->text().toStdString());
+        const QWidget *above = labels.at(i - 1);
+        EXPECT_EQ(labels.at(i)->y() - (above->y() + above->height()), 6);
+    }
+}
+
+namespace {
+
+// An import without the full check: its result offers "Verificar ahora".
+class IngestSheetCheckedLater : public IngestSheetWidget
+{
+protected:
+    IngestSheetCheckedLater()
+    {
+        m_preferences.setValue(QStringLiteral("ingest.fullVerify"), false);
+    }
+};
+
+} // namespace
+
+// The result's actions are large controls, as tall as the bottom bar's buttons.
+TEST_F(IngestSheetCheckedLater, TheResultsActionsAreLargeControls)
+{
+    m_sheet->importButton()->click();
+    waitForPhase(IngestPhase::finished);
+    EXPECT_EQ(labelText("resultTitle"), QStringLiteral("Copia hecha"));
+    for (const char *name : { "verifyNow", "openInApp", "closeSheet" }) {
+        SCOPED_TRACE(name);
+        const auto *action = m_sheet->findChild<QPushButton *>(QLatin1String(name));
+        ASSERT_TRUE(action);
+        ASSERT_TRUE(QTest::qWaitFor([action] { return action->isVisible(); }, 10000));
+        EXPECT_GE(action->height(), 32);
+    }
+}
+
+// The chevron between "Copiar" and "Verificar" is drawn in the shared tertiary text colour.
+TEST_F(IngestSheetWidget, TheStepsChevronIsInTheTertiaryColour)
+{
+    m_sheet->importButton()->click();
+    QCoreApplication::processEvents();
+    waitForPhase(IngestPhase::finished);
+    const auto *chevron = m_sheet->findChild<QLabel *>(QStringLiteral("stepsChevron"));
+    ASSERT_TRUE(chevron);
+    const QImage expected = Symbol::pixmap(
+        QStringLiteral("chevron.right"), tertiaryTextColor(), 14, chevron->devicePixelRatioF())
+                                .toImage();
+    EXPECT_EQ(chevron->pixmap().toImage(), expected);
+}

@@ -989,9 +989,10 @@ void IngestSheet::refreshRun()
         };
         step(1, QStringLiteral("Copiar"), verifying, !verifying);
         if (runner.willVerify()) {
-            QColor tertiary = secondaryTextColor(this);
-            tertiary.setAlphaF(0.35);
-            steps->addWidget(symbolLabel(QStringLiteral("chevron.right"), tertiary, 14, m_steps));
+            QLabel *chevron
+                = symbolLabel(QStringLiteral("chevron.right"), tertiaryTextColor(), 14, m_steps);
+            chevron->setObjectName(QStringLiteral("stepsChevron"));
+            steps->addWidget(chevron);
             step(2, QStringLiteral("Verificar"), false, verifying);
         }
         static_cast<QHBoxLayout *>(steps)->addStretch(1);
@@ -1085,15 +1086,20 @@ void IngestSheet::rebuildResult()
         pill->setObjectName(QStringLiteral("statePill"));
         content->addWidget(pill, 0, Qt::AlignLeft);
 
+        // The counts stand closer together than the card's parts: one column, 6 apart.
+        auto *counts = new QVBoxLayout;
+        counts->setSpacing(6);
         for (const auto &[label, value] : ingestCountRows(dest)) {
             auto *row = new QHBoxLayout;
             QLabel *name = plainLabel(label, card, 13.5);
+            name->setObjectName(QStringLiteral("countLabel"));
             setTextColor(name, secondaryTextColor(card));
             row->addWidget(name);
             row->addStretch(1);
             row->addWidget(plainLabel(value, card, 13.5, QFont::Medium));
-            content->addLayout(row);
+            counts->addLayout(row);
         }
+        content->addLayout(counts);
         if (!dest.errors.isEmpty()) {
             // Every line, selectable, scrolling within a dark rounded box at most 130 high.
             auto *box = new QFrame(card);
@@ -1134,10 +1140,16 @@ void IngestSheet::rebuildResult()
 
     auto *actions = new QHBoxLayout;
     actions->setSpacing(10);
+    // The row's buttons are large controls, as tall as the bottom bar's.
+    const auto large = [](QPushButton *made) {
+        made->setMinimumHeight(32);
+        return made;
+    };
     if (!runner.verified() && !runner.cancelled() && !runner.records().isEmpty()) {
-        QPushButton *verify = button(QStringLiteral("Verificar ahora"), m_result);
+        QPushButton *verify = large(button(QStringLiteral("Verificar ahora"), m_result));
         verify->setIcon(Symbol::icon(
             QStringLiteral("checkmark.seal"), palette().color(QPalette::ButtonText), 16));
+        verify->setObjectName(QStringLiteral("verifyNow"));
         connect(verify, &QPushButton::clicked, m_model, [this] { m_model->runner().verifyNow(); });
         actions->addWidget(verify);
     }
@@ -1153,13 +1165,13 @@ void IngestSheet::rebuildResult()
     actions->addStretch(1);
     if (runner.resultFolder() && runner.copied() + runner.skipped() > 0) {
         const QString folder = *runner.resultFolder();
-        auto *open = new QPushButton(QStringLiteral("Abrir en Kavlo"), m_result);
+        auto *open = large(new QPushButton(QStringLiteral("Abrir en Kavlo"), m_result));
         open->setObjectName(QStringLiteral("openInApp"));
         DialogButtons::takesReturn(*open);
         connect(open, &QPushButton::clicked, this, [this, folder] { openInApp(folder); });
         actions->addWidget(open);
     }
-    QPushButton *close = button(QStringLiteral("Cerrar"), m_result);
+    QPushButton *close = large(button(QStringLiteral("Cerrar"), m_result));
     close->setObjectName(QStringLiteral("closeSheet"));
     connect(close, &QPushButton::clicked, &m_dialog, &QDialog::reject);
     actions->addWidget(close);
