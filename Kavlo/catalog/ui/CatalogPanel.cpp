@@ -16,6 +16,7 @@
 #include "settings/ui/HelpButton.h"
 #include "settings/ui/SettingsHeader.h"
 #include "views/common/Accent.h"
+#include "views/common/Divider.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/LabelLook.h"
 #include "views/common/Symbol.h"
@@ -48,16 +49,6 @@ QColor warningColor()
 QString secondaryStyle()
 {
     return QStringLiteral("color: rgba(255,255,255,140)");
-}
-
-// The line under each row: one plain pixel of white at 10 %, the application's divider.
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 26);"));
-    return line;
 }
 
 // The caption font: a point smaller than the one given.
@@ -387,7 +378,7 @@ void CatalogPanel::rebuild()
             layout->addWidget(trash);
         }
         m_rows->addWidget(row);
-        m_rows->addWidget(divider(m_listBox));
+        m_rows->addWidget(faintDivider(m_listBox));
     }
 
     QMenu *menu = m_add->menu();

@@ -11,6 +11,7 @@
 #include "settings/ui/SSection.h"
 #include "views/common/ControlColors.h"
 #include "views/common/DialogButtons.h"
+#include "views/common/Divider.h"
 #include "views/common/Symbol.h"
 
 #include <QButtonGroup>
@@ -29,15 +30,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 26);"));
-    return line;
-}
 
 QLabel *textLabel(
     const QString &text, qreal points, QFont::Weight weight, bool secondary, QWidget *parent)
@@ -74,9 +66,9 @@ PreselectSheet::PreselectSheet(CoreState &state, QDialog &dialog)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(makeHeader());
-    layout->addWidget(divider(this));
+    layout->addWidget(faintDivider(this));
     layout->addWidget(makeForm(), 1);
-    layout->addWidget(divider(this));
+    layout->addWidget(faintDivider(this));
     layout->addWidget(makeFooter());
 
     connect(&m_state, &CoreState::selectionChanged, this, &PreselectSheet::refreshCounts);

@@ -15,6 +15,7 @@
 #include "settings/ui/SSection.h"
 #include "views/common/ControlColors.h"
 #include "views/common/DialogButtons.h"
+#include "views/common/Divider.h"
 #include "views/common/LabelLook.h"
 #include "views/common/SegmentedPicker.h"
 #include "views/common/Symbol.h"
@@ -41,15 +42,6 @@ namespace {
 
 constexpr int kMinimumShown = 15;
 constexpr int kTopChoices[] = { 10, 20, 30, 50 };
-
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 26);"));
-    return line;
-}
 
 QLabel *wrappedLabel(const QString &text, QWidget *parent, bool secondary = false)
 {
@@ -96,7 +88,7 @@ TasteSheet::TasteSheet(AppState &state, QDialog &dialog, TasteCenter &center)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(makeHeader());
-    layout->addWidget(divider(this));
+    layout->addWidget(faintDivider(this));
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -123,7 +115,7 @@ TasteSheet::TasteSheet(AppState &state, QDialog &dialog, TasteCenter &center)
     scroll->setWidget(form);
     layout->addWidget(scroll, 1);
 
-    layout->addWidget(divider(this));
+    layout->addWidget(faintDivider(this));
     auto *footer = new QWidget(this);
     auto *footerRow = new QHBoxLayout(footer);
     footerRow->setContentsMargins(14, 14, 14, 14);

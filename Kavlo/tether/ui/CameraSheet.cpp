@@ -13,6 +13,7 @@
 #include "tether/CameraHub.h"
 #include "upload/UploadStore.h"
 #include "views/common/DialogButtons.h"
+#include "views/common/Divider.h"
 #include "views/common/FocusScreen.h"
 #include "views/common/LabelLook.h"
 #include "views/common/PortField.h"
@@ -38,15 +39,6 @@ namespace {
 QColor orange()
 {
     return SystemColors::orange();
-}
-
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 26);"));
-    return line;
 }
 
 QLabel *secondaryLabel(const QString &text, QWidget *parent, qreal points = 0)
@@ -116,7 +108,7 @@ CameraSheet::CameraSheet(AppState &state, QDialog &dialog, CameraHub *hub, Uploa
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(makeHeader());
-    layout->addWidget(divider(this));
+    layout->addWidget(faintDivider(this));
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -133,7 +125,7 @@ CameraSheet::CameraSheet(AppState &state, QDialog &dialog, CameraHub *hub, Uploa
     sections->addStretch(1);
     scroll->setWidget(form);
     layout->addWidget(scroll, 1);
-    layout->addWidget(divider(this));
+    layout->addWidget(faintDivider(this));
     layout->addWidget(makeFooter());
 
     // On appearing: this computer's addresses, and while nothing is received, the open folder

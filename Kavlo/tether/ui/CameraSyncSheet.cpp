@@ -14,6 +14,7 @@
 #include "tether/ui/OffsetEditor.h"
 #include "views/common/ControlColors.h"
 #include "views/common/DialogButtons.h"
+#include "views/common/Divider.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/FocusScreen.h"
 #include "views/common/LabelLook.h"
@@ -42,15 +43,6 @@ namespace {
 // or the date where the desktop's fonts are wider.
 constexpr int kPairCardWidth = 170;
 constexpr int kPairCardMaxWidth = 260;
-
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 26);"));
-    return line;
-}
 
 // `label` as plain text at a point size and weight, in the secondary colour when asked.
 template<typename Label>
@@ -161,7 +153,7 @@ CameraSyncSheet::CameraSyncSheet(AppState &state, QDialog &dialog)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(makeHeader());
-    layout->addWidget(divider(this));
+    layout->addWidget(faintDivider(this));
     m_middle = new QStackedWidget(this);
     m_middle->addWidget(makeLoadingView());
     auto *empty = new QWidget(m_middle);
@@ -180,7 +172,7 @@ CameraSyncSheet::CameraSyncSheet(AppState &state, QDialog &dialog)
     scroll->setWidget(sections);
     m_middle->addWidget(scroll);
     layout->addWidget(m_middle, 1);
-    layout->addWidget(divider(this));
+    layout->addWidget(faintDivider(this));
     layout->addWidget(makeFooter());
 
     connect(&m_state, &AppState::metaDoneChanged, this, &CameraSyncSheet::showProgress);
@@ -328,7 +320,7 @@ void CameraSyncSheet::buildEmptyState()
                                  13, QFont::Normal, true, parent),
         0, Qt::AlignHCenter);
     if (m_sync.cams.size() == 1) {
-        QFrame *line = divider(parent);
+        QFrame *line = faintDivider(parent);
         line->setFixedWidth(300);
         m_emptyLayout->addSpacing(8);
         m_emptyLayout->addWidget(line, 0, Qt::AlignHCenter);
@@ -552,7 +544,7 @@ QWidget *CameraSyncSheet::makeCameraList()
         layout->addLayout(controls);
         column->addWidget(line);
         if (i + 1 < m_sync.cams.size())
-            column->addWidget(divider(card));
+            column->addWidget(faintDivider(card));
 
         connect(row.editor, &OffsetEditor::secondsEdited, this,
             [this, key](double seconds) { setOffset(key, seconds); });
