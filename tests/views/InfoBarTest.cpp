@@ -162,6 +162,26 @@ TEST_F(InfoBarTest, ANarrowBarShortensItsWordsAndKeepsThePositionWhole)
     }
 }
 
+// A short text takes its own width only: the next item follows 14 after its last letter.
+TEST_F(InfoBarTest, AShortTextLeavesOnlyTheBarsSpacingAfterIt)
+{
+    QWidget preview;
+    barUnder(preview, QStringLiteral("IMG_0001.JPG"));
+    QCoreApplication::processEvents();
+    const QLabel *kinds = nullptr;
+    const QLabel *stars = nullptr;
+    for (const QLabel *label : preview.findChildren<QLabel *>()) {
+        if (label->text() == QStringLiteral("JPG"))
+            kinds = label;
+        if (label->text() == QStringLiteral("★★★★"))
+            stars = label;
+    }
+    ASSERT_TRUE(kinds);
+    ASSERT_TRUE(stars);
+    const int lastLetter = kinds->x() + kinds->fontMetrics().horizontalAdvance(kinds->text());
+    EXPECT_NEAR(stars->x() - lastLetter, 14, 1);
+}
+
 TEST_F(InfoBarTest, AShortenedTextShowsNoTip)
 {
     QWidget preview;

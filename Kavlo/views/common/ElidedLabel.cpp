@@ -6,6 +6,8 @@
 #include <QTextDocument>
 #include <QToolTip>
 
+#include <algorithm>
+
 namespace {
 
 const QString kEllipsis = QStringLiteral("…");
@@ -93,7 +95,10 @@ QString ElidedLabel::shown() const
 
 QSize ElidedLabel::minimumSizeHint() const
 {
-    return QSize(fontMetrics().horizontalAdvance(kEllipsis) * 3, QLabel::minimumSizeHint().height());
+    // Room to shorten down to, but never more than the whole text takes: the layouts widen an item
+    // to its least size, which would leave a gap after a short text.
+    const int shortest = fontMetrics().horizontalAdvance(kEllipsis) * 3;
+    return QSize(std::min(shortest, QLabel::sizeHint().width()), QLabel::minimumSizeHint().height());
 }
 
 void ElidedLabel::paintEvent(QPaintEvent *event)
