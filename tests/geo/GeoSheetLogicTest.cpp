@@ -43,6 +43,26 @@ TEST(GeoSheetLogic, SpotsAndMapCells)
     EXPECT_TRUE(GeoSheet::cellKey(std::nan(""), 0, 1, 1).isEmpty());
 }
 
+TEST(GeoSheetLogic, SpotKeysRoundAsTheCLibraryDoes)
+{
+    // Exact halves in binary (40.125, 0.625, 3.375) go to the even digit; the point stays a point.
+    const QList<std::pair<std::pair<double, double>, QString>> cases = {
+        { { 40.125, -3.375 }, "40.12,-3.38" },
+        { { 0.125, 0.625 }, "0.12,0.62" },
+        { { -0.125, 179.875 }, "-0.12,179.88" },
+        { { -0.001, 5 }, "-0.00,5.00" },
+        { { 40.4121, -3.7043 }, "40.41,-3.70" },
+        { { 2.675, -90 }, "2.67,-90.00" },
+    };
+    for (const auto &[position, key] : cases) {
+        const auto spots = GeoSheet::spotClusters(itemsAt({ position }), 20);
+        ASSERT_EQ(spots.size(), 1);
+        EXPECT_EQ(spots[0].id, key) << position.first << "," << position.second;
+    }
+    // 40.125 rounds down and 40.128 up, so they are two spots.
+    EXPECT_EQ(GeoSheet::spotClusters(itemsAt({ { 40.125, 1 }, { 40.128, 1 } }), 20).size(), 2);
+}
+
 TEST(GeoSheetLogic, ClustersOrderedBySizeStablyAndLimited)
 {
     QList<std::pair<double, double>> positions;
