@@ -360,6 +360,23 @@ protected:
         return *m_view->strip();
     }
 
+    // Photos 1 and 2 at one place, with no place names to look up: the sheet shows one cluster.
+    void placeTwoPhotosTogether()
+    {
+        Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"), unreachableAddress());
+        m_photos[1]->setMeta(locatedMeta(43.0, -8.0));
+        m_photos[2]->setMeta(locatedMeta(43.0, -8.0));
+    }
+    // The sheet shown with the card of its one cluster open.
+    void openTheOneCluster()
+    {
+        m_dialog->show();
+        GeoSheet &sheet = m_view->sheet();
+        sheet.update();
+        ASSERT_EQ(sheet.derived().locatedClusters.size(), 1);
+        sheet.openCluster(sheet.derived().locatedClusters.first());
+    }
+
     void click(int row, Qt::KeyboardModifiers modifiers = {})
     {
         PhotoStrip *strip = m_view->strip();
@@ -465,10 +482,7 @@ TEST(ClusterCard, TextsOfTheCard)
 
 TEST_F(GeoSheetViewTest, APinOpensTheCardAndItsButtonsAct)
 {
-    // No place names here.
-    Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"), unreachableAddress());
-    m_photos[1]->setMeta(locatedMeta(43.0, -8.0));
-    m_photos[2]->setMeta(locatedMeta(43.0, -8.0));
+    placeTwoPhotosTogether();
     m_dialog->show();
     GeoSheet &sheet = m_view->sheet();
     sheet.stripFilter = StripFilter::without;
@@ -611,17 +625,11 @@ TEST_F(GeoSheetViewTest, TheCardAndASpotRowBackOnScreenAskForTheirPlaceAgain)
 
 TEST_F(GeoSheetViewTest, TheCardShowsSmallThumbnailsFittedWithRoundedCornersOverAShadow)
 {
-    // No place names here.
-    Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"), unreachableAddress());
-    m_photos[1]->setMeta(locatedMeta(43.0, -8.0));
-    m_photos[2]->setMeta(locatedMeta(43.0, -8.0));
+    placeTwoPhotosTogether();
     cacheRedThumbnail(*m_photos[1], QSize(400, 300));
     cacheRedThumbnail(*m_photos[2], QSize(200, 300));
-    m_dialog->show();
+    ASSERT_NO_FATAL_FAILURE(openTheOneCluster());
     GeoSheet &sheet = m_view->sheet();
-    sheet.update();
-    ASSERT_EQ(sheet.derived().locatedClusters.size(), 1);
-    sheet.openCluster(sheet.derived().locatedClusters.first());
     ASSERT_TRUE(m_view->card()->isVisible());
 
     QWidget *row = m_view->card()->findChild<QScrollArea *>()->widget();
@@ -696,15 +704,9 @@ QString toolTipAt(QWidget *widget, QPoint at)
 // Resting the pointer on a thumbnail of the card names its photo; a gap between two names none.
 TEST_F(GeoSheetViewTest, TheCardsThumbnailsNameTheirPhotos)
 {
-    // No place names here.
-    Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"), unreachableAddress());
-    m_photos[1]->setMeta(locatedMeta(43.0, -8.0));
-    m_photos[2]->setMeta(locatedMeta(43.0, -8.0));
-    m_dialog->show();
+    placeTwoPhotosTogether();
+    ASSERT_NO_FATAL_FAILURE(openTheOneCluster());
     GeoSheet &sheet = m_view->sheet();
-    sheet.update();
-    ASSERT_EQ(sheet.derived().locatedClusters.size(), 1);
-    sheet.openCluster(sheet.derived().locatedClusters.first());
     QWidget *row = m_view->card()->findChild<QScrollArea *>()->widget();
     ASSERT_TRUE(row);
     const QString first = PlainText::toolTip(sheet.clusterPhotos[0]->name());
@@ -877,15 +879,9 @@ TEST(SpotRowThumbnail, NamesItsFirstPhotoOverTheThumbnailOnly)
 // between two thumbnails, or one that ends away from where it began, brings none.
 TEST_F(GeoSheetViewTest, TheCardPicksOnlyTheThumbnailClicked)
 {
-    // No place names here.
-    Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"), unreachableAddress());
-    m_photos[1]->setMeta(locatedMeta(43.0, -8.0));
-    m_photos[2]->setMeta(locatedMeta(43.0, -8.0));
-    m_dialog->show();
+    placeTwoPhotosTogether();
+    ASSERT_NO_FATAL_FAILURE(openTheOneCluster());
     GeoSheet &sheet = m_view->sheet();
-    sheet.update();
-    ASSERT_EQ(sheet.derived().locatedClusters.size(), 1);
-    sheet.openCluster(sheet.derived().locatedClusters.first());
     QWidget *row = m_view->card()->findChild<QScrollArea *>()->widget();
     ASSERT_TRUE(row);
     const QUuid first = sheet.clusterPhotos[0]->id();
@@ -922,14 +918,9 @@ TEST_F(GeoSheetViewTest, TheCardPicksOnlyTheThumbnailClicked)
 // place the photos being placed by hand at the point under the card, or pan.
 TEST_F(GeoSheetViewTest, TheCardKeepsItsClicksAndDragsFromTheMap)
 {
-    // No place names here.
-    Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"), unreachableAddress());
-    m_photos[1]->setMeta(locatedMeta(43.0, -8.0));
-    m_photos[2]->setMeta(locatedMeta(43.0, -8.0));
-    m_dialog->show();
+    placeTwoPhotosTogether();
+    ASSERT_NO_FATAL_FAILURE(openTheOneCluster());
     GeoSheet &sheet = m_view->sheet();
-    sheet.update();
-    sheet.openCluster(sheet.derived().locatedClusters.first());
     ClusterCard *card = m_view->card();
     ASSERT_TRUE(card->isVisible());
     sheet.picking = true;
