@@ -730,6 +730,33 @@ TEST_F(IngestSheetWidget, ADisksErrorLinesSitInADarkRoundedBox)
     EXPECT_NEAR(corner.red(), outside.red(), 3) << corner.name().toStdString();
 }
 
+// Two disks, the backup one unable to take the copies: the cards stand side by side from the same
+// top, each as tall as its own content, so the card without error lines stays short.
+TEST_F(IngestSheetWidget, EachDisksCardTakesItsOwnHeight)
+{
+    m_dir.write(QStringLiteral("blocker"), QByteArray("not a folder"));
+    m_preferences.setValue(QStringLiteral("ingest.backupOn"), true);
+    m_preferences.setValue(
+        QStringLiteral("ingest.backup"), m_dir.filePath(QStringLiteral("blocker/backup")));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_sheet->importButton()->isEnabled(); }, 10000));
+    m_sheet->importButton()->click();
+    waitForPhase(IngestPhase::finished);
+    auto *box = m_sheet->findChild<QFrame *>(QStringLiteral("destErrors"));
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(QTest::qWaitFor([box] { return box->isVisible(); }, 10000));
+    QList<DestCard *> cards = m_sheet->findChildren<DestCard *>();
+    ASSERT_EQ(cards.size(), 2);
+    std::sort(cards.begin(), cards.end(),
+        [](const QWidget *a, const QWidget *b) { return a->x() < b->x(); });
+    const DestCard *work = cards.at(0);
+    const DestCard *backup = cards.at(1);
+    ASSERT_EQ(box->parentWidget(), backup);
+    EXPECT_TRUE(work->findChildren<QFrame *>(QStringLiteral("destErrors")).isEmpty());
+    EXPECT_EQ(work->y(), backup->y());
+    EXPECT_EQ(work->height(), std::max(250, work->sizeHint().height()));
+    EXPECT_LT(work->height(), backup->height());
+}
+
 // A switch row turns its switch wherever it is clicked: on its title and on its hint too.
 TEST_F(IngestSheetWidget, ASwitchRowTurnsItsSwitchWhereverItIsClicked)
 {

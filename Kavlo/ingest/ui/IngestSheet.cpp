@@ -1134,7 +1134,9 @@ void IngestSheet::rebuildResult()
                 [this, folder] { FileReveal::show(m_state, { folder }); });
             content->addWidget(reveal, 0, Qt::AlignLeft);
         }
-        cards->addWidget(card, 1);
+        // From the row's top, each as tall as its own content: error lines lengthen their
+        // card only.
+        cards->addWidget(card, 1, Qt::AlignTop);
     }
     layout->addLayout(cards);
 
