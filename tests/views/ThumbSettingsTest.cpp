@@ -108,6 +108,60 @@ TEST_F(ThumbSettingsTest, APresetCardDrawsItsSymbolAtFifteenPixelsOnItsTile)
     }
 }
 
+// However narrow the columns, a card's texts stay inside its padding: the name wraps, the
+// description keeps to two lines, and the grid gives each card the height its texts need.
+TEST_F(ThumbSettingsTest, APresetCardsTextsStayInsideItsPaddingInNarrowColumns)
+{
+    ThumbSettings pane(*m_state);
+    pane.show();
+    const QList<ThumbPreset> &presets = ThumbPreset::all();
+    int narrowest = 1000;
+    int wrapped = 0;
+    // From three columns of wide cards down to two of the narrowest.
+    for (int width = 900; width >= 640; width -= 10) {
+        pane.resize(width, 800);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        for (qsizetype i = 0; i < presets.size(); ++i) {
+            SCOPED_TRACE(
+                presets.at(i).name.toStdString() + " in a pane " + std::to_string(width) + " wide");
+            QAbstractButton *card = pane.presetCard(int(i));
+            ASSERT_NE(card, nullptr);
+            narrowest = std::min(narrowest, card->width());
+            EXPECT_TRUE(card->hasHeightForWidth());
+            if (card->hasHeightForWidth())
+                EXPECT_GE(card->height(), card->heightForWidth(card->width()));
+            const QImage drawn = card->grab().toImage();
+            const int w = drawn.width();
+            const int h = drawn.height();
+            // Nothing but the card's own fill in its bottom padding, inside the border and its
+            // rounded corners.
+            const QColor fill = drawn.pixelColor(4, h / 2);
+            int inked = 0;
+            for (int y = h - 7; y <= h - 3; ++y) {
+                for (int x = 10; x < w - 10; ++x)
+                    inked += drawn.pixelColor(x, y) != fill ? 1 : 0;
+            }
+            EXPECT_EQ(inked, 0);
+            // A name too wide for the text column takes a second line and a taller card.
+            const QFont name = [&] {
+                QFont font = card->font();
+                font.setPixelSize(12);
+                font.setWeight(QFont::DemiBold);
+                return font;
+            }();
+            const int textWidth = w - (8 + 28 + 8) - 8;
+            if (QFontMetrics(name).horizontalAdvance(presets.at(i).name) > textWidth + 1) {
+                ++wrapped;
+                if (card->hasHeightForWidth())
+                    EXPECT_GT(card->heightForWidth(w), card->heightForWidth(1000));
+            }
+        }
+    }
+    EXPECT_LE(narrowest, 160);
+    EXPECT_GT(wrapped, 0);
+}
+
 TEST_F(ThumbSettingsTest, PresetsAndTheResetButtonSwitchTheDataOnButCleanLeavesItAlone)
 {
     ThumbSettings pane(*m_state);

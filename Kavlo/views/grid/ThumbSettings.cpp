@@ -25,6 +25,7 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QStandardItemModel>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -74,7 +75,9 @@ QLabel *numberLabel(QWidget *parent)
 }
 
 // A preset as a card: its symbol on a tile, its name and description; the accent marks the
-// preset whose lines are the current ones.
+// preset whose lines are the current ones. The name wraps onto as many lines as it needs and the
+// description onto two at most, the second ending in "…" when the text goes on; the card is as
+// tall as its texts at its width.
 class PresetCard final : public QAbstractButton
 {
 public:
@@ -87,7 +90,9 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
         setMinimumWidth(150);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
         setProperty("active", false);
     }
 
@@ -101,11 +106,12 @@ public:
     }
     bool isActive() const { return m_active; }
 
-    QSize sizeHint() const override
+    QSize sizeHint() const override { return QSize(150, heightForWidth(150)); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
     {
-        const int detail = QFontMetrics(pixelFont(font(), 10)).height() * 2;
-        const int text = QFontMetrics(pixelFont(font(), 12)).height() + 2 + detail;
-        return QSize(150, 8 + std::max(28, text) + 8);
+        const double text = nameHeight(width) + 2 + detailLines(width).size() * detailLineHeight();
+        return int(std::ceil(8 + std::max(28.0, text) + 8));
     }
 
 protected:
@@ -126,21 +132,61 @@ protected:
         painter.setFont(Symbol::font(15));
         painter.drawText(tile, Qt::AlignCenter, Symbol::glyph(m_preset.icon));
 
-        const double x = tile.right() + 8;
-        const double width = card.right() - 8 - x;
-        const QFont nameFont = pixelFont(font(), 12, QFont::DemiBold);
-        const QFontMetricsF nameMetrics(nameFont);
-        painter.setFont(nameFont);
+        const double x = textLeft;
+        const double width = textWidth(this->width());
+        const double nameBottom = 8 + nameHeight(this->width());
+        painter.setFont(nameFont());
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(QRectF(x, 8, width, nameMetrics.height()),
-            Qt::AlignLeft | Qt::AlignVCenter, m_preset.name);
-        painter.setFont(pixelFont(font(), 10));
+        painter.drawText(QRectF(x, 8, width, nameBottom - 8),
+            Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_preset.name);
+        painter.setFont(detailFont());
         painter.setPen(secondaryTextColor());
-        painter.drawText(QRectF(x, 8 + nameMetrics.height() + 2, width, height() - 16),
-            Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_preset.detail);
+        const QStringList lines = detailLines(this->width());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            painter.drawText(
+                QRectF(x, nameBottom + 2 + i * detailLineHeight(), width, detailLineHeight()),
+                Qt::AlignLeft | Qt::AlignVCenter, lines.at(i));
+        }
     }
 
 private:
+    // The texts start after the padding, the tile and the gap, and keep the padding on the right.
+    static constexpr double textLeft = 8 + 28 + 8;
+    static double textWidth(int width) { return std::max(1.0, width - textLeft - 8); }
+
+    QFont nameFont() const { return pixelFont(font(), 12, QFont::DemiBold); }
+    QFont detailFont() const { return pixelFont(font(), 10); }
+    double detailLineHeight() const { return QFontMetricsF(detailFont()).height(); }
+
+    double nameHeight(int width) const
+    {
+        return QFontMetricsF(nameFont())
+            .boundingRect(QRectF(0, 0, textWidth(width), 100000),
+                Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_preset.name)
+            .height();
+    }
+
+    QStringList detailLines(int width) const
+    {
+        const double room = textWidth(width);
+        QTextLayout layout(m_preset.detail, detailFont());
+        layout.beginLayout();
+        QStringList lines;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(room);
+            if (lines.size() == 1) {
+                // The second line takes the rest of the text, shortened to the width.
+                lines.append(QFontMetricsF(detailFont())
+                                 .elidedText(m_preset.detail.mid(line.textStart()).trimmed(),
+                                     Qt::ElideRight, room));
+                break;
+            }
+            lines.append(m_preset.detail.mid(line.textStart(), line.textLength()).trimmed());
+        }
+        layout.endLayout();
+        return lines;
+    }
+
     ThumbPreset m_preset;
     bool m_active = false;
 };
