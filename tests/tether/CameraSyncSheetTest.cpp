@@ -423,3 +423,30 @@ TEST_F(CameraSyncSheetTest, ThePairButtonsStandTogetherCentredBesideTheCards)
         EXPECT_LE(std::abs(above - below), 1) << above << " above, " << below << " below";
     }
 }
+
+// The window's symbols stand at their point sizes: the header's at 22, the empty state's camera
+// at 36, each section title's at 15.
+TEST_F(CameraSyncSheetTest, SymbolsStandAtTheirPointSizes)
+{
+    const auto side = [](const QWidget &within, const QString &name) {
+        const auto *label = within.findChild<QLabel *>(name);
+        return label ? label->pixmap().deviceIndependentSize().toSize() : QSize();
+    };
+    show({ photo(QStringLiteral("a.jpg"), Body {}, 0) });
+    {
+        CameraSyncSheet sheet(m_state, m_dialog);
+        ASSERT_EQ(sheet.page(), CameraSyncSheet::Page::empty);
+        const int header = SymbolDrawing::pixels(22);
+        const int empty = SymbolDrawing::pixels(36);
+        EXPECT_EQ(side(sheet, QStringLiteral("headerSymbol")), QSize(header, header));
+        EXPECT_EQ(side(sheet, QStringLiteral("emptySymbol")), QSize(empty, empty));
+    }
+    show({ photo(QStringLiteral("a1.jpg"), kCanon, 0), photo(QStringLiteral("b1.jpg"), kSony, 4) });
+    CameraSyncSheet sheet(m_state, m_dialog);
+    ASSERT_EQ(sheet.page(), CameraSyncSheet::Page::cameras);
+    const QList<QLabel *> titles = sheet.findChildren<QLabel *>(QStringLiteral("sectionSymbol"));
+    ASSERT_EQ(titles.size(), 2);
+    const int section = SymbolDrawing::pixels(15);
+    for (const QLabel *title : titles)
+        EXPECT_EQ(title->pixmap().deviceIndependentSize().toSize(), QSize(section, section));
+}

@@ -85,7 +85,9 @@ QWidget *sectionTitle(const QString &title, const QString &symbol, QWidget *pare
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    layout->addWidget(symbolLabel(symbol, Qt::white, 18, row));
+    QLabel *mark = symbolLabel(symbol, Qt::white, SymbolDrawing::pixels(15), row);
+    mark->setObjectName(QStringLiteral("sectionSymbol"));
+    layout->addWidget(mark);
     layout->addWidget(textLabel(title, 15, QFont::DemiBold, false, row));
     layout->addStretch(1);
     return row;
@@ -200,8 +202,10 @@ QWidget *CameraSyncSheet::makeHeader()
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(24, 16, 24, 16);
     row->setSpacing(12);
-    row->addWidget(symbolLabel(QStringLiteral("clock.arrow.2.circlepath"), Palette::accent(), 26,
-        header));
+    QLabel *mark = symbolLabel(QStringLiteral("clock.arrow.2.circlepath"), Palette::accent(),
+        SymbolDrawing::pixels(22), header);
+    mark->setObjectName(QStringLiteral("headerSymbol"));
+    row->addWidget(mark);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(textLabel(QStringLiteral("Sincronizar la hora de las cámaras"), 19,
@@ -307,9 +311,10 @@ void CameraSyncSheet::buildEmptyState()
 {
     QWidget *parent = m_middle->widget(int(Page::empty));
     m_emptyLayout->addStretch(1);
-    m_emptyLayout->addWidget(
-        symbolLabel(QStringLiteral("camera"), secondaryTextColor(), 36, parent), 0,
-        Qt::AlignHCenter);
+    QLabel *mark = symbolLabel(
+        QStringLiteral("camera"), secondaryTextColor(), SymbolDrawing::pixels(36), parent);
+    mark->setObjectName(QStringLiteral("emptySymbol"));
+    m_emptyLayout->addWidget(mark, 0, Qt::AlignHCenter);
     m_emptyTitle = textLabel(m_sync.cams.isEmpty()
             ? QStringLiteral("No hay datos de cámara en estas imágenes")
             : QStringLiteral("Todas las imágenes de esta carpeta son de la misma cámara"),
