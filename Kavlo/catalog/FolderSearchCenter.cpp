@@ -12,26 +12,12 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
-#include <QTextBoundaryFinder>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
 namespace {
-
-// Characters as the user sees them: an emoji, a flag or a letter with its combining accent is
-// one, however many code units it takes.
-qsizetype characterCount(const QString &text)
-{
-    if (isAscii(text))
-        return text.size();
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
-}
 
 QByteArray fileBytes(const QString &path)
 {

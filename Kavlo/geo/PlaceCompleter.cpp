@@ -2,24 +2,10 @@
 
 #include "geo/TypedCoordinate.h"
 #include "marks/IPTCData.h"
+#include "model/TextFolding.h"
 
 #include <QPointer>
-#include <QTextBoundaryFinder>
 #include <QTimer>
-
-namespace {
-
-// Characters as the user sees them: "é" typed as "e" and a combining accent is one.
-qsizetype characterCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
-}
-
-} // namespace
 
 PlaceCompleter::PlaceCompleter(std::shared_ptr<PlaceSearchService> service, QObject *parent)
     : QObject(parent)

@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <QList>
+#include <QTextBoundaryFinder>
 
 bool isAscii(QStringView text)
 {
@@ -54,4 +55,15 @@ QString foldedForSearch(QStringView text)
     }
 
     return bare.toCaseFolded().normalized(QString::NormalizationForm_C);
+}
+
+qsizetype characterCount(const QString &text)
+{
+    if (isAscii(text))
+        return text.size();
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
 }

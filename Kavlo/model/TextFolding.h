@@ -10,3 +10,7 @@ QString foldedForSearch(QStringView text);
 
 // Whether the text is plain ASCII, which folds by lower-casing alone.
 bool isAscii(QStringView text);
+
+// Characters as the user sees them: an emoji, a flag, or a letter written with its combining
+// accent is one, however many code units it takes.
+qsizetype characterCount(const QString &text);

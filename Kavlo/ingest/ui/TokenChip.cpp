@@ -1,6 +1,7 @@
 #include "ingest/ui/TokenChip.h"
 
 #include "ingest/NamePatternEdit.h"
+#include "model/TextFolding.h"
 #include "navigation/ui/SymbolDrawing.h"
 #include "views/common/ControlColors.h"
 #include "views/common/LabelLook.h"
@@ -17,7 +18,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextBoundaryFinder>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -43,15 +43,6 @@ QFont sizedFont(double points, QFont::Weight weight, bool monospaced = false)
 QColor primaryTextColor()
 {
     return Qt::white;
-}
-
-int graphemeCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
 }
 
 } // namespace
@@ -202,7 +193,7 @@ QColor TokenChip::outlineColor() const
 
 int TokenChip::textFieldWidth(const QString &text)
 {
-    const double width = 8.5 * graphemeCount(text) + 20;
+    const double width = 8.5 * characterCount(text) + 20;
     return int(std::lround(std::clamp(width, 70.0, 260.0)));
 }
 
