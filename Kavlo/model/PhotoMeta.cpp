@@ -1,5 +1,6 @@
 #include "model/PhotoMeta.h"
 
+#include "marks/IPTCData.h"
 #include "model/TextFolding.h"
 #include "platform/files/JsonValues.h"
 
@@ -14,23 +15,6 @@ namespace {
 constexpr qint64 kReferenceDateMs = 978307200000LL;
 // Dates further than this from the reference date are not held (milliseconds must fit 64 bits).
 constexpr double kMaxDateSeconds = 1e15;
-
-bool isBlank(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
-}
-
-// Trims spaces and tabs (not line breaks) from both ends.
-QString trimmedBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isBlank(text.at(start)))
-        ++start;
-    while (end > start && isBlank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
 
 bool isWordBreak(QChar c)
 {
@@ -232,14 +216,14 @@ std::optional<QString> PhotoMeta::cameraName() const
 {
     if (!model)
         return std::nullopt;
-    const QString trimmedModel = trimmedBlanks(*model);
+    const QString trimmedModel = trimmingSpaces(*model);
     if (trimmedModel.isEmpty())
         return std::nullopt;
     if (!make)
         return trimmedModel;
     // The make's first word. The search tests every photo's camera name, so the usual case (a
     // model that already names the make) allocates nothing.
-    const QString trimmedMake = trimmedBlanks(*make);
+    const QString trimmedMake = trimmingSpaces(*make);
     qsizetype start = 0;
     while (start < trimmedMake.size() && trimmedMake.at(start) == QLatin1Char(' '))
         ++start;

@@ -238,6 +238,12 @@ TEST(PhotoMeta, CameraName)
         {QStringLiteral("OLYMPUS IMAGING CORP."), QStringLiteral("E-M1MarkII"),
          QStringLiteral("Olympus E-M1MarkII")},
         {QStringLiteral("ÉCLAIR"), QStringLiteral("ACL"), QStringLiteral("Éclair ACL")},
+        // Every space character counts as a space, the no-break and the wide one too.
+        {std::nullopt, QStringLiteral("\u00a0X100\u3000"), QStringLiteral("X100")},
+        {QStringLiteral("ACME"), QStringLiteral("\u00a0\u2007"), std::nullopt},
+        {QStringLiteral("\u00a0\t"), QStringLiteral("X100"), QStringLiteral("X100")},
+        {QStringLiteral("\u00a0ACME CORPORATION"), QStringLiteral("X100\u00a0"),
+         QStringLiteral("Acme X100")},
     };
     for (const Case &c : cases) {
         const QString trace = c.make.value_or(QStringLiteral("-")) + QLatin1Char('|')
