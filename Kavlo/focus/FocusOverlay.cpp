@@ -1,6 +1,7 @@
 #include "focus/FocusOverlay.h"
 
 #include <QColorSpace>
+#include <QPainter>
 
 #include <algorithm>
 #include <array>
@@ -44,12 +45,20 @@ QImage focusPeakingOverlay(const QImage &image, bool clipping, bool peaking)
         if (!converted.isNull())
             source = converted;
     }
-    QImage work = (source.size() == QSize(w, h) ? source
-                                                : source.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
-                      .convertToFormat(QImage::Format_RGBX8888);
+    const QImage sized = source.size() == QSize(w, h)
+        ? source
+        : source.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage work(w, h, QImage::Format_RGBX8888);
     QImage overlay(w, h, QImage::Format_RGBA8888_Premultiplied);
-    if (work.isNull() || overlay.isNull() || work.size() != QSize(w, h))
+    if (sized.isNull() || work.isNull() || overlay.isNull())
         return {};
+    // Drawn over black, as into a fresh bitmap without alpha: a pixel that is partly
+    // transparent counts by the colour it leaves there, not by its own.
+    work.fill(Qt::black);
+    {
+        QPainter painter(&work);
+        painter.drawImage(0, 0, sized);
+    }
     overlay.fill(Qt::transparent);
     overlay.setColorSpace(QColorSpace::SRgb);
 

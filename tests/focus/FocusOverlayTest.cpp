@@ -115,3 +115,30 @@ TEST(FocusOverlay, PeakingLimit)
         EXPECT_EQ(bytesAt(overlay, 11, 10), kNone) << step;
     }
 }
+
+TEST(FocusOverlay, TransparentPartsCountAsDrawnOverBlack)
+{
+    // White at some opacity leaves that share of white on black: only an opaque white is blown,
+    // and a wholly transparent pixel is as black as a blocked shadow.
+    const struct
+    {
+        int alpha;
+        Bytes mark;
+    } cases[] = {
+        { 255, kRed },
+        { 250, kNone },
+        { 128, kNone },
+        { 3, kBlue },
+        { 0, kBlue },
+    };
+    for (const auto &c : cases) {
+        for (const QSize size : { QSize(40, 30), QSize(2, 2) }) {
+            SCOPED_TRACE(testing::Message() << c.alpha << " " << size.width());
+            QImage image(size, QImage::Format_ARGB32);
+            image.fill(qRgba(255, 255, 255, c.alpha));
+            const QImage overlay = focusPeakingOverlay(image, true, false);
+            ASSERT_FALSE(overlay.isNull());
+            EXPECT_EQ(count(overlay, c.mark), overlay.width() * overlay.height());
+        }
+    }
+}
