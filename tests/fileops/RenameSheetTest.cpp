@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QEasingCurve>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -265,6 +266,24 @@ TEST_F(RenameSheetTest, TheFootersButtonsAreLargeAndSetAt13Points)
     for (const QPushButton *button : { m_sheet->cancelButton(), m_sheet->renameButton() }) {
         SCOPED_TRACE(button->text().toStdString());
         EXPECT_GE(button->height(), 32);
+    }
+}
+
+TEST_F(RenameSheetTest, APreviewRowHasItsTwoLinesWithEightPointsAboveAndBelow)
+{
+    write(QStringLiteral("DSC_1.JPG"));
+    write(QStringLiteral("DSC_2.JPG"));
+    open();
+    QListView *list = m_sheet->previewList();
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    QFont name = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    name.setPixelSize(SymbolDrawing::pixels(13));
+    name.setWeight(QFont::Medium);
+    const int lines
+        = QFontMetrics(name).height() + 3 + QFontMetrics(SymbolDrawing::uiFont(11.5)).height();
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(list->visualRect(list->model()->index(row, 0)).height(), 8 + lines + 8);
     }
 }
 

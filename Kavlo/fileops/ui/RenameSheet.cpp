@@ -43,8 +43,6 @@
 
 namespace {
 
-constexpr int kRowHeight = 52;
-
 QColor orange()
 {
     return QColor::fromRgbF(1.0f, 0.58f, 0.0f);
@@ -395,7 +393,10 @@ void RenameRowDelegate::paint(
 
 QSize RenameRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
-    return QSize(300, kRowHeight);
+    // The two lines, 3 points apart, with 8 points above and below them.
+    const int lines = QFontMetrics(monoFont(13, QFont::Medium)).height() + 3
+        + QFontMetrics(SymbolDrawing::uiFont(11.5)).height();
+    return QSize(300, 8 + lines + 8);
 }
 
 // ---- The sheet ----------------------------------------------------------------------------------
