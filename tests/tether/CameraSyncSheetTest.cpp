@@ -28,6 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 using namespace CameraSyncTest;
@@ -449,4 +452,49 @@ TEST_F(CameraSyncSheetTest, SymbolsStandAtTheirPointSizes)
     const int section = SymbolDrawing::pixels(15);
     for (const QLabel *title : titles)
         EXPECT_EQ(title->pixmap().deviceIndependentSize().toSize(), QSize(section, section));
+}
+
+// The reference badge stands at its own height, centred beside the camera's name, on a capsule:
+// each row of its pixels begins where a shape with ends as round as half its height begins.
+TEST_F(CameraSyncSheetTest, TheReferenceBadgeIsACapsuleAtItsOwnHeight)
+{
+    show({ photo(QStringLiteral("a1.jpg"), kCanon, 0), photo(QStringLiteral("b1.jpg"), kSony, 4) });
+    QDialog dialog;
+    CameraSyncSheet sheet(m_state, dialog);
+    dialog.show();
+    ASSERT_EQ(sheet.page(), CameraSyncSheet::Page::cameras);
+    QCoreApplication::processEvents();
+    QLabel *badge = sheet.rows().at(0).badge;
+    const QLabel *name = sheet.rows().at(0).label;
+    ASSERT_FALSE(badge->isHidden());
+    ASSERT_GT(name->height(), badge->sizeHint().height());
+    EXPECT_EQ(badge->height(), badge->sizeHint().height());
+    const int nameMiddle = name->mapTo(&sheet, name->rect().center()).y();
+    const int badgeMiddle = badge->mapTo(&sheet, badge->rect().center()).y();
+    EXPECT_LE(std::abs(nameMiddle - badgeMiddle), 1);
+
+    const QImage image = badge->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    const QColor background = image.pixelColor(0, 0);
+    const auto differs = [&background](const QColor &color) {
+        return std::abs(color.red() - background.red())
+            + std::abs(color.green() - background.green())
+            + std::abs(color.blue() - background.blue())
+            > 12;
+    };
+    const qreal height = image.height() / ratio;
+    const qreal radius = height / 2;
+    for (int y = 0; y < image.height(); ++y) {
+        int first = -1;
+        for (int x = 0; x < image.width() / 2 && first < 0; ++x) {
+            if (differs(image.pixelColor(x, y)))
+                first = x;
+        }
+        const qreal centre = (y + 0.5) / ratio - radius;
+        const qreal edge
+            = radius - std::sqrt(std::max<qreal>(0, radius * radius - centre * centre));
+        SCOPED_TRACE(y);
+        ASSERT_GE(first, 0);
+        EXPECT_NEAR(first / ratio, edge, 1.5);
+    }
 }

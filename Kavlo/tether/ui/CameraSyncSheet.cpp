@@ -93,6 +93,37 @@ QWidget *sectionTitle(const QString &title, const QString &symbol, QWidget *pare
     return row;
 }
 
+// A word on a capsule of `fill`, padded 6 points at its sides and 2 above and below, at its own
+// height: its ends are as round as half that height.
+class CapsuleLabel final : public QLabel
+{
+public:
+    CapsuleLabel(const QString &text, const QColor &fill, QWidget *parent)
+        : QLabel(text, parent)
+        , m_fill(fill)
+    {
+        setContentsMargins(6, 2, 6, 2);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(m_fill);
+            const QRectF capsule(rect());
+            painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+        }
+        QLabel::paintEvent(event);
+    }
+
+private:
+    QColor m_fill;
+};
+
 // A faint rounded card (white at 0.045, an inner border at 0.08) with its content inside.
 QFrame *sectionCard(QWidget *parent, QVBoxLayout **content)
 {
@@ -512,19 +543,14 @@ QWidget *CameraSyncSheet::makeCameraList()
         // A long camera name and the date range shorten with "…" in a narrow window.
         row.label = styled(new ElidedLabel(summary), 14, QFont::DemiBold, false);
         nameRow->addWidget(row.label);
-        row.badge = textLabel(QStringLiteral("REFERENCIA"), 9, QFont::Bold, false, summary);
+        QColor wash = Palette::accent();
+        wash.setAlphaF(0.25f);
+        row.badge = styled(
+            new CapsuleLabel(QStringLiteral("REFERENCIA"), wash, summary), 9, QFont::Bold, false);
         QFont badgeFont = row.badge->font();
         badgeFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
         row.badge->setFont(badgeFont);
-        QColor wash = Palette::accent();
-        wash.setAlphaF(0.25f);
-        row.badge->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, %4);"
-                                                " border-radius: 7px; padding: 2px 6px;")
-                                     .arg(wash.red())
-                                     .arg(wash.green())
-                                     .arg(wash.blue())
-                                     .arg(wash.alpha()));
-        nameRow->addWidget(row.badge);
+        nameRow->addWidget(row.badge, 0, Qt::AlignVCenter);
         nameRow->addStretch(1);
         summaryLayout->addLayout(nameRow);
         row.summary = styled(new ElidedLabel(summary), 12, QFont::Normal, true);
