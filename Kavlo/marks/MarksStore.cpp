@@ -176,6 +176,9 @@ struct MarksStore::Private
         queue.debounce(kSaveKey, wait, [store] { store->writePending(); });
     }
     // Last, so that it goes first: the queue finishes what it was given while the rest lives.
+    // Normal priority, as the attribute and sidecar queues: the main thread waits on all three
+    // when marks are flushed (a folder change, quitting), and a waiting thread lends no priority
+    // to the one it waits on here, so a lowered queue would stall the window under load.
     SerialQueue queue{QStringLiteral("com.morvek.kavlo.marks")};
 };
 
