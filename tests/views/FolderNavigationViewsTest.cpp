@@ -16,6 +16,7 @@
 #include "search/SearchState.h"
 #include "views/bars/GridLookButtons.h"
 #include "views/bars/PathBar.h"
+#include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
 #include "views/common/HoverIconButton.h"
 #include "views/folders/FolderCell.h"
@@ -26,8 +27,11 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMenu>
 #include <QToolButton>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -364,6 +368,47 @@ TEST_F(FolderViewsTest, TheLookButtonsFlipAndFollowTheirSettings)
     EXPECT_EQ(buttons.onlyImageButton()->toolTip(),
         QStringLiteral(
             "Solo imagen: quita el nombre y los datos de debajo (se quedan las marcas)"));
+}
+
+TEST_F(FolderViewsTest, ALookButtonFadesAfterAClickAndFollowsOtherChangesAtOnce)
+{
+    const QString key = QStringLiteral("thumbOnlyImage");
+    GridLookButtons buttons(*m_prefs);
+    buttons.show();
+    // The fill behind a toggle's symbol, left of the symbol.
+    const auto fill = [&buttons](const QAbstractButton *button) {
+        const QPoint point = button->geometry().topLeft() + QPoint(3, button->height() / 2);
+        const QImage image = buttons.grab().toImage();
+        return image.pixelColor(point * image.devicePixelRatio());
+    };
+    const auto isAccent = [](const QColor &color) {
+        const QColor accent = accentColor();
+        return std::abs(color.red() - accent.red()) <= 3
+            && std::abs(color.green() - accent.green()) <= 3
+            && std::abs(color.blue() - accent.blue()) <= 3;
+    };
+    QAbstractButton *onlyImage = buttons.onlyImageButton();
+    const QColor off = fill(onlyImage);
+    EXPECT_FALSE(isAccent(off));
+    // Changed elsewhere: at once.
+    m_prefs->setValue(key, true);
+    EXPECT_TRUE(isAccent(fill(onlyImage)));
+    m_prefs->setValue(key, false);
+    EXPECT_EQ(fill(onlyImage), off);
+
+    // A click stores the setting at once; the fill comes in from where it stood.
+    onlyImage->click();
+    EXPECT_EQ(m_prefs->boolValue(key), true);
+    EXPECT_TRUE(onlyImage->isChecked());
+    EXPECT_EQ(fill(onlyImage), off);
+    EXPECT_TRUE(waitUntil([&] { return isAccent(fill(onlyImage)); }));
+    // And goes out the same way.
+    onlyImage->click();
+    EXPECT_EQ(m_prefs->boolValue(key), false);
+    EXPECT_TRUE(isAccent(fill(onlyImage)));
+    EXPECT_TRUE(waitUntil([&] { return fill(onlyImage) == off; }));
+    // The other toggle keeps its state all along.
+    EXPECT_TRUE(isAccent(fill(buttons.boxesButton())));
 }
 
 } // namespace

@@ -6,11 +6,15 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QVariantAnimation>
 
 namespace {
 
 const QString kBoxes = QStringLiteral("thumbBoxes");
 const QString kOnlyImage = QStringLiteral("thumbOnlyImage");
+
+// How long a toggle takes to light up or go out after a click on it.
+constexpr int kFadeMs = 150;
 
 // One toggle: its symbol white on the accent while on, dimmed on nothing while off.
 class LookToggle final : public QAbstractButton
@@ -24,6 +28,32 @@ public:
         setFixedSize(28, 22);
         setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::ArrowCursor);
+        m_fade = new QVariantAnimation(this);
+        m_fade->setDuration(kFadeMs);
+        m_fade->setEasingCurve(QEasingCurve::OutCubic);
+        connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            m_level = value.toDouble();
+            update();
+        });
+    }
+
+    // Shows the setting's state: fading from where the toggle stands when the change came from a
+    // click on it, at once when it was made elsewhere.
+    void showOn(bool on, bool fade)
+    {
+        setChecked(on);
+        if (on == m_on)
+            return;
+        m_on = on;
+        m_fade->stop();
+        if (fade) {
+            m_fade->setStartValue(m_level);
+            m_fade->setEndValue(on ? 1.0 : 0.0);
+            m_fade->start();
+        } else {
+            m_level = on ? 1 : 0;
+            update();
+        }
     }
 
 protected:
@@ -31,17 +61,23 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        if (isChecked()) {
+        if (m_level > 0) {
+            QColor fill = accentColor();
+            fill.setAlphaF(float(m_level));
             painter.setPen(Qt::NoPen);
-            painter.setBrush(accentColor());
+            painter.setBrush(fill);
             painter.drawRoundedRect(QRectF(rect()), 5, 5);
         }
-        SymbolDrawing::draw(painter, m_symbol, rect(),
-            isChecked() ? QColor(Qt::white) : SymbolDrawing::white(0.55), 13);
+        SymbolDrawing::draw(
+            painter, m_symbol, rect(), SymbolDrawing::white(0.55 + 0.45 * m_level), 13);
     }
 
 private:
     QString m_symbol;
+    bool m_on = false;
+    // How far the toggle is lit: 0 off, 1 on, in between while it fades.
+    double m_level = 0;
+    QVariantAnimation *m_fade = nullptr;
 };
 
 } // namespace
@@ -61,10 +97,14 @@ GridLookButtons::GridLookButtons(Preferences &preferences, QWidget *parent)
     setFixedSize(sizeHint());
     // A click flips the stored setting; the buttons show what is stored.
     connect(m_boxes, &QAbstractButton::clicked, this, [this] {
+        m_clicked = m_boxes;
         m_preferences.setValue(kBoxes, !m_preferences.boolValue(kBoxes).value_or(true));
+        m_clicked = nullptr;
     });
     connect(m_onlyImage, &QAbstractButton::clicked, this, [this] {
+        m_clicked = m_onlyImage;
         m_preferences.setValue(kOnlyImage, !m_preferences.boolValue(kOnlyImage).value_or(false));
+        m_clicked = nullptr;
     });
     connect(&m_preferences, &Preferences::valueChanged, this, [this](const QString &key) {
         if (key == kBoxes || key == kOnlyImage)
@@ -90,12 +130,10 @@ void GridLookButtons::refresh()
 {
     const bool boxes = m_preferences.boolValue(kBoxes).value_or(true);
     const bool onlyImage = m_preferences.boolValue(kOnlyImage).value_or(false);
-    m_boxes->setChecked(boxes);
-    m_onlyImage->setChecked(onlyImage);
+    static_cast<LookToggle *>(m_boxes)->showOn(boxes, m_clicked == m_boxes);
+    static_cast<LookToggle *>(m_onlyImage)->showOn(onlyImage, m_clicked == m_onlyImage);
     m_boxes->setToolTip(boxesHelp(boxes));
     m_onlyImage->setToolTip(onlyImageHelp(onlyImage));
-    m_boxes->update();
-    m_onlyImage->update();
 }
 
 void GridLookButtons::paintEvent(QPaintEvent *)

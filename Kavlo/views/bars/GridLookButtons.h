@@ -7,7 +7,7 @@ class Preferences;
 
 // The two toggles of the grid's look in the top bar: "thumbBoxes" (each cell in its box) and
 // "thumbOnlyImage" (the image alone, without name and caption lines). A click flips the stored
-// setting; both follow changes made elsewhere at once.
+// setting and the toggle fades to its new state; both follow changes made elsewhere at once.
 class GridLookButtons final : public QWidget
 {
     Q_OBJECT
@@ -31,4 +31,6 @@ private:
     Preferences &m_preferences;
     QAbstractButton *m_boxes = nullptr;
     QAbstractButton *m_onlyImage = nullptr;
+    // The toggle being clicked, while its setting is stored.
+    QAbstractButton *m_clicked = nullptr;
 };
