@@ -145,3 +145,31 @@ TEST(FolderSearchCenter, AClearDropsWhatTheSourcesStillReport)
     EXPECT_EQ(center.text(), QString());
     EXPECT_EQ(hits.count(), 0);
 }
+
+// A request is not compared with the run before it: the same words again (a trailing space
+// typed) start a new run, which empties the list and fills it anew; the former hits stay
+// listed while the new request waits.
+TEST(FolderSearchCenter, TheSameWordsAgainStartANewRunFromEmptyHits)
+{
+    CatalogTest::clearCatalogue();
+    TempDir dir;
+    for (int i = 0; i < 5; ++i)
+        dir.mkdir(QStringLiteral("home/Fotos %1").arg(i));
+    FolderSearchCenter center;
+    center.setPlaces(FolderSearchCenter::Places { dir.filePath("home"), {} });
+    center.search("fotos", std::nullopt, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&center] { return !center.searching(); }, kWaitMs));
+    ASSERT_EQ(center.hits().size(), 5);
+
+    QList<qsizetype> sizes;
+    QObject::connect(&center, &FolderSearchCenter::hitsChanged, &center,
+        [&center, &sizes] { sizes.append(center.hits().size()); });
+    center.search("fotos ", std::nullopt, 0);
+    EXPECT_TRUE(center.searching());
+    EXPECT_EQ(center.hits().size(), 5);
+    ASSERT_TRUE(QTest::qWaitFor([&center] { return !center.searching(); }, kWaitMs));
+    ASSERT_FALSE(sizes.isEmpty());
+    EXPECT_EQ(sizes.first(), 0);
+    EXPECT_EQ(sizes.last(), 5);
+    EXPECT_EQ(center.text(), QStringLiteral("fotos "));
+}

@@ -14,6 +14,7 @@
 #include "imaging/ImagePipeline.h"
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
+#include "model/Appearance.h"
 #include "model/Photo.h"
 #include "model/ThumbField.h"
 #include "platform/prefs/Preferences.h"
@@ -438,6 +439,51 @@ TEST_F(ExportSheetWidget, TheRememberedDestinationFillsItsRow)
         }
         m_dialog.reset();
         ExportLastSettings::save(ExportSettings(), *m_prefs);
+    }
+}
+
+// The marking menu: "No marcar" and the eight labels by the names the settings give them, each
+// standing for its label's number; a label given a new name shows it in the open sheet.
+TEST_F(ExportSheetWidget, TheMarkingMenuNamesTheLabelsAndStoresTheirNumbers)
+{
+    open();
+    auto *menu = find<QComboBox>(QStringLiteral("markColor"));
+    ASSERT_TRUE(menu && shown(menu));
+    const auto entries = [menu] {
+        QList<std::pair<QString, qint64>> listed;
+        for (int index = 0; index < menu->count(); ++index)
+            listed.append({ menu->itemText(index), menu->itemData(index).toLongLong() });
+        return listed;
+    };
+    const auto expected = [] {
+        QList<std::pair<QString, qint64>> wanted { { QStringLiteral("No marcar"), 0 } };
+        for (int label = 1; label <= 8; ++label)
+            wanted.append({ Appearance::shared().labelName(label), label });
+        return wanted;
+    };
+    EXPECT_EQ(entries(), expected());
+    for (int index = 0; index < menu->count(); ++index)
+        EXPECT_TRUE(menu->itemIcon(index).isNull()) << index;
+
+    Appearance &appearance = Appearance::shared();
+    const QStringList names = appearance.names();
+    appearance.setName(3, QStringLiteral("Para el cliente"));
+    EXPECT_EQ(menu->itemText(3), QStringLiteral("Para el cliente"));
+    EXPECT_EQ(entries(), expected());
+    appearance.setNames(names);
+
+    // Chosen with the keys, as the user does: the last label, then "No marcar".
+    menu->setFocus();
+    const struct
+    {
+        Qt::Key key;
+        qint64 stored;
+    } choices[] = { { Qt::Key_End, 8 }, { Qt::Key_Home, 0 } };
+    for (const auto &choice : choices) {
+        SCOPED_TRACE(choice.stored);
+        QTest::keyClick(menu, choice.key);
+        EXPECT_EQ(model().settings().markColor, choice.stored);
+        EXPECT_EQ(menu->currentIndex(), int(choice.stored));
     }
 }
 
