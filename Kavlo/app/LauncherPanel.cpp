@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
@@ -200,6 +201,13 @@ bool LauncherPanel::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void LauncherPanel::mousePressEvent(QMouseEvent *event)
+{
+    // Only the dimmed window around the strip closes the palette: a press on the strip, beside
+    // the tiles or on a tile that is off, ends here.
+    event->accept();
 }
 
 void LauncherPanel::resizeEvent(QResizeEvent *event)

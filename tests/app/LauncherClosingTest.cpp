@@ -132,3 +132,33 @@ TEST_F(LauncherClosing, OnItsWayOutTheDrawerLetsClicksThrough)
     clickAt(QPoint(1200, 600));
     EXPECT_EQ(below.count(), 1);
 }
+
+// Only the dimmed window closes the palette: a click on the strip itself, beside the tiles or on
+// a tile that has nothing to work on, leaves it open and reaches nothing below.
+TEST_F(LauncherClosing, TheStripItselfDoesNotClose)
+{
+    open();
+    LauncherPanel *panel = m_overlay->panel();
+    // No folder is open: the preselection's tile is off.
+    LauncherTile *preselect = panel->tiles().at(2);
+    ASSERT_FALSE(preselect->isEnabled());
+    QSignalSpy below(m_below, &QAbstractButton::clicked);
+    QSignalSpy changes(&m_state, &CoreState::showLauncherChanged);
+    const struct
+    {
+        const char *name;
+        QPoint point;
+    } places[] = {
+        { "a tile that is off", centreOf(preselect) },
+        { "the strip's left edge", panel->mapTo(&m_window, QPoint(6, panel->height() / 2)) },
+        { "between the tiles and the close button",
+            panel->mapTo(&m_window, QPoint(panel->width() - 60, panel->height() / 2)) },
+    };
+    for (const auto &place : places) {
+        SCOPED_TRACE(place.name);
+        clickAt(place.point);
+        EXPECT_TRUE(m_state.showLauncher());
+    }
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(below.count(), 0);
+}
