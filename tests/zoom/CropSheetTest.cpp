@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -28,6 +29,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -101,6 +105,54 @@ TEST(CropSheet, OpensOnTheCurrentPhotoWithItsFrame)
     EXPECT_NEAR(shown.sheet->editor().frame.x, 1.0 / 6.0, 1e-9);
     EXPECT_NEAR(shown.sheet->editor().frame.w, 2.0 / 3.0, 1e-9);
     EXPECT_EQ(shown.sheet->editor().frame.angle, -3.2);
+}
+
+TEST(CropSheet, TheOrientationControlFollowsThePresetAndTurnsItsFrame)
+{
+    Session session;
+    Sheet shown(session.state);
+    const CropEditor &editor = shown.sheet->editor();
+    auto *ratio = shown.sheet->findChild<QComboBox *>(QStringLiteral("cropRatio"));
+    auto *horizontal = shown.sheet->findChild<QAbstractButton *>(QStringLiteral("cropHorizontal"));
+    auto *vertical = shown.sheet->findChild<QAbstractButton *>(QStringLiteral("cropVertical"));
+    auto *angle = shown.sheet->findChild<QLabel *>(QStringLiteral("cropAngleText"));
+    ASSERT_TRUE(ratio && horizontal && vertical && angle);
+    // Without a stored crop: the full frame, "Libre", level, and no orientation to choose.
+    EXPECT_EQ(editor.frame, (CropSpec { 0, 0, 1, 1, 0 }));
+    EXPECT_EQ(ratio->currentText(), QStringLiteral("Libre"));
+    EXPECT_EQ(angle->text(), QStringLiteral("+0,0°"));
+    EXPECT_FALSE(vertical->isEnabled());
+
+    struct Step
+    {
+        const char *label;
+        // Clicks the vertical (true) or horizontal (false) segment after choosing the preset.
+        std::optional<bool> turn;
+        bool orientationEnabled;
+        CropSpec frame;
+    };
+    // The picture is 3:2 landscape.
+    const Step steps[] = {
+        { "3:2 · 2:3", std::nullopt, true, { 0, 0, 1, 1, 0 } },
+        { "3:2 · 2:3", true, true, { 5.0 / 18.0, 0, 4.0 / 9.0, 1, 0 } },
+        { "16:9", std::nullopt, true, { 0.3125, 0, 0.375, 1, 0 } },
+        { "16:9", false, true, { 0, 0.078125, 1, 0.84375, 0 } },
+        { "1:1", std::nullopt, false, { 1.0 / 6.0, 0, 2.0 / 3.0, 1, 0 } },
+        { "Libre", std::nullopt, false, { 1.0 / 6.0, 0, 2.0 / 3.0, 1, 0 } },
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(std::string(step.label)
+            + (step.turn ? (*step.turn ? " vertical" : " horizontal") : ""));
+        ratio->setCurrentIndex(ratio->findText(QString::fromUtf8(step.label)));
+        if (step.turn)
+            QTest::mouseClick(*step.turn ? vertical : horizontal, Qt::LeftButton);
+        EXPECT_EQ(vertical->isEnabled(), step.orientationEnabled);
+        EXPECT_EQ(horizontal->isEnabled(), step.orientationEnabled);
+        EXPECT_NEAR(editor.frame.x, step.frame.x, 1e-4);
+        EXPECT_NEAR(editor.frame.y, step.frame.y, 1e-4);
+        EXPECT_NEAR(editor.frame.w, step.frame.w, 1e-4);
+        EXPECT_NEAR(editor.frame.h, step.frame.h, 1e-4);
+    }
 }
 
 TEST(CropSheet, DraggingTheCornerAndReturnStoreTheCrop)
