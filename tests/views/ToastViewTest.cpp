@@ -9,6 +9,7 @@
 #include "views/window/ContentView.h"
 #include "views/window/ToastView.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
@@ -136,4 +137,44 @@ TEST_F(ToastTest, WindowShowsItOutsideThePreview)
     // A newer toast replaces it at once.
     m_state->showToast(QStringLiteral("Otra cosa"));
     EXPECT_EQ(full->message(), QStringLiteral("Otra cosa"));
+}
+
+TEST_F(ToastTest, AShortMessageStaysOnOneLine)
+{
+    load({ photo(QStringLiteral("a.jpg")) });
+    ContentView content(*m_state);
+    content.resize(1400, 900);
+    content.show();
+    QCoreApplication::processEvents();
+    ToastView *full = nullptr;
+    for (ToastView *candidate : content.findChildren<ToastView *>()) {
+        if (!candidate->isCompact())
+            full = candidate;
+    }
+    ASSERT_NE(full, nullptr);
+    const struct
+    {
+        QString message;
+        QStringList reveal;
+    } cases[] = {
+        { QStringLiteral("«Boda» en la Papelera"), {} },
+        { QStringLiteral("Ruta copiada"), {} },
+        { QStringLiteral("Hecho"), {} },
+        { QStringLiteral("No hay más imágenes así en esa dirección"), {} },
+        { QStringLiteral("3 imágenes copiadas"), { QStringLiteral("/fotos/a.jpg") } },
+        { QStringLiteral("«Día 1 — Ceremonia» en la Papelera"), {} },
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.message.toStdString());
+        m_state->showToast(test.message, test.reveal);
+        QCoreApplication::processEvents();
+        QLabel *text = nullptr;
+        for (QLabel *label : full->findChildren<QLabel *>()) {
+            if (label->text() == test.message)
+                text = label;
+        }
+        ASSERT_NE(text, nullptr);
+        EXPECT_LT(text->height(), 2 * text->fontMetrics().lineSpacing());
+        EXPECT_LE(text->heightForWidth(text->width()), text->fontMetrics().lineSpacing() + 1);
+    }
 }

@@ -112,8 +112,14 @@ QString ToastView::shownMessage() const
 QSize ToastView::sizeFor(int width) const
 {
     const QMargins margins = layout()->contentsMargins();
-    int oneLine
-        = margins.left() + fontMetrics().horizontalAdvance(m_toast.message) + margins.right();
+    // As the wrapping label lays the text out: its ink can pass the advance by a pixel, and a
+    // label given only the advance breaks a short message onto two lines.
+    const int text = std::max(fontMetrics().horizontalAdvance(m_toast.message),
+        fontMetrics()
+            .boundingRect(
+                QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), Qt::TextWordWrap, m_toast.message)
+            .width());
+    int oneLine = margins.left() + text + margins.right();
     if (!m_reveal->isHidden())
         oneLine += layout()->spacing() + m_reveal->sizeHint().width();
     const int shown = std::max(0, std::min(oneLine, width));
