@@ -600,4 +600,71 @@ TEST_F(FacetTabTest, TheCountIsDrawnAtTheRowsSizeInDigitsOfOneWidth)
     }
 }
 
+// The header of a section with a chosen value: the badge stands six points after the title's
+// text and is a capsule at the number's own height (text and 1 point above and below), centred
+// on the header's line, not stretched to it.
+TEST_F(FacetTabTest, TheBadgeIsACapsuleSixPointsAfterTheTitle)
+{
+    load(10);
+    state.toggleFacetValue(Facet::iso, QStringLiteral("ISO 100"));
+    FacetTab tab(state);
+    tab.resize(320, 1200);
+    tab.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+    ASSERT_TRUE(QTest::qWaitFor([&tab] { return tab.model().isCounted(); }, 30000));
+    QCoreApplication::sendPostedEvents();
+
+    FacetSectionView *iso = nullptr;
+    for (FacetSectionView *section : tab.findChildren<FacetSectionView *>()) {
+        if (section->facet() == Facet::iso)
+            iso = section;
+    }
+    ASSERT_TRUE(iso);
+    auto *title = iso->findChild<QWidget *>(QStringLiteral("facetDisclosure"));
+    auto *badge = iso->findChild<QLabel *>(QStringLiteral("facetBadge"));
+    ASSERT_TRUE(title && badge);
+    ASSERT_TRUE(badge->isVisible());
+    EXPECT_EQ(badge->text(), QStringLiteral("1"));
+    QWidget *header = title->parentWidget();
+    ASSERT_EQ(badge->parentWidget(), header);
+
+    // On a ground that neither the text nor the accent colour is.
+    QImage drawn(header->size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::magenta);
+    header->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QRect titleInk = inkBounds(drawn.copy(title->geometry()));
+    ASSERT_FALSE(titleInk.isEmpty());
+    const int titleEnd = title->x() + titleInk.right() + 1;
+    const auto inked = [&drawn](int x) {
+        for (int y = 0; y < drawn.height(); ++y) {
+            if (drawn.pixelColor(x, y) != QColor(Qt::magenta))
+                return true;
+        }
+        return false;
+    };
+    int badgeStart = titleEnd;
+    while (badgeStart < drawn.width() && !inked(badgeStart))
+        ++badgeStart;
+    ASSERT_LT(badgeStart, badge->geometry().right());
+    // The last letter's own side bearing may add a pixel.
+    EXPECT_GE(badgeStart - titleEnd, 6);
+    EXPECT_LE(badgeStart - titleEnd, 7);
+
+    EXPECT_EQ(badge->height(), QFontMetrics(badge->font()).height() + 2);
+    EXPECT_LE(std::abs(badge->y() - (header->height() - badge->height()) / 2), 1);
+    // Round ends: the corners of the badge's box show the ground.
+    const QRect box = badge->geometry();
+    for (const QPoint corner : { box.topLeft() + QPoint(1, 1), box.topRight() + QPoint(-1, 1),
+             box.bottomLeft() + QPoint(1, -1), box.bottomRight() + QPoint(-1, -1) }) {
+        EXPECT_EQ(drawn.pixelColor(corner), QColor(Qt::magenta));
+    }
+
+    // The title is the disclosure control: a click closes the section, and the choice holds.
+    ASSERT_TRUE(iso->isOpen());
+    QTest::mouseClick(title, Qt::LeftButton);
+    EXPECT_FALSE(iso->isOpen());
+    tab.refresh();
+    EXPECT_FALSE(iso->isOpen());
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include "views/common/ElidedLabel.h"
 #include "views/common/Symbol.h"
 
+#include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyleOption>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -189,6 +191,64 @@ private:
     bool m_faded = false;
 };
 
+// The section's disclosure control: a triangle and the facet's title, exactly as wide as they
+// are (a tool button keeps two blanks and its margins after its text), so that the badge stands
+// six points after the title. A click, or Space while it has the focus, opens or closes.
+class FacetDisclosure final : public QAbstractButton
+{
+public:
+    FacetDisclosure(const QString &title, QWidget *parent)
+        : QAbstractButton(parent)
+    {
+        setObjectName(QStringLiteral("facetDisclosure"));
+        setText(title);
+        setFocusPolicy(Qt::TabFocus);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    void setOpen(bool open)
+    {
+        if (open == m_open)
+            return;
+        m_open = open;
+        update();
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics = fontMetrics();
+        return { kArrow + kArrowGap + metrics.horizontalAdvance(text()),
+            std::max(kArrow, metrics.height()) + 2 * kPadding };
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QStyleOption arrow;
+        arrow.initFrom(this);
+        arrow.rect = QRect(0, (height() - kArrow) / 2, kArrow, kArrow);
+        style()->drawPrimitive(
+            m_open ? QStyle::PE_IndicatorArrowDown : QStyle::PE_IndicatorArrowRight, &arrow,
+            &painter, this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(rect().adjusted(kArrow + kArrowGap, 0, 0, 0),
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+        if (hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+        }
+    }
+
+private:
+    static constexpr int kArrow = 16;
+    static constexpr int kArrowGap = 4;
+    static constexpr int kPadding = 3;
+
+    bool m_open = false;
+};
+
 FacetSectionView::FacetSectionView(FacetTabModel &model, Facet facet, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
@@ -204,11 +264,7 @@ FacetSectionView::FacetSectionView(FacetTabModel &model, Facet facet, QWidget *p
     auto *headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(0, 0, 0, 0);
     headerLayout->setSpacing(6);
-    m_disclosure = new QToolButton(header);
-    m_disclosure->setObjectName(QStringLiteral("facetDisclosure"));
-    m_disclosure->setAutoRaise(true);
-    m_disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_disclosure->setText(Facets::title(facet));
+    m_disclosure = new FacetDisclosure(Facets::title(facet), header);
     QFont title = m_disclosure->font();
     title.setPointSizeF(12);
     title.setWeight(QFont::DemiBold);
@@ -221,10 +277,12 @@ FacetSectionView::FacetSectionView(FacetTabModel &model, Facet facet, QWidget *p
     badge.setBold(true);
     m_badge->setFont(badge);
     m_badge->setContentsMargins(6, 1, 6, 1);
-    QColor accent = Palette::accent();
-    m_badge->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 7px;").arg(accent.name()));
-    headerLayout->addWidget(m_badge);
+    // A capsule at the number's own height, centred on the header's line.
+    const int badgeHeight = QFontMetrics(badge).height() + 2;
+    m_badge->setFixedHeight(badgeHeight);
+    m_badge->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
+                               .arg(Palette::accent().name(), QString::number(badgeHeight / 2)));
+    headerLayout->addWidget(m_badge, 0, Qt::AlignVCenter);
     headerLayout->addStretch(1);
     m_clear = new QToolButton(header);
     m_clear->setObjectName(QStringLiteral("facetClear"));
@@ -240,7 +298,7 @@ FacetSectionView::FacetSectionView(FacetTabModel &model, Facet facet, QWidget *p
     m_rows->setSpacing(1);
     layout->addWidget(m_body);
 
-    connect(m_disclosure, &QToolButton::clicked, this, [this] {
+    connect(m_disclosure, &QAbstractButton::clicked, this, [this] {
         m_expanded = !isOpen();
         layOut();
     });
@@ -269,7 +327,7 @@ void FacetSectionView::setCounts(const QList<FacetCount> &counts, const QSet<QSt
 void FacetSectionView::layOut()
 {
     const bool open = isOpen();
-    m_disclosure->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+    m_disclosure->setOpen(open);
     m_badge->setVisible(!m_chosen.isEmpty());
     m_badge->setText(QString::number(m_chosen.size()));
     m_clear->setVisible(!m_chosen.isEmpty());

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class FacetDisclosure;
 class FacetRowView;
 class FacetTabModel;
 class QLabel;
@@ -44,7 +45,7 @@ private:
     QSet<QString> m_chosen;
     std::optional<bool> m_expanded;
     bool m_showAll = false;
-    QToolButton *m_disclosure = nullptr;
+    FacetDisclosure *m_disclosure = nullptr;
     QLabel *m_badge = nullptr;
     QToolButton *m_clear = nullptr;
     QWidget *m_body = nullptr;
