@@ -305,6 +305,104 @@ TEST(IPTCLoad, ExiftoolSamples)
     EXPECT_EQ(xmp.textValue(IPTCKey::city), *city);
 }
 
+// Every field as exiftool writes it, in a sidecar and in a JPEG's own packet: each namespace in
+// a description of its own, simple values as elements, the contact fields in a parseType
+// "Resource" structure.
+TEST(IPTCLoad, EveryFieldAsExiftoolWritesIt)
+{
+    if (!hasTool("exiftool"))
+        GTEST_SKIP() << "exiftool is not installed";
+    struct Field
+    {
+        IPTCKey key;
+        const char *tag;
+        QStringList values;
+    };
+    const Field fields[] = {
+        { IPTCKey::headline, "XMP-photoshop:Headline", { "Titular" } },
+        { IPTCKey::title, "XMP-dc:Title", { "Título" } },
+        { IPTCKey::caption, "XMP-dc:Description", { "Pie de foto" } },
+        { IPTCKey::captionWriter, "XMP-photoshop:CaptionWriter", { "Redactora" } },
+        { IPTCKey::keywords, "XMP-dc:Subject", { "faro", "mar" } },
+        { IPTCKey::persons, "XMP-iptcExt:PersonInImage", { "Ana", "Luis" } },
+        { IPTCKey::event, "XMP-iptcExt:Event", { "Fiesta" } },
+        { IPTCKey::creator, "XMP-dc:Creator", { "Ana Pérez", "Luis" } },
+        { IPTCKey::creatorTitle, "XMP-photoshop:AuthorsPosition", { "Fotógrafa" } },
+        { IPTCKey::credit, "XMP-photoshop:Credit", { "Agencia" } },
+        { IPTCKey::source, "XMP-photoshop:Source", { "Archivo" } },
+        { IPTCKey::copyright, "XMP-dc:Rights", { "© Ana" } },
+        { IPTCKey::usageTerms, "XMP-xmpRights:UsageTerms", { "Uso editorial" } },
+        { IPTCKey::webStatement, "XMP-xmpRights:WebStatement", { "https://example.org/l" } },
+        { IPTCKey::email, "XMP-iptcCore:CreatorWorkEmail", { "ana@example.org" } },
+        { IPTCKey::phone, "XMP-iptcCore:CreatorWorkTelephone", { "+34 600 000 000" } },
+        { IPTCKey::url, "XMP-iptcCore:CreatorWorkURL", { "https://example.org" } },
+        { IPTCKey::address, "XMP-iptcCore:CreatorAddress", { "Rúa Nova 1" } },
+        { IPTCKey::contactCity, "XMP-iptcCore:CreatorCity", { "Pontevedra" } },
+        { IPTCKey::contactRegion, "XMP-iptcCore:CreatorRegion", { "Galicia" } },
+        { IPTCKey::postalCode, "XMP-iptcCore:CreatorPostalCode", { "36001" } },
+        { IPTCKey::contactCountry, "XMP-iptcCore:CreatorCountry", { "España" } },
+        { IPTCKey::sublocation, "XMP-iptcCore:Location", { "O Berbés" } },
+        { IPTCKey::city, "XMP-photoshop:City", { "Vigo" } },
+        { IPTCKey::state, "XMP-photoshop:State", { "Pontevedra" } },
+        { IPTCKey::country, "XMP-photoshop:Country", { "España" } },
+        { IPTCKey::countryCode, "XMP-iptcCore:CountryCode", { "ESP" } },
+        { IPTCKey::jobId, "XMP-photoshop:TransmissionReference", { "T-42" } },
+        { IPTCKey::instructions, "XMP-photoshop:Instructions", { "Sin recortes" } },
+    };
+    QStringList arguments { "-q", "-overwrite_original" };
+    for (const Field &field : fields) {
+        for (const QString &value : field.values)
+            arguments.append(QStringLiteral("-%1=%2").arg(QString::fromLatin1(field.tag), value));
+    }
+
+    TempDir dir;
+    const QString raw = dir.write("A.CR2", "not really a raw file");
+    const ToolResult sidecar
+        = runTool("exiftool", QStringList { "-o", dir.filePath("A.xmp") } + arguments);
+    ASSERT_EQ(sidecar.exitCode, 0) << sidecar.err.toStdString();
+    const QString jpg = dir.filePath("B.jpg");
+    ASSERT_TRUE(FixtureMaker::writeJpeg(jpg, {}));
+    const ToolResult packet = runTool("exiftool", arguments + QStringList { jpg });
+    ASSERT_EQ(packet.exitCode, 0) << packet.err.toStdString();
+
+    const std::pair<const char *, IPTCTarget> targets[] = {
+        { "sidecar", { { raw }, raw } },
+        { "JPEG packet", { { jpg }, jpg } },
+    };
+    for (const auto &[name, target] : targets) {
+        SCOPED_TRACE(name);
+        const IPTCData data = IPTCData::load(target);
+        for (const Field &field : fields) {
+            SCOPED_TRACE(field.tag);
+            if (IPTCKeys::isList(field.key))
+                EXPECT_EQ(data.listValue(field.key), field.values);
+            else
+                EXPECT_EQ(data.textValue(field.key), field.values.join(QStringLiteral("; ")));
+        }
+    }
+}
+
+// exiftool writes a title in one language only, or the default beside it: the default wins,
+// else the only item.
+TEST(IPTCLoad, LanguageAlternativesAsExiftoolWritesThem)
+{
+    if (!hasTool("exiftool"))
+        GTEST_SKIP() << "exiftool is not installed";
+    const std::pair<QStringList, QString> cases[] = {
+        { { "-XMP-dc:Title-es=Sólo en español" }, "Sólo en español" },
+        { { "-XMP-dc:Title-es=En español", "-XMP-dc:Title=Por defecto" }, "Por defecto" },
+    };
+    for (const auto &[tags, expected] : cases) {
+        SCOPED_TRACE(expected.toStdString());
+        TempDir dir;
+        const QString raw = dir.write("C.NEF", "not really a raw file");
+        const ToolResult written
+            = runTool("exiftool", QStringList { "-q", "-o", dir.filePath("C.xmp") } + tags);
+        ASSERT_EQ(written.exitCode, 0) << written.err.toStdString();
+        EXPECT_EQ(IPTCData::load({ { raw }, raw }).textValue(IPTCKey::title), expected);
+    }
+}
+
 TEST(IPTCData, ImageIOProperties)
 {
     IPTCData data;

@@ -691,6 +691,48 @@ TEST(XMPLabelNames, WrittenNamesFollowTheChosenLabels)
     EXPECT_EQ(colorClassForLabel(QStringLiteral("Rojo")), ColorClass::c1);
 }
 
+// Labels as another tool writes them into a sidecar, and the names in use as it reads them.
+TEST(XMPLabelNames, LabelsOtherToolsWriteAndRead)
+{
+    if (!hasTool(QStringLiteral("exiftool")))
+        GTEST_SKIP() << "exiftool is not installed";
+    const std::pair<const char *, int> written[] = {
+        { "Rojo", 1 },
+        { "Yellow", 2 },
+        { "Approved", 3 },
+        { "  review ", 4 },
+        { "To Do", 5 },
+        { "Naranja", 6 },
+        { "pink", 7 },
+        { "Grey", 8 },
+        { "Winner", 0 },
+    };
+    for (const auto &[label, colorClass] : written) {
+        SCOPED_TRACE(label);
+        TempDir dir;
+        const QString path = dir.filePath(QStringLiteral("IMG_1.xmp"));
+        const ToolResult result = runTool(QStringLiteral("exiftool"),
+            { QStringLiteral("-q"), QStringLiteral("-o"), path,
+                QStringLiteral("-XMP-xmp:Label=") + QString::fromUtf8(label) });
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        const std::optional<XMPMarkValues> read = XMPStore::shared().readMarks(path);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->colorClass, colorClass);
+    }
+
+    const PreferenceScope bridge(QStringLiteral("adobeLabels"), adobeLabelPresets().at(2).labels);
+    const std::pair<int, const char *> names[] = { { 2, "Second" }, { 5, "To Do" }, { 7, "Rosa" } };
+    for (const auto &[colorClass, label] : names) {
+        SCOPED_TRACE(label);
+        TempDir dir;
+        const QString path = dir.filePath(QStringLiteral("IMG_1.xmp"));
+        ASSERT_EQ(XMPStore::shared().writeMarks(values(colorClass, 0, false), path).status,
+            XMPStore::WriteResult::Status::written);
+        EXPECT_EQ(exiftoolXMP(path).value(QStringLiteral("XMP-xmp:Label")).toString(),
+            QString::fromUtf8(label));
+    }
+}
+
 TEST(XMPLabelNames, LabelsReadInAnyKnownLanguage)
 {
     const std::pair<const char *, std::optional<ColorClass>> cases[] = {
