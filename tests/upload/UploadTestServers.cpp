@@ -8,8 +8,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QSslSocket>
 #include <QTcpServer>
-#include <QTcpSocket>
 
 #include <csignal>
 #include <fcntl.h>
@@ -252,7 +252,7 @@ bool VsftpdTestServer::start(Kind kind, const Options &options)
             += QStringLiteral("pasv_min_port=%1\npasv_max_port=%1\n").arg(options.passivePort);
     if (options.bytesPerSecond > 0)
         m_settings += QStringLiteral("local_max_rate=%1\n").arg(options.bytesPerSecond);
-    if (kind == Kind::ftps) {
+    if (kind != Kind::ftp) {
         const QString certificate = m_dir.filePath(QStringLiteral("server.pem"));
         const ToolResult made = runTool(QStringLiteral("openssl"),
             { QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-nodes"),
@@ -267,6 +267,9 @@ bool VsftpdTestServer::start(Kind kind, const Options &options)
                                      "force_local_data_ssl=YES\nrequire_ssl_reuse=NO\n"
                                      "rsa_cert_file=%1\n")
                           .arg(certificate);
+        m_implicitTls = kind == Kind::ftpsImplicit;
+        if (m_implicitTls)
+            m_settings += QStringLiteral("implicit_ssl=YES\n");
     }
     // Another process may take the free port first: then vsftpd cannot listen, and ends.
     for (int tries = 0; tries < 5; ++tries) {
@@ -286,13 +289,18 @@ bool VsftpdTestServer::launch(int port)
     if (!m_process.waitForStarted(60000))
         return false;
     m_group = m_process.processId();
-    // It says nothing once it listens: it is ready when it greets a connection.
+    // It says nothing once it listens: it is ready when it greets a connection (inside TLS for
+    // implicit FTPS).
     const QDeadlineTimer deadline(60000);
     while (m_process.state() == QProcess::Running && !deadline.hasExpired()) {
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, quint16(port));
-        if (probe.waitForConnected(1000) && probe.waitForReadyRead(5000)
-            && probe.readAll().startsWith("220")) {
+        QSslSocket probe;
+        probe.setPeerVerifyMode(QSslSocket::VerifyNone);
+        if (m_implicitTls)
+            probe.connectToHostEncrypted(QStringLiteral("127.0.0.1"), quint16(port));
+        else
+            probe.connectToHost(QHostAddress::LocalHost, quint16(port));
+        if (probe.waitForConnected(1000) && (!m_implicitTls || probe.waitForEncrypted(5000))
+            && probe.waitForReadyRead(5000) && probe.readAll().startsWith("220")) {
             m_port = port;
             return true;
         }

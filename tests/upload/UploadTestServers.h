@@ -55,15 +55,15 @@ struct VsftpdOptions
 };
 
 // vsftpd, the FTP server many hosts and agencies run, writing into a folder of the test's choosing
-// (a small disk, say): plain FTP, or explicit FTPS that every login and data connection must use,
-// with a self-signed certificate made here and TLS sessions not required to be reused. It runs as
-// root in the foreground with a configuration of its own, and logs in a local user of its own,
-// made once per machine like the SFTP one. Each test starts its own server. Needs root; otherwise
-// isValid() is false and error() says why.
+// (a small disk, say): plain FTP, explicit FTPS that every login and data connection must use, or
+// implicit FTPS that speaks TLS from the first byte, with a self-signed certificate made here and
+// TLS sessions not required to be reused. It runs as root in the foreground with a configuration
+// of its own, and logs in a local user of its own, made once per machine like the SFTP one. Each
+// test starts its own server. Needs root; otherwise isValid() is false and error() says why.
 class VsftpdTestServer final
 {
 public:
-    enum class Kind { ftp, ftps };
+    enum class Kind { ftp, ftps, ftpsImplicit };
     using Options = VsftpdOptions;
 
     VsftpdTestServer(Kind kind, const QString &root, const Options &options = {});
@@ -97,6 +97,7 @@ private:
     QString m_settings;
     QString m_error;
     int m_port = 0;
+    bool m_implicitTls = false;
     qint64 m_logRead = 0;
     std::atomic<qint64> m_group = 0; // the listening process
 };

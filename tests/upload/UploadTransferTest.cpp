@@ -25,6 +25,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -71,6 +72,27 @@ UploadWork ftpWork(const FtpTestServer &server, UploadProto proto, const QString
     work.host = QStringLiteral("127.0.0.1");
     work.port = server.port();
     work.user = server.user();
+    work.password = server.password();
+    work.remoteDir = folder;
+    return work;
+}
+
+// What a send or a test to a server with a self-signed certificate ends with.
+QString certificateText()
+{
+    return QStringLiteral(
+        "el certificado del servidor no es válido (caducado, autofirmado o una conexión "
+        "interceptada). Confírmalo con quien gestiona el servidor antes de desactivar "
+        "«Comprobar el certificado»");
+}
+
+UploadWork vsftpdWork(const VsftpdTestServer &server, UploadProto proto, const QString &folder)
+{
+    UploadWork work;
+    work.proto = proto;
+    work.host = QStringLiteral("127.0.0.1");
+    work.port = server.port();
+    work.user = VsftpdTestServer::user();
     work.password = server.password();
     work.remoteDir = folder;
     return work;
@@ -193,6 +215,35 @@ TEST(UploadFtp, CancellingStopsTheTransfer)
         QFile::exists(server->root() + QLatin1Char('/') + folder + QStringLiteral("/c.jpg")));
 }
 
+// A server that takes the file in slowly: the cancel comes while the bytes are on their way, and
+// the file never gets its name.
+TEST(UploadFtp, CancellingDuringTheTransferEndsItAsCancelled)
+{
+    TempDir dir;
+    const QString root = dir.filePath(QStringLiteral("srv"));
+    VsftpdTestServer vsftpd(
+        VsftpdTestServer::Kind::ftp, root, { .bytesPerSecond = 2 * 1024 * 1024 });
+    if (!vsftpd.isValid())
+        GTEST_SKIP() << vsftpd.error().toStdString();
+    const UploadWork work = vsftpdWork(vsftpd, UploadProto::ftp, root);
+    const qint64 size = 24 * 1024 * 1024;
+    std::atomic<double> cancelledAt = -1;
+    UploadProgressBox *running = nullptr;
+    UploadProgressBox box([&](double fraction) {
+        if (fraction > 0 && fraction < 1 && cancelledAt.load() < 0) {
+            cancelledAt = fraction;
+            running->cancel();
+        }
+    });
+    running = &box;
+    EXPECT_EQ(
+        UploadTransfer::sendUpload(randomBytes(size), QStringLiteral("lenta.jpg"), work, &box),
+        QStringLiteral("cancelado"));
+    EXPECT_GT(cancelledAt.load(), 0);
+    EXPECT_LT(cancelledAt.load(), 1);
+    EXPECT_FALSE(QFile::exists(root + QStringLiteral("/lenta.jpg")));
+}
+
 TEST(UploadCurlLayer, RefusesLineBreaksAndLongNamesBeforeConnecting)
 {
     char error[64] = "antes";
@@ -303,10 +354,7 @@ TEST(UploadFtps, CertificateIsCheckedUnlessTurnedOff)
     server->takeCommands();
     const QString folder = uniqueFolder();
     UploadWork work = ftpWork(*server, UploadProto::ftpsExplicit, folder);
-    const QString certificate = QStringLiteral(
-        "el certificado del servidor no es válido (caducado, autofirmado o una conexión "
-        "interceptada). Confírmalo con quien gestiona el servidor antes de desactivar "
-        "«Comprobar el certificado»");
+    const QString certificate = certificateText();
     EXPECT_EQ(UploadTransfer::testUploadServer(work), certificate);
     EXPECT_EQ(UploadTransfer::sendUpload("x", QStringLiteral("x.jpg"), work, nullptr), certificate);
 
@@ -323,6 +371,30 @@ TEST(UploadFtps, CertificateIsCheckedUnlessTurnedOff)
 
     work.remoteDir = QString();
     EXPECT_EQ(UploadTransfer::testUploadServer(work), std::nullopt);
+}
+
+// An implicit FTPS server speaks TLS from the first byte, so the "ftps" scheme is what reaches it;
+// its certificate is checked unless turned off, for the test as for a send.
+TEST(UploadFtps, ImplicitTlsIsSpokenFromTheFirstByte)
+{
+    TempDir dir;
+    const QString root = dir.filePath(QStringLiteral("srv"));
+    VsftpdTestServer vsftpd(VsftpdTestServer::Kind::ftpsImplicit, root);
+    if (!vsftpd.isValid())
+        GTEST_SKIP() << vsftpd.error().toStdString();
+    UploadWork work
+        = vsftpdWork(vsftpd, UploadProto::ftpsImplicit, root + QStringLiteral("/fotos"));
+    EXPECT_EQ(UploadTransfer::testUploadServer(work), certificateText());
+    EXPECT_EQ(
+        UploadTransfer::sendUpload("x", QStringLiteral("x.jpg"), work, nullptr), certificateText());
+
+    work.verify = false;
+    EXPECT_EQ(UploadTransfer::testUploadServer(work), std::nullopt);
+    const QByteArray bytes = randomBytes(200 * 1024);
+    EXPECT_EQ(UploadTransfer::sendUpload(bytes, QStringLiteral("implícita.jpg"), work, nullptr),
+        std::nullopt);
+    EXPECT_EQ(fileBytes(root + QStringLiteral("/fotos/implícita.jpg")), bytes);
+    EXPECT_TRUE(leftovers(root).isEmpty());
 }
 
 // A server that takes TLS and the login but answers PASV and EPSV with a bare "200": libcurl
