@@ -964,3 +964,64 @@ TEST_F(IngestSheetWidget, TheStepsChevronIsInTheTertiaryColour)
                                 .toImage();
     EXPECT_EQ(chevron->pixmap().toImage(), expected);
 }
+
+namespace {
+
+struct SymbolSize
+{
+    const char *name;
+    double points;
+};
+
+// A symbol's side as drawn, in device-independent pixels.
+QSize drawnSide(const QLabel &label)
+{
+    return label.pixmap().deviceIndependentSize().toSize();
+}
+
+QSize sideOf(double points)
+{
+    const int side = SymbolDrawing::pixels(points);
+    return QSize(side, side);
+}
+
+} // namespace
+
+// The source rows draw their symbols at their point sizes on the screen, as their titles are:
+// the card's or folder's symbol at 16 points, the selected row's check at 12.
+TEST_F(IngestSheetTwoCards, TheSourceRowsSymbolsAreSizedInPoints)
+{
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            return m_sheet->findChildren<QLabel *>(QStringLiteral("sourceSymbol")).size() == 2;
+        },
+        10000));
+    const SymbolSize cases[] = { { "sourceSymbol", 16 }, { "sourceCheck", 12 } };
+    for (const SymbolSize &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<QLabel *> labels = m_sheet->findChildren<QLabel *>(QLatin1String(c.name));
+        ASSERT_FALSE(labels.isEmpty());
+        for (const QLabel *label : labels)
+            EXPECT_EQ(drawnSide(*label), sideOf(c.points));
+    }
+    // One row is selected: one check.
+    EXPECT_EQ(m_sheet->findChildren<QLabel *>(QStringLiteral("sourceCheck")).size(), 1);
+}
+
+// The result draws its symbols at their point sizes on the screen, as its texts are: the
+// verdict's at 44 points, each disk's at 20 and the state pill's at its text's 14.
+TEST_F(IngestSheetWidget, TheResultsSymbolsAreSizedInPoints)
+{
+    m_sheet->importButton()->click();
+    waitForPhase(IngestPhase::finished);
+    const SymbolSize cases[] = { { "resultSymbol", 44 }, { "diskSymbol", 20 } };
+    for (const SymbolSize &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto *label = m_sheet->findChild<QLabel *>(QLatin1String(c.name));
+        ASSERT_TRUE(label);
+        EXPECT_EQ(drawnSide(*label), sideOf(c.points));
+    }
+    const auto *pill = m_sheet->findChild<IngestChip *>(QStringLiteral("statePill"));
+    ASSERT_TRUE(pill);
+    EXPECT_EQ(pill->badgeRect().size().toSize(), sideOf(14));
+}

@@ -1,6 +1,7 @@
 #include "ingest/ui/IngestChip.h"
 
 #include "ingest/IngestSheetTexts.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/colors/SystemColors.h"
 #include "settings/Palette.h"
 #include "views/common/Symbol.h"
@@ -36,7 +37,8 @@ IngestChip *IngestChip::statePill(const IngestPill &pill, const QColor &colour, 
     font.setPointSizeF(14);
     font.setWeight(QFont::DemiBold);
     chip->setText(pill.text, font, colour);
-    chip->setSymbol(pill.symbol, colour, 14);
+    // The symbol at the text's 14 points.
+    chip->setSymbol(pill.symbol, colour, SymbolDrawing::pixels(14));
     chip->setSpacing(6);
     chip->setFill(withAlpha(colour, 0.15));
     return chip;

@@ -792,7 +792,10 @@ void IngestSheet::refreshSource()
             auto *layout = new QHBoxLayout(row);
             layout->setContentsMargins(12, 0, 12, 0);
             layout->setSpacing(10);
-            layout->addWidget(symbolLabel(symbol, Palette::accentMuted(), 16, row));
+            QLabel *mark
+                = symbolLabel(symbol, Palette::accentMuted(), SymbolDrawing::pixels(16), row);
+            mark->setObjectName(QStringLiteral("sourceSymbol"));
+            layout->addWidget(mark);
             // One line: a long card or folder name keeps its start and its end.
             auto *name = new ElidedLabel(row, ElidedText::inMiddle);
             name->setText(title);
@@ -802,9 +805,12 @@ void IngestSheet::refreshSource()
             name->setFont(font);
             name->setAttribute(Qt::WA_TransparentForMouseEvents);
             layout->addWidget(name, 1);
-            if (selected)
-                layout->addWidget(symbolLabel(QStringLiteral("checkmark"),
-                    row->palette().color(QPalette::WindowText), 12, row));
+            if (selected) {
+                QLabel *check = symbolLabel(QStringLiteral("checkmark"),
+                    row->palette().color(QPalette::WindowText), SymbolDrawing::pixels(12), row);
+                check->setObjectName(QStringLiteral("sourceCheck"));
+                layout->addWidget(check);
+            }
             return row;
         };
         for (const QString &card : sources) {
@@ -1031,7 +1037,10 @@ void IngestSheet::rebuildResult()
     const IngestHeadline headline = ingestHeadline(outcome, runner.destCount());
     auto *head = new QHBoxLayout;
     head->setSpacing(16);
-    head->addWidget(symbolLabel(headline.symbol, good ? green : orange, 44, m_result));
+    QLabel *symbol
+        = symbolLabel(headline.symbol, good ? green : orange, SymbolDrawing::pixels(44), m_result);
+    symbol->setObjectName(QStringLiteral("resultSymbol"));
+    head->addWidget(symbol);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     QLabel *title = plainLabel(headline.title, m_result, 24, QFont::DemiBold);
@@ -1059,9 +1068,11 @@ void IngestSheet::rebuildResult()
         content->setSpacing(14);
         auto *header = new QHBoxLayout;
         header->setSpacing(10);
-        header->addWidget(symbolLabel(dest.id == 0 ? QStringLiteral("internaldrive.fill")
-                                                   : QStringLiteral("externaldrive.fill"),
-            Palette::accentMuted(), 20, card));
+        QLabel *disk = symbolLabel(dest.id == 0 ? QStringLiteral("internaldrive.fill")
+                                                : QStringLiteral("externaldrive.fill"),
+            Palette::accentMuted(), SymbolDrawing::pixels(20), card);
+        disk->setObjectName(QStringLiteral("diskSymbol"));
+        header->addWidget(disk);
         auto *names = new QVBoxLayout;
         names->setSpacing(1);
         names->addWidget(plainLabel(dest.id == 0 ? QStringLiteral("Disco de trabajo")
