@@ -347,9 +347,10 @@ TEST_F(Sidebar, ADragOverARowTakesTheDropLook)
         EXPECT_EQ(row.symbolColor().rgba(), c.symbol.rgba());
         EXPECT_EQ(row.nameColor(m_view->palette()).rgba(), c.name.rgba());
         if (c.badge) {
-            // The badge takes the eject button's place at the row's end.
+            // The badge takes the eject button's place at the row's end, inside its 4-point
+            // inset.
             EXPECT_TRUE(row.ejectRect().isNull());
-            EXPECT_EQ(row.dropBadgeLeft(), 300 - 6 - *c.badge);
+            EXPECT_EQ(row.dropBadgeLeft(), 300 - 4 - *c.badge);
         }
     }
     // Without a drag the folder row is quiet and the volume keeps its eject button.

@@ -23,7 +23,6 @@ constexpr int kChevronHeight = 16;
 constexpr int kSymbolWidth = 20;
 constexpr int kEjectSize = 16;
 constexpr int kBadge = 19;
-constexpr int kDropBadgeInset = 6;
 constexpr double kCornerRadius = 5;
 
 QColor mix(const QColor &from, const QColor &to, double amount)
@@ -192,13 +191,16 @@ QRect FolderRow::ejectRect() const
 
 int FolderRow::dropBadgeLeft() const
 {
-    return m_rect.right() + 1 - kDropBadgeInset - m_dropBadgeWidth.value_or(0);
+    // The badge is the row's last element, where the eject button otherwise ends.
+    return m_rect.right() + 1 - kPadX - m_dropBadgeWidth.value_or(0);
 }
 
 QString FolderRow::toolTipAt(const QPoint &point) const
 {
     if (ejectRect().contains(point))
         return QStringLiteral("Expulsar");
+    // The folder's permissions refuse the reading; no one program stands behind them to be
+    // named, so the text speaks of the system.
     if (m_node->accessDenied() && symbolRect().contains(point))
         return QStringLiteral("El sistema no da permiso a Kavlo para leer esta carpeta");
     return {};
