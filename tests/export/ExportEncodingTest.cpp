@@ -1,4 +1,8 @@
 #include "export/ExportRunner.h"
+#include "support/TempDir.h"
+#include "support/Tools.h"
+
+#include <QColorSpace>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +33,22 @@ ExportSettings capped(ExportFormat format, qint64 quality, qint64 maxKB)
     settings.limitKB = true;
     settings.maxKB = maxKB;
     return settings;
+}
+
+// 480 × 360 of coloured noise, which no writer squeezes much at a high quality.
+QImage noise()
+{
+    QImage image(480, 360, QImage::Format_RGBX8888);
+    quint32 seed = 12345;
+    for (int y = 0; y < image.height(); ++y) {
+        uchar *row = image.scanLine(y);
+        for (int x = 0; x < image.width() * 4; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            row[x] = x % 4 == 3 ? 255 : uchar(seed >> 24);
+        }
+    }
+    image.setColorSpace(QColorSpace(QColorSpace::SRgb));
+    return image;
 }
 
 } // namespace
@@ -133,4 +153,46 @@ TEST(ExportCapSearch, AFailingEncoderEndsTheSearch)
     ASSERT_TRUE(result);
     EXPECT_EQ(result->size(), 100 * 1024);
     EXPECT_EQ(qualities.size(), 3);
+}
+
+// The quality reaches the real JPEG, HEIC and WebP writers: a cap of a third of the file at 90
+// is met by a lower quality, in a file that identify reads whole. PNG and TIFF ignore the cap.
+TEST(ExportCapSearch, TheRealWritersMeetTheCap)
+{
+    if (!hasTool(QStringLiteral("identify")))
+        GTEST_SKIP() << "identify is not installed";
+    TempDir dir;
+    const QImage image = noise();
+    for (const ExportFormat format : ExportFormats::available()) {
+        const QString name = QStringLiteral("copy.") + ExportFormats::fileExtension(format);
+        SCOPED_TRACE(name.toStdString());
+        ExportSettings settings = capped(format, 90, 1);
+        settings.limitKB = false;
+        const std::optional<QByteArray> whole
+            = ExportRunner::encodeWithinLimit(image, settings, {});
+        ASSERT_TRUE(whole);
+        settings.limitKB = true;
+        settings.maxKB = ExportFormats::isLossy(format) ? whole->size() / 3 / 1024 : 1;
+        QList<double> qualities;
+        const std::optional<QByteArray> bytes = ExportRunner::encodeWithinLimit(
+            image, settings, {}, [&](double quality) { qualities.append(quality); });
+        ASSERT_TRUE(bytes);
+        if (ExportFormats::isLossy(format)) {
+            EXPECT_LE(bytes->size(), settings.maxKB * 1024);
+            EXPECT_GT(qualities.size(), 1);
+        } else {
+            EXPECT_EQ(bytes->size(), whole->size());
+            EXPECT_EQ(qualities, QList<double> { 0.9 });
+        }
+        const QString path = dir.write(name, *bytes);
+        const ToolResult identify = runTool(QStringLiteral("identify"),
+            { QStringLiteral("-format"), QStringLiteral("%w %h %Q"), path });
+        ASSERT_EQ(identify.exitCode, 0) << identify.err.toStdString();
+        const QList<QByteArray> facts = identify.out.trimmed().split(' ');
+        ASSERT_EQ(facts.size(), 3) << identify.out.toStdString();
+        EXPECT_EQ(facts[0], "480");
+        EXPECT_EQ(facts[1], "360");
+        if (format == ExportFormat::jpeg)
+            EXPECT_LT(facts[2].toInt(), 90);
+    }
 }
