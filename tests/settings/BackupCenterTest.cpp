@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -337,4 +339,71 @@ TEST_F(BackupCenterRuns, TheQuestionPromisesASafetyCopyOnlyWhenOneIsMade)
         const QStringList made = QDir(m_folder).entryList(QDir::Files);
         EXPECT_EQ(made.size(), test.folder ? 1 : 0) << made.join(QLatin1Char(' ')).toStdString();
     }
+}
+
+TEST_F(BackupCenterRuns, AFailedCopyKeepsTheLastAutomaticOneAndSaysWhy)
+{
+    // The copies folder cannot be made: a file stands in its place.
+    QFile blocker(m_folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    chooseFolder();
+    const double lastAuto = seconds(kNow) - 80000;
+    m_preferences->setValue(QStringLiteral("backup.lastAuto"), lastAuto);
+    m_preferences->setValue(QStringLiteral("backup.lastSize"), 1234);
+
+    std::optional<bool> outcome;
+    m_center->makeCopy(QString(), [&](bool ok) { outcome = ok; });
+    EXPECT_TRUE(m_center->isWorking());
+    waitForRun();
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_FALSE(*outcome);
+    const QString prefix = QStringLiteral("No se pudo hacer la copia: ");
+    EXPECT_TRUE(m_center->lastMessage().startsWith(prefix))
+        << m_center->lastMessage().toStdString();
+    EXPECT_GT(m_center->lastMessage().size(), prefix.size());
+    EXPECT_EQ(m_preferences->doubleValue(QStringLiteral("backup.lastAuto")), lastAuto);
+    EXPECT_EQ(m_preferences->integer(QStringLiteral("backup.lastSize")), 1234);
+
+    // So the next hourly check tries again.
+    m_center->autoBackupIfDue();
+    EXPECT_TRUE(m_center->isWorking());
+    waitForRun();
+}
+
+TEST_F(BackupCenterRuns, ACopyMadeByHandIntoTheFolderCountsAsAutomaticEvenWhenSwitchedOff)
+{
+    chooseFolder();
+    m_preferences->setValue(QStringLiteral("backup.auto"), false);
+    QDir().mkpath(m_folder);
+    QStringList older;
+    for (int day = 1; day <= BackupCenter::keptCopies; ++day) {
+        older.append(BackupCenter::copyName(QDateTime(QDate(2026, 1, day), QTime(8, 0))));
+        QFile copy(m_folder + QLatin1Char('/') + older.last());
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.close();
+    }
+
+    bool outcome = false;
+    m_center->makeCopy(QString(), [&](bool ok) { outcome = ok; });
+    waitForRun();
+    EXPECT_TRUE(outcome);
+    EXPECT_EQ(m_preferences->doubleValue(QStringLiteral("backup.lastAuto")), seconds(kNow));
+    const QString made = m_folder + QLatin1Char('/') + BackupCenter::copyName(kNow);
+    EXPECT_EQ(m_preferences->integer(QStringLiteral("backup.lastSize")), QFileInfo(made).size());
+    // Ten remain: the new one and the nine newest before it.
+    EXPECT_EQ(m_center->listCopies().size(), BackupCenter::keptCopies);
+    EXPECT_TRUE(QFileInfo::exists(made));
+    EXPECT_FALSE(QFileInfo::exists(m_folder + QLatin1Char('/') + older.first()));
+
+    // A copy saved to a chosen file prunes nothing and records nothing.
+    QFile extra(m_folder + QLatin1Char('/') + older.first());
+    ASSERT_TRUE(extra.open(QIODevice::WriteOnly));
+    extra.close();
+    m_now = kNow.addSecs(120);
+    m_center->makeCopy(m_dir.filePath(QStringLiteral("mine.zip")));
+    waitForRun();
+    EXPECT_TRUE(QFileInfo::exists(m_dir.filePath(QStringLiteral("mine.zip"))));
+    EXPECT_EQ(m_center->listCopies().size(), BackupCenter::keptCopies + 1);
+    EXPECT_EQ(m_preferences->doubleValue(QStringLiteral("backup.lastAuto")), seconds(kNow));
 }

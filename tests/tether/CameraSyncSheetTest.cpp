@@ -498,3 +498,48 @@ TEST_F(CameraSyncSheetTest, TheReferenceBadgeIsACapsuleAtItsOwnHeight)
         EXPECT_NEAR(first / ratio, edge, 1.5);
     }
 }
+
+// A row's offset editor writes through the working offsets and shows the sign they give back.
+TEST_F(CameraSyncSheetTest, TheOffsetEditorShowsTheSignOfTheWrittenOffset)
+{
+    enum class Edit { plus, minus, hours };
+    const struct
+    {
+        const char *name;
+        double stored;
+        Edit edit;
+        const char *typed;
+        double written;
+        int selected;
+    } cases[] = {
+        { "minus on zero writes zero, still plus", 0, Edit::minus, "", 0, 0 },
+        { "plus on a negative offset", -3725, Edit::plus, "", 3725, 0 },
+        { "hours typed under minus", -30, Edit::hours, "2", -7230, 1 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        show({ photo(QStringLiteral("a1.jpg"), kCanon, 0),
+                 photo(QStringLiteral("a2.jpg"), kCanon, 10),
+                 photo(QStringLiteral("b1.jpg"), kSony, 4) },
+            { { kSonyKey, c.stored } });
+        CameraSyncSheet sheet(m_state, m_dialog);
+        ASSERT_EQ(sheet.rows().size(), 2);
+        const OffsetEditor *editor = sheet.rows().at(1).editor;
+        switch (c.edit) {
+        case Edit::plus:
+            editor->signPicker()->segment(0)->click();
+            break;
+        case Edit::minus:
+            editor->signPicker()->segment(1)->click();
+            break;
+        case Edit::hours:
+            QTest::keyClicks(editor->hoursField(), QString::fromUtf8(c.typed));
+            break;
+        }
+        EXPECT_EQ(sheet.syncState().offset(kSonyKey), c.written);
+        EXPECT_EQ(
+            editor->signPicker()->selected(), std::optional<double>(c.selected == 0 ? 1 : -1));
+        EXPECT_TRUE(editor->signPicker()->segment(c.selected)->isChecked());
+        EXPECT_FALSE(editor->signPicker()->segment(1 - c.selected)->isChecked());
+    }
+}
