@@ -118,7 +118,8 @@ void FocusState::selectEyesClosed()
             ids.insert(photo->id());
     }
     if (ids.isEmpty()) {
-        m_state.showToast(QStringLiteral("No hay imágenes con ojos cerrados (o aún se están analizando)"));
+        m_state.showToast(
+            QStringLiteral("No hay imágenes con ojos cerrados (o aún se están analizando)"));
         return;
     }
     m_state.setSelection(ids);
@@ -142,8 +143,10 @@ void FocusState::colorBlurred(ColorClass color)
         return;
     }
     m_state.app().setColor(color, picked);
-    m_state.showToast(
-        QString::number(picked.size()) + QStringLiteral(" desenfocadas en ") + labelName(color));
+    m_state.showToast(QString::number(picked.size())
+        + (picked.size() == 1 ? QStringLiteral(" desenfocada en ")
+                              : QStringLiteral(" desenfocadas en "))
+        + labelName(color));
 }
 
 void FocusState::colorBurstBests(ColorClass color)
@@ -185,14 +188,16 @@ void FocusState::copyFocusReport()
     }
     if (items.isEmpty())
         return;
-    m_state.showToast(QStringLiteral("Preparando el informe de enfoque de ") + QString::number(items.size())
+    m_state.showToast(QStringLiteral("Preparando el informe de enfoque de ")
+        + QString::number(items.size())
         + (items.size() == 1 ? QStringLiteral(" imagen…") : QStringLiteral(" imágenes…")));
     BackgroundTask::run(
         this, BackgroundTask::userInitiated(),
         [items] { return FocusReport::text(items, &Sharpness::faceDetail); },
         [this](const QString &text) {
             FocusReport::receiver()(text);
-            m_state.showToast(QStringLiteral("Informe de enfoque copiado: pégalo en la conversación"));
+            m_state.showToast(
+                QStringLiteral("Informe de enfoque copiado: pégalo en la conversación"));
         });
 }
 

@@ -224,6 +224,10 @@ TEST(SharpnessCommands, ColoursIncludeHiddenPhotosAndNeverToggle)
         EXPECT_EQ(fixture.frames.at(0)->colorClass(), ColorClass::none);
         EXPECT_EQ(fixture.message(), QStringLiteral("2 desenfocadas en Rojo"));
     }
+    BurstFixture single(3);
+    measure(*single.frames.at(1), 30);
+    single.state.focus().colorBlurred(ColorClass::c1);
+    EXPECT_EQ(single.message(), QStringLiteral("1 desenfocada en Rojo"));
 
     fixture.state.focus().markBurstBests();
     fixture.state.focus().colorBurstBests(ColorClass::c3);
