@@ -1038,6 +1038,100 @@ TEST_F(Culling, ALoneSelectedPhotoThatDoesNotMatchGivesWayWhetherOrNotItIsCurren
     EXPECT_EQ(state.toast()->message, QStringLiteral("3 seleccionadas"));
 }
 
+TEST_F(Culling, StepsStayInsideTheListAndSelectWhereTheyLand)
+{
+    const QString dir = folder(QStringLiteral("steps"),
+        { QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg") });
+    AppState state(*m_prefs);
+    ASSERT_TRUE(load(state, dir));
+    const AppState::PhotoList all = state.visible();
+    ASSERT_EQ(all.size(), 3);
+    struct Case
+    {
+        const char *name;
+        ViewMode mode;
+        int current;
+        std::optional<int> anchor;
+        int step;
+        bool extend;
+        int landsOn;
+        QList<int> selected;
+        std::optional<int> anchorAfter;
+        int direction;
+    };
+    const Case cases[] = {
+        { "forward on the last photo", ViewMode::grid, 2, 2, 1, false, 2, { 2 }, 2, 1 },
+        { "back by the whole list", ViewMode::grid, 1, 1, -3, false, 0, { 0 }, 0, -1 },
+        { "forward by the whole list", ViewMode::grid, 0, 0, 3, false, 2, { 2 }, 2, 1 },
+        { "extending without an anchor", ViewMode::grid, 0, std::nullopt, 2, true, 2, { 0, 1, 2 },
+            0, 1 },
+        { "extending from the anchor", ViewMode::grid, 2, 1, -2, true, 0, { 0, 1 }, 1, -1 },
+        { "extending in the large view", ViewMode::preview, 0, 0, 1, true, 1, { 1 }, 1, 1 },
+        { "no step keeps the direction", ViewMode::grid, 1, 0, 0, false, 1, { 1 }, 1, -1 },
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        state.setMode(test.mode);
+        state.setCurrentIndex(test.current);
+        state.setAnchorIndex(test.anchor);
+        state.setSelection({});
+        state.setStepDirection(-1);
+        state.setSelectedFolderCell(dir + QStringLiteral("/sub"));
+        state.moveCurrent(test.step, test.extend);
+        EXPECT_EQ(state.currentIndex(), test.landsOn);
+        QSet<QUuid> selected;
+        for (const int index : test.selected)
+            selected.insert(all.at(index)->id());
+        EXPECT_EQ(state.selection(), selected);
+        EXPECT_EQ(state.anchorIndex(), test.anchorAfter);
+        EXPECT_EQ(state.stepDirection(), test.direction);
+        EXPECT_FALSE(state.selectedFolderCell().has_value());
+    }
+
+    // Compare mode has steps of its own, and an empty list has nowhere to go: only the
+    // selected tile is let go.
+    const auto staysPut = [&](const char *name) {
+        SCOPED_TRACE(name);
+        state.setCurrentIndex(1);
+        state.setSelection({ all.at(0)->id() });
+        state.setSelectedFolderCell(dir + QStringLiteral("/sub"));
+        state.moveCurrent(1, false);
+        EXPECT_EQ(state.currentIndex(), 1);
+        EXPECT_EQ(state.selection(), QSet<QUuid> { all.at(0)->id() });
+        EXPECT_FALSE(state.selectedFolderCell().has_value());
+    };
+    state.setMode(ViewMode::compare);
+    staysPut("compare");
+    state.setMode(ViewMode::grid);
+    state.setVisible({});
+    staysPut("empty list");
+    state.setVisible(all);
+
+    // In the large view a step returns to fit unless "keepZoom" is on, also at the end of the
+    // list where the photo does not change.
+    struct ZoomCase
+    {
+        const char *name;
+        bool keepZoom;
+        int current;
+        std::optional<double> zoomAfter;
+    };
+    const ZoomCase zoomCases[] = {
+        { "kept", true, 0, 200.0 },
+        { "back to fit", false, 0, std::nullopt },
+        { "back to fit at the end", false, 2, std::nullopt },
+    };
+    state.setMode(ViewMode::preview);
+    for (const ZoomCase &test : zoomCases) {
+        SCOPED_TRACE(test.name);
+        m_prefs->setValue(QStringLiteral("keepZoom"), test.keepZoom);
+        state.setCurrentIndex(test.current);
+        state.setZoom(200.0);
+        state.moveCurrent(1, false);
+        EXPECT_EQ(state.zoom(), test.zoomAfter);
+    }
+}
+
 // ---- The probe ------------------------------------------------------------------------
 
 TEST_F(Culling, ProbeKeysStoreTheMarksEverywhere)
