@@ -120,7 +120,8 @@ void CameraHub::setUsbOn(bool on, AppState *state)
         if (m_usbOn)
             setUsbStatus(text);
     });
-    // Also after reception was switched off: a download that finished late still counts.
+    // While this controller runs. Switching reception off drops it and the reports it had not
+    // sent: a download it was finishing stays in the folder but is not counted.
     connect(m_tether.get(), &TetherController::fileArrived, this, &CameraHub::handleArrival);
     m_tether->start();
 }
