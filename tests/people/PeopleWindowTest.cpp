@@ -155,6 +155,8 @@ TEST_F(PeopleWindowTest, theSliderStoresDuringAPassAndRegroupsAfterIt)
     EXPECT_EQ(sheet->middleText(), QStringLiteral("Buscando caras… 48 de 240 imágenes"));
     state.people().setFacesDone(64);
     EXPECT_EQ(sheet->middleText(), QStringLiteral("Buscando caras… 64 de 240 imágenes"));
+    EXPECT_EQ(PeopleSheet::progressText(0, 1), QStringLiteral("Buscando caras… 0 de 1 imagen"));
+    EXPECT_EQ(PeopleSheet::progressText(1, 1), QStringLiteral("Buscando caras… 1 de 1 imagen"));
 
     sheet->slider()->setValue(60);
     EXPECT_DOUBLE_EQ(PeopleLibrary::shared().threshold(), 0.60);

@@ -446,8 +446,10 @@ QString PeopleSheet::photoName(const FaceRef &face) const
 
 QString PeopleSheet::progressText(int done, int total)
 {
-    return QStringLiteral("Buscando caras… %1 de %2 imágenes")
-        .arg(QString::number(done), QString::number(total));
+    // The noun agrees with the total: "0 de 1 imagen".
+    return QStringLiteral("Buscando caras… %1 de %2 %3")
+        .arg(QString::number(done), QString::number(total),
+            total == 1 ? QStringLiteral("imagen") : QStringLiteral("imágenes"));
 }
 
 // ---- Refresh -------------------------------------------------------------------------------
