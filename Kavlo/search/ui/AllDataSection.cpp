@@ -1,11 +1,11 @@
 #include "search/ui/AllDataSection.h"
 
 #include "search/AllDataList.h"
+#include "search/ui/DisclosureButton.h"
 #include "views/common/ControlColors.h"
 
 #include <QGridLayout>
 #include <QLabel>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 AllDataSection::AllDataSection(QWidget *parent)
@@ -16,16 +16,12 @@ AllDataSection::AllDataSection(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    m_toggle = new QToolButton(this);
-    m_toggle->setText(QStringLiteral("Todos los datos"));
-    m_toggle->setCheckable(true);
-    m_toggle->setAutoRaise(true);
-    m_toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_toggle->setArrowType(Qt::RightArrow);
+    m_toggle = new DisclosureButton(QStringLiteral("Todos los datos"), this);
+    m_toggle->setObjectName(QStringLiteral("allDataDisclosure"));
     QFont font = m_toggle->font();
     font.setPointSizeF(12);
     m_toggle->setFont(font);
-    layout->addWidget(m_toggle);
+    layout->addWidget(m_toggle, 0, Qt::AlignLeft);
 
     m_rowsBox = new QWidget(this);
     m_rows = new QGridLayout(m_rowsBox);
@@ -37,8 +33,7 @@ AllDataSection::AllDataSection(QWidget *parent)
     m_rowsBox->hide();
     layout->addWidget(m_rowsBox);
 
-    connect(m_toggle, &QToolButton::toggled, this, [this](bool open) {
-        m_toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+    connect(m_toggle, &DisclosureButton::toggled, this, [this](bool open) {
         m_rowsBox->setVisible(open);
         m_list->setExpanded(open);
     });
