@@ -6,8 +6,11 @@
 #include "search/AllDataList.h"
 
 #include "support/InkBounds.h"
+#include "support/TempDir.h"
+#include "support/Tools.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QImage>
 #include <QTest>
 
@@ -61,6 +64,65 @@ TEST(AllDataSectionTest, DisclosureIsTheTriangleAndTheTitleAlone)
     // A second click closes it again.
     QTest::mouseClick(toggle, Qt::LeftButton);
     EXPECT_FALSE(section->list().isExpanded());
+}
+
+// The file's own words, longer than their columns, wrap within them: a long key is not cut at the
+// edge of its column, and a long value does not make the panel wider than it is.
+TEST(AllDataSectionTest, LongKeysAndValuesWrapInsideTheirColumns)
+{
+    if (!hasTool(QStringLiteral("exiftool")))
+        GTEST_SKIP() << "exiftool not installed";
+    TempDir dir;
+    const QString path = dir.path() + QStringLiteral("/long.jpg");
+    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("exiftool/Canon.jpg")), path));
+    const QString longValue(240, u'x');
+    ASSERT_EQ(runTool(QStringLiteral("exiftool"),
+                  { QStringLiteral("-overwrite_original"),
+                      QStringLiteral("-ImageDescription=") + longValue, path })
+                  .exitCode,
+        0);
+
+    QWidget window;
+    window.resize(320, 400);
+    auto *section = new AllDataSection(&window);
+    section->setGeometry(0, 0, 320, 400);
+    section->setPath(path);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *toggle = section->findChild<QAbstractButton *>(QStringLiteral("allDataDisclosure"));
+    ASSERT_TRUE(toggle);
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!section->list().rows().isEmpty(), 30000);
+    QCoreApplication::sendPostedEvents();
+
+    // The whole group fits the panel's width.
+    EXPECT_LE(section->minimumSizeHint().width(), 320);
+    // Tall enough for every line at its wrapped height.
+    window.resize(320, 6000);
+    section->resize(320, 6000);
+    QCoreApplication::sendPostedEvents();
+
+    bool sawLongKey = false;
+    bool sawLongValue = false;
+    const auto fitsItsRoom = [](const QWidget *cell) {
+        EXPECT_LE(cell->minimumSizeHint().width(), cell->width())
+            << cell->objectName().toStdString();
+        if (cell->hasHeightForWidth())
+            EXPECT_GE(cell->height(), cell->heightForWidth(cell->width()));
+        EXPECT_LE(cell->geometry().right(), 320);
+    };
+    for (const QWidget *key : section->findChildren<QWidget *>(QStringLiteral("allDataKey"))) {
+        EXPECT_EQ(key->width(), 140);
+        fitsItsRoom(key);
+        sawLongKey = sawLongKey
+            || key->property("plainText").toString().contains(u"ComponentsConfiguration");
+    }
+    for (const QWidget *value : section->findChildren<QWidget *>(QStringLiteral("allDataValue"))) {
+        fitsItsRoom(value);
+        sawLongValue = sawLongValue || value->property("plainText").toString() == longValue;
+    }
+    EXPECT_TRUE(sawLongKey);
+    EXPECT_TRUE(sawLongValue);
 }
 
 } // namespace

@@ -2,10 +2,10 @@
 
 #include "search/AllDataList.h"
 #include "search/ui/DisclosureButton.h"
+#include "search/ui/ValueText.h"
 #include "views/common/ControlColors.h"
 
 #include <QGridLayout>
-#include <QLabel>
 #include <QVBoxLayout>
 
 AllDataSection::AllDataSection(QWidget *parent)
@@ -51,23 +51,20 @@ void AllDataSection::showRows()
         delete item->widget();
         delete item;
     }
-    QFont font = this->font();
-    font.setPointSizeF(11);
     int line = 0;
     for (const AllDataList::Row &row : m_list->rows()) {
-        auto *key = new QLabel(row.first, m_rowsBox);
-        key->setTextFormat(Qt::PlainText);
-        key->setFont(font);
+        // Keys and values are the file's own words: one longer than its column wraps inside
+        // itself rather than being cut or widening the panel.
+        auto *key = new ValueText(row.first, 11, m_rowsBox);
+        key->setObjectName(QStringLiteral("allDataKey"));
+        key->setTextInteractionFlags(Qt::NoTextInteraction);
+        key->setFocusPolicy(Qt::NoFocus);
         key->setFixedWidth(140);
-        key->setWordWrap(true);
         QPalette palette = key->palette();
-        palette.setColor(QPalette::WindowText, secondaryTextColor());
+        palette.setColor(QPalette::Text, secondaryTextColor());
         key->setPalette(palette);
-        auto *value = new QLabel(row.second, m_rowsBox);
-        value->setTextFormat(Qt::PlainText);
-        value->setFont(font);
-        value->setWordWrap(true);
-        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        auto *value = new ValueText(row.second, 11, m_rowsBox);
+        value->setObjectName(QStringLiteral("allDataValue"));
         m_rows->addWidget(key, line, 0, Qt::AlignTop | Qt::AlignLeft);
         m_rows->addWidget(value, line, 1, Qt::AlignTop | Qt::AlignLeft);
         ++line;
