@@ -250,7 +250,8 @@ TEST_F(InfoPanelTest, OnePhotoHasHeaderMapAndAllData)
 
     QWidget *allData = tab.findChild<QWidget *>(QStringLiteral("allData"));
     ASSERT_TRUE(allData);
-    auto *toggle = allData->findChild<QToolButton *>();
+    auto *toggle = allData->findChild<QAbstractButton *>(QStringLiteral("allDataDisclosure"));
+    ASSERT_TRUE(toggle);
     EXPECT_EQ(toggle->text(), QStringLiteral("Todos los datos"));
     EXPECT_FALSE(toggle->isChecked());
 

@@ -1,11 +1,11 @@
 #include "search/ui/AllDataSection.h"
 
 #include "search/AllDataList.h"
+#include "search/ui/DisclosureButton.h"
+#include "search/ui/ValueText.h"
 #include "views/common/ControlColors.h"
 
 #include <QGridLayout>
-#include <QLabel>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 AllDataSection::AllDataSection(QWidget *parent)
@@ -16,16 +16,12 @@ AllDataSection::AllDataSection(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    m_toggle = new QToolButton(this);
-    m_toggle->setText(QStringLiteral("Todos los datos"));
-    m_toggle->setCheckable(true);
-    m_toggle->setAutoRaise(true);
-    m_toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_toggle->setArrowType(Qt::RightArrow);
+    m_toggle = new DisclosureButton(QStringLiteral("Todos los datos"), this);
+    m_toggle->setObjectName(QStringLiteral("allDataDisclosure"));
     QFont font = m_toggle->font();
     font.setPointSizeF(12);
     m_toggle->setFont(font);
-    layout->addWidget(m_toggle);
+    layout->addWidget(m_toggle, 0, Qt::AlignLeft);
 
     m_rowsBox = new QWidget(this);
     m_rows = new QGridLayout(m_rowsBox);
@@ -37,8 +33,7 @@ AllDataSection::AllDataSection(QWidget *parent)
     m_rowsBox->hide();
     layout->addWidget(m_rowsBox);
 
-    connect(m_toggle, &QToolButton::toggled, this, [this](bool open) {
-        m_toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+    connect(m_toggle, &DisclosureButton::toggled, this, [this](bool open) {
         m_rowsBox->setVisible(open);
         m_list->setExpanded(open);
     });
@@ -56,23 +51,20 @@ void AllDataSection::showRows()
         delete item->widget();
         delete item;
     }
-    QFont font = this->font();
-    font.setPointSizeF(11);
     int line = 0;
     for (const AllDataList::Row &row : m_list->rows()) {
-        auto *key = new QLabel(row.first, m_rowsBox);
-        key->setTextFormat(Qt::PlainText);
-        key->setFont(font);
+        // Keys and values are the file's own words: one longer than its column wraps inside
+        // itself rather than being cut or widening the panel.
+        auto *key = new ValueText(row.first, 11, m_rowsBox);
+        key->setObjectName(QStringLiteral("allDataKey"));
+        key->setTextInteractionFlags(Qt::NoTextInteraction);
+        key->setFocusPolicy(Qt::NoFocus);
         key->setFixedWidth(140);
-        key->setWordWrap(true);
         QPalette palette = key->palette();
-        palette.setColor(QPalette::WindowText, secondaryTextColor());
+        palette.setColor(QPalette::Text, secondaryTextColor());
         key->setPalette(palette);
-        auto *value = new QLabel(row.second, m_rowsBox);
-        value->setTextFormat(Qt::PlainText);
-        value->setFont(font);
-        value->setWordWrap(true);
-        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        auto *value = new ValueText(row.second, 11, m_rowsBox);
+        value->setObjectName(QStringLiteral("allDataValue"));
         m_rows->addWidget(key, line, 0, Qt::AlignTop | Qt::AlignLeft);
         m_rows->addWidget(value, line, 1, Qt::AlignTop | Qt::AlignLeft);
         ++line;

@@ -3,8 +3,8 @@
 #include <QWidget>
 
 class AllDataList;
+class DisclosureButton;
 class QGridLayout;
-class QToolButton;
 
 // "Todos los datos": a group, closed at first, that lists every property of the described
 // photo's preview file once opened (read off the main thread each time it opens).
@@ -19,13 +19,13 @@ public:
     // former rows stay until its rows arrive.
     void setPath(const QString &path);
     AllDataList &list() const { return *m_list; }
-    QToolButton *toggle() const { return m_toggle; }
+    DisclosureButton *toggle() const { return m_toggle; }
 
 private:
     void showRows();
 
     AllDataList *m_list = nullptr;
-    QToolButton *m_toggle = nullptr;
+    DisclosureButton *m_toggle = nullptr;
     QWidget *m_rowsBox = nullptr;
     QGridLayout *m_rows = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "platform/colors/SystemColors.h"
 #include "search/InfoLines.h"
 #include "search/ui/AllDataSection.h"
+#include "search/ui/ValueText.h"
 #include "views/common/BusySpinner.h"
 #include "views/common/ControlColors.h"
 #include "views/common/ElidedLabel.h"
@@ -21,16 +22,12 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
-#include <QTextDocument>
-#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -75,93 +72,6 @@ QLabel *textLabel(const QString &text, double points, QWidget *parent, bool seco
     }
     return label;
 }
-
-// A line's value: plain text, selectable with the mouse, that wraps between its words and, where
-// one word is longer than the line (a folder named with underscores), inside that word, taking
-// the lines it needs. A label would keep such a word whole and widen the whole panel past its
-// edge. It takes no typed text, and the wheel over it scrolls the panel.
-class ValueText final : public QTextEdit
-{
-public:
-    ValueText(const QString &text, double points, QWidget *parent)
-        : QTextEdit(parent)
-    {
-        QFont look = font();
-        look.setPointSizeF(points);
-        setFont(look);
-        setReadOnly(true);
-        setTextInteractionFlags(Qt::TextSelectableByMouse);
-        setFocusPolicy(Qt::ClickFocus);
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        setContextMenuPolicy(Qt::NoContextMenu);
-        viewport()->setContextMenuPolicy(Qt::NoContextMenu);
-        viewport()->setAutoFillBackground(false);
-        QPalette colours = palette();
-        colours.setColor(QPalette::Base, Qt::transparent);
-        colours.setColor(QPalette::Text, colours.color(QPalette::WindowText));
-        setPalette(colours);
-        document()->setDocumentMargin(0);
-        setPlainText(text);
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return laidOut(width).height(); }
-    QSize sizeHint() const override
-    {
-        const QSize natural = laidOut(-1);
-        return { natural.width(), heightForWidth(natural.width()) };
-    }
-    QSize minimumSizeHint() const override
-    {
-        const QSize narrow = laidOut(fontMetrics().averageCharWidth());
-        return { fontMetrics().averageCharWidth(), narrow.height() };
-    }
-    // Not a place to type in: the window's culling keys stay live while a value has the focus.
-    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override
-    {
-        if (query == Qt::ImEnabled)
-            return false;
-        return QTextEdit::inputMethodQuery(query);
-    }
-
-protected:
-    // Left to the panel, which scrolls; the text is never zoomed.
-    void wheelEvent(QWheelEvent *event) override { event->ignore(); }
-    void changeEvent(QEvent *event) override
-    {
-        if (event->type() == QEvent::FontChange)
-            m_sizes.clear();
-        QTextEdit::changeEvent(event);
-    }
-
-private:
-    // The text's size when its lines are `width` wide (its natural width for -1). A layout asks
-    // for the same few widths many times.
-    QSize laidOut(int width) const
-    {
-        if (const auto known = m_sizes.constFind(width); known != m_sizes.cend())
-            return *known;
-        QTextDocument layout;
-        layout.setDefaultFont(font());
-        layout.setDocumentMargin(0);
-        layout.setDefaultTextOption(document()->defaultTextOption());
-        layout.setPlainText(toPlainText());
-        layout.setTextWidth(width);
-        const QSizeF size = layout.size();
-        const QSize result(int(std::ceil(width < 0 ? layout.idealWidth() : size.width())),
-            int(std::ceil(size.height())));
-        m_sizes.insert(width, result);
-        return result;
-    }
-
-    mutable QHash<int, QSize> m_sizes;
-};
 
 QFrame *divider(QWidget *parent)
 {
