@@ -1,6 +1,7 @@
 #include "search/ui/FacetSectionView.h"
 
 #include "search/FacetTabModel.h"
+#include "search/ui/DisclosureButton.h"
 #include "settings/Palette.h"
 #include "views/common/ControlColors.h"
 #include "views/common/ElidedLabel.h"
@@ -15,7 +16,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QStyleOption>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -78,8 +78,7 @@ public:
     QSize minimumSizeHint() const override
     {
         const int letters = fontMetrics().horizontalAdvance(QStringLiteral("M…M"));
-        return { kMargin + kTick + kSpacing + letters + kGap + countRoom() + kMargin,
-            rowHeight() };
+        return { kMargin + kTick + kSpacing + letters + kGap + countRoom() + kMargin, rowHeight() };
     }
 
 protected:
@@ -98,8 +97,8 @@ protected:
             painter.setOpacity(0.45);
         const QRect inside = rect().adjusted(kMargin, kVerticalMargin, -kMargin, -kVerticalMargin);
         const QSize tick = m_tick.deviceIndependentSize().toSize();
-        painter.drawPixmap(inside.left(), inside.top() + (inside.height() - tick.height()) / 2,
-            m_tick);
+        painter.drawPixmap(
+            inside.left(), inside.top() + (inside.height() - tick.height()) / 2, m_tick);
 
         painter.setFont(m_digits);
         painter.setPen(secondaryTextColor());
@@ -107,8 +106,8 @@ protected:
 
         painter.setFont(font());
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(QRect(inside.left() + kTick + kSpacing, inside.top(), labelRoom(),
-                             inside.height()),
+        painter.drawText(
+            QRect(inside.left() + kTick + kSpacing, inside.top(), labelRoom(), inside.height()),
             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownLabel());
     }
 
@@ -164,7 +163,8 @@ private:
 
     int rowHeight() const
     {
-        const int line = std::max({ kTick, fontMetrics().height(), QFontMetrics(m_digits).height() });
+        const int line
+            = std::max({ kTick, fontMetrics().height(), QFontMetrics(m_digits).height() });
         return line + 2 * kVerticalMargin;
     }
 
@@ -176,10 +176,7 @@ private:
     }
 
     // The value as drawn now, shortened in its middle to its room.
-    QString shownLabel() const
-    {
-        return ElidedText::inMiddle(m_label, fontMetrics(), labelRoom());
-    }
+    QString shownLabel() const { return ElidedText::inMiddle(m_label, fontMetrics(), labelRoom()); }
 
     FacetTabModel &m_model;
     Facet m_facet;
@@ -189,64 +186,6 @@ private:
     QPixmap m_tick;
     bool m_isOn = false;
     bool m_faded = false;
-};
-
-// The section's disclosure control: a triangle and the facet's title, exactly as wide as they
-// are (a tool button keeps two blanks and its margins after its text), so that the badge stands
-// six points after the title. A click, or Space while it has the focus, opens or closes.
-class FacetDisclosure final : public QAbstractButton
-{
-public:
-    FacetDisclosure(const QString &title, QWidget *parent)
-        : QAbstractButton(parent)
-    {
-        setObjectName(QStringLiteral("facetDisclosure"));
-        setText(title);
-        setFocusPolicy(Qt::TabFocus);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-
-    void setOpen(bool open)
-    {
-        if (open == m_open)
-            return;
-        m_open = open;
-        update();
-    }
-
-    QSize sizeHint() const override
-    {
-        const QFontMetrics metrics = fontMetrics();
-        return { kArrow + kArrowGap + metrics.horizontalAdvance(text()),
-            std::max(kArrow, metrics.height()) + 2 * kPadding };
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        QStyleOption arrow;
-        arrow.initFrom(this);
-        arrow.rect = QRect(0, (height() - kArrow) / 2, kArrow, kArrow);
-        style()->drawPrimitive(
-            m_open ? QStyle::PE_IndicatorArrowDown : QStyle::PE_IndicatorArrowRight, &arrow,
-            &painter, this);
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(rect().adjusted(kArrow + kArrowGap, 0, 0, 0),
-            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
-        if (hasFocus()) {
-            QStyleOptionFocusRect focus;
-            focus.initFrom(this);
-            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
-        }
-    }
-
-private:
-    static constexpr int kArrow = 16;
-    static constexpr int kArrowGap = 4;
-    static constexpr int kPadding = 3;
-
-    bool m_open = false;
 };
 
 FacetSectionView::FacetSectionView(FacetTabModel &model, Facet facet, QWidget *parent)
@@ -264,7 +203,8 @@ FacetSectionView::FacetSectionView(FacetTabModel &model, Facet facet, QWidget *p
     auto *headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(0, 0, 0, 0);
     headerLayout->setSpacing(6);
-    m_disclosure = new FacetDisclosure(Facets::title(facet), header);
+    m_disclosure = new DisclosureButton(Facets::title(facet), header);
+    m_disclosure->setObjectName(QStringLiteral("facetDisclosure"));
     QFont title = m_disclosure->font();
     title.setPointSizeF(12);
     title.setWeight(QFont::DemiBold);
@@ -327,7 +267,7 @@ void FacetSectionView::setCounts(const QList<FacetCount> &counts, const QSet<QSt
 void FacetSectionView::layOut()
 {
     const bool open = isOpen();
-    m_disclosure->setOpen(open);
+    m_disclosure->setChecked(open);
     m_badge->setVisible(!m_chosen.isEmpty());
     m_badge->setText(QString::number(m_chosen.size()));
     m_clear->setVisible(!m_chosen.isEmpty());

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-class FacetDisclosure;
+class DisclosureButton;
 class FacetRowView;
 class FacetTabModel;
 class QLabel;
@@ -45,7 +45,7 @@ private:
     QSet<QString> m_chosen;
     std::optional<bool> m_expanded;
     bool m_showAll = false;
-    FacetDisclosure *m_disclosure = nullptr;
+    DisclosureButton *m_disclosure = nullptr;
     QLabel *m_badge = nullptr;
     QToolButton *m_clear = nullptr;
     QWidget *m_body = nullptr;
