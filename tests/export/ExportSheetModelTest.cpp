@@ -11,6 +11,8 @@
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
+#include "model/PhotoMeta.h"
+#include "model/ScannedItem.h"
 #include "model/ThumbField.h"
 #include "platform/prefs/Preferences.h"
 
@@ -230,6 +232,44 @@ TEST(ExportSheetPreview, RendersAtMost1100AndSaysTheFinalSize)
         = ExportSheetModel::renderPreview(source, 640, 480, std::nullopt, settings);
     EXPECT_EQ(whole.image.size(), QSize(640, 480));
     EXPECT_TRUE(whole.info.startsWith(QStringLiteral("Tamaño final: 640 × 480 px")));
+}
+
+TEST(ExportSheetPreview, SourceSizeFromTheMetadataTurnedAndFilledFromTheImage)
+{
+    struct Case
+    {
+        const char *what;
+        std::optional<PhotoMeta> meta;
+        QSize expected;
+    };
+    const auto meta = [](qint64 width, qint64 height, qint64 orientation) {
+        PhotoMeta made;
+        made.width = width;
+        made.height = height;
+        made.orientation = orientation;
+        return made;
+    };
+    // The preview image the pipeline gives is 1200 × 800.
+    const QList<Case> cases {
+        { "upright", meta(6000, 4000, 1), QSize(6000, 4000) },
+        { "turned by orientation 6", meta(6000, 4000, 6), QSize(4000, 6000) },
+        { "orientation 5", meta(6000, 4000, 5), QSize(4000, 6000) },
+        { "orientation 4 keeps its sides", meta(6000, 4000, 4), QSize(6000, 4000) },
+        { "no width", meta(0, 4000, 1), QSize(1200, 4000) },
+        { "no height", meta(6000, 0, 1), QSize(6000, 800) },
+        { "no sides, turned", meta(0, 0, 8), QSize(1200, 800) },
+        { "no metadata", std::nullopt, QSize(1200, 800) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScannedItem item;
+        item.url = QStringLiteral("/Fotos/IMG_0001.jpg");
+        item.previewURL = item.url;
+        item.files = { item.url };
+        const std::shared_ptr<Photo> photo = Photo::make(item);
+        photo->setMeta(c.meta);
+        EXPECT_EQ(ExportSheetModel::sourceSize(*photo, QSize(1200, 800)), c.expected);
+    }
 }
 
 TEST_F(ExportSheetFixture, TargetsDropVideosAndNameTheTitle)

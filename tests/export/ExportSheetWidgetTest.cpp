@@ -11,6 +11,7 @@
 #include "export/ExportRunner.h"
 #include "export/ExportSheetModel.h"
 #include "export/ui/ExportSheet.h"
+#include "export/ui/ExportSheetWidgets.h"
 #include "imaging/ImagePipeline.h"
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
@@ -30,6 +31,7 @@
 #include <QLineEdit>
 #include <QDialog>
 #include <QFile>
+#include <QFontInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -121,15 +123,18 @@ protected:
         });
         m_sheet->exportButton()->click();
     }
-    void open()
+    // Opens the sheet on the files named (all when none).
+    void open(const QStringList &names = {})
     {
         QSignalSpy loaded(m_state.get(), &AppState::folderLoaded);
         m_state->goToFolder(m_folder, false, false);
         ASSERT_TRUE(loaded.wait(60000));
-        QSet<QUuid> all;
-        for (const std::shared_ptr<Photo> &photo : m_state->visible())
-            all.insert(photo->id());
-        m_state->setSelection(all);
+        QSet<QUuid> chosen;
+        for (const std::shared_ptr<Photo> &photo : m_state->visible()) {
+            if (names.isEmpty() || names.contains(photo->name()))
+                chosen.insert(photo->id());
+        }
+        m_state->setSelection(chosen);
         m_dialog = std::make_unique<QDialog>(&m_window);
         auto *layout = new QVBoxLayout(m_dialog.get());
         layout->setContentsMargins(0, 0, 0, 0);
@@ -189,6 +194,42 @@ TEST_F(ExportSheetWidget, FrameHeaderAndSevenCards)
             QStringLiteral("Al terminar") }));
     EXPECT_EQ(m_sheet->exportButton()->text(), QStringLiteral("Exportar 3 archivos"));
     EXPECT_TRUE(m_sheet->exportButton()->isDefault());
+}
+
+TEST_F(ExportSheetWidget, ThePreviewPanelWaitsThenShowsTheImageItsSizeAndTheFiles)
+{
+    // Only a video chosen: no photo to show, so the spinner stays, without an info line or files.
+    open({ QStringLiteral("clip.mp4") });
+    auto *box = find<ExportPreviewBox>(QStringLiteral("exportPreviewBox"));
+    auto *info = find<QLabel>(QStringLiteral("previewInfo"));
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(info);
+    QTRY_VERIFY_WITH_TIMEOUT(!model().isPreviewPending(), 10000);
+    EXPECT_TRUE(box->isSpinnerShown());
+    EXPECT_FALSE(shown(info));
+    EXPECT_TRUE(m_sheet->fileRows().isEmpty());
+    EXPECT_TRUE(m_sheet->findChildren<QLabel *>(QStringLiteral("fileRow")).isEmpty());
+
+    m_dialog.reset();
+    open();
+    box = find<ExportPreviewBox>(QStringLiteral("exportPreviewBox"));
+    info = find<QLabel>(QStringLiteral("previewInfo"));
+    QTRY_VERIFY_WITH_TIMEOUT(!box->isSpinnerShown(), 30000);
+    EXPECT_TRUE(shown(info));
+    EXPECT_TRUE(info->text().startsWith(QStringLiteral("Tamaño final: 120 × 80 px · ≈ ")))
+        << info->text().toStdString();
+    EXPECT_TRUE(info->text().endsWith(QStringLiteral(" por imagen (aprox.)")));
+    // The first two photos in the one size, then the rest counted.
+    const QString sep = QStringLiteral(" \u203A ");
+    EXPECT_EQ(m_sheet->fileRows(),
+        QStringList({ QStringLiteral("Boda") + sep + "Exportadas" + sep + "A.jpg",
+            QStringLiteral("Boda") + sep + "Exportadas" + sep + "B.jpg",
+            QStringLiteral("… y 1 más") }));
+    for (QLabel *row : m_sheet->findChildren<QLabel *>(QStringLiteral("fileRow"))) {
+        EXPECT_TRUE(QFontInfo(row->font()).fixedPitch());
+        EXPECT_DOUBLE_EQ(row->font().pointSizeF(), 12);
+        EXPECT_FALSE(row->wordWrap());
+    }
 }
 
 TEST_F(ExportSheetWidget, CardsShowWhatEachChoiceAsks)
