@@ -227,7 +227,11 @@ void AppState::addArrivals(
         [this, ready, folder, end, stillShown, publish](const ScanResult &scan) {
             if (!stillShown())
                 return end();
-            // The photos shown, by each of their files.
+            // The photos shown, by each of their files. A new item completes a shown photo only
+            // when it holds one of that photo's files, not merely its base name: the scan keeps a
+            // video apart from a still of the same name, and two files whose names differ only
+            // in letter case apart from each other, so matching by name would replace a shown
+            // photo by a different one and drop it from the list.
             QHash<QString, std::shared_ptr<Photo>> shown;
             for (const std::shared_ptr<Photo> &photo : std::as_const(this->photos())) {
                 for (const QString &file : photo->files())
