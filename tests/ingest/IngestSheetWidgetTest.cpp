@@ -902,6 +902,22 @@ TEST_F(IngestSheetWidget, TheSourceButtonsAreLargeControls)
     EXPECT_EQ(choose->height(), m_sheet->importButton()->height());
 }
 
+// Each disk box's "Elegir…" is a large control, as tall as the bottom bar's buttons.
+TEST_F(IngestSheetWidget, TheDiskChoosersButtonsAreLargeControls)
+{
+    // The backup's box is laid out once it is shown.
+    m_preferences.setValue(QStringLiteral("ingest.backupOn"), true);
+    const QList<QPushButton *> chooses
+        = m_sheet->findChildren<QPushButton *>(QStringLiteral("chooseDisk"));
+    ASSERT_EQ(chooses.size(), 2);
+    for (const QPushButton *choose : chooses) {
+        EXPECT_EQ(choose->text(), QStringLiteral("Elegir…"));
+        ASSERT_TRUE(QTest::qWaitFor([choose] { return choose->isVisible(); }, 10000));
+        EXPECT_EQ(choose->height(), m_sheet->importButton()->height());
+    }
+    EXPECT_GE(m_sheet->importButton()->height(), 32);
+}
+
 // ---- The result pane's rows and the steps display --------------------------------------------
 
 // A destination card's count lines stand 6 points apart, closer than the card's parts (14).

@@ -456,6 +456,9 @@ QWidget *IngestSheet::diskChooser(
     free = plainLabel(QString(), box, 12);
     layout->addWidget(free);
     QPushButton *choose = button(QStringLiteral("Elegir…"), box);
+    choose->setObjectName(QStringLiteral("chooseDisk"));
+    // A large control, as tall as the bottom bar's.
+    choose->setMinimumHeight(32);
     connect(choose, &QPushButton::clicked, this, [this, store] { chooseDiskFolder(store); });
     layout->addWidget(choose);
     return box;
