@@ -681,8 +681,8 @@ TEST_F(IngestSheetWidget, ThePreviewsArrowIsInTheTertiaryColour)
         = [this] { return m_sheet->findChildren<QLabel *>(QStringLiteral("previewArrow")); };
     ASSERT_TRUE(QTest::qWaitFor([&] { return arrows().size() == 3; }, 10000));
     for (const QLabel *arrow : arrows()) {
-        const QImage expected = Symbol::pixmap(
-            QStringLiteral("arrow.right"), tertiaryTextColor(), 10, arrow->devicePixelRatioF())
+        const QImage expected = Symbol::pixmap(QStringLiteral("arrow.right"), tertiaryTextColor(),
+            SymbolDrawing::pixels(10), arrow->devicePixelRatioF())
                                     .toImage();
         EXPECT_EQ(arrow->pixmap().toImage(), expected);
     }
@@ -902,6 +902,22 @@ TEST_F(IngestSheetWidget, TheSourceButtonsAreLargeControls)
     EXPECT_EQ(choose->height(), m_sheet->importButton()->height());
 }
 
+// Each disk box's "Elegir…" is a large control, as tall as the bottom bar's buttons.
+TEST_F(IngestSheetWidget, TheDiskChoosersButtonsAreLargeControls)
+{
+    // The backup's box is laid out once it is shown.
+    m_preferences.setValue(QStringLiteral("ingest.backupOn"), true);
+    const QList<QPushButton *> chooses
+        = m_sheet->findChildren<QPushButton *>(QStringLiteral("chooseDisk"));
+    ASSERT_EQ(chooses.size(), 2);
+    for (const QPushButton *choose : chooses) {
+        EXPECT_EQ(choose->text(), QStringLiteral("Elegir…"));
+        ASSERT_TRUE(QTest::qWaitFor([choose] { return choose->isVisible(); }, 10000));
+        EXPECT_EQ(choose->height(), m_sheet->importButton()->height());
+    }
+    EXPECT_GE(m_sheet->importButton()->height(), 32);
+}
+
 // ---- The result pane's rows and the steps display --------------------------------------------
 
 // A destination card's count lines stand 6 points apart, closer than the card's parts (14).
@@ -1024,4 +1040,27 @@ TEST_F(IngestSheetWidget, TheResultsSymbolsAreSizedInPoints)
     const auto *pill = m_sheet->findChild<IngestChip *>(QStringLiteral("statePill"));
     ASSERT_TRUE(pill);
     EXPECT_EQ(pill->badgeRect().size().toSize(), sideOf(14));
+}
+
+// The set-up area draws its symbols at their point sizes on the screen, as its texts are: the
+// header's card at 22 points, each disk box's folder at 18, a preview row's arrow at 10 and the
+// bottom bar's warning at its text's 13.5.
+TEST_F(IngestSheetWidget, TheSetupSymbolsAreSizedInPoints)
+{
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            return m_sheet->findChildren<QLabel *>(QStringLiteral("previewArrow")).size() == 3;
+        },
+        10000));
+    const SymbolSize cases[] = { { "headerSymbol", 22 }, { "diskFolderSymbol", 18 },
+        { "previewArrow", 10 }, { "barSymbol", 13.5 } };
+    for (const SymbolSize &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<QLabel *> labels = m_sheet->findChildren<QLabel *>(QLatin1String(c.name));
+        ASSERT_FALSE(labels.isEmpty());
+        for (const QLabel *label : labels)
+            EXPECT_EQ(drawnSide(*label), sideOf(c.points));
+    }
+    // The work disk's box and the backup's, shown or not.
+    EXPECT_EQ(m_sheet->findChildren<QLabel *>(QStringLiteral("diskFolderSymbol")).size(), 2);
 }

@@ -304,8 +304,10 @@ QWidget *IngestSheet::makeHeader()
     auto *layout = new QHBoxLayout(header);
     layout->setContentsMargins(24, 16, 24, 16);
     layout->setSpacing(12);
-    layout->addWidget(
-        symbolLabel(QStringLiteral("sdcard.fill"), Palette::accentMuted(), 22, header));
+    QLabel *symbol = symbolLabel(
+        QStringLiteral("sdcard.fill"), Palette::accentMuted(), SymbolDrawing::pixels(22), header);
+    symbol->setObjectName(QStringLiteral("headerSymbol"));
+    layout->addWidget(symbol);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(plainLabel(QStringLiteral("Importar imágenes"), header, 19, QFont::DemiBold));
@@ -434,7 +436,10 @@ QWidget *IngestSheet::diskChooser(
     auto *layout = new QHBoxLayout(box);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(10);
-    layout->addWidget(symbolLabel(QStringLiteral("folder.fill"), Palette::accentMuted(), 18, box));
+    QLabel *folder = symbolLabel(
+        QStringLiteral("folder.fill"), Palette::accentMuted(), SymbolDrawing::pixels(18), box);
+    folder->setObjectName(QStringLiteral("diskFolderSymbol"));
+    layout->addWidget(folder);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     name = plainLabel(QString(), box, 14, QFont::Medium);
@@ -451,6 +456,9 @@ QWidget *IngestSheet::diskChooser(
     free = plainLabel(QString(), box, 12);
     layout->addWidget(free);
     QPushButton *choose = button(QStringLiteral("Elegir…"), box);
+    choose->setObjectName(QStringLiteral("chooseDisk"));
+    // A large control, as tall as the bottom bar's.
+    choose->setMinimumHeight(32);
     connect(choose, &QPushButton::clicked, this, [this, store] { chooseDiskFolder(store); });
     layout->addWidget(choose);
     return box;
@@ -646,7 +654,10 @@ QWidget *IngestSheet::makeBottomBar()
     auto *layout = new QHBoxLayout(bar);
     layout->setContentsMargins(24, 16, 24, 16);
     layout->setSpacing(12);
-    m_barIcon = symbolLabel(QStringLiteral("exclamationmark.triangle.fill"), orange, 16, bar);
+    // The warning's symbol at its text's 13.5 points.
+    m_barIcon = symbolLabel(
+        QStringLiteral("exclamationmark.triangle.fill"), orange, SymbolDrawing::pixels(13.5), bar);
+    m_barIcon->setObjectName(QStringLiteral("barSymbol"));
     layout->addWidget(m_barIcon);
     m_barText = plainLabel(QString(), bar, 13.5);
     m_barText->setObjectName(QStringLiteral("barText"));
@@ -933,8 +944,8 @@ void IngestSheet::refreshNames(const QList<PlannedFile> &plan)
         setTextColor(source, secondaryTextColor(m_previewBox));
         ElidedLabel *target = name(to, "previewTarget");
         row->addWidget(source);
-        QLabel *arrow
-            = symbolLabel(QStringLiteral("arrow.right"), tertiaryTextColor(), 10, m_previewBox);
+        QLabel *arrow = symbolLabel(QStringLiteral("arrow.right"), tertiaryTextColor(),
+            SymbolDrawing::pixels(10), m_previewBox);
         arrow->setObjectName(QStringLiteral("previewArrow"));
         row->addWidget(arrow);
         row->addWidget(target, 1);
