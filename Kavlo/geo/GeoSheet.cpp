@@ -9,7 +9,6 @@
 #include <QTimeZone>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -65,16 +64,6 @@ std::optional<qint64> cellIndex(double value, double size)
     return qint64(index);
 }
 
-// "%.2f" in the C locale: an exact half goes to the even digit (40.125 gives "40.12"), where
-// QString::asprintf rounds it up, and the decimal point is a point whatever the user's locale.
-QString twoDecimals(double value)
-{
-    char text[330];
-    const auto end
-        = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2).ptr;
-    return QString::fromLatin1(text, end - text);
-}
-
 } // namespace
 
 const GeoRegion GeoSheet::kDefaultRegion{40.2, -3.7, 11.0, 14.0};
@@ -109,7 +98,7 @@ QList<GeoCluster> GeoSheet::mapClusters(const QList<GeoClusterItem> &items, int 
 QList<GeoCluster> GeoSheet::spotClusters(const QList<GeoClusterItem> &items, int maxCount)
 {
     return groupItems(items, maxCount, [](const GeoClusterItem &item) -> std::optional<QString> {
-        return twoDecimals(item.lat) + u',' + twoDecimals(item.lon);
+        return fixedDecimals(item.lat, 2) + u',' + fixedDecimals(item.lon, 2);
     });
 }
 

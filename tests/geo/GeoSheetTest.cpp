@@ -3,6 +3,7 @@
 
 #include "model/OpProgress.h"
 #include "geo/GeoSheet.h"
+#include "geo/GeoState.h"
 #include "GeoTestSupport.h"
 #include "PlaceSearchSupport.h"
 #include "imaging/ImagePipeline.h"
@@ -107,6 +108,45 @@ TEST(GeoSheet, SheetSizes)
     };
     for (const Case &c : cases)
         EXPECT_EQ(GeoSheet::sheetSize(c.window, c.screen), c.size);
+}
+
+// The map opens only over no other sheet, while nothing runs and when the folder has photos;
+// a folder whose visible photos are all videos opens it with no sheet photos.
+TEST_F(GeoSheetTest, OpeningTheMap)
+{
+    struct Case
+    {
+        PhotoList photos;
+        PhotoList visible;
+        std::optional<SheetKind> open;
+        bool busy;
+        std::optional<SheetKind> after;
+        const char *why;
+    };
+    const PhotoList stills = { geoPhoto("a.jpg") };
+    const PhotoList videos = { geoPhoto("v.mov"), geoPhoto("w.MP4") };
+    const QList<Case> cases = {
+        { stills, stills, std::nullopt, false, SheetKind::map, "allowed" },
+        { stills, stills, SheetKind::rename, false, SheetKind::rename, "another sheet" },
+        { stills, stills, std::nullopt, true, std::nullopt, "an operation runs" },
+        { {}, {}, std::nullopt, false, std::nullopt, "no photos" },
+        { stills, {}, std::nullopt, false, SheetKind::map, "none visible" },
+        { videos, videos, std::nullopt, false, SheetKind::map, "only videos" },
+    };
+    for (const Case &c : cases) {
+        m_state->setActiveSheet(c.open);
+        m_state->setProgress(c.busy
+                ? std::optional<OpProgress>(OpProgress { QStringLiteral("Exportando"), 0, 1 })
+                : std::optional<OpProgress>());
+        m_state->setPhotos(c.photos);
+        m_state->setVisible(c.visible);
+        m_state->geo().openMap();
+        EXPECT_EQ(m_state->activeSheet(), c.after) << c.why;
+    }
+    GeoSheet &sheet = sheetOver(videos);
+    EXPECT_TRUE(sheet.derived().sheetPhotos.isEmpty());
+    EXPECT_TRUE(sheet.derived().shown.isEmpty());
+    EXPECT_EQ(sheet.emptyStripMessage(), QStringLiteral("Todas las imágenes tienen ubicación."));
 }
 
 TEST_F(GeoSheetTest, AppearSeedsTheStripFromTheMainWindow)

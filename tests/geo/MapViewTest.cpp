@@ -19,12 +19,14 @@
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
+#include <QHelpEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QUrl>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -620,6 +622,48 @@ TEST_F(MapViewTest, ADropOnTheMapWritesThePosition)
     EXPECT_NEAR(written[0].toDouble(), at->lat, 1e-6);
     EXPECT_NEAR(written[1].toDouble(), at->lon, 1e-6);
     EXPECT_EQ(m_sheet->undos.size(), 1);
+}
+
+// Resting the pointer on a position the route would give says how many photos go there.
+TEST_F(MapViewTest, PlannedPositionsSayHowManyPhotosWillGoThere)
+{
+    // Three photos taken while the track stood at one place, one while it stood at another.
+    const QList<std::pair<const char *, const char *>> taken
+        = { { "a.jpg", "2024-05-01T08:02:00Z" }, { "b.jpg", "2024-05-01T08:03:00Z" },
+              { "c.jpg", "2024-05-01T08:04:00Z" }, { "d.jpg", "2024-05-01T08:18:00Z" } };
+    PhotoList photos;
+    for (const auto &[name, time] : taken) {
+        PhotoMeta meta;
+        meta.date = utc(time);
+        photos.append(geoPhoto(QString::fromLatin1(name), meta));
+    }
+    MapView &view = viewOver(photos);
+    GPXTrack track;
+    for (int minute = 0; minute <= 20; ++minute) {
+        const bool first = minute <= 10;
+        track.points.append({ utc("2024-05-01T08:00:00Z").addSecs(minute * 60), first ? 40.0 : 41.0,
+            first ? -3.0 : -4.0 });
+    }
+    m_sheet->tracks = { track };
+    m_sheet->zone = 0;
+    const GeoRegion shown { 40.5, -3.5, 2, 2 };
+    m_sheet->region = shown;
+    m_sheet->update();
+    view.setCamera(shown, false);
+    ASSERT_EQ(m_sheet->derived().plannedClusters.size(), 2);
+
+    QMap<qsizetype, QString> tips;
+    for (const GeoCluster &cluster : m_sheet->derived().plannedClusters) {
+        const QPoint at = view.pointOf(cluster.coord).toPoint();
+        // A hidden tooltip lingers a moment: a marker of our own stands in for "none".
+        QToolTip::showText(view.mapToGlobal(at), QStringLiteral("marcador"), &view);
+        QHelpEvent help(QEvent::ToolTip, at, view.mapToGlobal(at));
+        QCoreApplication::sendEvent(&view, &help);
+        tips.insert(cluster.photos.size(), QToolTip::text());
+        QToolTip::hideText();
+    }
+    EXPECT_EQ(tips.value(3), QStringLiteral("3 imágenes irán aquí (aún sin guardar)"));
+    EXPECT_EQ(tips.value(1), QStringLiteral("1 imagen irá aquí (aún sin guardar)"));
 }
 
 TEST_F(MapViewTest, APinMovesIntoAndOutOfItsSelectedLookAlongAnEaseOut)

@@ -44,6 +44,15 @@ TEST_F(PlaceTab, ThePlaceButtonCountsTheMovableSelectionAndTheLockedLine)
     sheet().setPicked(43.37, -8.4);
     EXPECT_FALSE(tab().pointBox()->isHidden());
     EXPECT_EQ(tab().pointCoordinate()->text(), "43.370000, -8.400000");
+    // Six decimals as "%.6f" writes them, an exact half to the even digit.
+    const QList<std::pair<GeoCoordinate, QString>> written = {
+        { { 43.37, -8.4 }, "43.370000, -8.400000" },
+        { { 43.0078125, -8.0078125 }, "43.007812, -8.007812" },
+        { { 0.0234375, -0.0234375 }, "0.023438, -0.023438" },
+        { { -90, 180 }, "-90.000000, 180.000000" },
+    };
+    for (const auto &[at, text] : written)
+        EXPECT_EQ(::PlaceTab::coordinateText(at), text) << qPrintable(text);
     EXPECT_TRUE(tab().pointCoordinate()->textInteractionFlags() & Qt::TextSelectableByMouse);
     EXPECT_EQ(tab().pointName()->text(), "Lugar elegido");
 

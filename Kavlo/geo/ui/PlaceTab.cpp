@@ -58,7 +58,8 @@ QString PlaceTab::lockedText(qsizetype locked)
 
 QString PlaceTab::coordinateText(GeoCoordinate coordinate)
 {
-    return QString::asprintf("%.6f, %.6f", coordinate.lat, coordinate.lon);
+    return fixedDecimals(coordinate.lat, 6) + QStringLiteral(", ")
+        + fixedDecimals(coordinate.lon, 6);
 }
 
 PlaceTab::PlaceTab(GeoSheet &sheet, CoreState &state, QWidget *parent)
