@@ -70,6 +70,7 @@ void UploadState::sendToEditor(
         return;
     const std::optional<EditorApp> chosen = editor ? editor : EditorApp::lastUsed(m_state.preferences());
     if (!chosen) {
+        // Linux has no Applications folder: the words name the installed applications instead.
         m_state.showToast(QStringLiteral("No se ha encontrado Lightroom, Capture One ni otro editor "
                                  "entre las aplicaciones instaladas"));
         return;

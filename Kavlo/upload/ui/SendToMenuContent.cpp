@@ -17,6 +17,7 @@ void SendToMenuContent::fill(
         QObject::connect(action, &QAction::triggered, menu,
             [&state, editor, photos] { state.upload().sendToEditor(editor, photos); });
     }
+    // Editors are found among the desktop's applications, not in an Applications folder.
     if (editors.isEmpty())
         menu->addAction(QStringLiteral("No hay editores entre las aplicaciones instaladas"))
             ->setEnabled(false);
