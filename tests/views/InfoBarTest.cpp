@@ -12,6 +12,7 @@
 #include "support/TextFit.h"
 
 #include <QCoreApplication>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
@@ -144,6 +145,10 @@ TEST_F(InfoBarTest, PositionAndReadout)
     }
     ASSERT_GE(perfIndex, 0);
     EXPECT_EQ(positionIndex, perfIndex + 1);
+    // The position's digits are of one width, in the bar's 12-pixel size.
+    const QFont positionFont = static_cast<QLabel *>(row->itemAt(positionIndex)->widget())->font();
+    EXPECT_TRUE(QFontInfo(positionFont).fixedPitch());
+    EXPECT_EQ(positionFont.pixelSize(), 12);
 }
 
 TEST_F(InfoBarTest, ANarrowBarShortensItsWordsAndKeepsThePositionWhole)

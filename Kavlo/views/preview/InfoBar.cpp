@@ -11,6 +11,7 @@
 #include "views/common/ElidedLabel.h"
 #include "views/common/Symbol.h"
 
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -101,6 +102,10 @@ InfoBar::InfoBar(Preferences &preferences, QWidget *parent)
     if (m_perf->layout())
         m_perf->layout()->setContentsMargins(0, 0, 0, 0);
     m_position = textLabel(this, QFont::Normal, nullptr);
+    // Digits of one width, so that the position keeps its width from photo to photo.
+    QFont digits = m_position->font();
+    digits.setFamilies(QFontDatabase::systemFont(QFontDatabase::FixedFont).families());
+    m_position->setFont(digits);
     paint(m_position, secondaryTextColor());
 
     for (QWidget *item : { m_label, static_cast<QWidget *>(m_name), static_cast<QWidget *>(m_kinds),
