@@ -1,5 +1,6 @@
 #include "geo/PlaceNamer.h"
 
+#include "geo/GeoCoordinate.h"
 #include "geo/NominatimGeocoder.h"
 #include "platform/net/NetworkErrorText.h"
 
@@ -96,8 +97,8 @@ std::optional<PlaceName> PlaceNamer::name(double lat, double lon, bool allowCell
 
 PlaceNamer::Lookup PlaceNamer::lookup(double lat, double lon, bool allowCell)
 {
-    const QString fine = QString::asprintf("%.3f,%.3f", lat, lon);
-    const QString cell = QString::asprintf("%.2f,%.2f", lat, lon);
+    const QString fine = fixedDecimals(lat, 3) + u',' + fixedDecimals(lon, 3);
+    const QString cell = fixedDecimals(lat, 2) + u',' + fixedDecimals(lon, 2);
 
     {
         std::lock_guard lock(m_mutex);

@@ -10,6 +10,7 @@
 #include "geo/ui/GeoThumbs.h"
 #include "geo/ui/MapView.h"
 #include "geo/ui/PhotoStrip.h"
+#include "geo/ui/PlacesTab.h"
 #include "geo/ui/SpotRow.h"
 #include "geo/ui/StripThumb.h"
 #include "views/common/Accent.h"
@@ -478,6 +479,29 @@ TEST(ClusterCard, TextsOfTheCard)
     EXPECT_EQ(ClusterCard::coordinateText(*centre), "43.00001, -8.00002");
     EXPECT_EQ(ClusterCard::lookupKey(*centre), "43.000,-8.000");
     EXPECT_FALSE(ClusterCard::center({geoPhoto("d.jpg")}));
+}
+
+// Every coordinate text and name key writes an exact half as C's "%.*f" does, to the even digit.
+TEST(GeoCoordinateTexts, ExactHalvesRoundToTheEvenDigit)
+{
+    const GeoCoordinate half{43.015625, -8.015625}; // 43 + 1/64: exact in binary
+    const GeoCoordinate quarter{43.03125, -8.03125}; // 43 + 1/32
+    const GeoCoordinate eighth{43.0625, -8.0625}; // 43 + 1/16
+    const struct
+    {
+        const char *name;
+        QString written;
+        QString expected;
+    } cases[] = {
+        {"cluster card", ClusterCard::coordinateText(half), "43.01562, -8.01562"},
+        {"saved place", PlacesTab::coordinateText(half), "43.01562, -8.01562"},
+        {"spot row", SpotRow::coordinateText(quarter), "43.0312, -8.0312"},
+        {"cluster name key", ClusterCard::lookupKey(eighth), "43.062,-8.062"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.written, c.expected);
+    }
 }
 
 TEST_F(GeoSheetViewTest, APinOpensTheCardAndItsButtonsAct)

@@ -1,5 +1,6 @@
 #include "geo/ui/ClusterCard.h"
 
+#include "geo/GeoCoordinate.h"
 #include "geo/GeoSheet.h"
 #include "geo/PlaceNamer.h"
 #include "geo/ui/GeoThumbs.h"
@@ -227,12 +228,12 @@ std::optional<GeoCoordinate> ClusterCard::center(const QList<std::shared_ptr<Pho
 
 QString ClusterCard::coordinateText(const GeoCoordinate &c)
 {
-    return QString::number(c.lat, 'f', 5) + QStringLiteral(", ") + QString::number(c.lon, 'f', 5);
+    return fixedDecimals(c.lat, 5) + QStringLiteral(", ") + fixedDecimals(c.lon, 5);
 }
 
 QString ClusterCard::lookupKey(const GeoCoordinate &c)
 {
-    return QString::number(c.lat, 'f', 3) + u',' + QString::number(c.lon, 'f', 3);
+    return fixedDecimals(c.lat, 3) + u',' + fixedDecimals(c.lon, 3);
 }
 
 QString ClusterCard::placeLine() const

@@ -1,5 +1,6 @@
 #include "geo/ui/PlacesTab.h"
 
+#include "geo/GeoCoordinate.h"
 #include "geo/GeoSheet.h"
 #include "geo/ui/GeoForm.h"
 #include "geo/ui/SpotRow.h"
@@ -16,7 +17,8 @@
 
 QString PlacesTab::coordinateText(GeoCoordinate coordinate)
 {
-    return QString::asprintf("%.5f, %.5f", coordinate.lat, coordinate.lon);
+    return fixedDecimals(coordinate.lat, 5) + QStringLiteral(", ")
+        + fixedDecimals(coordinate.lon, 5);
 }
 
 PlacesTab::PlacesTab(GeoSheet &sheet, CoreState &state, GeoThumbs &thumbs, QWidget *parent)

@@ -1,5 +1,6 @@
 #include "geo/ui/SpotRow.h"
 
+#include "geo/GeoCoordinate.h"
 #include "geo/PlaceNamer.h"
 #include "geo/ui/GeoThumbs.h"
 #include "geo/ui/StripThumb.h"
@@ -31,7 +32,8 @@ SpotRow::SpotRow(GeoThumbs &thumbs, QWidget *parent)
 
 QString SpotRow::coordinateText(GeoCoordinate coordinate)
 {
-    return QString::asprintf("%.4f, %.4f", coordinate.lat, coordinate.lon);
+    return fixedDecimals(coordinate.lat, 4) + QStringLiteral(", ")
+        + fixedDecimals(coordinate.lon, 4);
 }
 
 QString SpotRow::countText(qsizetype photos)
