@@ -644,8 +644,9 @@ TEST_F(MapViewTest, PlannedPositionsSayHowManyPhotosWillGoThere)
         track.points.append({ utc("2024-05-01T08:00:00Z").addSecs(minute * 60), first ? 40.0 : 41.0,
             first ? -3.0 : -4.0 });
     }
+    // The photos' clocks are taken as this computer's (the automatic zone), so the times meet the
+    // track's in any time zone the test runs in.
     m_sheet->tracks = { track };
-    m_sheet->zone = 0;
     const GeoRegion shown { 40.5, -3.5, 2, 2 };
     m_sheet->region = shown;
     m_sheet->update();
