@@ -182,6 +182,37 @@ TEST_F(FtpClients, CurlUploadsIntoTheFolderItself)
             fileEvent(m_folder + QStringLiteral("/b.jpg")) }));
 }
 
+// Without CWD, curl names the whole path in STOR: only its last component, trimmed of blanks,
+// becomes the file in the folder; a hidden name or one of a refused kind stores nothing.
+TEST_F(FtpClients, CurlWithoutCwdStoresTheLastNameOnly)
+{
+    Ftpd server(m_folder);
+    ASSERT_EQ(server.start().value(QStringLiteral("event")), QStringLiteral("ready"));
+    const struct
+    {
+        const char *path;
+        bool stored;
+    } cases[] = {
+        { "/DCIM/100CAMERA/IMG_0001.JPG", true },
+        { "//DCIM/../IMG_0002.JPG", true },
+        { "/C:%5CDCIM%5CIMG_0003.JPG", true },
+        { "/DCIM/%20%C2%A0IMG_0004.JPG%20", true },
+        { "/DCIM/Mi%20foto.JPG", true },
+        { "/DCIM/.IMG_0005.JPG", false },
+        { "/DCIM/IMG_0006.exe", false },
+    };
+    for (const auto &item : cases) {
+        const ToolResult result
+            = curl({ QStringLiteral("--ftp-method"), QStringLiteral("nocwd"), QStringLiteral("-T"),
+                samplePath(), url(server.port(), QString::fromLatin1(item.path)) });
+        EXPECT_EQ(result.exitCode == 0, item.stored)
+            << item.path << " " << result.err.toStdString();
+    }
+    EXPECT_EQ(TetherTest::entries(m_folder),
+        (QStringList {
+            "IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG", "IMG_0004.JPG", "Mi foto.JPG" }));
+}
+
 // A camera JPEG: an Exif thumbnail (a whole JPEG of its own) inside APP1, then the image.
 QByteArray cameraJpeg(const QString &path, const QByteArray &thumbnail, const QColor &fill)
 {
