@@ -1001,6 +1001,18 @@ QSize sideOf(double points)
     return QSize(side, side);
 }
 
+// Every symbol label of each name under `root` is drawn at its points' side.
+void expectSizedInPoints(const QWidget &root, std::initializer_list<SymbolSize> cases)
+{
+    for (const SymbolSize &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<QLabel *> labels = root.findChildren<QLabel *>(QLatin1String(c.name));
+        ASSERT_FALSE(labels.isEmpty());
+        for (const QLabel *label : labels)
+            EXPECT_EQ(drawnSide(*label), sideOf(c.points));
+    }
+}
+
 } // namespace
 
 // The source rows draw their symbols at their point sizes on the screen, as their titles are:
@@ -1012,14 +1024,7 @@ TEST_F(IngestSheetTwoCards, TheSourceRowsSymbolsAreSizedInPoints)
             return m_sheet->findChildren<QLabel *>(QStringLiteral("sourceSymbol")).size() == 2;
         },
         10000));
-    const SymbolSize cases[] = { { "sourceSymbol", 16 }, { "sourceCheck", 12 } };
-    for (const SymbolSize &c : cases) {
-        SCOPED_TRACE(c.name);
-        const QList<QLabel *> labels = m_sheet->findChildren<QLabel *>(QLatin1String(c.name));
-        ASSERT_FALSE(labels.isEmpty());
-        for (const QLabel *label : labels)
-            EXPECT_EQ(drawnSide(*label), sideOf(c.points));
-    }
+    expectSizedInPoints(*m_sheet, { { "sourceSymbol", 16 }, { "sourceCheck", 12 } });
     // One row is selected: one check.
     EXPECT_EQ(m_sheet->findChildren<QLabel *>(QStringLiteral("sourceCheck")).size(), 1);
 }
@@ -1030,13 +1035,7 @@ TEST_F(IngestSheetWidget, TheResultsSymbolsAreSizedInPoints)
 {
     m_sheet->importButton()->click();
     waitForPhase(IngestPhase::finished);
-    const SymbolSize cases[] = { { "resultSymbol", 44 }, { "diskSymbol", 20 } };
-    for (const SymbolSize &c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto *label = m_sheet->findChild<QLabel *>(QLatin1String(c.name));
-        ASSERT_TRUE(label);
-        EXPECT_EQ(drawnSide(*label), sideOf(c.points));
-    }
+    expectSizedInPoints(*m_sheet, { { "resultSymbol", 44 }, { "diskSymbol", 20 } });
     const auto *pill = m_sheet->findChild<IngestChip *>(QStringLiteral("statePill"));
     ASSERT_TRUE(pill);
     EXPECT_EQ(pill->badgeRect().size().toSize(), sideOf(14));
@@ -1052,15 +1051,9 @@ TEST_F(IngestSheetWidget, TheSetupSymbolsAreSizedInPoints)
             return m_sheet->findChildren<QLabel *>(QStringLiteral("previewArrow")).size() == 3;
         },
         10000));
-    const SymbolSize cases[] = { { "headerSymbol", 22 }, { "diskFolderSymbol", 18 },
-        { "previewArrow", 10 }, { "barSymbol", 13.5 } };
-    for (const SymbolSize &c : cases) {
-        SCOPED_TRACE(c.name);
-        const QList<QLabel *> labels = m_sheet->findChildren<QLabel *>(QLatin1String(c.name));
-        ASSERT_FALSE(labels.isEmpty());
-        for (const QLabel *label : labels)
-            EXPECT_EQ(drawnSide(*label), sideOf(c.points));
-    }
+    expectSizedInPoints(*m_sheet,
+        { { "headerSymbol", 22 }, { "diskFolderSymbol", 18 }, { "previewArrow", 10 },
+            { "barSymbol", 13.5 } });
     // The work disk's box and the backup's, shown or not.
     EXPECT_EQ(m_sheet->findChildren<QLabel *>(QStringLiteral("diskFolderSymbol")).size(), 2);
 }
