@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <memory>
 
@@ -133,6 +134,37 @@ TEST(OtherFileCellTest, SelectedAndHoveredLooks)
     const QColor fill = paintedAt(selected, QPointF(100, 190));
     EXPECT_GT(fill.green(), 20);
     EXPECT_LT(fill.red(), fill.green());
+}
+
+TEST(OtherFileCellTest, KindBadgeKeepsItsNaturalLength)
+{
+    // At the smallest badge a wide kind is longer than the picture is high: it reads on past
+    // the picture's top and bottom edges rather than being cut.
+    const OtherFileCell::Geometry g = OtherFileCell::geometry(60, 100, false);
+    QImage image(QSize(int(g.width), int(g.height)), QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    OtherFileCell::Look look;
+    look.boxes = false;
+    OtherFileCell::paint(painter, QPointF(0, 0), g, QStringLiteral("/nada/planos.wwww"), look);
+    painter.end();
+    // The badge's teal, above and below the picture, within the badge's column.
+    const auto tealRows = [&](int from, int to) {
+        int found = 0;
+        for (int y = from; y < to; ++y) {
+            for (int x = int(g.picture().left()); x < int(g.picture().left() + g.badgeColumn);
+                 ++x) {
+                const QColor at = image.pixelColor(x, y);
+                if (at.green() > at.red() + 12)
+                    ++found;
+            }
+        }
+        return found;
+    };
+    const int top = int(g.picture().top());
+    const int bottom = int(std::ceil(g.picture().bottom()));
+    EXPECT_GT(tealRows(0, top - 1), 0);
+    EXPECT_GT(tealRows(bottom + 1, bottom + 4), 0);
 }
 
 TEST(OtherFileCellTest, ThumbnailFitsTheIconRoom)

@@ -147,7 +147,8 @@ void OtherFileCell::paint(QPainter &painter, QPointF origin, const Geometry &g, 
         drawWithShadow(painter, iconRect, image, QStringLiteral("icon ") + icon.name());
     }
 
-    // The kind badge, reading upwards, centred in its column at the picture's left edge.
+    // The kind badge, reading upwards, centred in its column at the picture's left edge; a kind
+    // longer than the picture is high reads on past its edges, never cut.
     QFont badgeFont = ThumbCell::font(QGuiApplication::font(), g.badgeSize, QFont::Black);
     badgeFont.setPixelSize(std::max(1, int(std::lround(g.badgeSize))));
     badgeFont.setLetterSpacing(QFont::AbsoluteSpacing, g.badgeSize * 0.12);
@@ -158,8 +159,9 @@ void OtherFileCell::paint(QPainter &painter, QPointF origin, const Geometry &g, 
     painter.setPen(badge);
     painter.translate(picture.left() + g.badgeColumn / 2, picture.center().y());
     painter.rotate(-90);
-    painter.drawText(QRectF(-g.pictureHeight / 2, -g.badgeColumn / 2, g.pictureHeight, g.badgeColumn),
-        Qt::AlignCenter | Qt::TextSingleLine, OtherFiles::kind(url));
+    painter.drawText(
+        QRectF(-g.pictureHeight / 2, -g.badgeColumn / 2, g.pictureHeight, g.badgeColumn),
+        Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip, OtherFiles::kind(url));
     painter.restore();
 
     const QFont nameFont = ThumbCell::font(QGuiApplication::font(), 12, QFont::Normal);
