@@ -9,6 +9,20 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 
+namespace {
+
+// The text without the marks a query would read as wildcards or quoting: the walk, which stands
+// in for the system's index here, matches what is left, so "boda" in quotes or boda* finds boda.
+QString withoutQueryMarks(QString text)
+{
+    text.remove(QLatin1Char('*'));
+    text.remove(QLatin1Char('?'));
+    text.remove(QLatin1Char('"'));
+    return text;
+}
+
+} // namespace
+
 QuickFinder::QuickFinder(QObject *parent)
     : QObject(parent)
 {
@@ -25,10 +39,7 @@ void QuickFinder::start(const QString &text, const QString &root, Completion com
     m_completion = std::move(completion);
     m_root = root;
     m_text = text;
-    QString cleaned = text;
-    cleaned.remove(QLatin1Char('*'));
-    cleaned.remove(QLatin1Char('?'));
-    cleaned.remove(QLatin1Char('"'));
+    const QString cleaned = withoutQueryMarks(text);
     if (cleaned.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).isEmpty()) {
         deliver({});
         return;
@@ -54,7 +65,7 @@ void QuickFinder::walk()
     }
     const std::shared_ptr<LoadToken> token = LoadToken::make();
     m_walkToken = token;
-    const QStringList words = searchWords(m_text);
+    const QStringList words = searchWords(withoutQueryMarks(m_text));
     const QString root = *m_root;
     auto *watcher = new QFutureWatcher<QStringList>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, token] {

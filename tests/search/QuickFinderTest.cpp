@@ -59,6 +59,29 @@ TEST(QuickFinderTest, DeliversTheGroupedFilesOfMatchingNamesSkippingHidden)
     EXPECT_FALSE(finder.hasCompletion());
 }
 
+// Quotes and wildcards are no part of the words the walk matches.
+TEST(QuickFinderTest, QuotesAndWildcardsAroundAWordFindThatWord)
+{
+    Tree tree;
+    const QStringList expected = [&tree] {
+        QStringList files{tree.path("a/IMG_boda.jpg"), tree.path("a/IMG_boda.xmp"),
+                          tree.path("a/img_BODA.CR3"), tree.path("Bodá/z.jpg")};
+        files.sort();
+        return files;
+    }();
+    for (const char *typed : {"\"boda\"", "boda*", "bo?da", "\"bo*da?\""}) {
+        SCOPED_TRACE(typed);
+        QuickFinder finder;
+        std::optional<QStringList> delivered;
+        finder.start(QString::fromUtf8(typed), tree.dir.path(),
+                     [&](const QStringList &files) { delivered = files; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.has_value(); }, 10000));
+        QStringList files = *delivered;
+        files.sort();
+        EXPECT_EQ(files, expected);
+    }
+}
+
 TEST(QuickFinderTest, ATextWithoutWordsDeliversNothingFound)
 {
     Tree tree;
