@@ -74,6 +74,14 @@ protected:
         ImagePipeline::shared().purge();
     }
 
+    // Escape as the keyboard handler gets it.
+    void pressEscape()
+    {
+        const std::unique_ptr<QKeyEvent> event
+            = CullingKeys::eventFromName(QStringLiteral("Escape"));
+        m_state->handleKey(*event);
+    }
+
     // A folder shown with photos, without reading the disk.
     void showPhotos(int count)
     {
@@ -368,11 +376,7 @@ TEST_F(Launcher, EachWayOfOpeningAndClosingMovesThePaletteItsOwnWay)
     }
     ASSERT_TRUE(command);
 
-    const auto escape = [this] {
-        const std::unique_ptr<QKeyEvent> event
-            = CullingKeys::eventFromName(QStringLiteral("Escape"));
-        m_state->handleKey(*event);
-    };
+    const auto escape = [this] { pressEscape(); };
     struct Way
     {
         const char *name;
@@ -417,11 +421,7 @@ TEST_F(Launcher, EachWayOfOpeningAndClosingMovesTheDrawerItsOwnWay)
     RecentsButton recents(*m_state);
     LauncherButton launcher(*m_state);
     SettingsButton settings(*m_state);
-    const auto escape = [this] {
-        const std::unique_ptr<QKeyEvent> event
-            = CullingKeys::eventFromName(QStringLiteral("Escape"));
-        m_state->handleKey(*event);
-    };
+    const auto escape = [this] { pressEscape(); };
     const auto open = [&recents] { recents.click(); };
     struct Way
     {
@@ -549,11 +549,7 @@ TEST_F(Launcher, TheTopBarButtonsColoursMoveWithThePanels)
     LauncherButton launcher(*m_state);
     RecentsButton recents(*m_state);
     SettingsButton settings(*m_state);
-    const auto escape = [this] {
-        const std::unique_ptr<QKeyEvent> event
-            = CullingKeys::eventFromName(QStringLiteral("Escape"));
-        m_state->handleKey(*event);
-    };
+    const auto escape = [this] { pressEscape(); };
     struct Way
     {
         const char *name;

@@ -60,6 +60,18 @@ protected:
         state.applyFilter(PhotoFilter());
     }
 
+    // The tab on screen in a panel's width, its facets counted and their rows laid out.
+    static bool showCounted(FacetTab &tab)
+    {
+        tab.resize(320, 1200);
+        tab.show();
+        if (!QTest::qWaitForWindowExposed(&tab)
+            || !QTest::qWaitFor([&tab] { return tab.model().isCounted(); }, 30000))
+            return false;
+        QCoreApplication::sendPostedEvents();
+        return true;
+    }
+
     // The facets listed once the model has counted the state as it is now.
     QStringList shownFacets(FacetTabModel &model)
     {
@@ -559,11 +571,7 @@ TEST_F(FacetTabTest, TheCountIsDrawnAtTheRowsSizeInDigitsOfOneWidth)
     // Ten photos: ISO 100 four times, ISO 200 and ISO 300 three times each.
     load(10);
     FacetTab tab(state);
-    tab.resize(320, 1200);
-    tab.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
-    ASSERT_TRUE(QTest::qWaitFor([&tab] { return tab.model().isCounted(); }, 30000));
-    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(showCounted(tab));
 
     const QList<std::pair<QString, QString>> cases = {
         { QStringLiteral("ISO 100"), QStringLiteral("4") },
@@ -608,11 +616,7 @@ TEST_F(FacetTabTest, TheBadgeIsACapsuleSixPointsAfterTheTitle)
     load(10);
     state.toggleFacetValue(Facet::iso, QStringLiteral("ISO 100"));
     FacetTab tab(state);
-    tab.resize(320, 1200);
-    tab.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
-    ASSERT_TRUE(QTest::qWaitFor([&tab] { return tab.model().isCounted(); }, 30000));
-    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(showCounted(tab));
 
     FacetSectionView *iso = nullptr;
     for (FacetSectionView *section : tab.findChildren<FacetSectionView *>()) {

@@ -50,6 +50,16 @@ TEST(ToastLook, FullAndCompact)
 
 class ToastTest : public ViewsTest
 {
+protected:
+    // The window's own toast, not the action bar's compact one.
+    static ToastView *fullToast(ContentView &content)
+    {
+        for (ToastView *candidate : content.findChildren<ToastView *>()) {
+            if (!candidate->isCompact())
+                return candidate;
+        }
+        return nullptr;
+    }
 };
 
 TEST_F(ToastTest, RevealAllFilesOnceAndDismiss)
@@ -119,12 +129,7 @@ TEST_F(ToastTest, WindowShowsItOutsideThePreview)
     content.show();
     QCoreApplication::processEvents();
     // The full one belongs to the window; the compact one sits in the action bar.
-    QList<ToastView *> all = content.findChildren<ToastView *>();
-    ToastView *full = nullptr;
-    for (ToastView *candidate : all) {
-        if (!candidate->isCompact())
-            full = candidate;
-    }
+    ToastView *full = fullToast(content);
     ASSERT_NE(full, nullptr);
     EXPECT_TRUE(full->isHidden());
     m_state->showToast(QStringLiteral("Hecho"));
@@ -146,11 +151,7 @@ TEST_F(ToastTest, AShortMessageStaysOnOneLine)
     content.resize(1400, 900);
     content.show();
     QCoreApplication::processEvents();
-    ToastView *full = nullptr;
-    for (ToastView *candidate : content.findChildren<ToastView *>()) {
-        if (!candidate->isCompact())
-            full = candidate;
-    }
+    ToastView *full = fullToast(content);
     ASSERT_NE(full, nullptr);
     const struct
     {

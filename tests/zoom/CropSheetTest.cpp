@@ -57,6 +57,18 @@ struct Session
             picture.sizeInBytes());
     }
     ~Session() { ImagePipeline::shared().thumbCache().clear(); }
+
+    // The folder with two more photos after the first, the first current.
+    QList<std::shared_ptr<Photo>> showThree()
+    {
+        const QList<std::shared_ptr<Photo>> photos { photo,
+            photoOf({ dir.write(QStringLiteral("IMG_2.JPG"), "jpeg") }),
+            photoOf({ dir.write(QStringLiteral("IMG_3.JPG"), "jpeg") }) };
+        state.setPhotos(photos);
+        state.setVisible(photos);
+        state.setCurrentIndex(0);
+        return photos;
+    }
 };
 
 // The sheet in a window-modal dialog, as the main window presents it.
@@ -230,12 +242,9 @@ TEST(CropSheet, TheFrameMovesAfterOnePointAndStopsAtTheEdge)
 TEST(CropSheet, TheSelectionToggleFollowsTheSelectedCount)
 {
     Session session;
-    const std::shared_ptr<Photo> second = photoOf({ session.dir.write("IMG_2.JPG", "jpeg") });
-    const std::shared_ptr<Photo> third = photoOf({ session.dir.write("IMG_3.JPG", "jpeg") });
-    const QList<std::shared_ptr<Photo>> photos { session.photo, second, third };
-    session.state.setPhotos(photos);
-    session.state.setVisible(photos);
-    session.state.setCurrentIndex(0);
+    const QList<std::shared_ptr<Photo>> photos = session.showThree();
+    const std::shared_ptr<Photo> &second = photos.at(1);
+    const std::shared_ptr<Photo> &third = photos.at(2);
     Sheet shown(session.state);
     auto *toggle = shown.sheet->findChild<QCheckBox *>(QStringLiteral("cropApplyToAll"));
     ASSERT_TRUE(toggle);
@@ -269,12 +278,7 @@ TEST(CropSheet, TheSelectionToggleFollowsTheSelectedCount)
 TEST(CropSheet, TheStraightenSliderIs220WideWhereTheBarHasRoom)
 {
     Session session;
-    const std::shared_ptr<Photo> second = photoOf({ session.dir.write("IMG_2.JPG", "jpeg") });
-    const std::shared_ptr<Photo> third = photoOf({ session.dir.write("IMG_3.JPG", "jpeg") });
-    const QList<std::shared_ptr<Photo>> photos { session.photo, second, third };
-    session.state.setPhotos(photos);
-    session.state.setVisible(photos);
-    session.state.setCurrentIndex(0);
+    const QList<std::shared_ptr<Photo>> photos = session.showThree();
     const struct
     {
         QList<std::shared_ptr<Photo>> selected;
