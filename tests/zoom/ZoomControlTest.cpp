@@ -23,6 +23,16 @@ protected:
         control = std::make_unique<ZoomControl>(*m_state);
     }
 
+    // The label that reads "Zoom" in the title row.
+    QLabel *title() const
+    {
+        for (QLabel *label : control->findChildren<QLabel *>()) {
+            if (label->text() == QStringLiteral("Zoom"))
+                return label;
+        }
+        return nullptr;
+    }
+
     std::unique_ptr<ZoomControl> control;
 };
 
@@ -116,13 +126,29 @@ TEST_F(ZoomControlTest, WithoutAPhotoNothingReacts)
     EXPECT_TRUE(control->isEnabled());
 }
 
+// The title row dims with the controls: without a photo its texts are drawn in the disabled
+// colour, not in the colours they have while a photo is current.
+TEST_F(ZoomControlTest, WithoutAPhotoTheTitleRowIsDrawnDimmed)
+{
+    QLabel *const labels[] = { title(), control->findChild<QLabel *>(QStringLiteral("ZoomText")) };
+    QList<QImage> enabled;
+    for (QLabel *label : labels) {
+        ASSERT_NE(label, nullptr);
+        enabled.append(label->grab().toImage());
+    }
+    load({});
+    ASSERT_FALSE(control->isEnabled());
+    const QColor dimmed = control->palette().color(QPalette::Disabled, QPalette::WindowText);
+    for (std::size_t i = 0; i < std::size(labels); ++i) {
+        SCOPED_TRACE(labels[i]->text().toStdString());
+        EXPECT_EQ(labels[i]->palette().color(QPalette::Disabled, QPalette::WindowText), dimmed);
+        EXPECT_NE(labels[i]->grab().toImage(), enabled.at(qsizetype(i)));
+    }
+}
+
 TEST_F(ZoomControlTest, TextsAreSetInPoints)
 {
-    const QLabel *title = nullptr;
-    for (const QLabel *label : control->findChildren<QLabel *>()) {
-        if (label->text() == QStringLiteral("Zoom"))
-            title = label;
-    }
+    const QLabel *title = this->title();
     ASSERT_NE(title, nullptr);
     const QLabel *zoomText = control->findChild<QLabel *>(QStringLiteral("ZoomText"));
     ASSERT_NE(zoomText, nullptr);

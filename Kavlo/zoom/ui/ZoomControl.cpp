@@ -34,8 +34,10 @@ ZoomControl::ZoomControl(AppState &state, QWidget *parent)
     titleFont.setPointSizeF(11);
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);
+    // Only the enabled look is secondary: without a photo the title dims with the rest.
     QPalette secondary = title->palette();
-    secondary.setColor(QPalette::WindowText, secondaryTextColor());
+    for (const auto group : { QPalette::Active, QPalette::Inactive })
+        secondary.setColor(group, QPalette::WindowText, secondaryTextColor());
     title->setPalette(secondary);
     m_zoomText = new QLabel(this);
     m_zoomText->setObjectName(QStringLiteral("ZoomText"));
