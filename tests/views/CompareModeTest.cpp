@@ -8,6 +8,9 @@
 #include "views/compare/CompareView.h"
 #include "zoom/ui/ZoomImageView.h"
 
+#include <QFontMetrics>
+#include <QGuiApplication>
+
 #include <cmath>
 
 namespace {
@@ -147,4 +150,21 @@ TEST_F(CompareModeTest, NameLinesKeepToTheirPanesAndClearTheLinkButton)
         }
         m_state->toggleCompareLink();
     }
+}
+
+// The name line and the link button set their texts in points: the name line's capsule is as
+// tall as a 12-point line with 4 points above and below it, the button's as an 11.5-point line
+// with 5 above and below.
+TEST_F(CompareModeTest, NameLineAndLinkButtonAreSetInPoints)
+{
+    m_state->compare(m_photos);
+    ASSERT_EQ(m_view->panes().size(), 2);
+    QFont name = QGuiApplication::font();
+    name.setPointSizeF(12);
+    name.setWeight(QFont::DemiBold);
+    QFont link = QGuiApplication::font();
+    link.setPointSizeF(11.5);
+    link.setWeight(QFont::DemiBold);
+    EXPECT_EQ(pane(0).headerGeometry().height(), QFontMetrics(name).height() + 8);
+    EXPECT_EQ(m_view->linkButton()->height(), QFontMetrics(link).height() + 10);
 }

@@ -5,6 +5,7 @@
 #include "model/ColorClass.h"
 #include "model/Photo.h"
 #include "model/ZoomSyncGroup.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/colors/SystemColors.h"
 #include "platform/prefs/Preferences.h"
 #include "settings/Palette.h"
@@ -35,10 +36,7 @@ const QString kCompareLinked = QStringLiteral("compareLinked");
 
 QFont headerFont(bool bold)
 {
-    QFont font;
-    font.setPixelSize(12);
-    font.setWeight(bold ? QFont::DemiBold : QFont::Normal);
-    return font;
+    return SymbolDrawing::uiFont(12, bold ? QFont::DemiBold : QFont::Normal);
 }
 
 // Runs `then` with the future's image on the main thread, unless `context` is gone by then.
@@ -204,7 +202,8 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetrics metrics(labelFont());
-        return QSize(10 + 14 + 6 + metrics.horizontalAdvance(text()) + 10, metrics.height() + 10);
+        return QSize(
+            10 + kSymbolPixels + 6 + metrics.horizontalAdvance(text()) + 10, metrics.height() + 10);
     }
 
 protected:
@@ -222,8 +221,8 @@ protected:
         painter.setPen(QPen(border, 1));
         painter.drawRoundedRect(box, radius, radius);
         const QColor ink = on ? QColor(Qt::white) : Palette::accentLight();
-        const QRectF glyph(10, 0, 14, height());
-        painter.setFont(Symbol::font(14));
+        const QRectF glyph(10, 0, kSymbolPixels, height());
+        painter.setFont(Symbol::font(kSymbolPixels));
         painter.setPen(ink);
         painter.drawText(glyph, Qt::AlignCenter,
             Symbol::glyph(on ? QStringLiteral("link") : QStringLiteral("link.badge.plus")));
@@ -232,13 +231,11 @@ protected:
     }
 
 private:
-    static QFont labelFont()
-    {
-        QFont font;
-        font.setPixelSize(12);
-        font.setWeight(QFont::DemiBold);
-        return font;
-    }
+    // The symbol and the text at the same 11.5 points.
+    static constexpr double kPoints = 11.5;
+    static inline const int kSymbolPixels = SymbolDrawing::pixels(kPoints);
+
+    static QFont labelFont() { return SymbolDrawing::uiFont(kPoints, QFont::DemiBold); }
     void follow()
     {
         const bool on = linked();
