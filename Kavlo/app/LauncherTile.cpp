@@ -3,11 +3,13 @@
 #include "navigation/ui/SymbolDrawing.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
+#include "views/common/PlainText.h"
 
 #include <QEasingCurve>
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextDocument>
 #include <QVariantAnimation>
 
 namespace {
@@ -79,11 +81,11 @@ void LauncherTile::setTitle(const QString &title)
 
 void LauncherTile::refreshToolTip()
 {
-    // The title alone while the shortcut shows below it, or when there is none.
-    if (m_showHint || m_hint.isEmpty())
-        setToolTip(m_title);
-    else
-        setToolTip(QStringLiteral("%1 (%2)").arg(m_title, m_hint));
+    // The title alone while the shortcut shows below it, or when there is none. A title may hold
+    // an editor's name: escaped when Qt would read markup into it.
+    const QString tip
+        = m_showHint || m_hint.isEmpty() ? m_title : QStringLiteral("%1 (%2)").arg(m_title, m_hint);
+    setToolTip(Qt::mightBeRichText(tip) ? PlainText::toolTip(tip) : tip);
 }
 
 QSize LauncherTile::sizeHint() const

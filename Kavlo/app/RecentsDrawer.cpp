@@ -10,6 +10,7 @@
 #include "platform/workspace/Workspace.h"
 #include "views/common/Accent.h"
 #include "views/common/DialogButtons.h"
+#include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
 
 #include <QEasingCurve>
@@ -46,7 +47,7 @@ public:
         setObjectName(QStringLiteral("RecentRow"));
         setAttribute(Qt::WA_Hover);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setToolTip(FolderPath::standardized(url));
+        setToolTip(PlainText::toolTip(FolderPath::standardized(url)));
     }
 
     QSize sizeHint() const override
