@@ -7,6 +7,7 @@
 #include "platform/prefs/Preferences.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
+#include "views/common/SmallControl.h"
 #include "views/common/Symbol.h"
 
 #include <QAbstractButton>
@@ -186,6 +187,7 @@ FocusFilterPanel::FocusFilterPanel(AppState &state, QWidget *parent)
     auto *burstBox = new QVBoxLayout;
     burstBox->setSpacing(1);
     m_burst = new QCheckBox(QStringLiteral("Solo la mejor de cada ráfaga"), this);
+    SmallControl::apply(*m_burst);
     burstBox->addWidget(m_burst);
     m_burstNote = smallLabel(this);
     m_burstNote->setContentsMargins(24, 0, 0, 0);
@@ -200,6 +202,7 @@ FocusFilterPanel::FocusFilterPanel(AppState &state, QWidget *parent)
     });
 
     m_new = new QCheckBox(this);
+    SmallControl::apply(*m_new);
     layout->addWidget(m_new);
     connect(m_new, &QCheckBox::toggled, this, [this](bool on) {
         PhotoFilter filter = m_state.filter();
@@ -211,6 +214,7 @@ FocusFilterPanel::FocusFilterPanel(AppState &state, QWidget *parent)
 
     m_clearNew = new QPushButton(QStringLiteral("Quitar la marca de nuevas"), this);
     m_clearNew->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    SmallControl::apply(*m_clearNew);
     connect(m_clearNew, &QPushButton::clicked, this, [this] { m_state.clearNewMarks(); });
     layout->addWidget(m_clearNew, 0, Qt::AlignLeft);
     layout->addWidget(separator(this));
