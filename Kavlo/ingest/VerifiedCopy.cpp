@@ -496,6 +496,9 @@ void VerifiedCopy::startFlush(PendingCopy &pending)
         // flushes of several files meet in one commit of the file system's journal.
         copy.closings.push_back(std::async(std::launch::async, [&output, times] {
             int error = 0;
+            // A copy without the card file's times fails: the next import's skip test compares
+            // modification times, and would take such a copy for another file and copy it
+            // again under a "-2" name.
             if (::futimens(output.fd, times) != 0)
                 error = errno;
             else if (const int fault = injectedFault(CopyStep::sync, output.target))

@@ -975,8 +975,8 @@ TEST_F(IngestSheetWidget, TheStepsChevronIsInTheTertiaryColour)
     waitForPhase(IngestPhase::finished);
     const auto *chevron = m_sheet->findChild<QLabel *>(QStringLiteral("stepsChevron"));
     ASSERT_TRUE(chevron);
-    const QImage expected = Symbol::pixmap(
-        QStringLiteral("chevron.right"), tertiaryTextColor(), 14, chevron->devicePixelRatioF())
+    const QImage expected = Symbol::pixmap(QStringLiteral("chevron.right"), tertiaryTextColor(),
+        SymbolDrawing::pixels(14), chevron->devicePixelRatioF())
                                 .toImage();
     EXPECT_EQ(chevron->pixmap().toImage(), expected);
 }
@@ -1030,15 +1030,37 @@ TEST_F(IngestSheetTwoCards, TheSourceRowsSymbolsAreSizedInPoints)
 }
 
 // The result draws its symbols at their point sizes on the screen, as its texts are: the
-// verdict's at 44 points, each disk's at 20 and the state pill's at its text's 14.
+// verdict's at 44 points, each disk's at 20, the steps' chevron at 14 and the state pill's at
+// its text's 14.
 TEST_F(IngestSheetWidget, TheResultsSymbolsAreSizedInPoints)
 {
     m_sheet->importButton()->click();
     waitForPhase(IngestPhase::finished);
-    expectSizedInPoints(*m_sheet, { { "resultSymbol", 44 }, { "diskSymbol", 20 } });
+    expectSizedInPoints(
+        *m_sheet, { { "resultSymbol", 44 }, { "diskSymbol", 20 }, { "stepsChevron", 14 } });
     const auto *pill = m_sheet->findChild<IngestChip *>(QStringLiteral("statePill"));
     ASSERT_TRUE(pill);
     EXPECT_EQ(pill->badgeRect().size().toSize(), sideOf(14));
+}
+
+// After a clean run from a card the result's "Tarjeta expulsada" carries its symbol at 16
+// points.
+TEST_F(IngestSheetTwoCards, TheEjectSymbolIsSizedInPoints)
+{
+    m_preferences.setValue(QStringLiteral("ingest.eject"), true);
+    m_sheet->importButton()->click();
+    waitForPhase(IngestPhase::finished);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return m_sheet->findChild<QLabel *>(QStringLiteral("ejectSymbol")); }, 10000));
+    expectSizedInPoints(*m_sheet, { { "ejectSymbol", 16 } });
+}
+
+// The source pane's refresh button draws its symbol at 16 points.
+TEST_F(IngestSheetWidget, TheRefreshSymbolIsSizedInPoints)
+{
+    const auto *refresh = m_sheet->findChild<QPushButton *>(QStringLiteral("refreshCards"));
+    ASSERT_TRUE(refresh);
+    EXPECT_EQ(refresh->iconSize(), sideOf(16));
 }
 
 // The set-up area draws its symbols at their point sizes on the screen, as its texts are: the

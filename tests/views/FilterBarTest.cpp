@@ -4,6 +4,7 @@
 #include "ViewsTestSupport.h"
 
 #include "focus/FocusState.h"
+#include "model/Appearance.h"
 #include "views/bars/ColorChip.h"
 #include "views/bars/FilterBar.h"
 #include "views/bars/FocusFilterButton.h"
@@ -13,11 +14,14 @@
 #include "views/common/BusySpinner.h"
 
 #include <QCheckBox>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QToolTip>
 
 namespace {
 
@@ -172,6 +176,26 @@ TEST_F(FilterBarTest, TooltipsCountAllLoadedPhotosNotTheVisibleOnes)
     // With no folder every count is 0.
     load({});
     EXPECT_EQ(m_bar->toolTipOf(m_bar->noColorChip()), QStringLiteral("0 imágenes sin color"));
+}
+
+TEST_F(FilterBarTest, AColourTooltipShowsTheUsersLabelNameAsWritten)
+{
+    Appearance &appearance = Appearance::shared();
+    const QStringList names = appearance.names();
+    const auto restore = qScopeGuard([&] { appearance.setNames(names); });
+    QStringList renamed = names;
+    renamed[1] = QStringLiteral("<b>Boda</b> & co");
+    appearance.setNames(renamed);
+
+    ColorChip *chip = m_bar->colorChip(C::c1);
+    m_bar->show();
+    const QPoint centre = chip->rect().center();
+    QHelpEvent help(QEvent::ToolTip, centre, chip->mapToGlobal(centre));
+    QCoreApplication::sendEvent(chip, &help);
+    EXPECT_EQ(QToolTip::text(),
+        QStringLiteral("<p style='white-space:pre'>1 · &lt;b&gt;Boda&lt;/b&gt; &amp; co — 2 "
+                       "imágenes</p>"));
+    QToolTip::hideText();
 }
 
 TEST_F(FilterBarTest, StarsSetTheMinimumAndASecondClickClearsIt)

@@ -389,8 +389,11 @@ QWidget *IngestSheet::makeSourcePane()
     connect(choose, &QPushButton::clicked, this, &IngestSheet::chooseFolder);
     buttons->addWidget(choose);
     QPushButton *refresh = button(QString(), pane);
-    refresh->setIcon(Symbol::icon(
-        QStringLiteral("arrow.clockwise"), pane->palette().color(QPalette::ButtonText), 16));
+    const int refreshSide = SymbolDrawing::pixels(16);
+    refresh->setIcon(Symbol::icon(QStringLiteral("arrow.clockwise"),
+        pane->palette().color(QPalette::ButtonText), refreshSide));
+    refresh->setIconSize(QSize(refreshSide, refreshSide));
+    refresh->setObjectName(QStringLiteral("refreshCards"));
     refresh->setToolTip(QStringLiteral("Buscar tarjetas"));
     connect(refresh, &QPushButton::clicked, m_model, &IngestSheetModel::refreshCards);
     buttons->addWidget(refresh);
@@ -1006,8 +1009,8 @@ void IngestSheet::refreshRun()
         };
         step(1, QStringLiteral("Copiar"), verifying, !verifying);
         if (runner.willVerify()) {
-            QLabel *chevron
-                = symbolLabel(QStringLiteral("chevron.right"), tertiaryTextColor(), 14, m_steps);
+            QLabel *chevron = symbolLabel(QStringLiteral("chevron.right"), tertiaryTextColor(),
+                SymbolDrawing::pixels(14), m_steps);
             chevron->setObjectName(QStringLiteral("stepsChevron"));
             steps->addWidget(chevron);
             step(2, QStringLiteral("Verificar"), false, verifying);
@@ -1180,7 +1183,10 @@ void IngestSheet::rebuildResult()
     if (m_model->ejected()) {
         auto *ejected = new QHBoxLayout;
         ejected->setSpacing(6);
-        ejected->addWidget(symbolLabel(QStringLiteral("eject"), secondaryTextColor(m_result), 16, m_result));
+        QLabel *eject = symbolLabel(QStringLiteral("eject"), secondaryTextColor(m_result),
+            SymbolDrawing::pixels(16), m_result);
+        eject->setObjectName(QStringLiteral("ejectSymbol"));
+        ejected->addWidget(eject);
         QLabel *text = plainLabel(QStringLiteral("Tarjeta expulsada"), m_result);
         setTextColor(text, secondaryTextColor(m_result));
         ejected->addWidget(text);

@@ -10,6 +10,7 @@
 #include "views/bars/FocusFilterButton.h"
 #include "views/bars/StarFilter.h"
 #include "views/common/Accent.h"
+#include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
 
 #include <QAbstractButton>
@@ -408,8 +409,9 @@ bool FilterBar::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::ToolTip && watched->isWidgetType()) {
         auto *widget = static_cast<QWidget *>(watched);
-        QToolTip::showText(
-            static_cast<QHelpEvent *>(event)->globalPos(), toolTipOf(widget), widget);
+        // The label names are the user's: shown as written, never read as markup.
+        QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(),
+            PlainText::toolTip(toolTipOf(widget)), widget);
         return true;
     }
     return QWidget::eventFilter(watched, event);
