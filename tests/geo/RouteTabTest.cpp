@@ -210,6 +210,8 @@ TEST_F(RouteTab, TheApplyButtonIsProminent)
 
 TEST_F(RouteTab, TheTimelineDrawsSpansAndTicks)
 {
+    // The ends of the timeline are written in local time: 09:00 UTC is 11:00 in Madrid in May.
+    const LocalZoneGuard zone("Europe/Madrid");
     const QList<TrackPoint> route = {{utc("2024-05-01T10:00:00Z"), 43, -8, {}},
                                      {utc("2024-05-01T10:05:00Z"), 43, -8, {}},
                                      {utc("2024-05-01T10:20:00Z"), 43, -8, {}}};
