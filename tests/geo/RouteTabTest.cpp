@@ -30,6 +30,8 @@ protected:
 
 TEST_F(RouteTab, LoadingFilesOfWhichSomeHaveNoTimedPoints)
 {
+    // The tracks' times are written in local time: 10:00 UTC is 12:00 in Madrid in May.
+    const LocalZoneGuard zone("Europe/Madrid");
     m_dialog->show();
     const QString notXML = m_dir.write(QStringLiteral("notas.gpx"), "esto no es XML");
     const QString timeless = m_dir.write(
