@@ -20,6 +20,7 @@
 #include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
 #include "views/common/Accent.h"
+#include "views/common/ValueText.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -106,10 +107,11 @@ protected:
     // `count` photos whose marks cannot follow their new names (a folder stands where their
     // folder's marks file goes), renamed "Boda…": all go back to their names, the result lists
     // them, and its layouts have settled.
-    void runWithMarksThatCannotFollow(int count)
+    void runWithMarksThatCannotFollow(
+        int count, const QString &names = QStringLiteral("DSC_%1.JPG"))
     {
         for (int n = 1; n <= count; ++n)
-            write(QStringLiteral("DSC_%1.JPG").arg(n));
+            write(names.arg(n));
         m_dir.mkdir(QStringLiteral("Boda/.kavlo.json"));
         open();
         m_sheet->nameField()->setText(QStringLiteral("Boda"));
@@ -640,7 +642,7 @@ TEST_F(RenameSheetTest, AProblemListIsAsTallAsItsLinesWithItsRoomAboveAndBelow)
     const QWidget *box = result->findChild<QWidget *>(QStringLiteral("renameProblemList"));
     ASSERT_TRUE(box);
     ASSERT_TRUE(box->isVisibleTo(result));
-    const QList<QLabel *> shown = box->findChildren<QLabel *>();
+    const QList<ValueText *> shown = box->findChildren<ValueText *>();
     ASSERT_EQ(shown.size(), 2);
     const auto inBox
         = [box](const QWidget *line) { return QRect(line->mapTo(box, QPoint()), line->size()); };
@@ -693,6 +695,32 @@ TEST_F(RenameSheetTest, ALongProblemListScrollsInsideItsWholeBox)
             1, RenameSheet::kProblemListInset, -1, -RenameSheet::kProblemListInset));
     const QRect list(box->mapTo(result, QPoint()), box->size());
     EXPECT_EQ(m_sheet->doneButton()->geometry().top() - list.bottom() - 1, 28);
+}
+
+// A file name longer than the box's line wraps inside the box: no line is cut and the list
+// never scrolls sideways.
+TEST_F(RenameSheetTest, ALongFileNameInTheProblemListWrapsInsideItsBox)
+{
+    const QString longName = QStringLiteral("Boda_Laura_y_Pablo_en_la_finca_de_los_abuelos_"
+                                            "ceremonia_civil_primera_toma_%1.JPG");
+    ASSERT_GE(longName.arg(1).size(), 78);
+    ASSERT_NO_FATAL_FAILURE(runWithMarksThatCannotFollow(1, longName));
+    QWidget *result = m_sheet->doneButton()->parentWidget();
+    const QWidget *box = result->findChild<QWidget *>(QStringLiteral("renameProblemList"));
+    ASSERT_TRUE(box);
+    const QScrollArea *problems = box->findChild<QScrollArea *>(QStringLiteral("renameProblems"));
+    ASSERT_TRUE(problems);
+    EXPECT_EQ(problems->horizontalScrollBar()->maximum(), 0);
+    const QList<ValueText *> shown = box->findChildren<ValueText *>();
+    ASSERT_EQ(shown.size(), 1);
+    const ValueText *line = shown.first();
+    EXPECT_TRUE(line->toPlainText().startsWith(longName.arg(1)));
+    EXPECT_LE(line->mapTo(problems->viewport(), QPoint(line->width(), 0)).x(),
+        problems->viewport()->width());
+    // Taller than one line: the name went on in the next.
+    EXPECT_GE(line->height(), 2 * line->fontMetrics().height());
+    EXPECT_GE(line->height(), line->heightForWidth(line->width()));
+    EXPECT_TRUE(line->textInteractionFlags() & Qt::TextSelectableByMouse);
 }
 
 // The result's buttons are large, as the footer's are: "Volver" and "Cerrar" after a stop.

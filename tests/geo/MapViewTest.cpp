@@ -118,6 +118,37 @@ TEST(ClusterPin, TheCountBadgeHangsOffTheTopTrailingCorner)
     }
 }
 
+// The whole pin casts a soft shadow, black at 40 %, 2 points down: it shows beside the tile,
+// under the tip and below the tile beside the tip, and fades away from the pin.
+TEST(ClusterPin, TheWholePinCastsASoftShadow)
+{
+    const QPointF tip = ClusterPin::kSpriteTip;
+    const double tileLeft = tip.x() - ClusterPin::kTile / 2;
+    const double tileBottom = tip.y() - ClusterPin::kTipHeight;
+    const double middle = tileBottom - ClusterPin::kTile / 2;
+    const QImage sprite = ClusterPin::sprite(nullptr, 1, false, QFont(), 1);
+    struct Case
+    {
+        const char *where;
+        QPointF at;
+        int least;
+        int most;
+    };
+    const Case cases[] = {
+        { "beside the tile", { tileLeft - 1.5, middle }, 20, 102 },
+        { "under the tip", { tip.x(), tip.y() + 1.5 }, 3, 102 },
+        { "below the tile beside the tip", { tip.x() + 12, tileBottom + 2.5 }, 10, 102 },
+        { "well away from the pin", { tileLeft - 7.5, middle }, 0, 0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.where);
+        const QRgb pixel = sprite.pixel(c.at.toPoint());
+        EXPECT_GE(qAlpha(pixel), c.least);
+        EXPECT_LE(qAlpha(pixel), c.most);
+        EXPECT_EQ(qRed(pixel) + qGreen(pixel) + qBlue(pixel), 0); // black
+    }
+}
+
 // The pulse ring grows as one piece: its line widens with it, from 3 points at its 30-point size.
 TEST(ClusterPin, ThePulseRingsLineGrowsWithTheRing)
 {

@@ -1,3 +1,4 @@
+#include "GeoTestSupport.h"
 #include "support/FixtureMaker.h"
 #include "support/TempDir.h"
 #include "support/Tools.h"
@@ -57,6 +58,8 @@ TEST(ProbeGeo, TheThreeTrackFormatsGiveTheSamePointsAndPhotosMatchThem)
         EXPECT_EQ(track.toObject().value("points").toArray(), points) << track.toObject().value("name").toString().toStdString();
 
     // In May Madrid is UTC+2: a photo taken at 12:21:00 there is half way between the first two points.
+    // The probe reads capture times in the zone it inherits.
+    const LocalZoneGuard zone("Europe/Madrid");
     const QString folder = dir.mkdir("fotos");
     FixtureMaker::JpegOptions options;
     options.tags = {{"Exif.Photo.DateTimeOriginal", "2024:05:01 12:21:00"}};

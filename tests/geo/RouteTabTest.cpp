@@ -30,6 +30,8 @@ protected:
 
 TEST_F(RouteTab, LoadingFilesOfWhichSomeHaveNoTimedPoints)
 {
+    // The tracks' times are written in local time: 10:00 UTC is 12:00 in Madrid in May.
+    const LocalZoneGuard zone("Europe/Madrid");
     m_dialog->show();
     const QString notXML = m_dir.write(QStringLiteral("notas.gpx"), "esto no es XML");
     const QString timeless = m_dir.write(
@@ -210,6 +212,8 @@ TEST_F(RouteTab, TheApplyButtonIsProminent)
 
 TEST_F(RouteTab, TheTimelineDrawsSpansAndTicks)
 {
+    // The ends of the timeline are written in local time: 09:00 UTC is 11:00 in Madrid in May.
+    const LocalZoneGuard zone("Europe/Madrid");
     const QList<TrackPoint> route = {{utc("2024-05-01T10:00:00Z"), 43, -8, {}},
                                      {utc("2024-05-01T10:05:00Z"), 43, -8, {}},
                                      {utc("2024-05-01T10:20:00Z"), 43, -8, {}}};

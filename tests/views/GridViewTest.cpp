@@ -13,6 +13,7 @@
 #include "model/AppState.h"
 #include "model/LoupeState.h"
 #include "search/SearchState.h"
+#include "views/bars/GridLookButtons.h"
 #include "views/grid/GridModel.h"
 #include "views/grid/GridThumbnails.h"
 #include "views/folders/FolderTileMotion.h"
@@ -22,6 +23,7 @@
 #include <QHelpEvent>
 #include <QScrollBar>
 #include <QToolTip>
+#include <QVariantAnimation>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -102,6 +104,57 @@ TEST_F(GridTest, ReportsItsColumnsToTheState)
     EXPECT_DOUBLE_EQ(grid.gridLayout().rowHeight, ThumbCell::height(200, 2, 9.5));
     m_prefs->setValue(QStringLiteral("thumbOnlyImage"), true);
     EXPECT_DOUBLE_EQ(grid.gridLayout().rowHeight, ThumbCell::height(200, 0, 9.5));
+}
+
+TEST_F(GridTest, ALookToggleMovesTheRowsToTheirNewHeightGradually)
+{
+    const QString key = QStringLiteral("thumbOnlyImage");
+    load(photos(30));
+    m_state->setCellSize(170);
+    GridView &grid = makeGrid(QSize(1000, 700));
+    GridLookButtons buttons(*m_prefs);
+    auto *motion = grid.findChild<QVariantAnimation *>(QStringLiteral("GridRowMotion"));
+    ASSERT_NE(motion, nullptr);
+    const double full = ThumbCell::height(170, 1, 9.5); // 172
+    const double bare = ThumbCell::height(170, 0, 9.5); // 156
+    ASSERT_DOUBLE_EQ(grid.gridLayout().rowHeight, full);
+
+    // A toggle's click: the rows start from the old height and end on the new one.
+    const struct
+    {
+        double from;
+        double to;
+    } steps[] = { { full, bare }, { bare, full } };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.to);
+        buttons.onlyImageButton()->click();
+        EXPECT_DOUBLE_EQ(grid.gridLayout().rowHeight, step.from);
+        EXPECT_EQ(motion->duration(), 150);
+        ASSERT_EQ(motion->state(), QAbstractAnimation::Running);
+        // The motion's time is set here, not waited for. Halfway through its time the cubic
+        // ease-out has gone seven eighths of its way.
+        motion->setCurrentTime(75);
+        EXPECT_DOUBLE_EQ(grid.gridLayout().rowHeight, step.from + (step.to - step.from) * 0.875);
+        // The scrolled content follows the rows as they move.
+        const int content = int(std::ceil(grid.gridLayout().contentHeight(30)));
+        EXPECT_EQ(
+            grid.verticalScrollBar()->maximum(), std::max(0, content - grid.viewport()->height()));
+        motion->setCurrentTime(motion->duration());
+        EXPECT_DOUBLE_EQ(grid.gridLayout().rowHeight, step.to);
+        EXPECT_EQ(motion->state(), QAbstractAnimation::Stopped);
+    }
+
+    // A change made elsewhere (the settings window) is shown at once.
+    m_prefs->setValue(key, true);
+    EXPECT_DOUBLE_EQ(grid.gridLayout().rowHeight, bare);
+    EXPECT_EQ(motion->state(), QAbstractAnimation::Stopped);
+
+    // A new layout in the middle of the motion (the window resized) shows the new height at once.
+    buttons.onlyImageButton()->click();
+    ASSERT_EQ(motion->state(), QAbstractAnimation::Running);
+    grid.resize(900, 700);
+    EXPECT_DOUBLE_EQ(grid.gridLayout().rowHeight, full);
+    EXPECT_EQ(motion->state(), QAbstractAnimation::Stopped);
 }
 
 TEST_F(GridTest, SubfolderTilesPhotosAndOtherFilesInOneFlow)

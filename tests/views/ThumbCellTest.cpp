@@ -1,6 +1,6 @@
 // The thumbnail cell: its geometry for sizes, caption lines and picture shapes; the caption lines
-// the settings ask for; the pair suffix, the duration text; the badges and tooltips over a
-// picture.
+// the settings ask for; the pair suffix, the duration text; the badges, their texts' fonts and
+// tooltips over a picture.
 
 #include "GridTestSupport.h"
 
@@ -12,10 +12,13 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -38,6 +41,77 @@ QList<Kind> kinds(const QList<ThumbBadge> &badges)
         out.append(badge.kind);
     return out;
 }
+
+// A paint device that keeps each text drawn on it with the font it was drawn in, and draws nothing.
+class TextRecorder final : public QPaintDevice
+{
+public:
+    struct Text
+    {
+        QString text;
+        QFont font;
+    };
+
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    const QList<Text> &texts() const { return m_engine.texts; }
+    // The font of the text drawn as `text`; none when it was not drawn.
+    std::optional<QFont> fontOf(const QString &text) const
+    {
+        for (const Text &drawn : texts()) {
+            if (drawn.text == text)
+                return drawn.font;
+        }
+        return std::nullopt;
+    }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+        case PdmHeight:
+            return 400;
+        case PdmWidthMM:
+        case PdmHeightMM:
+            return 106;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        default:
+            return QPaintDevice::metric(metric);
+        }
+    }
+
+private:
+    class Engine final : public QPaintEngine
+    {
+    public:
+        Engine()
+            : QPaintEngine(QPaintEngine::AllFeatures)
+        { }
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override { }
+        void drawPath(const QPainterPath &) override { }
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override { }
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override { }
+        void drawTextItem(const QPointF &, const QTextItem &item) override
+        {
+            texts.append({ item.text(), item.font() });
+        }
+        Type type() const override { return QPaintEngine::User; }
+
+        QList<Text> texts;
+    };
+
+    mutable Engine m_engine;
+};
 
 class ThumbCellTest : public ViewsTest
 {
@@ -275,6 +349,51 @@ TEST_F(ThumbCellTest, BadgesOverThePicture)
     }
     EXPECT_TRUE(
         ThumbBadges::layout(*photo(QStringLiteral("plain.jpg")), picture, false, false).isEmpty());
+}
+
+// The badges' texts as the cell draws them: the new badge heavy at 8.5 points, the duration and
+// the burst semibold at 9.5; a text's capsule is measured in the font it is drawn in.
+TEST_F(ThumbCellTest, BadgeTextsAreDrawnInTheirWeights)
+{
+    const std::shared_ptr<Photo> clip = video(QStringLiteral("clip.MOV"), 3725);
+    clip->setNew(true);
+    const std::shared_ptr<Photo> frame = photo(QStringLiteral("b.jpg"));
+    frame->setBurstCount(5);
+    frame->setBurstIndex(3);
+    const ThumbCell::Settings settings = ThumbCell::Settings::read(*m_prefs);
+    const ThumbCell::Geometry g = ThumbCell::geometry(170, 1, 9.5, 1.5);
+    const struct
+    {
+        const Photo &photo;
+        QString text;
+        QFont::Weight weight;
+        int pixels;
+        bool capsule; // the text alone in its capsule
+    } cases[] = {
+        { *clip, QStringLiteral("NUEVA"), QFont::ExtraBold, 9, true },
+        { *clip, QStringLiteral("1:02:05"), QFont::DemiBold, 10, true },
+        { *frame, QStringLiteral("3/5"), QFont::DemiBold, 10, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        TextRecorder device;
+        {
+            QPainter painter(&device);
+            ThumbCell::paint(painter, QPointF(0, 0), g, c.photo, QPixmap(), {}, settings, {});
+        }
+        const std::optional<QFont> font = device.fontOf(c.text);
+        ASSERT_TRUE(font);
+        EXPECT_EQ(font->weight(), c.weight);
+        EXPECT_EQ(font->pixelSize(), c.pixels);
+        if (!c.capsule)
+            continue;
+        const QList<ThumbBadge> badges = ThumbBadges::layout(c.photo, g.picture, false, false);
+        const auto badge = std::find_if(badges.cbegin(), badges.cend(),
+            [&c](const ThumbBadge &shown) { return shown.text == c.text; });
+        ASSERT_NE(badge, badges.cend());
+        EXPECT_DOUBLE_EQ(
+            badge->rect.width(), std::ceil(QFontMetricsF(*font).horizontalAdvance(c.text)) + 10);
+    }
 }
 
 TEST_F(ThumbCellTest, ToolTipsOfTheNameRow)

@@ -13,6 +13,7 @@
 #include "views/common/SegmentedPicker.h"
 #include "views/common/SpacedLabel.h"
 #include "views/common/Symbol.h"
+#include "views/common/ValueText.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -1036,33 +1037,30 @@ void RenameSheet::showPhase()
         delete item->widget();
         delete item;
     }
-    for (const QString &failure : std::as_const(report.failures)) {
-        auto *line = new QLabel(failure, lines);
-        line->setTextFormat(Qt::PlainText);
-        line->setWordWrap(true);
-        line->setFont(monoFont(12));
-        line->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        setTextColor(line, orange());
+    // Each line wraps inside the box, within a long file name too, and can be selected.
+    const auto addLine = [&](const QString &text, const QFont &font) {
+        auto *line = new ValueText(text, 12, lines);
+        line->setFont(font);
+        // At least one line tall: its height comes from its width, and the least it would ask
+        // for, its text a letter wide, would stretch the list's lines far past their text.
+        line->setMinimumHeight(line->fontMetrics().height());
         m_problemLines->addWidget(line);
-    }
+        return line;
+    };
+    for (const QString &failure : std::as_const(report.failures))
+        setTextColor(addLine(failure, monoFont(12)), orange());
     if (!report.recovered.isEmpty()) {
-        QLabel *heading
-            = textLabel(QStringLiteral("No pudieron volver a su nombre y se han guardado como:"),
-                12, QFont::Normal, secondaryTextColor(), lines);
-        heading->setContentsMargins(0, 6, 0, 0);
-        m_problemLines->addWidget(heading);
-        for (const QString &name : std::as_const(report.recovered)) {
-            auto *line = new QLabel(name, lines);
-            line->setTextFormat(Qt::PlainText);
-            line->setFont(monoFont(12));
-            line->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            m_problemLines->addWidget(line);
-        }
+        m_problemLines->addSpacing(6);
+        const QString heading
+            = QStringLiteral("No pudieron volver a su nombre y se han guardado como:");
+        setTextColor(addLine(heading, SymbolDrawing::uiFont(12)), secondaryTextColor());
+        for (const QString &name : std::as_const(report.recovered))
+            addLine(name, monoFont(12));
     }
     m_problemList->setVisible(!report.failures.isEmpty() || !report.recovered.isEmpty());
     // The lines show now (a layout shows a widget added to a shown parent only later), so that
     // the list's height counts them.
-    for (QLabel *line : lines->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+    for (QWidget *line : lines->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         line->show();
     const int linesHeight = lines->hasHeightForWidth() ? lines->heightForWidth(m_problems->width())
                                                        : lines->sizeHint().height();

@@ -2,6 +2,7 @@
 
 #include "model/Photo.h"
 #include "views/common/Accent.h"
+#include "views/common/SoftShadow.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -56,11 +57,49 @@ void ClusterPin::paint(QPainter &painter, QPointF tip, const QImage *image, qsiz
     painter.translate(-centre);
     const QRectF tile(tip.x() - kTile / 2, tip.y() - kTipHeight - kTile, kTile, kTile);
     const QColor accent = accentColor();
-
-    // Shadow: black at 40 %, 2 points down.
     QPainterPath body;
     body.addRoundedRect(tile, 7, 7);
-    painter.fillPath(body.translated(0, 2), QColor(0, 0, 0, 102));
+    QPainterPath tipPath;
+    tipPath.moveTo(tip.x() - kTipWidth / 2, tip.y() - kTipHeight);
+    tipPath.lineTo(tip.x() + kTipWidth / 2, tip.y() - kTipHeight);
+    tipPath.lineTo(tip);
+    tipPath.closeSubpath();
+    const QString badge = badgeText(count);
+    QFont badgeFont = painter.font();
+    badgeFont.setPixelSize(11);
+    badgeFont.setBold(true);
+    QRectF capsule;
+    if (!badge.isEmpty()) {
+        const QFontMetricsF metrics(badgeFont);
+        const QSizeF size(metrics.horizontalAdvance(badge) + 10, metrics.height() + 3);
+        // The badge's top trailing corner 8 points right of and above the tile's.
+        capsule = QRectF(QPointF(tile.right() + 8 - size.width(), tile.top() - 8), size);
+    }
+
+    // The whole pin, badge and tip too, casts a soft shadow: black at 40 %, a radius of 4
+    // points, 2 points down. It is scaled with the pin.
+    {
+        QPainterPath outline = body.united(tipPath);
+        if (!capsule.isNull())
+            outline.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+        const QRectF bounds = outline.boundingRect();
+        const qreal ratio = painter.device()->devicePixelRatioF() * scale;
+        QImage silhouette(
+            (bounds.size() * ratio).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+        silhouette.setDevicePixelRatio(ratio);
+        silhouette.fill(Qt::transparent);
+        QPainter shape(&silhouette);
+        shape.setRenderHint(QPainter::Antialiasing);
+        shape.translate(-bounds.topLeft());
+        shape.fillPath(outline, Qt::black);
+        shape.end();
+        constexpr double kShadowMargin = 6;
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(bounds.topLeft() - QPointF(kShadowMargin, kShadowMargin),
+            softShadow(silhouette, 2 * ratio, 0.4, kShadowMargin, QPointF(0, 2)));
+        painter.restore();
+    }
 
     painter.fillPath(body, QColor::fromRgbF(0.2f, 0.2f, 0.2f));
     if (image && !image->isNull()) {
@@ -76,27 +115,14 @@ void ClusterPin::paint(QPainter &painter, QPointF tip, const QImage *image, qsiz
     painter.setPen(QPen(edge, border));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(tile.adjusted(border / 2, border / 2, -border / 2, -border / 2), 7, 7);
-
-    QPainterPath tipPath;
-    tipPath.moveTo(tip.x() - kTipWidth / 2, tip.y() - kTipHeight);
-    tipPath.lineTo(tip.x() + kTipWidth / 2, tip.y() - kTipHeight);
-    tipPath.lineTo(tip);
-    tipPath.closeSubpath();
     painter.fillPath(tipPath, edge);
 
-    const QString badge = badgeText(count);
     if (!badge.isEmpty()) {
-        QFont font = painter.font();
-        font.setPixelSize(11);
-        font.setBold(true);
-        painter.setFont(font);
-        const QFontMetricsF metrics(font);
-        const QSizeF size(metrics.horizontalAdvance(badge) + 10, metrics.height() + 3);
-        // The badge's top trailing corner 8 points right of and above the tile's.
-        const QRectF capsule(QPointF(tile.right() + 8 - size.width(), tile.top() - 8), size);
+        painter.setFont(badgeFont);
         painter.setPen(QPen(Qt::white, 1.2));
         painter.setBrush(accent);
-        painter.drawRoundedRect(capsule.adjusted(0.6, 0.6, -0.6, -0.6), size.height() / 2, size.height() / 2);
+        painter.drawRoundedRect(
+            capsule.adjusted(0.6, 0.6, -0.6, -0.6), capsule.height() / 2, capsule.height() / 2);
         painter.setPen(Qt::white);
         painter.drawText(capsule, Qt::AlignCenter, badge);
     }

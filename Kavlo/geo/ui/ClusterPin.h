@@ -37,7 +37,7 @@ public:
                       double selection);
     // The pin painted once into a transparent image of `pixelRatio`, its tip at kSpriteTip: a pin
     // looks the same wherever it stands, so the map keeps these and copies them into place.
-    static constexpr QSize kSpriteSize{96, 88};
+    static constexpr QSize kSpriteSize{96, 96};
     static constexpr QPointF kSpriteTip{32, 80};
     static QImage sprite(const QImage *image, qsizetype count, bool selected, const QFont &font,
                          qreal pixelRatio);

@@ -2,8 +2,8 @@
 
 #include "search/AllDataList.h"
 #include "search/ui/DisclosureButton.h"
-#include "search/ui/ValueText.h"
 #include "views/common/ControlColors.h"
+#include "views/common/ValueText.h"
 
 #include <QGridLayout>
 #include <QVBoxLayout>

@@ -3,6 +3,7 @@
 #include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
 #include "views/common/Accent.h"
+#include "views/grid/GridLookMotion.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -12,9 +13,6 @@ namespace {
 
 const QString kBoxes = QStringLiteral("thumbBoxes");
 const QString kOnlyImage = QStringLiteral("thumbOnlyImage");
-
-// How long a toggle takes to light up or go out after a click on it.
-constexpr int kFadeMs = 150;
 
 // One toggle: its symbol white on the accent while on, dimmed on nothing while off.
 class LookToggle final : public QAbstractButton
@@ -29,7 +27,8 @@ public:
         setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::ArrowCursor);
         m_fade = new QVariantAnimation(this);
-        m_fade->setDuration(kFadeMs);
+        // A toggle lights up or goes out along with the grid's cells.
+        m_fade->setDuration(GridLookMotion::kDurationMs);
         m_fade->setEasingCurve(QEasingCurve::OutCubic);
         connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
             m_level = value.toDouble();
@@ -95,16 +94,15 @@ GridLookButtons::GridLookButtons(Preferences &preferences, QWidget *parent)
     row->addWidget(m_boxes);
     row->addWidget(m_onlyImage);
     setFixedSize(sizeHint());
-    // A click flips the stored setting; the buttons show what is stored.
+    // A click flips the stored setting, and the grids move to the new look gradually; the buttons
+    // show what is stored.
     connect(m_boxes, &QAbstractButton::clicked, this, [this] {
-        m_clicked = m_boxes;
+        const GridLookMotion::Scope gradually;
         m_preferences.setValue(kBoxes, !m_preferences.boolValue(kBoxes).value_or(true));
-        m_clicked = nullptr;
     });
     connect(m_onlyImage, &QAbstractButton::clicked, this, [this] {
-        m_clicked = m_onlyImage;
+        const GridLookMotion::Scope gradually;
         m_preferences.setValue(kOnlyImage, !m_preferences.boolValue(kOnlyImage).value_or(false));
-        m_clicked = nullptr;
     });
     connect(&m_preferences, &Preferences::valueChanged, this, [this](const QString &key) {
         if (key == kBoxes || key == kOnlyImage)
@@ -130,8 +128,9 @@ void GridLookButtons::refresh()
 {
     const bool boxes = m_preferences.boolValue(kBoxes).value_or(true);
     const bool onlyImage = m_preferences.boolValue(kOnlyImage).value_or(false);
-    static_cast<LookToggle *>(m_boxes)->showOn(boxes, m_clicked == m_boxes);
-    static_cast<LookToggle *>(m_onlyImage)->showOn(onlyImage, m_clicked == m_onlyImage);
+    // A toggle whose setting changes with a click fades; one that does not change stays as it is.
+    static_cast<LookToggle *>(m_boxes)->showOn(boxes, GridLookMotion::isActive());
+    static_cast<LookToggle *>(m_onlyImage)->showOn(onlyImage, GridLookMotion::isActive());
     m_boxes->setToolTip(boxesHelp(boxes));
     m_onlyImage->setToolTip(onlyImageHelp(onlyImage));
 }

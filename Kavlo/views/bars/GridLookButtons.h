@@ -31,6 +31,4 @@ private:
     Preferences &m_preferences;
     QAbstractButton *m_boxes = nullptr;
     QAbstractButton *m_onlyImage = nullptr;
-    // The toggle being clicked, while its setting is stored.
-    QAbstractButton *m_clicked = nullptr;
 };

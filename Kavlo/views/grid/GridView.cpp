@@ -19,6 +19,7 @@
 #include "upload/UploadStore.h"
 #include "views/folders/FolderCell.h"
 #include "views/folders/FolderTileMotion.h"
+#include "views/grid/GridLookMotion.h"
 #include "views/grid/GridModel.h"
 #include "views/grid/GridThumbnails.h"
 #include "views/grid/ThumbCellDelegate.h"
@@ -33,6 +34,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -161,6 +163,17 @@ GridView::GridView(AppState &state, ImagePipeline &pipeline, QWidget *parent)
     m_spinTimer = new QTimer(this);
     m_spinTimer->setInterval(kSpinIntervalMs);
     connect(m_spinTimer, &QTimer::timeout, this, &GridView::spin);
+    m_rowMotion = new QVariantAnimation(this);
+    m_rowMotion->setObjectName(QStringLiteral("GridRowMotion"));
+    m_rowMotion->setDuration(GridLookMotion::kDurationMs);
+    m_rowMotion->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_rowMotion, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_layout.rowHeight = value.toDouble();
+        updateGeometries();
+        viewport()->update();
+    });
+    // The rows at their height: thumbnails are asked for the rows in view now.
+    connect(m_rowMotion, &QAbstractAnimation::finished, this, &GridView::schedulePass);
     m_overlayBar = new QScrollBar(Qt::Vertical, this);
     m_overlayBar->hide();
     QScrollBar *bar = verticalScrollBar();
@@ -238,8 +251,12 @@ GridView::GridView(AppState &state, ImagePipeline &pipeline, QWidget *parent)
         if (key == kGridOtherFiles) {
             if (!m_state.photos().isEmpty())
                 m_state.fileOps().loadOtherFiles();
-        } else if (isCellSetting(key))
+        } else if (isCellSetting(key)) {
+            const double rowHeight = m_layout.rowHeight;
             relayout();
+            if (GridLookMotion::isActive())
+                moveRowsFrom(rowHeight);
+        }
     });
     relayout();
 }
@@ -264,6 +281,8 @@ void GridView::readSettings()
 
 void GridView::relayout()
 {
+    // A new layout is shown whole at once, also in the middle of a change of the rows' height.
+    m_rowMotion->stop();
     readSettings();
     const double spacing = m_state.preferences().doubleValue(kSpacing).value_or(kDefaultSpacing);
     m_layout = layoutFor(
@@ -273,6 +292,19 @@ void GridView::relayout()
     updateGeometries();
     viewport()->update();
     schedulePass();
+}
+
+void GridView::moveRowsFrom(double rowHeight)
+{
+    const double target = m_layout.rowHeight;
+    if (rowHeight == target || !isVisible())
+        return;
+    m_rowMotion->setStartValue(rowHeight);
+    m_rowMotion->setEndValue(target);
+    m_layout.rowHeight = rowHeight;
+    updateGeometries();
+    viewport()->update();
+    m_rowMotion->start();
 }
 
 void GridView::reset()
@@ -402,6 +434,8 @@ void GridView::paintEvent(QPaintEvent *event)
     const auto [first, last]
         = m_layout.rowsBetween(area.top() + offset, area.bottom() + 1 + offset, items);
     QStyleOptionViewItem option;
+    // While the rows grow to fit taller cells, a cell shows only as much as its row has room for.
+    const bool clipped = m_layout.rowHeight < m_delegate->cellExtent().height();
     m_delegate->resetPaintedPlaceholder();
     for (int row = first; row <= last; ++row) {
         for (int column = 0; column < m_layout.columns; ++column) {
@@ -412,6 +446,10 @@ void GridView::paintEvent(QPaintEvent *event)
             if (!cell.intersects(area))
                 continue;
             option.rect = cell.toAlignedRect();
+            if (clipped) {
+                painter.setClipRect(cell.adjusted(
+                    -m_layout.spacing, -m_layout.spacing, m_layout.spacing, m_layout.spacing / 2));
+            }
             m_delegate->paint(&painter, option, m_model->index(slot));
         }
     }

@@ -17,6 +17,7 @@ class ImagePipeline;
 class Photo;
 class QScrollBar;
 class QTimer;
+class QVariantAnimation;
 class ThumbCellDelegate;
 
 // The scrolling grid of thumbnails in the centre of the main window: the tiles of the open
@@ -124,6 +125,8 @@ protected:
 
 private:
     void relayout();
+    // The rows grow or shrink from `rowHeight` to the height the cells have now.
+    void moveRowsFrom(double rowHeight);
     void readSettings();
     void scrollToCurrent();
     void schedulePass();
@@ -149,6 +152,8 @@ private:
     QScrollBar *m_overlayBar = nullptr;
     QTimer *m_passTimer = nullptr;
     QTimer *m_spinTimer = nullptr;
+    // The rows on their way to a new height after a look toggle's click.
+    QVariantAnimation *m_rowMotion = nullptr;
     int m_spinAngle = 0;
     bool m_shown = false;
     std::shared_ptr<Photo> m_hover;

@@ -33,6 +33,12 @@ QFont badgeFont(double points, int weight)
     return ThumbCell::font(QGuiApplication::font(), points, weight);
 }
 
+// The text of the new badge, heavy.
+QFont newFont()
+{
+    return badgeFont(kNewFont, QFont::ExtraBold);
+}
+
 // A capsule around a text: 5 points left and right, 2 above and below.
 QSizeF capsuleSize(const QString &text, const QFont &font, double extra = 0)
 {
@@ -133,7 +139,7 @@ QList<ThumbBadge> ThumbBadges::layout(
 
     if (photo.isNew()) {
         const QString text = QStringLiteral("NUEVA");
-        const QSizeF size = capsuleSize(text, badgeFont(kNewFont, QFont::Black));
+        const QSizeF size = capsuleSize(text, newFont());
         badges.append({ Kind::isNew,
             QRectF(QPointF(picture.left() + kEdge, picture.bottom() - kEdge - size.height()), size),
             text, QStringLiteral("Ha llegado con la carpeta abierta"), false });
@@ -158,8 +164,7 @@ void ThumbBadges::paint(QPainter &painter, const QList<ThumbBadge> &badges)
             drawCapsule(
                 painter, badge.rect, isNew ? accentColor() : QColor::fromRgbF(0, 0, 0, 0.6f));
             painter.setPen(white);
-            painter.setFont(isNew ? badgeFont(kNewFont, QFont::Black)
-                                  : badgeFont(kDurationFont, QFont::DemiBold));
+            painter.setFont(isNew ? newFont() : badgeFont(kDurationFont, QFont::DemiBold));
             painter.drawText(badge.rect, Qt::AlignCenter, badge.text);
             break;
         }

@@ -1,4 +1,4 @@
-#include "search/ui/ValueText.h"
+#include "views/common/ValueText.h"
 
 #include <QTextDocument>
 #include <QWheelEvent>

@@ -1,0 +1,29 @@
+#pragma once
+
+// How the grid moves to a look chosen with the top bar's look toggles: over 0.15 s, easing out.
+// A change of the look settings made while a Scope lives (a toggle's click) is shown gradually by
+// every grid, whose rows grow or shrink to their new height, and by the toggles, which fade. Any
+// other change (the settings window, the View menu) is shown at once.
+class GridLookMotion final
+{
+public:
+    GridLookMotion() = delete;
+
+    static constexpr int kDurationMs = 150;
+
+    // While one lives, changes of the look settings are shown gradually.
+    class Scope final
+    {
+    public:
+        Scope();
+        ~Scope();
+        Scope(const Scope &) = delete;
+        Scope &operator=(const Scope &) = delete;
+    };
+
+    // Whether a change made now is to be shown gradually.
+    static bool isActive();
+
+private:
+    static int &depth();
+};
