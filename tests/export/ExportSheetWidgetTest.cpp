@@ -18,6 +18,7 @@
 #include "model/Appearance.h"
 #include "model/Photo.h"
 #include "model/ThumbField.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
 #include "settings/Palette.h"
 #include "views/common/ElidedLabel.h"
@@ -728,6 +729,35 @@ TEST_F(ExportSheetWidget, ThePresetsColumnLiesOnAFaintWhiteBackground)
         EXPECT_NEAR(shown.red(), faint, 1);
         EXPECT_NEAR(shown.green(), faint, 1);
         EXPECT_NEAR(shown.blue(), faint, 1);
+    }
+}
+
+// The symbols are drawn at the point sizes of the text they stand with: the header's at 22 pt
+// beside its 19 pt title, each card's at its 15 pt title, each preset's at 11 pt.
+TEST_F(ExportSheetWidget, TheSymbolsAreDrawnAtTheirPointSizes)
+{
+    open();
+    model().setNewPresetName(QStringLiteral("Prensa"));
+    model().savePreset();
+    struct Case
+    {
+        QString name;
+        double points;
+        qsizetype count;
+    };
+    const QList<Case> cases {
+        { QStringLiteral("headerSymbol"), 22, 1 },
+        { QStringLiteral("cardSymbol"), 15, 7 },
+        { QStringLiteral("presetSymbol"), 11, ExportPreset::builtIns().size() + 1 },
+    };
+    for (const Case &symbols : cases) {
+        SCOPED_TRACE(symbols.name.toStdString());
+        const QList<QLabel *> labels = m_sheet->findChildren<QLabel *>(symbols.name);
+        EXPECT_EQ(labels.size(), symbols.count);
+        for (const QLabel *label : labels) {
+            const int side = SymbolDrawing::pixels(symbols.points);
+            EXPECT_EQ(label->pixmap().deviceIndependentSize(), QSizeF(side, side));
+        }
     }
 }
 
