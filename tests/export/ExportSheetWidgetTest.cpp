@@ -832,6 +832,34 @@ TEST_F(ExportSheetWidget, NumberFieldsSliderAndSizeRows)
     ASSERT_TRUE(QTest::qWaitFor([this] { return model().settings().sizes.size() == 1; }, 5000));
 }
 
+// The quality slider answers the keys in whole qualities: an arrow one, Page Up and Down ten.
+TEST_F(ExportSheetWidget, TheQualitySliderStepsByWholeQualities)
+{
+    open();
+    model().edit([](ExportSettings &s) { s.quality = 85; });
+    auto *slider = find<QSlider>(QStringLiteral("quality"));
+    ASSERT_TRUE(slider);
+    struct Case
+    {
+        Qt::Key key;
+        qint64 quality;
+    };
+    const QList<Case> cases {
+        { Qt::Key_Right, 86 },
+        { Qt::Key_Right, 87 },
+        { Qt::Key_Left, 86 },
+        { Qt::Key_PageDown, 76 },
+        { Qt::Key_PageUp, 86 },
+        { Qt::Key_End, 100 },
+        { Qt::Key_Home, 30 },
+    };
+    for (const Case &press : cases) {
+        SCOPED_TRACE(int(press.key));
+        QTest::keyClick(slider, press.key);
+        EXPECT_EQ(model().settings().quality, press.quality);
+    }
+}
+
 TEST_F(ExportSheetWidget, PresetsColumnAndFooterMessages)
 {
     open();
