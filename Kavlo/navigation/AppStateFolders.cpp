@@ -218,7 +218,11 @@ void AppState::renameFolder(const QString &folder)
     askForFolderName(QStringLiteral("Renombrar la carpeta"),
         QStringLiteral("Las imágenes de dentro y sus marcas no cambian."), oldName,
         QStringLiteral("Renombrar"), [self, source, oldName](const std::optional<QString> &name) {
-            if (!self || !name || *name == oldName)
+            // The name typed again, even with its accents in the other Unicode form (a folder
+            // made on a Mac keeps them decomposed), is no new name.
+            if (!self || !name
+                || name->normalized(QString::NormalizationForm_C)
+                    == oldName.normalized(QString::NormalizationForm_C))
                 return;
             const QString newName = *name;
             const QString exists = QStringLiteral("Ya existe «%1» en esa carpeta").arg(newName);

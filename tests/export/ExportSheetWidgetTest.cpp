@@ -18,6 +18,7 @@
 #include "model/Appearance.h"
 #include "model/Photo.h"
 #include "model/ThumbField.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
 #include "settings/Palette.h"
 #include "views/common/ElidedLabel.h"
@@ -731,6 +732,35 @@ TEST_F(ExportSheetWidget, ThePresetsColumnLiesOnAFaintWhiteBackground)
     }
 }
 
+// The symbols are drawn at the point sizes of the text they stand with: the header's at 22 pt
+// beside its 19 pt title, each card's at its 15 pt title, each preset's at 11 pt.
+TEST_F(ExportSheetWidget, TheSymbolsAreDrawnAtTheirPointSizes)
+{
+    open();
+    model().setNewPresetName(QStringLiteral("Prensa"));
+    model().savePreset();
+    struct Case
+    {
+        QString name;
+        double points;
+        qsizetype count;
+    };
+    const QList<Case> cases {
+        { QStringLiteral("headerSymbol"), 22, 1 },
+        { QStringLiteral("cardSymbol"), 15, 7 },
+        { QStringLiteral("presetSymbol"), 11, ExportPreset::builtIns().size() + 1 },
+    };
+    for (const Case &symbols : cases) {
+        SCOPED_TRACE(symbols.name.toStdString());
+        const QList<QLabel *> labels = m_sheet->findChildren<QLabel *>(symbols.name);
+        EXPECT_EQ(labels.size(), symbols.count);
+        for (const QLabel *label : labels) {
+            const int side = SymbolDrawing::pixels(symbols.points);
+            EXPECT_EQ(label->pixmap().deviceIndependentSize(), QSizeF(side, side));
+        }
+    }
+}
+
 // The footer's controls are large and alike: "Cancelar" as high as the export button.
 TEST_F(ExportSheetWidget, FooterButtonsAreLargeAndAlike)
 {
@@ -800,6 +830,34 @@ TEST_F(ExportSheetWidget, NumberFieldsSliderAndSizeRows)
     remove->click();
     EXPECT_EQ(model().settings().sizes.size(), 2);
     ASSERT_TRUE(QTest::qWaitFor([this] { return model().settings().sizes.size() == 1; }, 5000));
+}
+
+// The quality slider answers the keys in whole qualities: an arrow one, Page Up and Down ten.
+TEST_F(ExportSheetWidget, TheQualitySliderStepsByWholeQualities)
+{
+    open();
+    model().edit([](ExportSettings &s) { s.quality = 85; });
+    auto *slider = find<QSlider>(QStringLiteral("quality"));
+    ASSERT_TRUE(slider);
+    struct Case
+    {
+        Qt::Key key;
+        qint64 quality;
+    };
+    const QList<Case> cases {
+        { Qt::Key_Right, 86 },
+        { Qt::Key_Right, 87 },
+        { Qt::Key_Left, 86 },
+        { Qt::Key_PageDown, 76 },
+        { Qt::Key_PageUp, 86 },
+        { Qt::Key_End, 100 },
+        { Qt::Key_Home, 30 },
+    };
+    for (const Case &press : cases) {
+        SCOPED_TRACE(int(press.key));
+        QTest::keyClick(slider, press.key);
+        EXPECT_EQ(model().settings().quality, press.quality);
+    }
 }
 
 TEST_F(ExportSheetWidget, PresetsColumnAndFooterMessages)

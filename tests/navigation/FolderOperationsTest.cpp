@@ -339,6 +339,45 @@ TEST_F(Folders, ANameTakenInAnotherLetterCaseOrUnicodeFormIsTaken)
     EXPECT_TRUE(QFileInfo(m_root + QStringLiteral("/FOTOS")).isDir());
 }
 
+TEST_F(Folders, TheSameNameInTheOtherUnicodeFormIsNoRename)
+{
+    struct Case
+    {
+        QString stored;
+        QString typed;
+        QString toast;
+        QString after;
+    };
+    // Each case has a folder of its own; "after" is its name once the answer is given.
+    const QList<Case> cases {
+        { QStringLiteral("Resen\u0303a"), QStringLiteral("Rese\u00F1a"), QString(),
+            QStringLiteral("Resen\u0303a") },
+        { QStringLiteral("Caf\u00E9"), QStringLiteral("Cafe\u0301"), QString(),
+            QStringLiteral("Caf\u00E9") },
+        { QStringLiteral("Cancio\u0301n"), QStringLiteral("Cancio\u0301n"), QString(),
+            QStringLiteral("Cancio\u0301n") },
+        // Another letter case is a new name, whatever the form of its accents.
+        { QStringLiteral("Pin\u0303a"), QStringLiteral("PI\u00D1A"),
+            QStringLiteral("Carpeta renombrada: «PI\u00D1A»"), QStringLiteral("PI\u00D1A") },
+    };
+    QStringList expected;
+    for (const Case &item : cases) {
+        SCOPED_TRACE(item.typed.toStdString());
+        const QString folder = makeFolder(m_root + QLatin1Char('/') + item.stored);
+        m_state->setToast(std::nullopt);
+        m_dialogs.typed = item.typed;
+        m_state->renameFolder(folder);
+        EXPECT_EQ(toast(), item.toast);
+        EXPECT_TRUE(QFileInfo(m_root + QLatin1Char('/') + item.after).isDir());
+        expected.append(item.after);
+    }
+    // The names on disk keep their bytes: nothing was renamed to the other form.
+    QStringList names = QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    names.sort();
+    expected.sort();
+    EXPECT_EQ(names, expected);
+}
+
 TEST_F(Folders, TheProtectedFolders)
 {
     const StandardFolders standard = StandardFolders::current();

@@ -2,6 +2,8 @@
 #include "platform/workspace/Workspace.h"
 #include "settings/BackupCenter.h"
 #include "settings/ui/BackupSettings.h"
+#include "settings/ui/Hint.h"
+#include "settings/ui/SSection.h"
 #include "settings/ui/SettingsHeader.h"
 #include "views/common/ElidedLabel.h"
 
@@ -232,4 +234,49 @@ TEST(BackupSettingsPane, RowTitlesStandBelowTheirSectionTitles)
     ASSERT_FALSE(headers.isEmpty());
     for (const SettingsHeader *header : headers)
         EXPECT_GT(QFontInfo(header->titleLabel()->font()).pixelSize(), 13);
+}
+
+// The pane opens with a section of its own whose paragraph says what a copy is; that paragraph
+// and the texts of the explanatory rows are at the callout size, between the hints' caption and
+// the rows' titles, whatever size the desktop's own font has.
+TEST(BackupSettingsPane, TheExplanationsAreAtTheCalloutSize)
+{
+    const QFont desktopFont = QApplication::font();
+    const auto restoreFont = qScopeGuard([&desktopFont] { QApplication::setFont(desktopFont); });
+    QFont largeFont = desktopFont;
+    largeFont.setPixelSize(17);
+    QApplication::setFont(largeFont);
+
+    TempDir dir;
+    Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
+    BackupCenter center(preferences);
+    BackupSettings pane(center, preferences);
+
+    const QList<SSection *> sections = pane.findChildren<SSection *>();
+    ASSERT_FALSE(sections.isEmpty());
+    const SSection *first = sections.first();
+    EXPECT_EQ(first->header()->title(), QStringLiteral("Copia de seguridad"));
+    EXPECT_EQ(first->header()->symbol(), QStringLiteral("arrow.clockwise.icloud.fill"));
+    const auto *about = pane.findChild<QLabel *>(QStringLiteral("about"));
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(first->content(), about);
+    EXPECT_TRUE(about->text().startsWith(QStringLiteral("Kavlo guarda en un solo archivo")));
+
+    const QStringList beginnings { QStringLiteral("Kavlo guarda en un solo archivo"),
+        QStringLiteral("Todo lo de Ajustes, columnas"), QStringLiteral("IPTC, exportación"),
+        QStringLiteral("Los nombres y las caras"), QStringLiteral("Sin las miniaturas"),
+        QStringLiteral("Colores, estrellas, giros"), QStringLiteral("Es el caso importante"),
+        QStringLiteral("Sustituir la app no borra nada") };
+    for (const QString &beginning : beginnings) {
+        SCOPED_TRACE(beginning.toStdString());
+        const QLabel *found = nullptr;
+        for (const QLabel *label : pane.findChildren<QLabel *>()) {
+            if (label->text().startsWith(beginning))
+                found = label;
+        }
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(QFontInfo(found->font()).pixelSize(), 12);
+    }
+    for (const Hint *hint : pane.findChildren<Hint *>())
+        EXPECT_EQ(QFontInfo(hint->font()).pixelSize(), 11);
 }

@@ -7,6 +7,7 @@
 #include "export/ExportRunner.h"
 #include "export/ExportSheetModel.h"
 #include "export/ui/ExportSheetWidgets.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "settings/Palette.h"
 #include "settings/ui/HelpButton.h"
 #include "views/common/DialogButtons.h"
@@ -53,9 +54,11 @@ public:
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(10, 7, 10, 7);
         layout->setSpacing(8);
-        layout->addWidget(
-            symbolLabel(preset.builtIn ? QStringLiteral("square.stack") : QStringLiteral("star"),
-                Palette::accentMuted(), 14, this));
+        QLabel *symbol
+            = symbolLabel(preset.builtIn ? QStringLiteral("square.stack") : QStringLiteral("star"),
+                Palette::accentMuted(), SymbolDrawing::pixels(11), this);
+        symbol->setObjectName(QStringLiteral("presetSymbol"));
+        layout->addWidget(symbol);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(1);
         m_name = plainLabel(preset.name, this, 13, QFont::Medium);
@@ -176,8 +179,10 @@ QWidget *ExportSheet::makeHeader()
     auto *layout = new QHBoxLayout(header);
     layout->setContentsMargins(24, 16, 24, 16);
     layout->setSpacing(12);
-    layout->addWidget(
-        symbolLabel(QStringLiteral("square.and.arrow.up"), Palette::accent(), 26, header));
+    QLabel *symbol = symbolLabel(QStringLiteral("square.and.arrow.up"), Palette::accent(),
+        SymbolDrawing::pixels(22), header);
+    symbol->setObjectName(QStringLiteral("headerSymbol"));
+    layout->addWidget(symbol);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     m_title = plainLabel(QString(), header, 19, QFont::DemiBold);
@@ -354,8 +359,10 @@ QWidget *ExportSheet::makeSettingsColumn()
         content->setSpacing(14);
         auto *header = new QHBoxLayout;
         header->setSpacing(8);
-        header->addWidget(
-            symbolLabel(made.symbol, card->palette().color(QPalette::WindowText), 18, card));
+        QLabel *symbol = symbolLabel(made.symbol, card->palette().color(QPalette::WindowText),
+            SymbolDrawing::pixels(15), card);
+        symbol->setObjectName(QStringLiteral("cardSymbol"));
+        header->addWidget(symbol);
         QLabel *title = plainLabel(made.title, card, 15, QFont::DemiBold);
         title->setObjectName(QStringLiteral("cardTitle"));
         header->addWidget(title);

@@ -272,6 +272,9 @@ QWidget *ExportSheet::makeFormatBody()
 
     m_quality = slider(30 * qualityScale, 100 * qualityScale, body);
     m_quality->setObjectName(QStringLiteral("quality"));
+    // Dragging is continuous; an arrow key moves one whole quality, Page Up and Down ten.
+    m_quality->setSingleStep(qualityScale);
+    m_quality->setPageStep(10 * qualityScale);
     m_qualityText = valueText(34, body);
     connect(m_quality, &QSlider::valueChanged, this, [this](int value) {
         const qint64 quality = std::llround(double(value) / qualityScale);

@@ -10,7 +10,6 @@
 #include "settings/ui/Hint.h"
 #include "settings/ui/FormRows.h"
 #include "settings/ui/SSection.h"
-#include "settings/ui/SettingsHeader.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
@@ -71,6 +70,7 @@ QWidget *backupRow(const QString &icon, const QString &title, const QString &tex
     titleLabel->setFont(bold);
     column->addWidget(titleLabel);
     auto *body = wrappedLabel(text, row);
+    body->setFont(calloutFont(body->font()));
     body->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(body);
     layout->addLayout(column, 1);
@@ -105,14 +105,16 @@ BackupSettings::BackupSettings(BackupCenter &center, Preferences &preferences, Q
     const QColor secondary = palette().color(QPalette::PlaceholderText);
 
     // 1. What the backup is.
-    column->addWidget(new SettingsHeader(
-        QStringLiteral("Copia de seguridad"), QStringLiteral("arrow.clockwise.icloud.fill"), page));
-    column->addWidget(wrappedLabel(
+    QLabel *about = wrappedLabel(
         QStringLiteral(
             "Kavlo guarda en un solo archivo todo lo que has configurado. Si un día formateas el "
             "ordenador, cambias de ordenador o quieres tener lo mismo en el estudio y en el "
             "portátil, recuperas ese archivo y Kavlo queda exactamente como estaba."),
-        page));
+        nullptr);
+    about->setObjectName(QStringLiteral("about"));
+    about->setFont(calloutFont(about->font()));
+    column->addWidget(new SSection(QStringLiteral("Copia de seguridad"),
+        QStringLiteral("arrow.clockwise.icloud.fill"), about, page));
 
     // 2. What a copy holds.
     auto *holds = new QWidget;

@@ -1,6 +1,7 @@
 #include "settings/ui/FTPSettings.h"
 
 #include "model/CullingKeys.h"
+#include "settings/ui/Hint.h"
 #include "settings/ui/SettingsHeader.h"
 #include "upload/UploadPasswords.h"
 #include "upload/ui/UploadSheet.h"
@@ -25,8 +26,7 @@ FTPSettings::FTPSettings(CoreState &state, QWidget *parent)
     headerBox->addWidget(m_header);
     column->addLayout(headerBox);
 
-    // The callout size (in pixels, as the settings window's own sizes); wrapped at the width
-    // given, as tall as its lines, never cut.
+    // Wrapped at the width given, as tall as its lines, never cut.
     UploadPasswords &passwords = UploadPasswords::shared();
     m_explanation
         = plainLabel(explanation(passwords.keeping() != UploadPasswords::Keeping::thisRun), this);
@@ -34,9 +34,7 @@ FTPSettings::FTPSettings(CoreState &state, QWidget *parent)
         m_explanation->setText(
             explanation(passwords.keeping() != UploadPasswords::Keeping::thisRun));
     });
-    QFont callout = m_explanation->font();
-    callout.setPixelSize(12);
-    m_explanation->setFont(callout);
+    m_explanation->setFont(calloutFont(m_explanation->font()));
     m_explanation->setWordWrap(true);
     m_explanation->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QSizePolicy wrapping(QSizePolicy::Preferred, QSizePolicy::Minimum);

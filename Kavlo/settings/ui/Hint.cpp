@@ -2,6 +2,13 @@
 
 #include "views/common/ControlColors.h"
 
+namespace {
+
+constexpr int kCaptionPx = 11;
+constexpr int kCalloutPx = 12;
+
+} // namespace
+
 Hint::Hint(const QString &text, QWidget *parent)
     : QLabel(text, parent)
 {
@@ -15,9 +22,15 @@ Hint::Hint(const QString &text, QWidget *parent)
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     QFont caption = font();
-    caption.setPixelSize(11);
+    caption.setPixelSize(kCaptionPx);
     setFont(caption);
     QPalette palette = this->palette();
     palette.setColor(QPalette::WindowText, secondaryTextColor());
     setPalette(palette);
+}
+
+QFont calloutFont(QFont font)
+{
+    font.setPixelSize(kCalloutPx);
+    return font;
 }

@@ -11,3 +11,7 @@ class Hint final : public QLabel
 public:
     explicit Hint(const QString &text, QWidget *parent = nullptr);
 };
+
+// `font` at the callout size of an explanatory paragraph, a step above a hint's caption: 12
+// pixels, as the settings window's other sizes are pixels.
+QFont calloutFont(QFont font);
