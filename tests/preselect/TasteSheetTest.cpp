@@ -400,3 +400,25 @@ TEST(TasteSheet, StarsLabelFollowsTheShownCount)
         EXPECT_EQ(t.fixture.preferences.integer(QStringLiteral("taste.minStars")), c.stored);
     }
 }
+
+// The count of picked samples agrees with its noun, as the learn button's count does.
+TEST(TasteSheet, SeenSamplesAreCounted)
+{
+    const struct
+    {
+        int picked;
+        int unpicked;
+        const char *seen;
+    } cases[] = {
+        { 45, 75, "120 (45 elegidas)" },
+        { 1, 3, "4 (1 elegida)" },
+        { 0, 2, "2 (0 elegidas)" },
+    };
+    for (const auto &c : cases) {
+        TasteSheetFixture t;
+        t.photos({ "a.jpg" });
+        t.addSamples(c.picked, c.unpicked);
+        t.open();
+        EXPECT_EQ(t.text("seen"), QString::fromUtf8(c.seen)) << c.seen;
+    }
+}

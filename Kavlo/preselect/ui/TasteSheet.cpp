@@ -442,8 +442,9 @@ void TasteSheet::rebuild()
 
     m_empty->setVisible(total == 0);
     m_seenRow->setVisible(total > 0);
+    // Counted as the learn button counts: "1 elegida".
     m_seen->setText(QString::number(total) + QStringLiteral(" (") + QString::number(picked)
-        + QStringLiteral(" elegidas)"));
+        + (picked == 1 ? QStringLiteral(" elegida)") : QStringLiteral(" elegidas)")));
     m_accuracyRow->setVisible(total > 0 && model.has_value());
     m_needs->setVisible(total > 0 && !model);
     if (model && model->accuracy) {
