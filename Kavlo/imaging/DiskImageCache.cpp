@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -253,7 +254,12 @@ void DiskImageCache::prune(int days, const std::function<bool()> &stopped) const
     const auto stopping = [&stopped] { return stopped && stopped(); };
     const QStringList paths = listFolder(m_dir);
     const qint64 now = nowNanoseconds();
-    const qint64 cutoff = now - qint64(days) * 24 * 3600 * 1'000'000'000LL;
+    // A count of days reaching back before 1970 removes nothing by age, and must not wrap round
+    // into a cutoff in the future, which would remove everything.
+    constexpr qint64 dayNanoseconds = 24LL * 3600 * 1'000'000'000LL;
+    const qint64 cutoff = days <= 0 || days > now / dayNanoseconds
+                              ? std::numeric_limits<qint64>::min()
+                              : now - qint64(days) * dayNanoseconds;
     QList<Item> kept;
     for (const QString &path : paths) {
         if (stopping())

@@ -1,6 +1,7 @@
 #include "iptc/IPTCCodeEdits.h"
 
 #include "iptc/IPTCLibrary.h"
+#include "marks/IPTCData.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -109,14 +110,7 @@ QString typedCode(const QString &typed)
 
 QString searchQuery(const QString &search)
 {
-    qsizetype start = 0;
-    qsizetype end = search.size();
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(search.at(start)))
-        ++start;
-    while (end > start && blank(search.at(end - 1)))
-        --end;
-    return search.mid(start, end - start).toLower();
+    return trimmingSpaces(search).toLower();
 }
 
 bool matches(const IPTCCodeEntry &entry, const QString &query)

@@ -1,10 +1,12 @@
 #include "search/ClientTokens.h"
 
 #include "model/Photo.h"
+#include "model/TextFolding.h"
 
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTextBoundaryFinder>
 
 #include <utility>
 
@@ -70,11 +72,19 @@ private:
 
 std::optional<int> lastNumber(const QString &name)
 {
+    // Characters as the user sees them: a digit that carries a combining mark or another
+    // joined piece is no ASCII digit and ends the run, like any other character.
+    std::optional<QTextBoundaryFinder> graphemes;
+    if (!isAscii(name))
+        graphemes.emplace(QTextBoundaryFinder::Grapheme, name);
     qsizetype runStart = -1;
     qsizetype lastStart = -1;
     qsizetype lastEnd = -1;
-    for (qsizetype i = 0; i <= name.size(); ++i) {
-        const bool digit = i < name.size() && name.at(i) >= u'0' && name.at(i) <= u'9';
+    for (qsizetype i = 0; i <= name.size();) {
+        qsizetype next = -1;
+        if (i < name.size())
+            next = graphemes ? graphemes->toNextBoundary() : i + 1;
+        const bool digit = next == i + 1 && name.at(i) >= u'0' && name.at(i) <= u'9';
         if (digit) {
             if (runStart < 0)
                 runStart = i;
@@ -83,6 +93,9 @@ std::optional<int> lastNumber(const QString &name)
             lastEnd = i;
             runStart = -1;
         }
+        if (next < 0)
+            break;
+        i = next;
     }
     if (lastStart < 0)
         return std::nullopt;

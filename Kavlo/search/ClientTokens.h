@@ -12,8 +12,9 @@ class Photo;
 
 // The file number of a name: its last run of ASCII digits, of which at most the last nine count
 // (DSC_0412 → 412, IMG_20240512_0533 → 533, DSC_0412-2 → 2, "0007" → 7). None when the name holds
-// no ASCII digit; digits of other scripts end a run like any other character. Contact sheets
-// print this number, and the client's reply names photos by it.
+// no ASCII digit; digits of other scripts, and a digit joined to a combining mark, end a run
+// like any other character. Contact sheets print this number, and the client's reply names
+// photos by it.
 std::optional<int> lastNumber(const QString &name);
 
 // One token of a client's message with the photos it designates, in the order of the photo list

@@ -75,3 +75,22 @@ TEST(FolderHitRow, OnlineRowsOpenAndRevealOfflineOnesDoNot)
         EXPECT_FALSE(row.revealButton()->isVisibleTo(&row));
     }
 }
+
+// "No conectado" sits on a capsule of its own height in the middle of the row, whatever the
+// row's size, rather than on a plate as tall as the row.
+TEST(FolderHitRow, TheOfflineCapsuleKeepsItsOwnHeightInTheMiddleOfTheRow)
+{
+    const FolderHit offline { "/media/gone/Fotos", "Fotos", "/2024/Bodas", "Copias", false, 3 };
+    for (const bool compact : { true, false }) {
+        SCOPED_TRACE(compact ? "compact" : "full size");
+        FolderHitRow row(
+            offline, compact, [] {}, [] {});
+        row.resize(460, row.sizeHint().height());
+        row.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+        const QLabel *capsule = row.offlineLabel();
+        EXPECT_EQ(capsule->height(), capsule->sizeHint().height());
+        EXPECT_LT(capsule->height(), row.height() - 2 * (compact ? 6 : 8));
+        EXPECT_NEAR(capsule->geometry().center().y(), row.rect().center().y(), 1);
+    }
+}

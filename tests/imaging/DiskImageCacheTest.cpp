@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 
 #include <fcntl.h>
@@ -163,6 +164,21 @@ TEST(DiskImageCache, PruneByAgeAndBySize)
     EXPECT_EQ(names().size(), 5);
     uncapped.prune(4);
     EXPECT_EQ(names(), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("c.jpg"), QStringLiteral("d.jpg")}));
+}
+
+TEST(DiskImageCache, AgesReachingBefore1970RemoveNothingByAge)
+{
+    const double now = double(QDateTime::currentSecsSinceEpoch());
+    TempDir cacheDir;
+    DiskImageCache uncapped(cacheDir.path(), 0.82, 0);
+    const QString path = cacheDir.write(QStringLiteral("entry.jpg"), QByteArray(300, 'x'));
+    // Stored settings are not checked against the choices offered: a huge count of days is
+    // read as it stands.
+    for (const int days : {200'000, 1'000'000, std::numeric_limits<int>::max()}) {
+        setTimes(path, now - 100 * 24 * 3600, now - 100 * 24 * 3600);
+        uncapped.prune(days);
+        EXPECT_TRUE(QFileInfo::exists(path)) << days;
+    }
 }
 
 TEST(DiskImageCache, ThumbnailsGoThroughTheThumbnailCache)

@@ -8,6 +8,7 @@
 #include "iptc/IPTCCodeEdits.h"
 #include "iptc/IPTCLibrary.h"
 #include "support/TempDir.h"
+#include "support/TextFit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +18,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -650,6 +652,35 @@ TEST_F(IPTCCodesTab, theAddPersonsSwitchIsStoredAtOnce)
     EXPECT_FALSE(stored().value(QLatin1String("addPersons")).toBool(true));
     tab->addPersonsSwitch()->click();
     EXPECT_TRUE(stored().value(QLatin1String("addPersons")).toBool(false));
+}
+
+TEST_F(IPTCCodesTab, aLongListNameIsShortenedAndItsRowKeepsItsCount)
+{
+    const QString longName = QStringLiteral(
+        "Club Deportivo Universitario de Santiago de Compostela, equipo juvenil femenino");
+    makeList(
+        longName, { QStringLiteral("7=Ana"), QStringLiteral("8=Eva"), QStringLiteral("9=Luz") });
+    makeList(QStringLiteral("B"), { QStringLiteral("1=Iria") });
+    const auto tab = showTab();
+    QListWidget *column = tab->listColumn();
+    struct Case
+    {
+        int row;
+        QString count;
+    };
+    for (const Case &c : { Case { 0, QStringLiteral("3") }, Case { 1, QStringLiteral("1") } }) {
+        QWidget *row = column->itemWidget(column->item(c.row));
+        auto *count = row->findChild<QLabel *>(QStringLiteral("count"));
+        ASSERT_TRUE(QTest::qWaitFor([count] { return count->isVisible(); }));
+        EXPECT_EQ(count->text(), c.count);
+        // Wholly inside the column, at its full width.
+        const QRect drawn(count->mapTo(column->viewport(), QPoint(0, 0)), count->size());
+        EXPECT_TRUE(column->viewport()->rect().contains(drawn)) << "row " << c.row;
+        EXPECT_GE(count->width(), count->sizeHint().width()) << "row " << c.row;
+    }
+    EXPECT_EQ(tab->rowNames(), QStringList({ longName, QStringLiteral("B") }));
+    const QStringList problems = textFitProblems(*column);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

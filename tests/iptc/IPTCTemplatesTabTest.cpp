@@ -636,4 +636,24 @@ TEST_F(IPTCTemplatesTab, theWindowHostsTheTwoLibraryTabs)
     EXPECT_NE(qobject_cast<::IPTCCodesTab *>(sheet.content()), nullptr);
 }
 
+TEST_F(IPTCTemplatesTab, aLongTemplateNameIsShortenedAndKeepsTheCardMarkInTheColumn)
+{
+    const QString longName = QStringLiteral(
+        "Liga Nacional de Baloncesto, jornada de clasificación en el pabellón municipal");
+    make({ longName, QStringLiteral("B") });
+    Edits::setIngest(*m_library, idAt(0), true);
+    const auto tab = showTab();
+    QListWidget *column = tab->templateList();
+    ASSERT_EQ(tab->markedRow(), 0);
+    QWidget *row = column->itemWidget(column->item(0));
+    auto *mark = row->findChild<QLabel *>(QStringLiteral("mark"));
+    ASSERT_TRUE(QTest::qWaitFor([mark] { return mark->isVisible(); }));
+    const QRect drawn(mark->mapTo(column->viewport(), QPoint(0, 0)), mark->size());
+    EXPECT_TRUE(column->viewport()->rect().contains(drawn));
+    EXPECT_GE(mark->width(), mark->sizeHint().width());
+    EXPECT_EQ(tab->rowNames(), QStringList({ longName, QStringLiteral("B") }));
+    const QStringList problems = textFitProblems(*column);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+}
+
 } // namespace

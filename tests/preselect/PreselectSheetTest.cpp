@@ -244,3 +244,29 @@ TEST(PreselectSheet, ColourPickersShowTheUsersLabelNames)
     EXPECT_EQ(chosen->currentData().toInt(), 3);
     Appearance::shared().setNames(before);
 }
+
+// A stored count outside the stepper's range shows as the nearest count the stepper offers, and
+// the label names that count rather than the stored one; opening writes nothing back.
+TEST(PreselectSheet, StepperLabelFollowsTheShownCount)
+{
+    const struct
+    {
+        qint64 stored;
+        int shown;
+        const char *label;
+    } cases[] = {
+        { 0, 1, "Elegir la mejor de cada grupo" },
+        { -2, 1, "Elegir la mejor de cada grupo" },
+        { 2, 2, "Elegir las 2 mejores de cada grupo" },
+        { 7, 3, "Elegir las 3 mejores de cada grupo" },
+    };
+    for (const auto &c : cases) {
+        PreselectSheetFixture t;
+        t.photos(3);
+        t.fixture.preferences.setValue(QStringLiteral("pre.perGroup"), c.stored);
+        t.open();
+        EXPECT_EQ(t.find<QSpinBox>("pre.perGroup")->value(), c.shown) << c.stored;
+        EXPECT_EQ(t.find<QLabel>("perGroupLabel")->text(), QString::fromUtf8(c.label)) << c.stored;
+        EXPECT_EQ(t.fixture.preferences.integer(QStringLiteral("pre.perGroup")), c.stored);
+    }
+}

@@ -373,3 +373,52 @@ TEST(TasteSheet, ForgettingAsksFirst)
     EXPECT_EQ(t.text("tasteMessage"), QStringLiteral("Kavlo ha olvidado todo lo aprendido."));
     EXPECT_FALSE(t.find<QLabel>("emptyStore")->isHidden());
 }
+
+// A stored star count outside the stepper's range shows as the nearest count the stepper offers,
+// and the stepper's label names that count rather than the stored one.
+TEST(TasteSheet, StarsLabelFollowsTheShownCount)
+{
+    const struct
+    {
+        qint64 stored;
+        int shown;
+        const char *label;
+    } cases[] = {
+        { 0, 1, "Con 1 o más estrellas" },
+        { -3, 1, "Con 1 o más estrellas" },
+        { 4, 4, "Con 4 o más estrellas" },
+        { 9, 5, "Con 5 o más estrellas" },
+    };
+    for (const auto &c : cases) {
+        TasteSheetFixture t;
+        t.photos({ "a.jpg" });
+        t.fixture.preferences.setValue(QStringLiteral("taste.rule"), QStringLiteral("stars"));
+        t.fixture.preferences.setValue(QStringLiteral("taste.minStars"), c.stored);
+        t.open();
+        EXPECT_EQ(t.find<QSpinBox>("taste.minStars")->value(), c.shown) << c.stored;
+        EXPECT_EQ(t.text("starsLabel"), QString::fromUtf8(c.label)) << c.stored;
+        EXPECT_EQ(t.fixture.preferences.integer(QStringLiteral("taste.minStars")), c.stored);
+    }
+}
+
+// The count of picked samples agrees with its noun, as the learn button's count does.
+TEST(TasteSheet, SeenSamplesAreCounted)
+{
+    const struct
+    {
+        int picked;
+        int unpicked;
+        const char *seen;
+    } cases[] = {
+        { 45, 75, "120 (45 elegidas)" },
+        { 1, 3, "4 (1 elegida)" },
+        { 0, 2, "2 (0 elegidas)" },
+    };
+    for (const auto &c : cases) {
+        TasteSheetFixture t;
+        t.photos({ "a.jpg" });
+        t.addSamples(c.picked, c.unpicked);
+        t.open();
+        EXPECT_EQ(t.text("seen"), QString::fromUtf8(c.seen)) << c.seen;
+    }
+}

@@ -28,6 +28,10 @@ TEST(ClientTokensTest, LastNumberTakesTheLastRunOfAsciiDigits)
         {u"A123\u0661\u0662", 123},       // Arabic-Indic digits end the run
         {u"x\u0661\u0662", std::nullopt}, // and are no number of their own
         {u"IMG_1234.CR3", 3},
+        {u"DSC_0412\u0301", 41},       // a digit with a combining accent is no digit
+        {u"IMG_7\uFE0F\u20E3", std::nullopt}, // nor is a keycap
+        {u"A12\uFE0F3", 3},            // and it ends the run before it
+        {u"Cafe\u0301_0012", 12},       // composed letters before the digits change nothing
     };
     for (const LastNumberCase &c : cases)
         EXPECT_EQ(lastNumber(QString::fromUtf16(c.name)), c.number) << QString::fromUtf16(c.name).toStdString();

@@ -7,9 +7,11 @@
 
 #include "SearchTestSupport.h"
 
+#include "focus/FocusState.h"
 #include "model/AppState.h"
 #include "model/GroupedNumber.h"
 #include "model/SearchQuery.h"
+#include "people/PeopleState.h"
 #include "platform/prefs/Preferences.h"
 #include "search/SearchScope.h"
 #include "search/SearchSummary.h"
@@ -32,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -354,6 +357,60 @@ TEST(ConditionsSectionTest, TheCountFollowsMetadataReadAfterTheLoad)
     state.setMetaDone(1);
     ASSERT_TRUE(session.counted());
     EXPECT_EQ(section.countLabel()->text(), QStringLiteral("1"));
+}
+
+TEST(ConditionsSectionTest, TheCountFollowsTheAnalysesReportedAfterTheLoad)
+{
+    const QUuid ana = QUuid::createUuid();
+    SearchRule person = rule(SearchField::person, SearchOp::isChoice);
+    person.choice = ana.toString(QUuid::WithoutBraces);
+    SearchRule sharp = rule(SearchField::sharpness, SearchOp::isChoice);
+    sharp.choice = QStringLiteral("sharp");
+    SearchRule inBurst = rule(SearchField::burst, SearchOp::isChoice);
+    inBurst.choice = QStringLiteral("in");
+    struct Case
+    {
+        const char *name;
+        SearchRule rule;
+        // What the pass writes into the photo, then how it reports it.
+        std::function<void(AppState &, Photo &)> report;
+    };
+    const Case cases[] = {
+        { "sharpness measured", sharp,
+            [](AppState &state, Photo &photo) {
+                photo.setSharpness(1e6);
+                state.focus().setSharpDone(1);
+            } },
+        { "burst found", inBurst,
+            [](AppState &state, Photo &photo) {
+                photo.setBurstID(1);
+                photo.setBurstIndex(1);
+                photo.setBurstCount(2);
+                state.focus().setBurstTotal(1);
+            } },
+        { "person recognised", person,
+            [ana](AppState &state, Photo &photo) {
+                photo.setPersonIDs({ ana });
+                state.people().setPeopleVersion(state.people().peopleVersion() + 1);
+            } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SectionSession session({ c.rule });
+        AppState &state = session.state;
+        state.setFolder(QStringLiteral("/fotos/Boda"));
+        state.setBrowseMode(BrowseMode::folder);
+        state.search().setAdvancedScope(SearchScope::folder);
+        const std::shared_ptr<Photo> photo
+            = SearchTest::photo({ QStringLiteral("/fotos/Boda/A.jpg") });
+        state.setPhotos({ photo, SearchTest::photo({ QStringLiteral("/fotos/Boda/B.jpg") }) });
+        ASSERT_TRUE(session.counted());
+        EXPECT_EQ(session.section->countLabel()->text(), QStringLiteral("0"));
+        c.report(state, *photo);
+        ASSERT_TRUE(session.counted());
+        EXPECT_EQ(session.section->countLabel()->text(), QStringLiteral("1"));
+        EXPECT_EQ(session.section->totalLabel()->text(), QStringLiteral("de 2 ya abiertas"));
+    }
 }
 
 TEST(ConditionsSectionTest, ACountOfAFormerDraftNeverShows)

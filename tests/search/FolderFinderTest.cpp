@@ -66,6 +66,8 @@ TEST(FolderFinderTest, MessagesBeforeAnySearch)
         { u"", u"Escribe al menos dos letras." },
         { u"a", u"Escribe al menos dos letras." },
         { u" \ta\t ", u"Escribe al menos dos letras." },
+        { u"e\u0301", u"Escribe al menos dos letras." },
+        { u"\U0001F4C1", u"Escribe al menos dos letras." },
         { u"a b", u"No hay carpetas con ese nombre." },
     };
     FinderSession session;

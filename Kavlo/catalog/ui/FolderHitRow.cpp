@@ -114,10 +114,13 @@ FolderHitRow::FolderHitRow(const FolderHit &hit, bool compact, std::function<voi
     capsule.setWeight(QFont::Medium);
     m_offline->setFont(capsule);
     m_offline->setContentsMargins(6, 2, 6, 2);
-    m_offline->setStyleSheet(QStringLiteral("color: %1; background: rgba(255,255,255,20); border-radius: 8px")
-                                 .arg(secondaryColor().name(QColor::HexArgb)));
+    // A capsule: its own height, ends rounded by half of it.
+    m_offline->setStyleSheet(
+        QStringLiteral("color: %1; background: rgba(255,255,255,20); border-radius: %2px")
+            .arg(secondaryColor().name(QColor::HexArgb),
+                QString::number(m_offline->sizeHint().height() / 2)));
     m_offline->setVisible(!hit.online);
-    row->addWidget(m_offline);
+    row->addWidget(m_offline, 0, Qt::AlignVCenter);
 
     m_revealButton = new QToolButton(this);
     m_revealButton->setAutoRaise(true);

@@ -5,6 +5,7 @@
 #include "iptc/ui/IPTCLibraryTabLook.h"
 #include "views/common/Accent.h"
 #include "views/common/DialogButtons.h"
+#include "views/common/ElidedLabel.h"
 #include "views/common/WrapCheckBox.h"
 
 #include <QCheckBox>
@@ -82,8 +83,8 @@ QWidget *makeListRow(QWidget *parent)
     enabled->setObjectName(QStringLiteral("enabled"));
     enabled->setToolTip(QStringLiteral("Activa"));
     layout->addWidget(enabled);
-    auto *name = new QLabel(row);
-    name->setTextFormat(Qt::PlainText);
+    // A long name is shortened, so that the count stays in the column.
+    auto *name = new ElidedLabel(row);
     name->setObjectName(QStringLiteral("name"));
     layout->addWidget(name, 1);
     // The desktop font's digits are of equal width, so counts line up.

@@ -11,6 +11,7 @@
 #include "model/OpProgress.h"
 #include "views/common/Accent.h"
 #include "views/common/DialogButtons.h"
+#include "views/common/ElidedLabel.h"
 #include "views/common/SegmentedPicker.h"
 
 #include <QCheckBox>
@@ -59,8 +60,9 @@ QWidget *makeRow(const QString &name, bool marked, QWidget *parent)
     symbol->setObjectName(QStringLiteral("symbol"));
     layout->addWidget(symbol);
     showSymbol(row, false);
-    auto *title = new QLabel(name, row);
-    title->setTextFormat(Qt::PlainText);
+    // A long name is shortened, so that the card symbol stays in the column.
+    auto *title = new ElidedLabel(row);
+    title->setText(name);
     title->setObjectName(QStringLiteral("name"));
     layout->addWidget(title, 1);
     auto *mark = new QLabel(row);
@@ -176,7 +178,9 @@ void IPTCTemplatesTab::showList()
             auto *entry = new QListWidgetItem(m_list);
             entry->setData(idRole, item.id);
             QWidget *row = makeRow(item.name, ingest == item.id, m_list);
-            entry->setSizeHint(row->sizeHint());
+            // Only the height: the list gives each row its width, and a long name asking for
+            // more would widen the row past the column.
+            entry->setSizeHint(QSize(0, row->sizeHint().height()));
             m_list->setItemWidget(entry, row);
         }
     }

@@ -183,12 +183,13 @@ QWidget *PreselectSheet::makeForm()
     repeatsLayout->addRow(QStringLiteral("Agrupar"), m_sensitivity);
     auto *stepperRow = new QHBoxLayout;
     const qint64 perGroup = store.integer(QStringLiteral("pre.perGroup")).value_or(1);
-    m_perGroupLabel = new QLabel(perGroupLabel(perGroup), repeats);
-    m_perGroupLabel->setObjectName(QStringLiteral("perGroupLabel"));
     m_perGroup = new QSpinBox(repeats);
     m_perGroup->setObjectName(QStringLiteral("pre.perGroup"));
     m_perGroup->setRange(1, 3);
     m_perGroup->setValue(int(std::clamp<qint64>(perGroup, 1, 3)));
+    // The label names what the stepper shows, also for a stored value outside its range.
+    m_perGroupLabel = new QLabel(perGroupLabel(m_perGroup->value()), repeats);
+    m_perGroupLabel->setObjectName(QStringLiteral("perGroupLabel"));
     connect(m_perGroup, &QSpinBox::valueChanged, this, [this](int value) {
         m_state.preferences().setValue(QStringLiteral("pre.perGroup"), qint64(value));
         m_perGroupLabel->setText(perGroupLabel(value));

@@ -442,8 +442,9 @@ void TasteSheet::rebuild()
 
     m_empty->setVisible(total == 0);
     m_seenRow->setVisible(total > 0);
+    // Counted as the learn button counts: "1 elegida".
     m_seen->setText(QString::number(total) + QStringLiteral(" (") + QString::number(picked)
-        + QStringLiteral(" elegidas)"));
+        + (picked == 1 ? QStringLiteral(" elegida)") : QStringLiteral(" elegidas)")));
     m_accuracyRow->setVisible(total > 0 && model.has_value());
     m_needs->setVisible(total > 0 && !model);
     if (model && model->accuracy) {
@@ -466,12 +467,13 @@ void TasteSheet::rebuild()
     m_rule->setCurrentIndex(int(TasteRules::allCases().indexOf(rule)));
     m_starsRow->setVisible(rule == TasteRule::stars);
     const qint64 minStars = store.integer(QStringLiteral("taste.minStars")).value_or(1);
-    m_starsLabel->setText(
-        QStringLiteral("Con ") + QString::number(minStars) + QStringLiteral(" o más estrellas"));
     {
         const QSignalBlocker blocker(m_minStars);
         m_minStars->setValue(int(std::clamp<qint64>(minStars, 1, 5)));
     }
+    // The label names what the stepper shows, also for a stored value outside its range.
+    m_starsLabel->setText(QStringLiteral("Con ") + QString::number(m_minStars->value())
+        + QStringLiteral(" o más estrellas"));
     m_colorRow->setVisible(rule == TasteRule::color);
     for (QComboBox *picker : { m_color, m_markColor }) {
         for (int i = 0; i < picker->count(); ++i) {

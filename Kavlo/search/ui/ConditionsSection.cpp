@@ -1,9 +1,11 @@
 #include "search/ui/ConditionsSection.h"
 
+#include "focus/FocusState.h"
 #include "model/CoreState.h"
 #include "model/GroupedNumber.h"
 #include "model/SearchQuery.h"
 #include "model/SearchWords.h"
+#include "people/PeopleState.h"
 #include "platform/colors/SystemColors.h"
 #include "search/SearchState.h"
 #include "search/SearchSummary.h"
@@ -80,6 +82,13 @@ ConditionsSection::ConditionsSection(CoreState &state, QWidget *parent)
              &CoreState::photosChanged, &CoreState::metaDoneChanged }) {
         connect(&m_state, signal, this, &ConditionsSection::refreshSummary);
     }
+    // The analyses of the loaded photos go on after the load: each report of measured
+    // sharpness (with the best frames of the bursts), of bursts found and of people recognised
+    // may change which photos a condition on them holds for.
+    for (const auto signal : { &FocusState::sharpDoneChanged, &FocusState::burstTotalChanged })
+        connect(&m_state.focus(), signal, this, &ConditionsSection::refreshSummary);
+    connect(&m_state.people(), &PeopleState::peopleVersionChanged, this,
+        &ConditionsSection::refreshSummary);
     syncRows();
     refreshSummary();
 }

@@ -29,10 +29,10 @@ class SegmentedPicker;
 // the headline, a line per complete condition and, where the scope is what the grid shows, how
 // many of the loaded photos match. Everything is edited in place in the draft and everything
 // shown follows the state, whoever changes it; the summary is worked out again when the draft,
-// the scope, the other folder, the open folder, the browse mode or the photos change. The count
-// is made in slices over later turns of the event loop (the photos are tested on the main
-// thread, where they live), so that typing a rule never holds the window; `counted` tells when
-// the count of the present draft is shown.
+// the scope, the other folder, the open folder, the browse mode, the photos or what the analyses
+// found in them change. The count is made in slices over later turns of the event loop (the
+// photos are tested on the main thread, where they live), so that typing a rule never holds the
+// window; `counted` tells when the count of the present draft is shown.
 class ConditionsSection final : public QWidget
 {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include "fileops/FileReveal.h"
 #include "model/AppState.h"
 #include "model/SearchWords.h"
+#include "model/TextFolding.h"
 #include "search/SearchState.h"
 #include "search/ui/AdvancedSearchSheetLook.h"
 #include "views/common/Accent.h"
@@ -111,7 +112,8 @@ QString FolderFinder::message() const
 
 QString FolderFinder::messageFor(const QString &text, bool searching)
 {
-    if (trimmedOfSpacesAndTabs(text).size() < 2)
+    // Letters as the user sees them: an accent typed apart or an emoji is one.
+    if (characterCount(trimmedOfSpacesAndTabs(text)) < 2)
         return QStringLiteral("Escribe al menos dos letras.");
     if (searching)
         return QStringLiteral("Buscando…");
