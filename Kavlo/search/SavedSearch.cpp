@@ -81,7 +81,7 @@ std::optional<SavedSearch> SavedSearch::fromJson(const QJsonObject &object)
     return SavedSearch{uuid, name.toString(), *knownQuery, *knownScope};
 }
 
-QList<SavedSearch> loadSearchList(const QString &key, Preferences &preferences)
+QList<SavedSearch> loadSearches(const QString &key, Preferences &preferences)
 {
     const std::optional<QByteArray> stored = preferences.data(key);
     if (!stored)
@@ -94,13 +94,13 @@ void saveSavedSearches(const QList<SavedSearch> &list, Preferences &preferences)
     storeList(QStringLiteral("savedSearches"), list, preferences);
 }
 
-void recordRecentSearch(const SearchQuery &query, SearchScope scope, Preferences &preferences)
+void addRecentSearch(const SearchQuery &query, SearchScope scope, Preferences &preferences)
 {
     const QString key = QStringLiteral("recentSearches");
     const QString summary = query.summary();
     QList<SavedSearch> list;
     list.append(SavedSearch{QUuid::createUuid(), summary, query, scope});
-    const QList<SavedSearch> stored = loadSearchList(key, preferences);
+    const QList<SavedSearch> stored = loadSearches(key, preferences);
     for (const SavedSearch &search : stored) {
         if (search.query.summary() != summary)
             list.append(search);

@@ -34,12 +34,12 @@ struct SavedSearch
 
 // The list stored under `key`; empty when nothing is stored or when what is stored does not read
 // whole (one damaged record spoils the list).
-QList<SavedSearch> loadSearchList(const QString &key, Preferences &preferences);
+QList<SavedSearch> loadSearches(const QString &key, Preferences &preferences);
 // Stores the whole saved list under "savedSearches".
 void saveSavedSearches(const QList<SavedSearch> &list, Preferences &preferences);
 // Puts the query first among the recent searches under "recentSearches", named by its summary;
 // an entry whose query reads the same is dropped, and only the newest 6 are kept.
-void recordRecentSearch(const SearchQuery &query, SearchScope scope, Preferences &preferences);
+void addRecentSearch(const SearchQuery &query, SearchScope scope, Preferences &preferences);
 // The saved list with a search saved under `name`, trimmed of spaces and tabs: the new entry
 // first, and no other entry named the same without regard to letter case. An empty name leaves
 // the list as it is.

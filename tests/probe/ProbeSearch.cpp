@@ -221,7 +221,7 @@ int searchesCommand(const QStringList &arguments)
         const std::optional<SearchQuery> query = readQuery(absolutePath(positional.at(2)));
         if (!query)
             return fail(QStringLiteral("not a stored query"), 2);
-        const QList<SavedSearch> list = loadSearchList(savedKey, preferences);
+        const QList<SavedSearch> list = loadSearches(savedKey, preferences);
         const QList<SavedSearch> saved = withSavedSearch(list, positional.at(1), *query, *scope);
         if (saved != list)
             saveSavedSearches(saved, preferences);
@@ -229,9 +229,9 @@ int searchesCommand(const QStringList &arguments)
         const std::optional<SearchQuery> query = readQuery(absolutePath(positional.at(1)));
         if (!query)
             return fail(QStringLiteral("not a stored query"), 2);
-        recordRecentSearch(*query, *scope, preferences);
+        addRecentSearch(*query, *scope, preferences);
     } else if (action == QLatin1String("delete") && positional.size() == 2) {
-        QList<SavedSearch> list = loadSearchList(savedKey, preferences);
+        QList<SavedSearch> list = loadSearches(savedKey, preferences);
         const QUuid id = QUuid::fromString(positional.at(1));
         list.removeIf([&id](const SavedSearch &search) { return search.id == id; });
         saveSavedSearches(list, preferences);
@@ -240,9 +240,9 @@ int searchesCommand(const QStringList &arguments)
     }
     preferences.flush();
     printJson(QJsonObject{
-        {QStringLiteral("saved"), listJson(loadSearchList(savedKey, preferences))},
+        {QStringLiteral("saved"), listJson(loadSearches(savedKey, preferences))},
         {QStringLiteral("recent"),
-         listJson(loadSearchList(QStringLiteral("recentSearches"), preferences))},
+         listJson(loadSearches(QStringLiteral("recentSearches"), preferences))},
     });
     return 0;
 }

@@ -26,7 +26,7 @@ namespace {
 QStringList storedNames(Preferences &preferences, const QString &key)
 {
     QStringList names;
-    const QList<SavedSearch> list = loadSearchList(key, preferences);
+    const QList<SavedSearch> list = loadSearches(key, preferences);
     for (const SavedSearch &search : list)
         names << search.name;
     return names;
@@ -240,7 +240,7 @@ TEST(AdvancedSearchSheetTest, ACaseOnlyRenameReplacesTheSavedEntry)
     save(QStringLiteral("BODA"));
 
     const QList<SavedSearch> stored
-        = loadSearchList(QStringLiteral("savedSearches"), session.preferences);
+        = loadSearches(QStringLiteral("savedSearches"), session.preferences);
     ASSERT_EQ(stored.size(), 2);
     EXPECT_EQ(stored[0].name, QStringLiteral("BODA"));
     EXPECT_EQ(stored[0].query, changed);

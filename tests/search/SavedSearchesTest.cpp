@@ -24,7 +24,7 @@ struct Store
 {
     TempDir dir;
     Preferences preferences{dir.filePath("settings.json")};
-    QList<SavedSearch> recent() { return loadSearchList("recentSearches", preferences); }
+    QList<SavedSearch> recent() { return loadSearches("recentSearches", preferences); }
 };
 
 TEST(SavedSearchesTest, RecentListKeepsSixDistinctSummariesNewestFirst)
@@ -32,7 +32,7 @@ TEST(SavedSearchesTest, RecentListKeepsSixDistinctSummariesNewestFirst)
     Store store;
     EXPECT_TRUE(store.recent().isEmpty());
     for (int i = 1; i <= 7; ++i)
-        recordRecentSearch(isoQuery(QString::number(i * 100)), SearchScope::tree,
+        addRecentSearch(isoQuery(QString::number(i * 100)), SearchScope::tree,
                            store.preferences);
     QList<SavedSearch> recent = store.recent();
     ASSERT_EQ(recent.size(), 6);
@@ -42,7 +42,7 @@ TEST(SavedSearchesTest, RecentListKeepsSixDistinctSummariesNewestFirst)
     // The same conditions again, in another scope and in "any" mode (one rule reads the same):
     // one entry, first, with a new id and the latest scope.
     const QUuid before = recent.at(3).id;
-    recordRecentSearch(isoQuery(QStringLiteral("400"), false), SearchScope::disk,
+    addRecentSearch(isoQuery(QStringLiteral("400"), false), SearchScope::disk,
                        store.preferences);
     recent = store.recent();
     ASSERT_EQ(recent.size(), 6);
@@ -65,7 +65,7 @@ TEST(SavedSearchesTest, SavingANameReplacesItWithoutRegardToCase)
     EXPECT_EQ(withSavedSearch(saved, QStringLiteral(" \t "), isoQuery("1"), SearchScope::tree),
               saved);
     saveSavedSearches(saved, store.preferences);
-    const QList<SavedSearch> read = loadSearchList("savedSearches", store.preferences);
+    const QList<SavedSearch> read = loadSearches("savedSearches", store.preferences);
     ASSERT_EQ(read.size(), 2);
     EXPECT_EQ(read.first().name, QStringLiteral("BODA"));
     EXPECT_EQ(read.first().query.summary(), QStringLiteral("ISO es como mínimo 300"));
@@ -77,8 +77,8 @@ TEST(SavedSearchesTest, SavingANameReplacesItWithoutRegardToCase)
 TEST(SavedSearchesTest, OneDamagedRecordSpoilsTheListAndItsBytesAreKept)
 {
     Store store;
-    recordRecentSearch(isoQuery("100"), SearchScope::tree, store.preferences);
-    recordRecentSearch(isoQuery("200"), SearchScope::tree, store.preferences);
+    addRecentSearch(isoQuery("100"), SearchScope::tree, store.preferences);
+    addRecentSearch(isoQuery("200"), SearchScope::tree, store.preferences);
     QJsonArray array = QJsonDocument::fromJson(*store.preferences.data("recentSearches")).array();
     QJsonObject second = array.at(1).toObject();
     QJsonObject query = second.value("query").toObject();
@@ -94,13 +94,13 @@ TEST(SavedSearchesTest, OneDamagedRecordSpoilsTheListAndItsBytesAreKept)
     EXPECT_TRUE(store.recent().isEmpty());
     // Reading leaves it alone; the next write keeps its bytes aside.
     EXPECT_EQ(store.preferences.data("recentSearches"), damaged);
-    recordRecentSearch(isoQuery("300"), SearchScope::tree, store.preferences);
+    addRecentSearch(isoQuery("300"), SearchScope::tree, store.preferences);
     EXPECT_EQ(store.recent().size(), 1);
     EXPECT_EQ(store.preferences.data("recentSearches.ilegible"), damaged);
 
     // A value of another kind is kept as it was.
     store.preferences.setValue("savedSearches", QStringLiteral("no es una lista"));
-    EXPECT_TRUE(loadSearchList("savedSearches", store.preferences).isEmpty());
+    EXPECT_TRUE(loadSearches("savedSearches", store.preferences).isEmpty());
     saveSavedSearches({}, store.preferences);
     EXPECT_EQ(store.preferences.string("savedSearches.ilegible"), QStringLiteral("no es una lista"));
     EXPECT_EQ(store.preferences.data("savedSearches"), QByteArray("[]"));

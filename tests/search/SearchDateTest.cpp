@@ -83,7 +83,7 @@ TEST(SearchDate, SavedSearchesKeepTheirDatesInThePreferencesFile)
         preferences.flush();
     }
     Preferences reread(file);
-    const QList<SavedSearch> back = loadSearchList(QStringLiteral("savedSearches"), reread);
+    const QList<SavedSearch> back = loadSearches(QStringLiteral("savedSearches"), reread);
     ASSERT_EQ(back.size(), saved.size());
     for (qsizetype i = 0; i < back.size(); ++i) {
         SCOPED_TRACE(kDates[i].name);

@@ -144,7 +144,7 @@ TEST(SearchSideListTest, HighlightsFollowTheDraft)
         { stored(QStringLiteral("Tele"), tele, SearchScope::disk),
             stored(QStringLiteral("Nada"), SheetTest::completeQuery(), SearchScope::tree) },
         session.preferences);
-    recordRecentSearch(otherTele, SearchScope::folder, session.preferences);
+    addRecentSearch(otherTele, SearchScope::folder, session.preferences);
     AdvancedSearchSheet &sheet = session.open();
     SearchSideList &list = *sheet.sideList();
     ASSERT_EQ(titles(list.savedItems()),
@@ -209,7 +209,7 @@ TEST(SearchSideListTest, DeletingASavedSearch)
     EXPECT_EQ(
         titles(list.savedItems()), (QStringList { QStringLiteral("Uno"), QStringLiteral("Tres") }));
     const QList<SavedSearch> kept
-        = loadSearchList(QStringLiteral("savedSearches"), session.preferences);
+        = loadSearches(QStringLiteral("savedSearches"), session.preferences);
     EXPECT_EQ(kept, (QList<SavedSearch> { saved[0], saved[2] }));
     EXPECT_EQ(session.state.search().advancedDraft(), draft);
 
@@ -217,7 +217,7 @@ TEST(SearchSideListTest, DeletingASavedSearch)
     list.savedItems()[0]->actions()[0]->trigger();
     EXPECT_TRUE(list.savedItems().isEmpty());
     EXPECT_FALSE(list.savedHint()->isHidden());
-    EXPECT_TRUE(loadSearchList(QStringLiteral("savedSearches"), session.preferences).isEmpty());
+    EXPECT_TRUE(loadSearches(QStringLiteral("savedSearches"), session.preferences).isEmpty());
 }
 
 // What an entry's label draws: the whole text, or its first two lines with the second ending in

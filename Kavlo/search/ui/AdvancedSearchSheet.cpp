@@ -108,8 +108,8 @@ AdvancedSearchSheet::AdvancedSearchSheet(AppState &state, QDialog &dialog)
     : QWidget(&dialog)
     , m_state(state)
     , m_dialog(dialog)
-    , m_saved(loadSearchList(QStringLiteral("savedSearches"), state.preferences()))
-    , m_recent(loadSearchList(QStringLiteral("recentSearches"), state.preferences()))
+    , m_saved(loadSearches(QStringLiteral("savedSearches"), state.preferences()))
+    , m_recent(loadSearches(QStringLiteral("recentSearches"), state.preferences()))
     , m_folders(new FolderSearchCenter(this))
 {
     setObjectName(QStringLiteral("advancedSearchSheet"));
@@ -332,7 +332,7 @@ void AdvancedSearchSheet::runSearch()
 {
     if (m_findFolders || !m_search->isEnabled())
         return;
-    recordRecentSearch(m_state.search().advancedDraft(), m_state.search().advancedScope(), m_state.preferences());
+    addRecentSearch(m_state.search().advancedDraft(), m_state.search().advancedScope(), m_state.preferences());
     // Closes the sheet: the state's sheet goes back to none.
     m_state.search().runAdvancedSearch();
 }
