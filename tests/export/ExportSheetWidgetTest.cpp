@@ -860,6 +860,48 @@ TEST_F(ExportSheetWidget, TheQualitySliderStepsByWholeQualities)
     }
 }
 
+// Each arrow key moves a watermark value by one step of its shown text (whole percents for the
+// size and the opacity, tenths for the margin), and Page Up or Down by ten.
+TEST_F(ExportSheetWidget, TheWatermarkSlidersStepByWhatTheyShow)
+{
+    open();
+    model().edit([](ExportSettings &s) {
+        s.wmKind = WatermarkKind::text;
+        s.wmSize = 4;
+        s.wmOpacity = 60;
+        s.wmMargin = 3;
+    });
+    QCoreApplication::processEvents();
+    const struct
+    {
+        QString label;
+        double ExportSettings::*field;
+        double afterRight;
+        double afterPageUp;
+        QString shown;
+    } rows[] = {
+        { QStringLiteral("Tamaño"), &ExportSettings::wmSize, 5, 15, QStringLiteral("5 %") },
+        { QStringLiteral("Opacidad"), &ExportSettings::wmOpacity, 61, 71, QStringLiteral("61 %") },
+        { QStringLiteral("Margen"), &ExportSettings::wmMargin, 3.1, 4.1, QStringLiteral("3.1 %") },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label.toStdString());
+        QWidget *widget = rowWithLabel(row.label);
+        ASSERT_TRUE(widget);
+        auto *slider = widget->findChild<QSlider *>();
+        ASSERT_TRUE(slider);
+        QTest::keyClick(slider, Qt::Key_Right);
+        EXPECT_DOUBLE_EQ(model().settings().*row.field, row.afterRight);
+        QCoreApplication::processEvents();
+        QStringList texts;
+        for (QLabel *label : widget->findChildren<QLabel *>())
+            texts.append(label->text());
+        EXPECT_TRUE(texts.contains(row.shown)) << texts.join(u',').toStdString();
+        QTest::keyClick(slider, Qt::Key_PageUp);
+        EXPECT_DOUBLE_EQ(model().settings().*row.field, row.afterPageUp);
+    }
+}
+
 TEST_F(ExportSheetWidget, PresetsColumnAndFooterMessages)
 {
     open();

@@ -409,15 +409,20 @@ QWidget *ExportSheet::makeWatermarkBody()
         double minimum;
         double maximum;
         double ExportSettings::*field;
+        // What an arrow key moves: one step of the value as it is shown.
+        double step;
     };
     const QList<SliderRow> rows {
-        { QStringLiteral("Tamaño"), m_wmSize, m_wmSizeText, 1, 15, &ExportSettings::wmSize },
+        { QStringLiteral("Tamaño"), m_wmSize, m_wmSizeText, 1, 15, &ExportSettings::wmSize, 1 },
         { QStringLiteral("Opacidad"), m_wmOpacity, m_wmOpacityText, 10, 100,
-            &ExportSettings::wmOpacity },
-        { QStringLiteral("Margen"), m_wmMargin, m_wmMarginText, 0, 10, &ExportSettings::wmMargin },
+            &ExportSettings::wmOpacity, 1 },
+        { QStringLiteral("Margen"), m_wmMargin, m_wmMarginText, 0, 10, &ExportSettings::wmMargin,
+            0.1 },
     };
     for (const SliderRow &row : rows) {
         row.slider = slider(int(row.minimum * wmScale), int(row.maximum * wmScale), body);
+        row.slider->setSingleStep(int(std::lround(row.step * wmScale)));
+        row.slider->setPageStep(10 * row.slider->singleStep());
         row.text = valueText(44, body);
         const auto field = row.field;
         connect(row.slider, &QSlider::valueChanged, this, [this, field](int value) {
