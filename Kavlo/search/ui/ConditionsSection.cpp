@@ -9,10 +9,12 @@
 #include "platform/colors/SystemColors.h"
 #include "search/SearchState.h"
 #include "search/SearchSummary.h"
+#include "search/ui/AdvancedSearchSheetLook.h"
 #include "search/ui/SearchRuleRow.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
 #include "views/common/FlowLayout.h"
+#include "views/common/LabelLook.h"
 #include "views/common/SegmentedPicker.h"
 #include "views/common/Symbol.h"
 
@@ -33,24 +35,6 @@ namespace {
 QColor orange()
 {
     return SystemColors::orange();
-}
-
-QLabel *plainLabel(QWidget *parent, double points, QFont::Weight weight)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPointSizeF(points);
-    font.setWeight(weight);
-    label->setFont(font);
-    return label;
-}
-
-void setTextColor(QLabel *label, const QColor &color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
 }
 
 } // namespace
@@ -152,15 +136,9 @@ QWidget *ConditionsSection::makeHeader()
     auto *header = new QWidget(this);
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
-    auto *symbol = new QLabel(header);
-    symbol->setPixmap(Symbol::pixmap(QStringLiteral("line.3.horizontal.decrease.circle"),
-                                     accentColor(), 14, devicePixelRatioF()));
-    row->addWidget(symbol);
-    QLabel *title = plainLabel(header, 12, QFont::Bold);
-    title->setText(QStringLiteral("Condiciones").toUpper());
-    setTextColor(title, accentColor());
-    row->addWidget(title);
-    row->addStretch(1);
+    row->addWidget(AdvancedSearchLook::heading(QStringLiteral("line.3.horizontal.decrease.circle"),
+                       QStringLiteral("Condiciones"), 12, header),
+        1);
     m_allPicker = new SegmentedPicker(
         {{QStringLiteral("Que cumplan todas"), 1}, {QStringLiteral("Que cumplan alguna"), 0}},
         header);
@@ -251,9 +229,9 @@ QFrame *ConditionsSection::makeSummaryBox()
 
     auto *sentence = new QVBoxLayout;
     sentence->setSpacing(6);
-    m_headline = plainLabel(box, 13, QFont::DemiBold);
+    m_headline = plainLabel(QString(), box, 13, QFont::DemiBold);
     m_headline->setWordWrap(true);
-    m_details = plainLabel(box, 12.5, QFont::Normal);
+    m_details = plainLabel(QString(), box, 12.5);
     m_details->setWordWrap(true);
     setTextColor(m_details, secondaryTextColor());
     sentence->addWidget(m_headline);
@@ -265,9 +243,9 @@ QFrame *ConditionsSection::makeSummaryBox()
     auto *column = new QVBoxLayout(m_countColumn);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    m_count = plainLabel(m_countColumn, 30, QFont::Bold);
+    m_count = plainLabel(QString(), m_countColumn, 30, QFont::Bold);
     m_count->setAlignment(Qt::AlignRight);
-    m_total = plainLabel(m_countColumn, 11, QFont::Normal);
+    m_total = plainLabel(QString(), m_countColumn, 11);
     m_total->setAlignment(Qt::AlignRight);
     setTextColor(m_total, secondaryTextColor());
     column->addWidget(m_count);
