@@ -1,5 +1,6 @@
 #include "people/FaceDetection.h"
 
+#include "focus/Sharpness.h"
 #include "imaging/ImagePipeline.h"
 #include "platform/imageio/JpegCodec.h"
 #include "platform/vision/FaceDetector.h"
@@ -113,7 +114,9 @@ QImage analysisImage(const QString &path, bool isRaw)
                     .image;
     if (image.isNull())
         image = ImagePipeline::sourceThumbnail(path, analysisSize, ImagePipeline::FromImage::Always);
-    return image;
+    // An embedded preview is only decoded towards the size asked for: a subsampled decode of a
+    // large one can come out nearly twice as large, and the smallest face counts in 2000 pixels.
+    return Sharpness::downscale(image, analysisSize);
 }
 
 std::optional<QList<FaceRecord>> detectFaces(const QString &path, bool isRaw)

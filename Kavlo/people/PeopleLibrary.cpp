@@ -94,8 +94,7 @@ QUuid PeopleLibrary::create(const QString &name)
     QList<Person> persons = m_persons;
     const QUuid id = QUuid::createUuid();
     persons.append({ id, name, {}, std::nullopt });
-    setPersons(persons);
-    sortByName();
+    setPersons(sortedByName(persons));
     save();
     return id;
 }
@@ -108,8 +107,7 @@ void PeopleLibrary::rename(const QUuid &id, const QString &name)
     if (it == persons.end())
         return;
     it->name = name;
-    setPersons(persons);
-    sortByName();
+    setPersons(sortedByName(persons));
     save();
 }
 
@@ -208,14 +206,13 @@ void PeopleLibrary::save()
     refreshNames();
 }
 
-void PeopleLibrary::sortByName()
+QList<Person> PeopleLibrary::sortedByName(QList<Person> persons)
 {
     const QCollator collator = nameCollator();
-    QList<Person> persons = m_persons;
     std::stable_sort(persons.begin(), persons.end(), [&](const Person &a, const Person &b) {
         return collator.compare(a.name, b.name) < 0;
     });
-    setPersons(persons);
+    return persons;
 }
 
 void PeopleLibrary::refreshNames() const

@@ -68,7 +68,8 @@ Q_SIGNALS:
     void thresholdChanged();
 
 private:
-    void sortByName();
+    // Sorted before it is set, so that observers never see the list out of order.
+    static QList<Person> sortedByName(QList<Person> persons);
     void refreshNames() const;
 
     QString m_filePath;

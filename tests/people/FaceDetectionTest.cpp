@@ -2,6 +2,7 @@
 // that answers from a list, and the bundled models on the sample photos.
 
 #include "PeopleTestSupport.h"
+#include "support/FixtureMaker.h"
 #include "support/TempDir.h"
 
 #include "people/FaceCache.h"
@@ -347,6 +348,37 @@ TEST_F(FaceDetectionTest, unreadableFilesHaveNoFaces)
         const std::optional<QList<FaceRecord>> records = FaceDetection::detectFaces(path, false);
         ASSERT_TRUE(records);
         EXPECT_TRUE(records->isEmpty());
+    }
+}
+
+// The image the faces are looked for in is at most 2000 pixels on its long side, however large
+// the preview a RAW file embeds; a smaller one is not enlarged.
+TEST(FaceDetectionImage, atMost2000PixelsOnItsLongSide)
+{
+    TempDir dir;
+    struct Case
+    {
+        QSize preview;
+        bool raw;
+        int longSide;
+    };
+    const Case cases[] = {
+        { QSize(2400, 60), true, 2000 },
+        { QSize(60, 4400), true, 2000 },
+        { QSize(1900, 60), true, 1900 },
+        { QSize(4400, 60), false, 2000 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message()
+            << c.preview.width() << "x" << c.preview.height() << (c.raw ? " raw" : ""));
+        const QString jpeg = dir.filePath(QStringLiteral("preview.jpg"));
+        ASSERT_TRUE(FixtureMaker::writeJpeg(jpeg, { .size = c.preview }));
+        // A RAW file that is nothing but a header and its embedded preview.
+        const QByteArray raw = QByteArray(512, 'r') + dir.read(QStringLiteral("preview.jpg"));
+        const QString path = c.raw ? dir.write(QStringLiteral("shot.cr2"), raw) : jpeg;
+        const QImage image = FaceDetection::analysisImage(path, c.raw);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(std::max(image.width(), image.height()), c.longSide);
     }
 }
 

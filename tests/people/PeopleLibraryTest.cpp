@@ -75,6 +75,19 @@ TEST_F(PeopleLibraryTest, namesSortLikeTheFileManagerAndStably)
     EXPECT_FALSE(written.first().toObject().contains(QLatin1String("thumb")));
 }
 
+// Creating and renaming notify once, with the list already in order.
+TEST_F(PeopleLibraryTest, observersOnlySeeTheListInOrder)
+{
+    PeopleLibrary library(path());
+    QList<QStringList> seen;
+    QObject::connect(
+        &library, &PeopleLibrary::personsChanged, [&] { seen.append(namesOf(library)); });
+    library.create(QStringLiteral("b"));
+    const QUuid id = library.create(QStringLiteral("A"));
+    library.rename(id, QStringLiteral("c"));
+    EXPECT_EQ(seen, (QList<QStringList> { { "b" }, { "A", "b" }, { "b", "c" } }));
+}
+
 TEST_F(PeopleLibraryTest, samplesAreUniqueAndTheLastFortyKept)
 {
     PeopleLibrary library(path());
