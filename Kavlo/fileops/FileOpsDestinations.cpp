@@ -38,6 +38,9 @@ void FileOpsState::loadRecentDestinations()
 {
     setRecentDestinations(
         m_state.preferences().stringList(QStringLiteral("recentDestinations")).value_or(QStringList()));
+    // Whether they are folders is found out off the main thread: asking now lets the folder
+    // panel and the menus offer them the first time they are shown.
+    existingRecentDestinations();
 }
 
 void FileOpsState::rememberDestination(const QString &folder)
@@ -52,6 +55,7 @@ void FileOpsState::rememberDestination(const QString &folder)
         destinations.resize(kMaxRecentDestinations);
     setRecentDestinations(destinations);
     m_state.preferences().setValue(QStringLiteral("recentDestinations"), destinations);
+    existingRecentDestinations();
 }
 
 void FileOpsState::chooseTransferDestination(bool move, const std::optional<AppState::PhotoList> &photos)

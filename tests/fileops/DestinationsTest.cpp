@@ -3,6 +3,7 @@
 
 #include "FileOpsTestSupport.h"
 
+#include "fileops/DestinationCheck.h"
 #include "fileops/FileOpsState.h"
 #include "support/TempDir.h"
 
@@ -18,6 +19,9 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+
+#include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +124,42 @@ TEST_F(Destinations, ThePanelAndTheNewSubfolder)
     m_state->fileOps().transferToNewSubfolder(false, m_state->visible());
     ASSERT_TRUE(waitForOperation(*m_state));
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/-Elegidas/B.JPG")));
+}
+
+TEST_F(Destinations, ThePanelStartsInTheNewestRecentFolder)
+{
+    const QString folder = m_dir.mkdir(QStringLiteral("Boda"));
+    m_dir.write(QStringLiteral("Boda/A.JPG"), fixtureBytes(QStringLiteral("exiftool/Canon.jpg")));
+    ASSERT_TRUE(openFolder(*m_state, folder));
+    const QString gone = m_dir.filePath(QStringLiteral("Borrada"));
+    const QString older = m_dir.mkdir(QStringLiteral("Clientes"));
+    const QString newer = m_dir.mkdir(QStringLiteral("Entregas"));
+    m_prefs->setValue(QStringLiteral("recentDestinations"), QStringList { gone, older });
+    QStringList starts;
+    FileOpsDialogs::install({},
+        [&starts](
+            const FileOpsDialogs::FolderPanel &panel, const FileOpsDialogs::FolderAnswer &answer) {
+            starts.append(panel.startFolder);
+            answer(std::nullopt);
+        });
+    const auto checked = [this] {
+        const DestinationCheck &check = DestinationCheck::of(*m_state);
+        const QStringList recent = m_state->fileOps().recentDestinations();
+        return std::none_of(recent.cbegin(), recent.cend(),
+            [&check](const QString &path) { return check.isChecking(path); });
+    };
+    // The first panel after loading the list, and the first after a new destination, start
+    // in the newest folder that is there.
+    const std::function<void()> steps[] = {
+        [this] { m_state->fileOps().loadRecentDestinations(); },
+        [this, newer] { m_state->fileOps().rememberDestination(newer); },
+    };
+    for (const std::function<void()> &step : steps) {
+        step();
+        ASSERT_TRUE(waitUntil(checked));
+        m_state->fileOps().chooseTransferDestination(false, m_state->visible());
+    }
+    EXPECT_EQ(starts, (QStringList { older, newer }));
 }
 
 } // namespace
