@@ -14,6 +14,9 @@ namespace ProgramFile {
 //   script ("#!"), whatever the file's mode;
 // - any other file with an executable bit that is not a picture or a video by its name or its
 //   content (memory cards with FAT file systems mark every photo executable).
+// A script is refused without its executable bit, and so is an executable file of any other
+// kind: a Linux desktop's opener may run either (a launcher, a shell's "run or show" choice), and
+// a mode bit is easily set again by a copy or an archive. Such a file is shown, never opened.
 // Reads the first bytes of the file on the calling thread.
 bool isProgram(const QString &path);
 
