@@ -3,6 +3,7 @@
 #include "model/Photo.h"
 #include "model/PhotoMeta.h"
 #include "model/ScannedItem.h"
+#include "support/LocalZone.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -16,34 +17,6 @@
 
 #include <memory>
 #include <optional>
-
-#include <time.h>
-
-// Sets the process's local time zone (the TZ variable) for the guard's lifetime, and puts the
-// zone it found back when it goes, however the test leaves.
-class LocalZoneGuard
-{
-public:
-    explicit LocalZoneGuard(const QByteArray &zone)
-        : m_before(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        ::tzset();
-    }
-    ~LocalZoneGuard()
-    {
-        if (m_before.isNull())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", m_before);
-        ::tzset();
-    }
-    LocalZoneGuard(const LocalZoneGuard &) = delete;
-    LocalZoneGuard &operator=(const LocalZoneGuard &) = delete;
-
-private:
-    QByteArray m_before;
-};
 
 // Starts the reverse-geocoding stand-in (nominatim_fixture.py) on loopback in `server`, each
 // request it answers logged as a line of `log`; its base URL, empty when it did not start.

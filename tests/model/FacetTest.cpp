@@ -5,6 +5,7 @@
 #include "model/Photo.h"
 
 #include "MetaTestSupport.h"
+#include "support/LocalZone.h"
 
 #include <QSignalSpy>
 
@@ -470,9 +471,7 @@ TEST(Facet, SharedDateFormatters)
 // offset of a zone with summer time, where a day lasts 23 or 25 hours.
 TEST(DayFacet, EachInstantFallsOnItsLocalDayAcrossMidnightsAndChangesOfOffset)
 {
-    const QByteArray zoneBefore = qgetenv("TZ");
-    qputenv("TZ", "Europe/Madrid");
-    ::tzset();
+    const LocalZoneGuard zone("Europe/Madrid");
 
     const auto utc = [](int month, int day, int hour, int minute, int second = 0) {
         return QDateTime(QDate(2026, month, day), QTime(hour, minute, second), Qt::UTC);
@@ -508,10 +507,4 @@ TEST(DayFacet, EachInstantFallsOnItsLocalDayAcrossMidnightsAndChangesOfOffset)
             ASSERT_EQ(dayValue(instant), expected) << instant.toString(Qt::ISODate).toStdString();
         }
     }
-
-    if (zoneBefore.isNull())
-        qunsetenv("TZ");
-    else
-        qputenv("TZ", zoneBefore);
-    ::tzset();
 }
