@@ -139,6 +139,9 @@ TEST_F(Transfer, EachPolicyOnAPhotoWhoseJPEGIsAtTheDestination)
         answers.conflictButton = c.answer;
         ASSERT_TRUE(openFolder(*m_state, m_src));
         ASSERT_EQ(m_state->visible().size(), 1);
+        // The marks the load writes to the source's attribute land first, so that the copies
+        // are compared with what the source holds.
+        flushMarkWrites();
         const QByteArray attribute
             = marksAttribute(m_dir.filePath(QStringLiteral("src/IMG_1.JPG")));
         transfer(FileOpKind::copy, m_state->visible());
