@@ -161,12 +161,13 @@ void LauncherButton::startPulse()
     const int generation = ++m_generation;
     m_pulsing = true;
     m_reset->stop();
-    if (!m_ringView && parentWidget()) {
-        m_ringView = new PulseRing(*this, parentWidget());
-        placeRing();
+    QWidget *host = m_ringHost ? m_ringHost.data() : parentWidget();
+    if (!m_ringView && host) {
+        m_ringView = new PulseRing(*this, host);
+        m_ringView->setObjectName(QStringLiteral("LauncherPulseRing"));
         m_ringView->show();
-        m_ringView->stackUnder(this);
     }
+    placeRing();
     // Three beats, 1.59 s apart, after 0.7 s; the reset after the last one.
     after(700, generation, [this, generation] { beat(generation); });
     after(2290, generation, [this, generation] { beat(generation); });
@@ -208,6 +209,7 @@ void LauncherButton::animateBeat(double to, int ms, int curve)
 void LauncherButton::beat(int generation)
 {
     // The ring spreads and fades over 1.1 s while the tile beats, strongly then weakly.
+    placeRing();
     m_ring->stop();
     m_ring->setStartValue(0.0);
     m_ring->setEndValue(1.0);
@@ -242,14 +244,25 @@ void LauncherButton::resetPulse(int ms)
     m_reset->start();
 }
 
+void LauncherButton::setRingHost(QWidget *host)
+{
+    m_ringHost = host;
+}
+
 void LauncherButton::placeRing()
 {
-    if (!m_ringView)
+    QWidget *host = m_ringView ? m_ringView->parentWidget() : nullptr;
+    if (!host || !host->isAncestorOf(this))
         return;
     const QSize room(qRound(40 * kRingGrowth * 1.1) + 4, qRound(34 * kRingGrowth * 1.1) + 4);
+    const QPoint centre = mapTo(host, rect().center());
     m_ringView->setGeometry(
-        QRect(QPoint(0, 0), room)
-            .translated(geometry().center() - QPoint(room.width() / 2, room.height() / 2)));
+        QRect(QPoint(0, 0), room).translated(centre - QPoint(room.width() / 2, room.height() / 2)));
+    // Behind the host's child that holds the button, and so behind the tile.
+    QWidget *holder = this;
+    while (holder->parentWidget() != host)
+        holder = holder->parentWidget();
+    m_ringView->stackUnder(holder);
 }
 
 void LauncherButton::paintEvent(QPaintEvent *)

@@ -38,6 +38,11 @@ public:
     void startPulse();
     void stopPulse();
 
+    // The ring is drawn in host (an ancestor), behind the host's child that holds the button,
+    // so that a parent fitted to the tiles does not cut it while it spreads. Without a host
+    // it is drawn in the button's parent.
+    void setRingHost(QWidget *host);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
@@ -65,6 +70,7 @@ private:
     QVariantAnimation *m_beat = nullptr;
     QVariantAnimation *m_ring = nullptr;
     QVariantAnimation *m_reset = nullptr;
-    // Drawn behind the button in its parent, where it has room to spread.
+    // Drawn behind the button in the ring's host, where it has room to spread.
+    QPointer<QWidget> m_ringHost;
     QPointer<QWidget> m_ringView;
 };

@@ -4,6 +4,7 @@
 #include "ViewsTestSupport.h"
 
 #include "model/Toast.h"
+#include "app/LauncherButton.h"
 #include "views/bars/ColorChip.h"
 #include "views/bars/FilterBar.h"
 #include "views/bars/FocusFilterButton.h"
@@ -249,6 +250,61 @@ bool drawnWhole(const QWidget *widget, const QWidget *top)
 }
 
 } // namespace
+
+TEST_F(TopBarTest, TheTilesSitTwelvePointsFromTheBarsEdgesAndTheIconReachesPastThem)
+{
+    QWidget window;
+    auto *bar = new TopBar(*m_state, &window);
+    window.resize(1600, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(bar->height(), 58);
+
+    // The launcher's widget holds its 40 x 34 tile with 2 points around it for the beat.
+    const QWidget *launcher = bar->findChild<QWidget *>(QStringLiteral("LauncherButton"));
+    ASSERT_NE(launcher, nullptr);
+    const QRect tile = QRect(launcher->mapTo(bar, QPoint(2, 2)), QSize(40, 34));
+    EXPECT_EQ(tile.top(), 12);
+    EXPECT_EQ(bar->height() - 1 - tile.bottom(), 12);
+    const QWidget *icon = bar->findChild<QWidget *>(QStringLiteral("ApplicationIcon"));
+    ASSERT_NE(icon, nullptr);
+    // Its 30-point place (42 less the 6 it reaches out above and below) is centred on the
+    // tiles' row, so the icon runs from 8 to 50.
+    EXPECT_EQ(icon->mapTo(bar, QPoint(0, 0)).y(), 8);
+}
+
+TEST_F(TopBarTest, TheLaunchersPulseRingIsDrawnWholeAtItsWidest)
+{
+    QWidget window;
+    auto *bar = new TopBar(*m_state, &window);
+    window.resize(1600, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *launcher = bar->findChild<LauncherButton *>(QStringLiteral("LauncherButton"));
+    ASSERT_NE(launcher, nullptr);
+    m_prefs->setValue(QStringLiteral("launcher.pulseLearned"), 0);
+    launcher->startPulse();
+    const QWidget *ring = bar->findChild<QWidget *>(QStringLiteral("LauncherPulseRing"));
+    ASSERT_NE(ring, nullptr);
+
+    // At its widest the ring is 1.45 times the tile, and the beat scales it by up to 1.07.
+    const QPoint centre = launcher->mapTo(&window, launcher->rect().center());
+    const QSizeF widest = QSizeF(40, 34) * 1.45 * 1.07;
+    const QPointF corner = QPointF(centre) - QPointF(widest.width() / 2, widest.height() / 2);
+    const QRect drawn = QRectF(corner, widest).toAlignedRect();
+    const QRegion shown = ring->visibleRegion().translated(ring->mapTo(&window, QPoint(0, 0)));
+    EXPECT_EQ(shown.intersected(drawn), QRegion(drawn))
+        << "drawn " << drawn.x() << "," << drawn.y() << " " << drawn.width() << "x"
+        << drawn.height();
+    // Behind the tile, and never in the way of a click.
+    EXPECT_TRUE(ring->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QWidget *holder = launcher;
+    while (holder->parentWidget() != ring->parentWidget())
+        holder = holder->parentWidget();
+    const QObjectList stack = ring->parentWidget()->children();
+    EXPECT_LT(stack.indexOf(ring), stack.indexOf(holder));
+    launcher->stopPulse();
+}
 
 TEST_F(TopBarTest, EveryControlIsReachableInANarrowWindowAndAllShowInAWideOne)
 {

@@ -85,8 +85,10 @@ TopBar::TopBar(CoreState &state, QWidget *parent)
     , m_state(state)
 {
     setObjectName(QStringLiteral("TopBar"));
+    // The 34-point tiles with 12 points above and below. The 42-point icon reaches 6 points
+    // into that padding, so the row keeps only 6 above and below and centres the rest.
+    setFixedHeight(kHeight);
     auto *layout = new QHBoxLayout(this);
-    // 12 points above and below, less the 6 the icon reaches into.
     layout->setContentsMargins(18, 6, 18, 6);
     layout->setSpacing(kSpacing);
 
@@ -103,7 +105,10 @@ TopBar::TopBar(CoreState &state, QWidget *parent)
     settings->setOpenSettings(&KavloCommands::showSettingsWindow);
     buttons->addWidget(settings);
     buttons->addWidget(new RecentsButton(m_state, m_lead));
-    buttons->addWidget(new LauncherButton(m_state, m_lead));
+    auto *launcher = new LauncherButton(m_state, m_lead);
+    // Its pulse ring spreads past the lead group, over the bar.
+    launcher->setRingHost(this);
+    buttons->addWidget(launcher);
     buttons->addWidget(new CameraPill(m_state, nullptr, m_lead));
     lead->addLayout(buttons);
     layout->addWidget(m_lead);

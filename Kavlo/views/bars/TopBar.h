@@ -30,6 +30,9 @@ class TopBar final : public QWidget
 public:
     explicit TopBar(CoreState &state, QWidget *parent = nullptr);
 
+    // The bar's height, in points.
+    static constexpr int kHeight = 58;
+
     SortMenu *sortMenu() const { return m_sortMenu; }
     FilterBar *filterBar() const { return m_filterBar; }
     GridToolButtons *gridToolButtons() const { return m_gridTools; }

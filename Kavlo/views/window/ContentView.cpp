@@ -82,7 +82,6 @@ ContentView::ContentView(CoreState &state, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto *topBar = new TopBar(m_state, this);
-    topBar->setFixedHeight(54);
     column->addWidget(topBar);
     column->addWidget(divider(this));
     m_row = makeRow();
