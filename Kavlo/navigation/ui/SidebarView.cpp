@@ -32,7 +32,10 @@ namespace {
 
 constexpr int kSideMargin = 8;
 constexpr int kHeaderHeight = 30;
-constexpr int kVolumesHeaderHeight = 40;
+// A section title stands this far below the top of its header.
+constexpr int kTitleInset = 8;
+// The list leaves this much room between one section's last row and the next section's header.
+constexpr int kSectionSpacing = 10;
 
 // The "+" next to "Favoritos": a bare symbol.
 class AddButton final : public QAbstractButton
@@ -100,24 +103,36 @@ public:
     {
         switch (m_view.model().entry(index.row()).kind) {
         case SidebarModel::Entry::Kind::favoritesHeader:
-            return QSize(100, kHeaderHeight);
         case SidebarModel::Entry::Kind::volumesHeader:
-            return QSize(100, kVolumesHeaderHeight);
+            return QSize(100, spacingAbove(index) + kHeaderHeight);
         case SidebarModel::Entry::Kind::row:
             break;
         }
         return QSize(100, FolderRow::height());
     }
 
+    // The headers are laid over their items below the room the list leaves between sections.
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+        const QModelIndex &index) const override
+    {
+        editor->setGeometry(option.rect.adjusted(0, spacingAbove(index), 0, 0));
+    }
+
+    // Every section but the first is set off from the one above it.
+    static int spacingAbove(const QModelIndex &index)
+    {
+        return index.row() > 0 ? kSectionSpacing : 0;
+    }
+
 private:
     const SidebarView &m_view;
 };
 
-QWidget *makeHeader(const QString &title, int topInset, QAbstractButton *button, QWidget *parent)
+QWidget *makeHeader(const QString &title, QAbstractButton *button, QWidget *parent)
 {
     auto *header = new QWidget(parent);
     auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(4, topInset, 4, 4);
+    row->setContentsMargins(4, 0, 4, 4);
     row->addWidget(new SidebarHeader(title, header), 0, Qt::AlignBottom);
     row->addStretch(1);
     if (button) {
@@ -137,6 +152,7 @@ SidebarHeader::SidebarHeader(const QString &title, QWidget *parent)
     QFont font = SymbolDrawing::uiFont(10.5, QFont::Bold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     setFont(font);
+    setContentsMargins(0, kTitleInset, 0, 0);
     // Over the list's items the inherited foreground would be the list's text colour.
     setForegroundRole(QPalette::WindowText);
     applyColor();
@@ -204,8 +220,8 @@ SidebarView::SidebarView(AppState &state, QWidget *parent)
         qOverload<>(&QWidget::update));
 
     m_addButton = new AddButton(this);
-    m_favoritesHeader = makeHeader(QStringLiteral("Favoritos"), 8, m_addButton, m_list->viewport());
-    m_volumesHeader = makeHeader(QStringLiteral("Discos"), 18, nullptr, m_list->viewport());
+    m_favoritesHeader = makeHeader(QStringLiteral("Favoritos"), m_addButton, m_list->viewport());
+    m_volumesHeader = makeHeader(QStringLiteral("Discos"), nullptr, m_list->viewport());
     placeHeaders();
 
     connect(m_addButton, &QAbstractButton::clicked, this,

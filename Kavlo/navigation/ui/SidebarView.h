@@ -15,7 +15,7 @@ class QAbstractButton;
 class QListView;
 class QVariantAnimation;
 
-// A section title of the folder column, drawn in capitals.
+// A section title of the folder column, drawn in capitals below a small inset of its own.
 class SidebarHeader final : public QLabel
 {
     Q_OBJECT
