@@ -106,6 +106,56 @@ TEST_F(GridTest, ReportsItsColumnsToTheState)
     EXPECT_DOUBLE_EQ(grid.gridLayout().rowHeight, ThumbCell::height(200, 0, 9.5));
 }
 
+TEST_F(GridTest, TheBoxesToggleFadesTheCellsToTheirNewLook)
+{
+    load(photos(6));
+    m_state->setCellSize(170);
+    GridView &grid = makeGrid(QSize(1000, 700));
+    GridLookButtons buttons(*m_prefs);
+    auto *fade = grid.findChild<QVariantAnimation *>(QStringLiteral("GridLookFade"));
+    ASSERT_NE(fade, nullptr);
+    // A point of the second cell's box (the first is the current photo's), left of its picture.
+    const QRectF cell = grid.gridLayout().cellRect(1);
+    const QPoint inBox = QPointF(cell.left() + 3, cell.center().y()).toPoint();
+    const auto shown = [&] { return grid.viewport()->grab().toImage().pixelColor(inBox); };
+    const QColor boxed = shown();
+
+    for (const bool boxesAfter : { false, true }) {
+        SCOPED_TRACE(boxesAfter);
+        const QColor from = shown();
+        buttons.boxesButton()->click();
+        ASSERT_EQ(m_prefs->boolValue(QStringLiteral("thumbBoxes")), boxesAfter);
+        ASSERT_EQ(fade->state(), QAbstractAnimation::Running);
+        EXPECT_EQ(fade->duration(), 150);
+        // At the click the cells still look as they did; the fade's time is set, not waited for.
+        EXPECT_EQ(shown(), from);
+        fade->setCurrentTime(75);
+        const QColor half = shown();
+        fade->setCurrentTime(fade->duration());
+        EXPECT_EQ(fade->state(), QAbstractAnimation::Stopped);
+        const QColor to = shown();
+        EXPECT_NE(to, from);
+        if (boxesAfter)
+            EXPECT_EQ(to, boxed);
+        // Halfway through its time the cubic ease-out has gone seven eighths of its way.
+        const auto between = [](int a, int b) { return a + (b - a) * 0.875; };
+        EXPECT_NEAR(half.red(), between(from.red(), to.red()), 2);
+        EXPECT_NEAR(half.green(), between(from.green(), to.green()), 2);
+        EXPECT_NEAR(half.blue(), between(from.blue(), to.blue()), 2);
+    }
+
+    // A change made elsewhere (the settings window) is shown at once, and so is a new layout in
+    // the middle of a fade (the window made lower, which leaves the cells where they are).
+    m_prefs->setValue(QStringLiteral("thumbBoxes"), false);
+    EXPECT_EQ(fade->state(), QAbstractAnimation::Stopped);
+    EXPECT_NE(shown(), boxed);
+    buttons.boxesButton()->click();
+    ASSERT_EQ(fade->state(), QAbstractAnimation::Running);
+    grid.resize(1000, 690);
+    EXPECT_EQ(fade->state(), QAbstractAnimation::Stopped);
+    EXPECT_EQ(shown(), boxed);
+}
+
 TEST_F(GridTest, ALookToggleMovesTheRowsToTheirNewHeightGradually)
 {
     const QString key = QStringLiteral("thumbOnlyImage");

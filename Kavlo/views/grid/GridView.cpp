@@ -174,6 +174,18 @@ GridView::GridView(AppState &state, ImagePipeline &pipeline, QWidget *parent)
     });
     // The rows at their height: thumbnails are asked for the rows in view now.
     connect(m_rowMotion, &QAbstractAnimation::finished, this, &GridView::schedulePass);
+    m_lookFade = new QVariantAnimation(this);
+    m_lookFade->setObjectName(QStringLiteral("GridLookFade"));
+    m_lookFade->setDuration(GridLookMotion::kDurationMs);
+    m_lookFade->setEasingCurve(QEasingCurve::OutCubic);
+    m_lookFade->setStartValue(1.0);
+    m_lookFade->setEndValue(0.0);
+    connect(
+        m_lookFade, &QVariantAnimation::valueChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(m_lookFade, &QAbstractAnimation::finished, this, [this] {
+        m_lookBefore = QPixmap();
+        viewport()->update();
+    });
     m_overlayBar = new QScrollBar(Qt::Vertical, this);
     m_overlayBar->hide();
     QScrollBar *bar = verticalScrollBar();
@@ -253,9 +265,17 @@ GridView::GridView(AppState &state, ImagePipeline &pipeline, QWidget *parent)
                 m_state.fileOps().loadOtherFiles();
         } else if (isCellSetting(key)) {
             const double rowHeight = m_layout.rowHeight;
+            // The cells as they look now, before they take the new settings.
+            const bool gradually = GridLookMotion::isActive() && isVisible();
+            const QPixmap before = gradually ? viewport()->grab() : QPixmap();
             relayout();
-            if (GridLookMotion::isActive())
+            if (!gradually)
+                return;
+            // Rows of a new height move to it; cells that keep their size fade to their new look.
+            if (m_layout.rowHeight != rowHeight)
                 moveRowsFrom(rowHeight);
+            else
+                fadeFrom(before);
         }
     });
     relayout();
@@ -281,8 +301,10 @@ void GridView::readSettings()
 
 void GridView::relayout()
 {
-    // A new layout is shown whole at once, also in the middle of a change of the rows' height.
+    // A new layout is shown whole at once, also in the middle of a change of the rows' height
+    // or of the cells' look.
     m_rowMotion->stop();
+    endLookFade();
     readSettings();
     const double spacing = m_state.preferences().doubleValue(kSpacing).value_or(kDefaultSpacing);
     m_layout = layoutFor(
@@ -292,6 +314,22 @@ void GridView::relayout()
     updateGeometries();
     viewport()->update();
     schedulePass();
+}
+
+void GridView::fadeFrom(const QPixmap &before)
+{
+    m_lookBefore = before;
+    m_lookFade->start();
+    viewport()->update();
+}
+
+void GridView::endLookFade()
+{
+    if (m_lookBefore.isNull())
+        return;
+    m_lookFade->stop();
+    m_lookBefore = QPixmap();
+    viewport()->update();
 }
 
 void GridView::moveRowsFrom(double rowHeight)
@@ -453,6 +491,11 @@ void GridView::paintEvent(QPaintEvent *event)
             m_delegate->paint(&painter, option, m_model->index(slot));
         }
     }
+    if (!m_lookBefore.isNull()) {
+        painter.setClipRect(area);
+        painter.setOpacity(m_lookFade->currentValue().toDouble());
+        painter.drawPixmap(QPoint(0, 0), m_lookBefore);
+    }
     if (m_delegate->paintedPlaceholder() && !m_spinTimer->isActive())
         m_spinTimer->start();
 }
@@ -480,6 +523,8 @@ void GridView::showEvent(QShowEvent *event)
 void GridView::scrollContentsBy(int dx, int dy)
 {
     QAbstractItemView::scrollContentsBy(dx, dy);
+    // The cells as they were no longer lie where they are drawn.
+    endLookFade();
     schedulePass();
     hoverAt(viewport()->mapFromGlobal(QCursor::pos()));
 }

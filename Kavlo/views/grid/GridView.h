@@ -3,6 +3,7 @@
 #include "views/grid/LoupeTarget.h"
 
 #include <QAbstractItemView>
+#include <QPixmap>
 #include <QRectF>
 
 #include <memory>
@@ -126,6 +127,9 @@ protected:
 private:
     void relayout();
     // The rows grow or shrink from `rowHeight` to the height the cells have now.
+    // Draws the cells as they were over the new ones, fading out over the look's change.
+    void fadeFrom(const QPixmap &before);
+    void endLookFade();
     void moveRowsFrom(double rowHeight);
     void readSettings();
     void scrollToCurrent();
@@ -154,6 +158,10 @@ private:
     QTimer *m_spinTimer = nullptr;
     // The rows on their way to a new height after a look toggle's click.
     QVariantAnimation *m_rowMotion = nullptr;
+    // After a look toggle's click that keeps the rows' height (the boxes), the cells as they
+    // were, drawn over the new ones ever more faintly.
+    QVariantAnimation *m_lookFade = nullptr;
+    QPixmap m_lookBefore;
     int m_spinAngle = 0;
     bool m_shown = false;
     std::shared_ptr<Photo> m_hover;
