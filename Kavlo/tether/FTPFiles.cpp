@@ -1,5 +1,6 @@
 #include "tether/FTPFiles.h"
 
+#include "fileops/FolderNames.h"
 #include "imaging/JpegStream.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileNames.h"
@@ -110,6 +111,25 @@ bool endsWithWholePictures(QByteArrayView bytes)
     }
 }
 
+// An entry of `folder` spelled like `name` in another letter case, the source itself aside (a
+// rename that only changes the case takes no other file's name), with its status; none when
+// there is none. To the photographer, and to the cards of the cameras, IMG_1.JPG and img_1.jpg
+// are one name.
+std::optional<QString> otherSpelling(FolderNames &names, const QString &folder, const QString &name,
+    const struct stat *source, struct stat &status)
+{
+    const QStringList spellings = names.entries(folder, name);
+    for (const QString &spelled : spellings) {
+        const QString path = folder + QLatin1Char('/') + spelled;
+        if (::lstat(FileNames::encode(path).constData(), &status) != 0)
+            continue;
+        if (source && status.st_dev == source->st_dev && status.st_ino == source->st_ino)
+            continue;
+        return path;
+    }
+    return std::nullopt;
+}
+
 std::function<void(const QString &)> &beforeMoveHook()
 {
     static std::function<void(const QString &)> hook;
@@ -151,6 +171,7 @@ std::optional<QString> placeFile(const QString &folder, const QString &source, c
     {
     };
     const bool sourceKnown = ::stat(FileNames::encode(source).constData(), &sourceStatus) == 0;
+    FolderNames names;
     for (int number = 1; number <= 999; ++number) {
         QString candidate = name;
         if (number > 1) {
@@ -162,9 +183,15 @@ std::optional<QString> placeFile(const QString &folder, const QString &source, c
         struct stat status
         {
         };
-        if (::lstat(FileNames::encode(path).constData(), &status) != 0) {
-            if (errno != ENOENT)
-                continue;
+        std::optional<QString> taken;
+        if (::lstat(FileNames::encode(path).constData(), &status) == 0)
+            taken = path;
+        else if (errno != ENOENT)
+            continue;
+        else
+            taken = otherSpelling(
+                names, folder, candidate, sourceKnown ? &sourceStatus : nullptr, status);
+        if (!taken) {
             if (beforeMoveHook())
                 beforeMoveHook()(path);
             const AtomicFile::Result moved = AtomicFile::renameNoReplace(source, path);
@@ -175,9 +202,9 @@ std::optional<QString> placeFile(const QString &folder, const QString &source, c
             return std::nullopt;
         }
         if (S_ISREG(status.st_mode) && sourceKnown && sourceStatus.st_size <= compareLimit
-            && sourceStatus.st_size == status.st_size && sameContents(source, path)) {
+            && sourceStatus.st_size == status.st_size && sameContents(source, *taken)) {
             ::unlink(FileNames::encode(source).constData());
-            return path;
+            return *taken;
         }
     }
     return std::nullopt;

@@ -19,7 +19,8 @@ bool isCompleteImage(const QString &path, const QString &name);
 // Moves the finished file `source` into `folder` under `name`, or the first free of "base-2.ext"
 // to "base-999.ext". A name already holding the same bytes (a regular file of at most 512 MiB)
 // takes the place of the source, which is deleted. A name that exists in any form (a dangling
-// link included), or that appears just before the move, is taken. Gives the final path, or
+// link included) or in any letter case (other than the source's own), or that appears just
+// before the move, is taken. Gives the final path (a file already there as it is spelled), or
 // none when no name is free or the move fails.
 std::optional<QString> placeFile(const QString &folder, const QString &source, const QString &name);
 

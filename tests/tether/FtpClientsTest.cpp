@@ -182,6 +182,44 @@ TEST_F(FtpClients, CurlUploadsIntoTheFolderItself)
             fileEvent(m_folder + QStringLiteral("/b.jpg")) }));
 }
 
+// A camera whose card spells its names in other letters than the folder holds them.
+TEST_F(FtpClients, CurlUploadsTakeNoNameOfAnotherLetterCase)
+{
+    Ftpd server(m_folder);
+    ASSERT_EQ(server.start().value(QStringLiteral("event")), QStringLiteral("ready"));
+    const QString other = m_dir.copy(
+        fixturePath(QStringLiteral("exiftool/Nikon.jpg")), QStringLiteral("other.jpg"));
+    const struct
+    {
+        QString file;
+        const char *path;
+        const char *stored;
+    } cases[] = {
+        { samplePath(), "/DCIM/IMG_0001.JPG", "IMG_0001.JPG" },
+        { other, "/DCIM/img_0001.jpg", "img_0001-2.jpg" },
+        // The same bytes as the first: that file stands for the upload.
+        { samplePath(), "/img_0001.jpg", "IMG_0001.JPG" },
+    };
+    const QJsonObject client { { QStringLiteral("event"), QStringLiteral("client") },
+        { QStringLiteral("ip"), QStringLiteral("127.0.0.1") } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        const ToolResult result = curl(
+            { QStringLiteral("-T"), c.file, url(server.port(), QString::fromLatin1(c.path)) });
+        EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+        EXPECT_EQ(server.nextEvents(2),
+            (QList<QJsonObject> {
+                client, fileEvent(m_folder + QLatin1Char('/') + QString::fromLatin1(c.stored)) }));
+    }
+    EXPECT_EQ(TetherTest::entries(m_folder), (QStringList { "IMG_0001.JPG", "img_0001-2.jpg" }));
+    EXPECT_EQ(
+        runTool(QStringLiteral("cmp"), { samplePath(), m_folder + QStringLiteral("/IMG_0001.JPG") })
+            .exitCode,
+        0);
+    EXPECT_EQ(
+        m_dir.read(QStringLiteral("dest/img_0001-2.jpg")), m_dir.read(QStringLiteral("other.jpg")));
+}
+
 // Without CWD, curl names the whole path in STOR: only its last component, trimmed of blanks,
 // becomes the file in the folder; a hidden name or one of a refused kind stores nothing.
 TEST_F(FtpClients, CurlWithoutCwdStoresTheLastNameOnly)

@@ -418,6 +418,48 @@ TEST(FtpFiles, PlaceFileNeverReplaces)
             "a-2.jpg", "a.jpg", "b-2.jpg", "b.jpg", "c-2.jpg", "c.jpg", "d.e-2.tmp", "d.e.tmp" }));
 }
 
+// To the photographer, and to the cards of the cameras, names that differ only in letter case
+// are one name: never a second file of that name beside the first.
+TEST(FtpFiles, PlaceFileTakesANameInAnyLetterCase)
+{
+    TempDir dir;
+    const QString folder = dir.mkdir(QStringLiteral("dest"));
+    dir.write(QStringLiteral("dest/IMG_0001.JPG"), "first");
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        const char *placed;
+    } cases[] = {
+        // Other bytes: the next number.
+        { "img_0001.jpg", "second", "img_0001-2.jpg" },
+        // The same bytes: the file already there, as it is spelled.
+        { "img_0001.JPG", "first", "IMG_0001.JPG" },
+        { "IMG_0001-2.JPG", "second", "img_0001-2.jpg" },
+        // The numbered names count in any letter case too.
+        { "Img_0001.jpg", "third", "Img_0001-3.jpg" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = dir.write(QStringLiteral("incoming/.kavlo-upload.part"), c.bytes);
+        EXPECT_EQ(FTP::placeFile(folder, source, QString::fromLatin1(c.name)),
+            folder + QLatin1Char('/') + QString::fromLatin1(c.placed));
+        EXPECT_FALSE(QFile::exists(source));
+    }
+    EXPECT_EQ(TetherTest::entries(folder),
+        (QStringList { "IMG_0001.JPG", "Img_0001-3.jpg", "img_0001-2.jpg" }));
+
+    // A rename that changes only the letters takes no other file's name: the file is respelled.
+    EXPECT_EQ(FTP::placeFile(
+                  folder, folder + QStringLiteral("/IMG_0001.JPG"), QStringLiteral("img_0001.jpg")),
+        folder + QStringLiteral("/img_0001.jpg"));
+    EXPECT_EQ(TetherTest::entries(folder),
+        (QStringList { "Img_0001-3.jpg", "img_0001-2.jpg", "img_0001.jpg" }));
+    EXPECT_EQ(dir.read(QStringLiteral("dest/img_0001.jpg")), "first");
+    EXPECT_EQ(dir.read(QStringLiteral("dest/img_0001-2.jpg")), "second");
+    EXPECT_EQ(dir.read(QStringLiteral("dest/Img_0001-3.jpg")), "third");
+}
+
 TEST(FtpFiles, PlaceFileTakesNoNameThatAppearsBeforeTheMove)
 {
     TempDir dir;

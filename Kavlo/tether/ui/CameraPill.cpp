@@ -59,6 +59,8 @@ QColor CameraPill::fillColor() const
     return QColor::fromRgbF(1, 1, 1, m_hover ? 0.14f : 0.08f);
 }
 
+// The count's digits keep one width in the desktop's UI fonts (tabular by default; this Qt has
+// no font features to ask for them), so a growing count never makes the pill wobble.
 QFont CameraPill::countFont() const
 {
     QFont font = this->font();
