@@ -3,6 +3,7 @@
 #include "focus/FocusState.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/colors/SystemColors.h"
 #include "platform/prefs/Preferences.h"
 #include "views/common/Accent.h"
@@ -45,6 +46,21 @@ QList<RowKind> rowKinds()
     };
 }
 
+constexpr int kPanelWidth = 310;
+constexpr int kPadding = 16;
+// The progress row's spacing, and the least width of its bar beside the progress text.
+constexpr int kStatusSpacing = 6;
+constexpr int kLeastBar = 16;
+
+// A focus row's lengths, in points; its texts are at 13 points and its checkmark at 11.
+constexpr double kRowPoints = 13;
+constexpr double kCheckPoints = 11;
+constexpr int kSymbolFrame = 18;
+constexpr int kSpacing = 9;
+constexpr int kMinGap = 8;
+constexpr int kPadX = 8;
+constexpr int kPadY = 6;
+
 class FocusRow final : public QAbstractButton
 {
 public:
@@ -59,10 +75,22 @@ public:
         setText(QString::fromUtf8(kind.title));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
-        setFixedHeight(QFontMetrics(rowFont()).height() + 12);
+        setFont(SymbolDrawing::uiFont(kRowPoints));
+        setFixedHeight(QFontMetrics(font()).height() + 2 * kPadY);
+        // The panel's width rules: a row narrower than its natural width elides its title.
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
 
     bool isSelected() const { return m_state.filter().sharp == m_kind.sharp; }
+
+    // The width the row takes with its title whole and the gap before the count at its least.
+    QSize sizeHint() const override
+    {
+        return { 2 * kPadX + kSymbolFrame + kSpacing
+                + QFontMetrics(font()).horizontalAdvance(text()) + kMinGap + countWidth() + kSpacing
+                + SymbolDrawing::pixels(kCheckPoints),
+            height() };
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -75,45 +103,51 @@ protected:
             painter.setBrush(withOpacity(accentColor(), 0.18));
             painter.drawRoundedRect(QRectF(rect()), 6, 6);
         }
-        const QRect content = rect().adjusted(8, 6, -8, -6);
+        const QRect content = rect().adjusted(kPadX, kPadY, -kPadX, -kPadY);
         int x = content.left();
-        painter.setPen(m_kind.symbolColor);
-        painter.setFont(Symbol::font(15));
-        painter.drawText(QRect(x, content.top(), 18, content.height()), Qt::AlignCenter,
-            Symbol::glyph(QString::fromLatin1(m_kind.symbol)));
-        x += 18 + 9;
+        SymbolDrawing::draw(painter, QString::fromLatin1(m_kind.symbol),
+            QRectF(x, content.top(), kSymbolFrame, content.height()), m_kind.symbolColor,
+            kRowPoints);
+        x += kSymbolFrame + kSpacing;
 
-        const QFont font = rowFont();
-        painter.setFont(Symbol::font(13));
-        painter.setPen(accentColor());
+        const int checkWidth = SymbolDrawing::pixels(kCheckPoints);
+        const QRect check(
+            content.right() + 1 - checkWidth, content.top(), checkWidth, content.height());
         painter.setOpacity(selected ? 1 : 0);
-        const QRect check(content.right() - 13, content.top(), 13, content.height());
-        painter.drawText(check, Qt::AlignCenter, Symbol::glyph(QStringLiteral("checkmark")));
+        SymbolDrawing::draw(
+            painter, QStringLiteral("checkmark"), QRectF(check), accentColor(), kCheckPoints);
         painter.setOpacity(1);
 
-        QFont digits = font;
-        digits.setStyleHint(QFont::Monospace);
-        digits.setFamily(QStringLiteral("monospace"));
-        painter.setFont(digits);
+        painter.setFont(countFont());
         painter.setPen(secondaryTextColor());
         const QString count = QString::number(m_panel.count(m_kind.sharp));
-        const int countWidth = QFontMetrics(digits).horizontalAdvance(count);
+        const int countWidth = QFontMetrics(painter.font()).horizontalAdvance(count);
         const QRect countRect(
-            check.left() - 9 - countWidth, content.top(), countWidth, content.height());
+            check.left() - kSpacing - countWidth, content.top(), countWidth, content.height());
         painter.drawText(countRect, Qt::AlignVCenter | Qt::AlignRight, count);
 
-        painter.setFont(font);
+        // A title longer than its room is elided rather than run under the count.
+        painter.setFont(font());
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(QRect(x, content.top(), countRect.left() - 8 - x, content.height()),
-            Qt::AlignVCenter | Qt::AlignLeft, text());
+        const QRect titleRect(x, content.top(), countRect.left() - kMinGap - x, content.height());
+        painter.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft,
+            QFontMetrics(font()).elidedText(text(), Qt::ElideRight, titleRect.width()));
     }
 
 private:
-    QFont rowFont() const
+    // The count's digits are all of one width, so a growing count does not jitter.
+    QFont countFont() const
     {
-        QFont font = this->font();
-        font.setPixelSize(13);
-        return font;
+        QFont digits = font();
+        digits.setStyleHint(QFont::Monospace);
+        digits.setFamily(QStringLiteral("monospace"));
+        return digits;
+    }
+
+    int countWidth() const
+    {
+        return QFontMetrics(countFont())
+            .horizontalAdvance(QString::number(m_panel.count(m_kind.sharp)));
     }
 
     RowKind m_kind;
@@ -133,9 +167,7 @@ QFrame *separator(QWidget *parent)
 QLabel *smallLabel(QWidget *parent)
 {
     auto *label = new QLabel(parent);
-    QFont font = label->font();
-    font.setPixelSize(11);
-    label->setFont(font);
+    label->setFont(SymbolDrawing::uiFont(11));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, secondaryTextColor());
     label->setPalette(palette);
@@ -149,21 +181,21 @@ FocusFilterPanel::FocusFilterPanel(AppState &state, QWidget *parent)
     , m_state(state)
 {
     setObjectName(QStringLiteral("FocusFilterPanel"));
-    setFixedWidth(310);
+    setFixedWidth(kPanelWidth);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     layout->setSpacing(12);
 
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
     auto *icon = new QLabel(this);
-    icon->setPixmap(Symbol::pixmap(QStringLiteral("viewfinder"), accentColor(), 16));
+    icon->setObjectName(QStringLiteral("headerSymbol"));
+    icon->setPixmap(Symbol::pixmap(QStringLiteral("viewfinder"), accentColor(),
+        SymbolDrawing::pixels(14), devicePixelRatioF()));
     header->addWidget(icon);
     auto *title = new QLabel(QStringLiteral("Enfoque y ráfagas"), this);
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(14);
-    titleFont.setWeight(QFont::DemiBold);
-    title->setFont(titleFont);
+    title->setObjectName(QStringLiteral("headerTitle"));
+    title->setFont(SymbolDrawing::uiFont(14, QFont::DemiBold));
     header->addWidget(title);
     header->addStretch(1);
     layout->addLayout(header);
@@ -219,17 +251,18 @@ FocusFilterPanel::FocusFilterPanel(AppState &state, QWidget *parent)
     layout->addWidget(m_clearNew, 0, Qt::AlignLeft);
     layout->addWidget(separator(this));
 
-    auto *status = new QHBoxLayout;
+    m_statusRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_statusRow->setSpacing(kStatusSpacing);
     m_progress = new QProgressBar(this);
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(6);
     // The bar gives way to the progress text beside it.
-    m_progress->setMinimumWidth(40);
-    status->addWidget(m_progress, 1);
+    m_progress->setMinimumWidth(kLeastBar);
+    m_statusRow->addWidget(m_progress, 1);
     m_status = smallLabel(this);
     m_status->setWordWrap(true);
-    status->addWidget(m_status);
-    layout->addLayout(status);
+    m_statusRow->addWidget(m_status);
+    layout->addLayout(m_statusRow);
 
     connect(&m_state, &AppState::filterChanged, this, &FocusFilterPanel::refresh);
     connect(&m_state, &AppState::photosChanged, this, &FocusFilterPanel::refresh);
@@ -315,10 +348,14 @@ void FocusFilterPanel::refresh()
                                          "ordenador. Si hay varias personas, cuenta la mejor "
                                          "enfocada."));
     }
-    // The progress text keeps to one line beside its bar, which takes the rest of the row; the
-    // explanation wraps at the panel's width.
-    m_status->setMinimumWidth(total > 0
-            ? int(std::ceil(QFontMetricsF(m_status->font()).horizontalAdvance(m_status->text())))
-                + 1
-            : 0);
+    // The progress text keeps to one line beside its bar, which takes the rest of the row; a text
+    // too long for that puts the bar on a line of its own above it. The explanation wraps at the
+    // panel's width.
+    const int textWidth
+        = int(std::ceil(QFontMetricsF(m_status->font()).horizontalAdvance(m_status->text()))) + 1;
+    const bool besideBar
+        = total > 0 && textWidth + kStatusSpacing + kLeastBar <= kPanelWidth - 2 * kPadding;
+    m_statusRow->setDirection(
+        total > 0 && !besideBar ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    m_status->setMinimumWidth(besideBar ? textWidth : 0);
 }

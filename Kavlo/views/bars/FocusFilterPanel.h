@@ -6,6 +6,7 @@
 
 class AppState;
 class QAbstractButton;
+class QBoxLayout;
 class QCheckBox;
 class QLabel;
 class QProgressBar;
@@ -42,6 +43,7 @@ private:
     QLabel *m_burstNote = nullptr;
     QCheckBox *m_new = nullptr;
     QPushButton *m_clearNew = nullptr;
+    QBoxLayout *m_statusRow = nullptr;
     QProgressBar *m_progress = nullptr;
     QLabel *m_status = nullptr;
 };

@@ -1,0 +1,127 @@
+// The focus and burst panel's texts at their point sizes, and every row of it inside the panel's
+// fixed width, whatever the folder's counts and the sharpness pass.
+
+#include "ViewsTestSupport.h"
+
+#include "focus/FocusState.h"
+#include "navigation/ui/SymbolDrawing.h"
+#include "views/bars/FocusFilterPanel.h"
+
+#include <QAbstractButton>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLayout>
+#include <QProgressBar>
+
+namespace {
+
+class FocusFilterPanelTest : public ViewsTest
+{
+protected:
+    void loadPhotos(int count)
+    {
+        AppState::PhotoList photos;
+        for (int i = 0; i < count; ++i)
+            photos.append(photo(QStringLiteral("IMG_%1.jpg").arg(i)));
+        load(photos);
+    }
+};
+
+TEST_F(FocusFilterPanelTest, TextsAreSetInPoints)
+{
+    loadPhotos(3);
+    FocusFilterPanel panel(*m_state);
+    const struct
+    {
+        const char *name;
+        const QWidget *widget;
+        double points;
+        QFont::Weight weight;
+    } cases[] = {
+        { "title", panel.findChild<QLabel *>(QStringLiteral("headerTitle")), 14, QFont::DemiBold },
+        { "Todas", panel.row(SharpFilter::any), 13, QFont::Normal },
+        { "Nítidas", panel.row(SharpFilter::sharp), 13, QFont::Normal },
+        { "Desenfocadas", panel.row(SharpFilter::blurry), 13, QFont::Normal },
+        { "Ojos cerrados", panel.row(SharpFilter::eyesClosed), 13, QFont::Normal },
+        { "burst note", panel.burstNote(), 11, QFont::Normal },
+        { "status", panel.statusText(), 11, QFont::Normal },
+    };
+    for (const auto &item : cases) {
+        SCOPED_TRACE(item.name);
+        ASSERT_NE(item.widget, nullptr);
+        EXPECT_DOUBLE_EQ(item.widget->font().pointSizeF(), item.points);
+        EXPECT_EQ(item.widget->font().weight(), item.weight);
+        // A row is as tall as its text with 6 points above and below.
+        if (qobject_cast<const QAbstractButton *>(item.widget))
+            EXPECT_EQ(item.widget->height(), QFontMetrics(item.widget->font()).height() + 12);
+    }
+
+    // The header's symbol is drawn at its title's 14 points.
+    const auto *symbol = panel.findChild<QLabel *>(QStringLiteral("headerSymbol"));
+    ASSERT_NE(symbol, nullptr);
+    const int side = SymbolDrawing::pixels(14);
+    EXPECT_EQ(symbol->pixmap().deviceIndependentSize(), QSizeF(side, side));
+}
+
+TEST_F(FocusFilterPanelTest, EveryRowStaysInsideThePanel)
+{
+    const struct
+    {
+        const char *name;
+        int photos;
+        int done;
+        int total;
+        bool barBeside;
+    } cases[] = {
+        { "no pass, few photos", 10, 0, 0, true },
+        { "no pass, many photos", 1200, 0, 0, true },
+        { "pass at 12 of 40", 40, 12, 40, true },
+        { "pass at 250 of 800", 800, 250, 800, false },
+        { "pass at 1200 of 1200", 1200, 1200, 1200, false },
+    };
+    for (const auto &item : cases) {
+        SCOPED_TRACE(item.name);
+        loadPhotos(item.photos);
+        for (int i = 0; i < item.photos; i += 3)
+            m_state->photos().at(i)->setEyesClosed(true);
+        m_state->focus().setBurstTotal(item.photos / 10);
+        m_state->setNewCount(item.photos);
+        m_state->focus().setSharpTotal(item.total);
+        m_state->focus().setSharpDone(item.done);
+
+        FocusFilterPanel panel(*m_state);
+        panel.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        panel.layout()->activate();
+        EXPECT_EQ(panel.width(), 310);
+        EXPECT_LE(panel.layout()->minimumSize().width(), 310);
+
+        // Nothing reaches into the 16-point padding on either side.
+        const QRect inside = panel.rect().adjusted(16, 16, -16, -16);
+        for (const QWidget *child : panel.findChildren<QWidget *>()) {
+            if (!child->isVisible())
+                continue;
+            SCOPED_TRACE(child->metaObject()->className());
+            EXPECT_GE(child->geometry().left(), inside.left());
+            EXPECT_LE(child->geometry().right(), inside.right());
+        }
+
+        const QLabel *status = panel.statusText();
+        const QProgressBar *bar = panel.progressBar();
+        EXPECT_EQ(bar->isVisible(), item.total > 0);
+        if (item.total == 0)
+            continue;
+        // The progress text is whole; beside its bar when both fit on one line, else under it.
+        const QFontMetrics metrics(status->font());
+        if (item.barBeside) {
+            EXPECT_GE(status->width(), metrics.horizontalAdvance(status->text()));
+            EXPECT_LE(bar->geometry().right(), status->geometry().left());
+        } else {
+            EXPECT_LE(bar->geometry().bottom(), status->geometry().top());
+            EXPECT_EQ(bar->width(), inside.width());
+        }
+        EXPECT_GE(status->height(), status->heightForWidth(status->width()));
+    }
+}
+
+} // namespace
