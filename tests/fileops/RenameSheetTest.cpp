@@ -20,8 +20,10 @@
 #include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
 #include "views/common/Accent.h"
+#include "views/common/SegmentedPicker.h"
 #include "views/common/ValueText.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDialog>
 #include <QEasingCurve>
@@ -886,7 +888,7 @@ TEST_F(RenameSheetTest, TheOptionLabelsTakeTheirFrameWhileTheColumnHasTheRoom)
         const auto *scroll = static_cast<const QScrollArea *>(column);
         int labels = 0;
         for (const QString &text : { QStringLiteral("Nombre"), QStringLiteral("Separador"),
-                 QStringLiteral("Inicio de numeración") }) {
+                 QStringLiteral("Inicio de numeración"), QStringLiteral("Cifras") }) {
             SCOPED_TRACE(text.toStdString());
             for (const QLabel *label : scroll->widget()->findChildren<QLabel *>()) {
                 if (label->text() != text || !label->isVisibleTo(m_sheet))
@@ -894,6 +896,8 @@ TEST_F(RenameSheetTest, TheOptionLabelsTakeTheirFrameWhileTheColumnHasTheRoom)
                 ++labels;
                 EXPECT_GE(label->width(), entry.lowest);
                 EXPECT_LE(label->width(), entry.highest);
+                // All its lines are shown.
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()));
                 // The row's control ends within the column.
                 const QWidget *row = label->parentWidget();
                 for (const QWidget *control :
@@ -904,8 +908,48 @@ TEST_F(RenameSheetTest, TheOptionLabelsTakeTheirFrameWhileTheColumnHasTheRoom)
                 }
             }
         }
-        EXPECT_EQ(labels, 3);
+        EXPECT_EQ(labels, 4);
     }
+}
+
+// The number of digits is chosen under the start number, on its own labelled row, its segments
+// set at 13 points like the start number.
+TEST_F(RenameSheetTest, TheDigitsPickerHasItsOwnRowUnderTheStartAt13Points)
+{
+    write(QStringLiteral("DSC_1.JPG"));
+    open();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const SegmentedPicker *picker = m_sheet->digitsPicker();
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->toolTip(), QStringLiteral("Cifras del número"));
+    const QStringList labels = { QStringLiteral("1"), QStringLiteral("01"), QStringLiteral("001"),
+        QStringLiteral("0001"), QStringLiteral("00001"), QStringLiteral("000001") };
+    ASSERT_EQ(picker->count(), labels.size());
+    const QFontMetrics thirteen(SymbolDrawing::uiFont(13));
+    for (int i = 0; i < picker->count(); ++i) {
+        SCOPED_TRACE(i);
+        const QAbstractButton *segment = picker->segment(i);
+        EXPECT_EQ(segment->text(), labels.at(i));
+        EXPECT_DOUBLE_EQ(segment->font().pointSizeF(), 13);
+        EXPECT_GE(segment->sizeHint().width(), thirteen.horizontalAdvance(labels.at(i)));
+    }
+
+    // Its row's label, and the row below the start number's.
+    const QWidget *row = picker->parentWidget();
+    QStringList titles;
+    for (const QLabel *label : row->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+        titles.append(label->text());
+    EXPECT_EQ(titles, QStringList { QStringLiteral("Cifras") });
+    const auto *start = m_sheet->findChild<QSpinBox *>(QStringLiteral("renameStart"));
+    ASSERT_TRUE(start);
+    EXPECT_FALSE(row->isAncestorOf(start));
+    // At the sheet's usual size the two controls start at the same place.
+    m_dialog->setFixedSize(1320, 780);
+    m_sheet->setFixedSize(1320, 780);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QPoint at = picker->mapTo(m_sheet, QPoint(0, 0));
+    EXPECT_GE(at.y(), start->mapTo(m_sheet, QPoint(0, start->height())).y());
+    EXPECT_EQ(at.x(), start->mapTo(m_sheet, QPoint(0, 0)).x());
 }
 
 // The case pickers stay on screen whichever template is chosen: the options above them change,

@@ -495,6 +495,8 @@ TEST_F(IngestSheetLongDestination, TheCardsLocationIsShortenedInItsMiddle)
     EXPECT_TRUE(shown.endsWith(QStringLiteral("bb/Final"))) << shown.toStdString();
     EXPECT_LE(where->fontMetrics().horizontalAdvance(shown), where->contentsRect().width());
     EXPECT_LE(where->geometry().right(), where->parentWidget()->width());
+    // Within the card's 18 points of padding, 8 points before them at the least.
+    EXPECT_LE(where->geometry().x() + where->width(), where->parentWidget()->width() - 18 - 8);
 }
 
 // ---- The run area's chips and cards -----------------------------------------------------------

@@ -288,11 +288,14 @@ private:
 };
 
 // The title of an option row: it asks for its whole frame, however short its text, so that the
-// row's layout gives it the frame while the row has the room.
+// row's layout gives it the frame while the row has the room. It needs at least the lines it
+// takes at its narrowest: the row is as tall as its control otherwise, and a second line of the
+// title would be cut off.
 class OptionTitle final : public QLabel
 {
 public:
     static constexpr int frame = 150;
+    static constexpr int narrowest = 100;
 
     OptionTitle(const QString &text, QWidget *parent)
         : QLabel(text, parent)
@@ -303,6 +306,7 @@ public:
     }
 
     QSize sizeHint() const override { return QSize(frame, heightForWidth(frame)); }
+    QSize minimumSizeHint() const override { return QSize(narrowest, heightForWidth(narrowest)); }
 };
 
 // An option row: its label in a 150-point frame, then the control.
@@ -316,7 +320,7 @@ QWidget *optionRow(const QString &label, QWidget *control, QWidget *parent)
     // 150 points when the column has the room, narrower before the controls must scroll; a
     // title too long for its frame takes a second line.
     title->setWordWrap(true);
-    title->setMinimumWidth(100);
+    title->setMinimumWidth(OptionTitle::narrowest);
     title->setMaximumWidth(OptionTitle::frame);
     title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     layout->addWidget(title);
@@ -613,28 +617,29 @@ QWidget *RenameSheet::makeOptionsColumn()
     });
     simple->addWidget(optionRow(QStringLiteral("Separador"), m_separator, m_simpleOptions));
 
-    auto *numbering = new QWidget;
-    auto *numberingRow = new QHBoxLayout(numbering);
-    numberingRow->setContentsMargins(0, 0, 0, 0);
-    numberingRow->setSpacing(14);
-    m_start = new StartField(SymbolDrawing::uiFont(13), numbering);
+    // The start number and, on a row of its own below it, the number of digits, both at 13
+    // points: side by side they are wider than the column at the sheet's least size.
+    m_start = new StartField(SymbolDrawing::uiFont(13), m_simpleOptions);
     m_start->setObjectName(QStringLiteral("renameStart"));
     m_start->setAlignment(Qt::AlignRight);
     connect(m_start, &QSpinBox::valueChanged, this, [this](int value) {
         if (value != RenameOptions::start(m_model.store()))
             m_model.setStart(value);
     });
-    numberingRow->addWidget(m_start);
+    simple->addWidget(optionRow(QStringLiteral("Inicio de numeración"), m_start, m_simpleOptions));
     QList<SegmentedPicker::Choice> digits;
     for (int n = 1; n <= 6; ++n)
         digits.append({ QString(n - 1, QLatin1Char('0')) + QLatin1Char('1'), double(n) });
-    m_digits = new SegmentedPicker(digits, numbering);
+    m_digits = new SegmentedPicker(digits, m_simpleOptions);
     m_digits->setToolTip(QStringLiteral("Cifras del número"));
+    // The picker's style sheet keeps its segments from taking the picker's font, so each
+    // segment is given it too.
+    m_digits->setFont(SymbolDrawing::uiFont(13));
+    for (int i = 0; i < m_digits->count(); ++i)
+        m_digits->segment(i)->setFont(m_digits->font());
     connect(m_digits, &SegmentedPicker::chosen, this,
         [this](double value) { m_model.setDigits(qint64(value)); });
-    numberingRow->addWidget(m_digits);
-    simple->addWidget(
-        optionRow(QStringLiteral("Inicio de numeración"), numbering, m_simpleOptions));
+    simple->addWidget(optionRow(QStringLiteral("Cifras"), m_digits, m_simpleOptions));
     layout->addWidget(m_simpleOptions);
 
     // The custom mode: the block editor, without its templates and without the warning about

@@ -65,6 +65,7 @@ public:
     QPushButton *renameButton() const { return m_renameButton; }
     QPushButton *cancelButton() const { return m_cancelButton; }
     QLineEdit *nameField() const { return m_nameField; }
+    SegmentedPicker *digitsPicker() const { return m_digits; }
     NamePatternEditor *patternEditor() const { return m_editor; }
     QListView *previewList() const { return m_previewList; }
     QLabel *conflictLabel() const { return m_conflicts; }

@@ -1103,6 +1103,8 @@ void IngestSheet::rebuildResult()
         setTextColor(where, secondaryTextColor(card));
         names->addWidget(where);
         header->addLayout(names, 1);
+        // At least 8 points between the names and the card's padding.
+        header->addSpacing(8);
         content->addLayout(header);
 
         const QColor pillColour = bad == 0 && runner.cancelled() ? secondaryTextColor(card) : colour;
