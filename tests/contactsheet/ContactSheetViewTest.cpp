@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -15,6 +17,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -220,6 +225,77 @@ TEST(ContactSheetView, ASpacingInTenthsStepsFromItsOwnValue)
         spin->stepBy(steps);
         EXPECT_DOUBLE_EQ(view->options().spacingMM, 2.5 + steps);
     }
+}
+
+// The logo row shows "Ninguno" or the chosen file's name; its panel offers PNG, JPEG and TIFF
+// files in either letter case, a cancelled panel changes nothing, and the clear button empties
+// the path.
+TEST(ContactSheetView, TheLogoRowChoosesAnImageFileAndClearsIt)
+{
+    Sheet sheet(1);
+    ContactSheetView *view = sheet.open();
+    auto *row = view->findChild<QWidget *>(QStringLiteral("contactWatermarkLogo"));
+    ASSERT_TRUE(row);
+    auto *name = row->findChild<QLabel *>();
+    auto *choose = row->findChild<QPushButton *>();
+    auto *clear = row->findChild<QToolButton *>();
+    ASSERT_TRUE(name && choose && clear);
+    EXPECT_EQ(choose->text(), QStringLiteral("Elegir…"));
+    EXPECT_EQ(name->accessibleName(), QStringLiteral("Ninguno"));
+    EXPECT_FALSE(clear->isVisibleTo(row));
+
+    // Opens the panel and hands it to `answer`; returns once the panel is gone.
+    auto usePanel = [&](const std::function<void(QFileDialog &)> &answer) {
+        choose->click();
+        QPointer<QFileDialog> panel = view->findChild<QFileDialog *>();
+        ASSERT_TRUE(panel);
+        answer(*panel);
+        ASSERT_TRUE(QTest::qWaitFor([&panel] { return panel.isNull(); }, 10000));
+    };
+
+    usePanel([](QFileDialog &panel) {
+        ASSERT_EQ(panel.nameFilters().size(), 1);
+        const QString filter = panel.nameFilters().first();
+        const qsizetype open = filter.indexOf(QLatin1Char('('));
+        const QStringList patterns
+            = filter.mid(open + 1, filter.lastIndexOf(QLatin1Char(')')) - open - 1)
+                  .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        // A chooser that matches the patterns with the letter case as written.
+        auto offered = [&patterns](const QString &file) {
+            return std::any_of(patterns.begin(), patterns.end(), [&file](const QString &pattern) {
+                return QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern))
+                    .match(file)
+                    .hasMatch();
+            });
+        };
+        for (const QString &file : { QStringLiteral("logo.png"), QStringLiteral("LOGO.PNG"),
+                 QStringLiteral("foto.jpg"), QStringLiteral("FOTO.JPG"),
+                 QStringLiteral("foto.jpeg"), QStringLiteral("FOTO.JPEG"),
+                 QStringLiteral("escaneo.tif"), QStringLiteral("ESCANEO.TIF"),
+                 QStringLiteral("escaneo.tiff"), QStringLiteral("ESCANEO.TIFF") })
+            EXPECT_TRUE(offered(file)) << qPrintable(file);
+        for (const QString &file : { QStringLiteral("hoja.pdf"), QStringLiteral("logo.svg") })
+            EXPECT_FALSE(offered(file)) << qPrintable(file);
+        EXPECT_EQ(panel.fileMode(), QFileDialog::ExistingFile);
+        panel.reject();
+    });
+    EXPECT_TRUE(view->options().wmLogoPath.isEmpty());
+    EXPECT_EQ(name->accessibleName(), QStringLiteral("Ninguno"));
+
+    const QString logo = sheet.dir.write(QStringLiteral("Marca del estudio.PNG"), "x");
+    usePanel([&logo](QFileDialog &panel) {
+        panel.selectFile(logo);
+        // The file dialog's own accept, reached through the dialog's public one.
+        static_cast<QDialog &>(panel).accept();
+    });
+    EXPECT_EQ(view->options().wmLogoPath, logo);
+    EXPECT_EQ(name->accessibleName(), QStringLiteral("Marca del estudio.PNG"));
+    EXPECT_TRUE(clear->isVisibleTo(row));
+
+    clear->click();
+    EXPECT_TRUE(view->options().wmLogoPath.isEmpty());
+    EXPECT_EQ(name->accessibleName(), QStringLiteral("Ninguno"));
+    EXPECT_FALSE(clear->isVisibleTo(row));
 }
 
 TEST(ContactSheetView, TemplatesMenuAndNaming)

@@ -118,7 +118,10 @@ QWidget *ContactSheetView::logoPicker(QString ContactOptions::*field, QWidget *p
     connect(choose, &QPushButton::clicked, this, [this, field] {
         auto *panel = new QFileDialog(this);
         panel->setFileMode(QFileDialog::ExistingFile);
-        panel->setNameFilter(QStringLiteral("Imágenes (*.png *.jpg *.jpeg *.tif *.tiff)"));
+        // Both letter cases: a chooser of the desktop may match the patterns case-sensitively,
+        // and a logo saved as "LOGO.PNG" is as good as "logo.png".
+        panel->setNameFilter(QStringLiteral("Imágenes (*.png *.PNG *.jpg *.jpeg *.JPG *.JPEG "
+                                            "*.tif *.tiff *.TIF *.TIFF)"));
         panel->setAttribute(Qt::WA_DeleteOnClose);
         connect(panel, &QFileDialog::fileSelected, this, [this, field](const QString &file) {
             if (!file.isEmpty())
