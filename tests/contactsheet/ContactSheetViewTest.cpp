@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QToolButton>
 
@@ -225,6 +226,73 @@ TEST(ContactSheetView, ASpacingInTenthsStepsFromItsOwnValue)
         spin->stepBy(steps);
         EXPECT_DOUBLE_EQ(view->options().spacingMM, 2.5 + steps);
     }
+}
+
+// The caption lines offer "Nada", "Número" and then every thumbnail field under its group's
+// title, which cannot be chosen; the watermark places come in their case order with their labels.
+TEST(ContactSheetView, ThePickersOfferTheirChoicesInOrder)
+{
+    using Choice = ContactSheetView::CaptionChoice;
+    QList<Choice> expected { { {}, QStringLiteral("Nada"), QStringLiteral("none") },
+        { {}, QStringLiteral("Número"), QStringLiteral("number") } };
+    for (const ThumbFields::Group &group : ThumbFields::groups()) {
+        for (const ThumbField field : group.fields)
+            expected.append(
+                { group.title, ThumbFields::title(field), ThumbFields::rawValue(field) });
+    }
+    const QList<Choice> choices = ContactSheetView::captionFieldChoices();
+    EXPECT_EQ(choices, expected);
+    EXPECT_EQ(std::count_if(choices.begin(), choices.end(),
+                  [](const Choice &choice) { return choice.value == QLatin1String("none"); }),
+        1);
+    EXPECT_EQ(choices.at(2).section, QStringLiteral("Combinaciones"));
+
+    Sheet sheet(1);
+    ContactSheetView *view = sheet.open();
+    for (const char *name : { "contactLine1", "contactLine2" }) {
+        SCOPED_TRACE(name);
+        auto *picker = view->findChild<QComboBox *>(QString::fromLatin1(name));
+        ASSERT_TRUE(picker);
+        const auto *items = qobject_cast<const QStandardItemModel *>(picker->model());
+        ASSERT_TRUE(items);
+        QList<Choice> offered;
+        QStringList headings;
+        for (int i = 0; i < picker->count(); ++i) {
+            const QStandardItem *item = items->item(i);
+            if (picker->itemData(i, Qt::AccessibleDescriptionRole) == QLatin1String("separator"))
+                continue;
+            if (!item->isEnabled()) {
+                headings.append(item->text());
+                continue;
+            }
+            offered.append({ headings.value(headings.size() - 1), picker->itemText(i),
+                picker->itemData(i).toString() });
+        }
+        EXPECT_EQ(offered, expected);
+        QStringList titles;
+        for (const ThumbFields::Group &group : ThumbFields::groups())
+            titles.append(group.title);
+        EXPECT_EQ(headings, titles);
+    }
+
+    const QList<std::pair<ContactWMPlace, QString>> places {
+        { ContactWMPlace::diagonal, QStringLiteral("En diagonal sobre cada imagen") },
+        { ContactWMPlace::center, QStringLiteral("Centrada en cada imagen") },
+        { ContactWMPlace::bottomRight, QStringLiteral("Abajo a la derecha de cada imagen") },
+        { ContactWMPlace::page, QStringLiteral("Una grande por página") },
+    };
+    auto *where = view->findChild<QComboBox *>(QStringLiteral("contactWatermarkPlace"));
+    ASSERT_TRUE(where);
+    ASSERT_EQ(where->count(), places.size());
+    ASSERT_EQ(ContactEnums::wmPlaces().size(), places.size());
+    for (int i = 0; i < int(places.size()); ++i) {
+        EXPECT_EQ(ContactEnums::wmPlaces().at(i), places.at(i).first);
+        EXPECT_EQ(ContactSheetView::watermarkPlaceLabel(places.at(i).first), places.at(i).second);
+        EXPECT_EQ(where->itemText(i), places.at(i).second);
+    }
+    EXPECT_EQ(where->currentText(), places.first().second);
+    where->setCurrentIndex(3);
+    EXPECT_EQ(view->options().wmPlace, ContactWMPlace::page);
 }
 
 // The logo row shows "Ninguno" or the chosen file's name; its panel offers PNG, JPEG and TIFF
