@@ -228,6 +228,59 @@ TEST(ContactSheetView, ASpacingInTenthsStepsFromItsOwnValue)
     }
 }
 
+// Each stepper stops at its ends, and its label follows the value it stops at.
+TEST(ContactSheetView, SteppersStopAtTheirEnds)
+{
+    struct Case
+    {
+        const char *label;
+        std::function<void(ContactOptions &)> start;
+        int steps;
+        std::function<double(const ContactOptions &)> field;
+        double value;
+        QString text;
+    };
+    const auto columns = [](const ContactOptions &o) { return double(o.columns); };
+    const auto rows = [](const ContactOptions &o) { return double(o.rows); };
+    const auto border = [](const ContactOptions &o) { return o.border; };
+    const auto captionSize = [](const ContactOptions &o) { return o.captionSize; };
+    const QList<Case> cases {
+        { "contactColumnsLabel", [](ContactOptions &o) { o.columns = 2; }, -3, columns, 1,
+            QStringLiteral("1 columnas") },
+        { "contactColumnsLabel", [](ContactOptions &o) { o.columns = 11; }, 3, columns, 12,
+            QStringLiteral("12 columnas") },
+        { "contactRowsLabel", [](ContactOptions &o) { o.rows = 1; }, -1, rows, 0,
+            QStringLiteral("Filas: las que quepan") },
+        { "contactRowsLabel", [](ContactOptions &o) { o.rows = 1; }, -3, rows, 0,
+            QStringLiteral("Filas: las que quepan") },
+        { "contactRowsLabel", [](ContactOptions &o) { o.rows = 14; }, 3, rows, 15,
+            QStringLiteral("15 filas") },
+        { "contactBorderLabel", [](ContactOptions &o) { o.border = 0.5; }, -3, border, 0,
+            QStringLiteral("Sin borde") },
+        { "contactBorderLabel", [](ContactOptions &o) { o.border = 3; }, 5, border, 4,
+            QStringLiteral("Borde de 4.0 pt") },
+        { "contactCaptionSizeLabel", [](ContactOptions &o) { o.captionSize = 5.5; }, -3,
+            captionSize, 5, QStringLiteral("Tamaño del texto: 5.0 pt") },
+        { "contactCaptionSizeLabel", [](ContactOptions &o) { o.captionSize = 11; }, 4, captionSize,
+            12, QStringLiteral("Tamaño del texto: 12.0 pt") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        ContactOptions stored;
+        c.start(stored);
+        Sheet sheet(1, stored);
+        ContactSheetView *view = sheet.open();
+        auto *spin = view->findChild<QDoubleSpinBox *>(
+            QString::fromLatin1(c.label) + QStringLiteral("Stepper"));
+        ASSERT_TRUE(spin);
+        const int direction = c.steps > 0 ? 1 : -1;
+        for (int i = 0; i != c.steps; i += direction)
+            spin->stepBy(direction);
+        EXPECT_DOUBLE_EQ(c.field(view->options()), c.value);
+        EXPECT_EQ(labelText(view, c.label), c.text);
+    }
+}
+
 // The caption lines offer "Nada", "Número" and then every thumbnail field under its group's
 // title, which cannot be chosen; the watermark places come in their case order with their labels.
 TEST(ContactSheetView, ThePickersOfferTheirChoicesInOrder)

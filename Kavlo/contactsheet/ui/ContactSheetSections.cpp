@@ -389,6 +389,7 @@ QWidget *ContactSheetView::captionSection()
     auto *sizeLabel = new QLabel(section);
     sizeLabel->setObjectName(QStringLiteral("contactCaptionSizeLabel"));
     auto *size = new QDoubleSpinBox(section);
+    size->setObjectName(QStringLiteral("contactCaptionSizeLabelStepper"));
     size->setRange(5, 12);
     size->setSingleStep(0.5);
     size->setDecimals(1);
