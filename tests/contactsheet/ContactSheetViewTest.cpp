@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -15,8 +17,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QToolButton>
 
@@ -220,6 +226,197 @@ TEST(ContactSheetView, ASpacingInTenthsStepsFromItsOwnValue)
         spin->stepBy(steps);
         EXPECT_DOUBLE_EQ(view->options().spacingMM, 2.5 + steps);
     }
+}
+
+// Each stepper stops at its ends, and its label follows the value it stops at.
+TEST(ContactSheetView, SteppersStopAtTheirEnds)
+{
+    struct Case
+    {
+        const char *label;
+        std::function<void(ContactOptions &)> start;
+        int steps;
+        std::function<double(const ContactOptions &)> field;
+        double value;
+        QString text;
+    };
+    const auto columns = [](const ContactOptions &o) { return double(o.columns); };
+    const auto rows = [](const ContactOptions &o) { return double(o.rows); };
+    const auto border = [](const ContactOptions &o) { return o.border; };
+    const auto captionSize = [](const ContactOptions &o) { return o.captionSize; };
+    const QList<Case> cases {
+        { "contactColumnsLabel", [](ContactOptions &o) { o.columns = 2; }, -3, columns, 1,
+            QStringLiteral("1 columnas") },
+        { "contactColumnsLabel", [](ContactOptions &o) { o.columns = 11; }, 3, columns, 12,
+            QStringLiteral("12 columnas") },
+        { "contactRowsLabel", [](ContactOptions &o) { o.rows = 1; }, -1, rows, 0,
+            QStringLiteral("Filas: las que quepan") },
+        { "contactRowsLabel", [](ContactOptions &o) { o.rows = 1; }, -3, rows, 0,
+            QStringLiteral("Filas: las que quepan") },
+        { "contactRowsLabel", [](ContactOptions &o) { o.rows = 14; }, 3, rows, 15,
+            QStringLiteral("15 filas") },
+        { "contactBorderLabel", [](ContactOptions &o) { o.border = 0.5; }, -3, border, 0,
+            QStringLiteral("Sin borde") },
+        { "contactBorderLabel", [](ContactOptions &o) { o.border = 3; }, 5, border, 4,
+            QStringLiteral("Borde de 4.0 pt") },
+        { "contactCaptionSizeLabel", [](ContactOptions &o) { o.captionSize = 5.5; }, -3,
+            captionSize, 5, QStringLiteral("Tamaño del texto: 5.0 pt") },
+        { "contactCaptionSizeLabel", [](ContactOptions &o) { o.captionSize = 11; }, 4, captionSize,
+            12, QStringLiteral("Tamaño del texto: 12.0 pt") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        ContactOptions stored;
+        c.start(stored);
+        Sheet sheet(1, stored);
+        ContactSheetView *view = sheet.open();
+        auto *spin = view->findChild<QDoubleSpinBox *>(
+            QString::fromLatin1(c.label) + QStringLiteral("Stepper"));
+        ASSERT_TRUE(spin);
+        const int direction = c.steps > 0 ? 1 : -1;
+        for (int i = 0; i != c.steps; i += direction)
+            spin->stepBy(direction);
+        EXPECT_DOUBLE_EQ(c.field(view->options()), c.value);
+        EXPECT_EQ(labelText(view, c.label), c.text);
+    }
+}
+
+// The caption lines offer "Nada", "Número" and then every thumbnail field under its group's
+// title, which cannot be chosen; the watermark places come in their case order with their labels.
+TEST(ContactSheetView, ThePickersOfferTheirChoicesInOrder)
+{
+    using Choice = ContactSheetView::CaptionChoice;
+    QList<Choice> expected { { {}, QStringLiteral("Nada"), QStringLiteral("none") },
+        { {}, QStringLiteral("Número"), QStringLiteral("number") } };
+    for (const ThumbFields::Group &group : ThumbFields::groups()) {
+        for (const ThumbField field : group.fields)
+            expected.append(
+                { group.title, ThumbFields::title(field), ThumbFields::rawValue(field) });
+    }
+    const QList<Choice> choices = ContactSheetView::captionFieldChoices();
+    EXPECT_EQ(choices, expected);
+    EXPECT_EQ(std::count_if(choices.begin(), choices.end(),
+                  [](const Choice &choice) { return choice.value == QLatin1String("none"); }),
+        1);
+    EXPECT_EQ(choices.at(2).section, QStringLiteral("Combinaciones"));
+
+    Sheet sheet(1);
+    ContactSheetView *view = sheet.open();
+    for (const char *name : { "contactLine1", "contactLine2" }) {
+        SCOPED_TRACE(name);
+        auto *picker = view->findChild<QComboBox *>(QString::fromLatin1(name));
+        ASSERT_TRUE(picker);
+        const auto *items = qobject_cast<const QStandardItemModel *>(picker->model());
+        ASSERT_TRUE(items);
+        QList<Choice> offered;
+        QStringList headings;
+        for (int i = 0; i < picker->count(); ++i) {
+            const QStandardItem *item = items->item(i);
+            if (picker->itemData(i, Qt::AccessibleDescriptionRole) == QLatin1String("separator"))
+                continue;
+            if (!item->isEnabled()) {
+                headings.append(item->text());
+                continue;
+            }
+            offered.append({ headings.value(headings.size() - 1), picker->itemText(i),
+                picker->itemData(i).toString() });
+        }
+        EXPECT_EQ(offered, expected);
+        QStringList titles;
+        for (const ThumbFields::Group &group : ThumbFields::groups())
+            titles.append(group.title);
+        EXPECT_EQ(headings, titles);
+    }
+
+    const QList<std::pair<ContactWMPlace, QString>> places {
+        { ContactWMPlace::diagonal, QStringLiteral("En diagonal sobre cada imagen") },
+        { ContactWMPlace::center, QStringLiteral("Centrada en cada imagen") },
+        { ContactWMPlace::bottomRight, QStringLiteral("Abajo a la derecha de cada imagen") },
+        { ContactWMPlace::page, QStringLiteral("Una grande por página") },
+    };
+    auto *where = view->findChild<QComboBox *>(QStringLiteral("contactWatermarkPlace"));
+    ASSERT_TRUE(where);
+    ASSERT_EQ(where->count(), places.size());
+    ASSERT_EQ(ContactEnums::wmPlaces().size(), places.size());
+    for (int i = 0; i < int(places.size()); ++i) {
+        EXPECT_EQ(ContactEnums::wmPlaces().at(i), places.at(i).first);
+        EXPECT_EQ(ContactSheetView::watermarkPlaceLabel(places.at(i).first), places.at(i).second);
+        EXPECT_EQ(where->itemText(i), places.at(i).second);
+    }
+    EXPECT_EQ(where->currentText(), places.first().second);
+    where->setCurrentIndex(3);
+    EXPECT_EQ(view->options().wmPlace, ContactWMPlace::page);
+}
+
+// The logo row shows "Ninguno" or the chosen file's name; its panel offers PNG, JPEG and TIFF
+// files in either letter case, a cancelled panel changes nothing, and the clear button empties
+// the path.
+TEST(ContactSheetView, TheLogoRowChoosesAnImageFileAndClearsIt)
+{
+    Sheet sheet(1);
+    ContactSheetView *view = sheet.open();
+    auto *row = view->findChild<QWidget *>(QStringLiteral("contactWatermarkLogo"));
+    ASSERT_TRUE(row);
+    auto *name = row->findChild<QLabel *>();
+    auto *choose = row->findChild<QPushButton *>();
+    auto *clear = row->findChild<QToolButton *>();
+    ASSERT_TRUE(name && choose && clear);
+    EXPECT_EQ(choose->text(), QStringLiteral("Elegir…"));
+    EXPECT_EQ(name->accessibleName(), QStringLiteral("Ninguno"));
+    EXPECT_FALSE(clear->isVisibleTo(row));
+
+    // Opens the panel and hands it to `answer`; returns once the panel is gone.
+    auto usePanel = [&](const std::function<void(QFileDialog &)> &answer) {
+        choose->click();
+        QPointer<QFileDialog> panel = view->findChild<QFileDialog *>();
+        ASSERT_TRUE(panel);
+        answer(*panel);
+        ASSERT_TRUE(QTest::qWaitFor([&panel] { return panel.isNull(); }, 10000));
+    };
+
+    usePanel([](QFileDialog &panel) {
+        ASSERT_EQ(panel.nameFilters().size(), 1);
+        const QString filter = panel.nameFilters().first();
+        const qsizetype open = filter.indexOf(QLatin1Char('('));
+        const QStringList patterns
+            = filter.mid(open + 1, filter.lastIndexOf(QLatin1Char(')')) - open - 1)
+                  .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        // A chooser that matches the patterns with the letter case as written.
+        auto offered = [&patterns](const QString &file) {
+            return std::any_of(patterns.begin(), patterns.end(), [&file](const QString &pattern) {
+                return QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern))
+                    .match(file)
+                    .hasMatch();
+            });
+        };
+        for (const QString &file : { QStringLiteral("logo.png"), QStringLiteral("LOGO.PNG"),
+                 QStringLiteral("foto.jpg"), QStringLiteral("FOTO.JPG"),
+                 QStringLiteral("foto.jpeg"), QStringLiteral("FOTO.JPEG"),
+                 QStringLiteral("escaneo.tif"), QStringLiteral("ESCANEO.TIF"),
+                 QStringLiteral("escaneo.tiff"), QStringLiteral("ESCANEO.TIFF") })
+            EXPECT_TRUE(offered(file)) << qPrintable(file);
+        for (const QString &file : { QStringLiteral("hoja.pdf"), QStringLiteral("logo.svg") })
+            EXPECT_FALSE(offered(file)) << qPrintable(file);
+        EXPECT_EQ(panel.fileMode(), QFileDialog::ExistingFile);
+        panel.reject();
+    });
+    EXPECT_TRUE(view->options().wmLogoPath.isEmpty());
+    EXPECT_EQ(name->accessibleName(), QStringLiteral("Ninguno"));
+
+    const QString logo = sheet.dir.write(QStringLiteral("Marca del estudio.PNG"), "x");
+    usePanel([&logo](QFileDialog &panel) {
+        panel.selectFile(logo);
+        // The file dialog's own accept, reached through the dialog's public one.
+        static_cast<QDialog &>(panel).accept();
+    });
+    EXPECT_EQ(view->options().wmLogoPath, logo);
+    EXPECT_EQ(name->accessibleName(), QStringLiteral("Marca del estudio.PNG"));
+    EXPECT_TRUE(clear->isVisibleTo(row));
+
+    clear->click();
+    EXPECT_TRUE(view->options().wmLogoPath.isEmpty());
+    EXPECT_EQ(name->accessibleName(), QStringLiteral("Ninguno"));
+    EXPECT_FALSE(clear->isVisibleTo(row));
 }
 
 TEST(ContactSheetView, TemplatesMenuAndNaming)

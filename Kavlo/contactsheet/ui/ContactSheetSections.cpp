@@ -118,7 +118,10 @@ QWidget *ContactSheetView::logoPicker(QString ContactOptions::*field, QWidget *p
     connect(choose, &QPushButton::clicked, this, [this, field] {
         auto *panel = new QFileDialog(this);
         panel->setFileMode(QFileDialog::ExistingFile);
-        panel->setNameFilter(QStringLiteral("Imágenes (*.png *.jpg *.jpeg *.tif *.tiff)"));
+        // Both letter cases: a chooser of the desktop may match the patterns case-sensitively,
+        // and a logo saved as "LOGO.PNG" is as good as "logo.png".
+        panel->setNameFilter(QStringLiteral("Imágenes (*.png *.PNG *.jpg *.jpeg *.JPG *.JPEG "
+                                            "*.tif *.tiff *.TIF *.TIFF)"));
         panel->setAttribute(Qt::WA_DeleteOnClose);
         connect(panel, &QFileDialog::fileSelected, this, [this, field](const QString &file) {
             if (!file.isEmpty())
@@ -309,6 +312,33 @@ QWidget *ContactSheetView::gridSection()
     return section;
 }
 
+QList<ContactSheetView::CaptionChoice> ContactSheetView::captionFieldChoices()
+{
+    QList<CaptionChoice> choices { { {}, QStringLiteral("Nada"), QStringLiteral("none") },
+        { {}, QStringLiteral("Número"), QStringLiteral("number") } };
+    for (const ThumbFields::Group &group : ThumbFields::groups()) {
+        for (const ThumbField thumbField : group.fields)
+            choices.append(
+                { group.title, ThumbFields::title(thumbField), ThumbFields::rawValue(thumbField) });
+    }
+    return choices;
+}
+
+QString ContactSheetView::watermarkPlaceLabel(ContactWMPlace place)
+{
+    switch (place) {
+    case ContactWMPlace::diagonal:
+        return QStringLiteral("En diagonal sobre cada imagen");
+    case ContactWMPlace::center:
+        return QStringLiteral("Centrada en cada imagen");
+    case ContactWMPlace::bottomRight:
+        return QStringLiteral("Abajo a la derecha de cada imagen");
+    case ContactWMPlace::page:
+        return QStringLiteral("Una grande por página");
+    }
+    return {};
+}
+
 QWidget *ContactSheetView::captionSection()
 {
     QWidget *section = box(this);
@@ -317,15 +347,16 @@ QWidget *ContactSheetView::captionSection()
                           QString ContactOptions::*field) {
         auto *picker = new QComboBox(section);
         picker->setObjectName(name);
-        picker->addItem(QStringLiteral("Nada"), QStringLiteral("none"));
-        picker->addItem(QStringLiteral("Número"), QStringLiteral("number"));
-        for (const ThumbFields::Group &group : ThumbFields::groups()) {
-            picker->insertSeparator(picker->count());
-            picker->addItem(group.title);
-            // A group title heads its fields and cannot be chosen.
-            picker->setItemData(picker->count() - 1, 0, Qt::UserRole - 1);
-            for (const ThumbField thumbField : group.fields)
-                picker->addItem(ThumbFields::title(thumbField), ThumbFields::rawValue(thumbField));
+        QString heading;
+        for (const CaptionChoice &choice : captionFieldChoices()) {
+            if (choice.section != heading) {
+                heading = choice.section;
+                picker->insertSeparator(picker->count());
+                picker->addItem(heading);
+                // A section title heads its fields and cannot be chosen.
+                picker->setItemData(picker->count() - 1, 0, Qt::UserRole - 1);
+            }
+            picker->addItem(choice.text, choice.value);
         }
         connect(picker, &QComboBox::currentIndexChanged, this, [this, picker, field](int index) {
             const QVariant value = picker->itemData(index);
@@ -358,6 +389,7 @@ QWidget *ContactSheetView::captionSection()
     auto *sizeLabel = new QLabel(section);
     sizeLabel->setObjectName(QStringLiteral("contactCaptionSizeLabel"));
     auto *size = new QDoubleSpinBox(section);
+    size->setObjectName(QStringLiteral("contactCaptionSizeLabelStepper"));
     size->setRange(5, 12);
     size->setSingleStep(0.5);
     size->setDecimals(1);
@@ -393,10 +425,9 @@ QWidget *ContactSheetView::watermarkSection()
     logo->setObjectName(QStringLiteral("contactWatermarkLogo"));
     form->addRow(plainLabel(QStringLiteral("O un logo (PNG con transparencia)"), section), logo);
     auto *place = new QComboBox(section);
-    place->addItems({ QStringLiteral("En diagonal sobre cada imagen"),
-        QStringLiteral("Centrada en cada imagen"),
-        QStringLiteral("Abajo a la derecha de cada imagen"),
-        QStringLiteral("Una grande por página") });
+    place->setObjectName(QStringLiteral("contactWatermarkPlace"));
+    for (const ContactWMPlace wmPlace : ContactEnums::wmPlaces())
+        place->addItem(watermarkPlaceLabel(wmPlace));
     connect(place, &QComboBox::currentIndexChanged, this, [this](int index) {
         change([&](ContactOptions &o) { o.wmPlace = ContactEnums::wmPlaces().value(index); });
     });

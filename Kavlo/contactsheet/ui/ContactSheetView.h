@@ -80,6 +80,19 @@ public:
     // Asks for the file and starts the sheet ("Crear PDF…").
     void createPDF();
 
+    // A choice of a caption line's picker: its text, the value it stores, and the title of the
+    // menu section that holds it (empty for "Nada" and "Número", which come first).
+    struct CaptionChoice
+    {
+        QString section;
+        QString text;
+        QString value;
+        friend bool operator==(const CaptionChoice &, const CaptionChoice &) = default;
+    };
+    static QList<CaptionChoice> captionFieldChoices();
+    // The label of a watermark place in the "Dónde" picker.
+    static QString watermarkPlaceLabel(ContactWMPlace place);
+
 Q_SIGNALS:
     void previewShown();
 
