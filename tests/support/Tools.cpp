@@ -42,6 +42,10 @@ ToolResult runTool(const QString &program, const QStringList &arguments, const Q
             ::kill(-pid, SIGKILL);
         process.kill();
         process.waitForFinished();
+        // What it printed before it was stopped tells how far it came.
+        result.out = process.readAllStandardOutput();
+        result.err = process.readAllStandardError() + "\n[stopped after "
+            + QByteArray::number(timeoutMs) + " ms]";
         return result;
     }
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;

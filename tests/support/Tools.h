@@ -6,6 +6,8 @@
 #include <QStringList>
 
 // Running outside programs from tests (exiftool, exiv2, ffmpeg, the probe).
+// What a program did. One stopped at its deadline keeps what it printed until then, with a
+// last line of its standard error saying it was stopped; its exit code stays -1.
 struct ToolResult
 {
     bool started = false;
