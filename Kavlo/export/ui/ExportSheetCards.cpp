@@ -286,6 +286,8 @@ QWidget *ExportSheet::makeFormatBody()
     m_limit = new QCheckBox(body);
     connect(m_limit, &QCheckBox::toggled, this,
         [this](bool on) { edit([on](ExportSettings &s) { s.limitKB = on; }); });
+    // No file fits a cap under 1 KB, and one above 10 GB caps nothing: the field takes what lies
+    // between, as typed.
     m_maxKB = numberField(1, 10'000'000, 80, body);
     m_maxKB->setObjectName(QStringLiteral("maxKB"));
     connect(m_maxKB, &QSpinBox::valueChanged, this,
