@@ -64,3 +64,23 @@ QString volumeDisplayName(const QString &root)
 {
     return volumeDisplayName(root, currentUserVolumes());
 }
+
+QString volumeNameHolding(const QString &path, const QList<Volume> &volumes)
+{
+    const QString clean = QDir::cleanPath(path);
+    const Volume *holder = nullptr;
+    for (const Volume &volume : volumes) {
+        const QString point = QDir::cleanPath(volume.mountPoint);
+        const bool holds = point == clean || point == QLatin1String("/")
+            || clean.startsWith(point + QLatin1Char('/'));
+        if (holds && (!holder || point.size() > QDir::cleanPath(holder->mountPoint).size()))
+            holder = &volume;
+    }
+    return holder ? volumeDisplayName(holder->mountPoint, volumes)
+                  : volumeDisplayName(clean, QList<Volume>());
+}
+
+QString volumeNameHolding(const QString &path)
+{
+    return volumeNameHolding(path, currentUserVolumes());
+}

@@ -25,3 +25,8 @@ QStringList mountedCardVolumes();
 QString volumeDisplayName(const QString &root, const QList<Volume> &volumes);
 // The same among the volumes mounted now. Blocks as currentUserVolumes() does.
 QString volumeDisplayName(const QString &root);
+// The name of the volume that holds `path` among `volumes` (the one mounted deepest above it),
+// as volumeDisplayName() names it; the last component of `path` when none of them holds it.
+QString volumeNameHolding(const QString &path, const QList<Volume> &volumes);
+// The same among the volumes mounted now. Blocks as currentUserVolumes() does.
+QString volumeNameHolding(const QString &path);

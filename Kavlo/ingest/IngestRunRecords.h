@@ -65,6 +65,9 @@ struct DestResult
     int verifyBad = 0;
     bool verifiedDone = false;
     QStringList errors; // "<card file name>: <message>"
+    // The name of the volume that holds root, as the run found it; empty when it looked for
+    // none. Not stored with the run's records.
+    QString volume;
 
     QJsonObject toJson() const;
     static DestResult fromJson(const QJsonObject &object);

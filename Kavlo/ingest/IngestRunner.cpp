@@ -149,8 +149,9 @@ void IngestRunner::start(const QList<PlannedFile> &plan, const QStringList &dest
     input.iptcTemplate = iptcTemplate;
     const QPointer<IngestRunner> self(this);
     // The run ends on its own, and publishes only to a living runner.
-    m_work = QtConcurrent::run(&ingestPool(), [self, input, onFinish = std::move(onFinish)] {
-        const CopyRunOutcome outcome = runCopy(input, [self](const CopyRunOutcome &soFar) {
+    const auto namer = m_volumeNamer;
+    m_work = QtConcurrent::run(&ingestPool(), [self, input, namer, onFinish = std::move(onFinish)] {
+        CopyRunOutcome outcome = runCopy(input, [self](const CopyRunOutcome &soFar) {
             qint64 bytes = 0;
             for (const CopyRecord &record : soFar.records)
                 bytes += record.size;
@@ -160,6 +161,10 @@ void IngestRunner::start(const QList<PlannedFile> &plan, const QStringList &dest
                 runner->beginPhase(IngestPhase::verifying, soFar.records.size(), bytes);
             });
         });
+        if (namer) {
+            for (DestResult &dest : outcome.dests)
+                dest.volume = namer(dest.root);
+        }
         onMainThread(
             self, [outcome, onFinish](IngestRunner *runner) { runner->finish(outcome, onFinish); });
     });

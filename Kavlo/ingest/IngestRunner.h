@@ -66,6 +66,12 @@ public:
     // while a run or a check is under way.
     void start(const QList<PlannedFile> &plan, const QStringList &destinations, bool fullVerify,
         const std::optional<ImportTemplate> &iptcTemplate, std::function<void()> onFinish);
+    // How a run names the volume that holds each destination (DestResult::volume), on the
+    // run's thread: it may block. Without one the names stay empty.
+    void setVolumeNamer(std::function<QString(const QString &)> namer)
+    {
+        m_volumeNamer = std::move(namer);
+    }
     // Reads the last run's copies back again; nothing while a run or check is under way or when
     // there is nothing to check.
     void verifyNow();
@@ -138,4 +144,5 @@ private:
     QTimer *m_timer = nullptr;
     QList<CopyRecord> m_records;
     QFuture<void> m_work;
+    std::function<QString(const QString &)> m_volumeNamer;
 };

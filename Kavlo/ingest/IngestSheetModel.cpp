@@ -55,6 +55,7 @@ IngestSheetModel::Hooks IngestSheetModel::Hooks::system()
     hooks.scan = scanIngestItems;
     hooks.ejector = VolumeMonitor::ejectWithUDisks;
     hooks.history = ImportHistory::read;
+    hooks.volumeName = [](const QString &path) { return volumeNameHolding(path); };
     return hooks;
 }
 
@@ -71,6 +72,7 @@ IngestSheetModel::IngestSheetModel(Preferences &preferences, Hooks hooks, QObjec
             selectSource(*m_source);
         Q_EMIT changed();
     });
+    m_runner->setVolumeNamer(m_hooks.volumeName);
     connect(m_runner, &IngestRunner::phaseChanged, this, &IngestSheetModel::changed);
     // Quitting in the middle of a run stops it at its next chunk rather than leaving a
     // temporary copy on the disks.

@@ -45,6 +45,8 @@ public:
         // Tells the application which folders a run wrote into (its copies' folders and those
         // above them up to the disks' roots), after every run, also one cut short.
         std::function<void(const QStringList &)> wroteFolders;
+        // The name of the volume that holds a folder. Blocks; called off the main thread.
+        std::function<QString(const QString &)> volumeName;
         // The import history's keys, and whether its file is damaged.
         std::function<ImportHistory::Contents()> history;
 

@@ -355,6 +355,13 @@ QString ingestSpeedText(qint64 bytesDone, const QDateTime &phaseStart, const QDa
     return formatFixed(double(bytesDone) / elapsed / 1000000.0, 0) + QStringLiteral(" MB/s");
 }
 
+QString ingestLocationLine(const DestResult &dest)
+{
+    const QString clean = QDir::cleanPath(dest.root);
+    const QString last = clean == QLatin1String("/") ? clean : clean.section(QLatin1Char('/'), -1);
+    return (dest.volume.isEmpty() ? last : dest.volume) + QStringLiteral(" › ") + last;
+}
+
 QString ingestRevealFolder(const DestResult &dest, const std::optional<QString> &resultFolder,
     const QList<DestResult> &dests)
 {

@@ -142,6 +142,10 @@ QString ingestFileCountText(qint64 done, qint64 total);
 // "2 MB/s"); empty within its first second.
 QString ingestSpeedText(qint64 bytesDone, const QDateTime &phaseStart, const QDateTime &now);
 
+// Where a destination's copies went, as its card names it: the volume that holds its root, " › ",
+// the root's last component; the root's last component stands for a volume that has no name.
+QString ingestLocationLine(const DestResult &dest);
+
 // The folder "Mostrar en el gestor de archivos" opens for a destination: the result folder on
 // the work disk, the same folder below the backup disk's root on the backup disk (its root when
 // the result folder is not under the work disk's root).

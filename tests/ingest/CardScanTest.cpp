@@ -112,6 +112,42 @@ TEST(CardScan, VolumesAreShownByLabelElseByTheirFolderName)
     }
 }
 
+TEST(CardScan, AFolderIsOnTheVolumeMountedDeepestAboveIt)
+{
+    Volume card;
+    card.mountPoint = QStringLiteral("/media/ana/3A1F-0C22");
+    card.name = QStringLiteral("EOS_DIGITAL");
+    Volume unnamed;
+    unnamed.mountPoint = QStringLiteral("/mnt/copias");
+    Volume root;
+    root.mountPoint = QStringLiteral("/");
+    root.name = QStringLiteral("/");
+    const struct
+    {
+        QList<Volume> volumes;
+        QString path;
+        QString name;
+    } cases[] = {
+        { { card, unnamed, root }, QStringLiteral("/media/ana/3A1F-0C22/DCIM/100EOS"),
+            QStringLiteral("EOS_DIGITAL") },
+        { { card, unnamed, root }, QStringLiteral("/media/ana/3A1F-0C22"),
+            QStringLiteral("EOS_DIGITAL") },
+        // A volume without a label goes by its folder's name.
+        { { card, unnamed, root }, QStringLiteral("/mnt/copias/2026/Boda/"),
+            QStringLiteral("copias") },
+        { { card, unnamed, root }, QStringLiteral("/home/ana/Fotos"), QStringLiteral("/") },
+        // A folder whose name only begins like a volume's is not on it.
+        { { card, unnamed, root }, QStringLiteral("/media/ana/3A1F-0C22X/Fotos"),
+            QStringLiteral("/") },
+        // On no volume known: the folder's own name.
+        { { card }, QStringLiteral("/srv/fotos/Trabajos"), QStringLiteral("Trabajos") },
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.path.toStdString());
+        EXPECT_EQ(volumeNameHolding(testCase.path, testCase.volumes), testCase.name);
+    }
+}
+
 QStringList relativePaths(const QList<IngestItem> &items, const QString &root)
 {
     QStringList paths;

@@ -471,6 +471,32 @@ TEST(IngestSheetTexts, SpeedRoundsExactHalvesToEven)
     }
 }
 
+TEST(IngestSheetTexts, TheLocationLineNamesTheVolumeThenTheFolder)
+{
+    const struct
+    {
+        QString volume;
+        QString root;
+        QString line;
+    } cases[] = {
+        { QStringLiteral("SSD Fotos"), QStringLiteral("/media/ana/SSD Fotos/Trabajos"),
+            QStringLiteral("SSD Fotos › Trabajos") },
+        { QStringLiteral("SSD Fotos"), QStringLiteral("/media/ana/SSD Fotos/Trabajos/"),
+            QStringLiteral("SSD Fotos › Trabajos") },
+        // A volume the run found no name for stands as the folder's name.
+        { QString(), QStringLiteral("/media/ana/SSD Fotos/Trabajos"),
+            QStringLiteral("Trabajos › Trabajos") },
+        { QStringLiteral("/"), QStringLiteral("/"), QStringLiteral("/ › /") },
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.root.toStdString());
+        DestResult dest;
+        dest.root = testCase.root;
+        dest.volume = testCase.volume;
+        EXPECT_EQ(ingestLocationLine(dest), testCase.line);
+    }
+}
+
 TEST(IngestSheetTexts, RevealFolder)
 {
     const DestResult work { 0, "/media/a/Trabajos", 1, 0, 0, 0, 0, false, {} };

@@ -59,6 +59,8 @@ protected:
     // The card's folder, below the test's folder, and the cards the sheet lists.
     QString m_cardName = QStringLiteral("card");
     std::function<QList<Volume>()> m_cards = [] { return QList<Volume>(); };
+    // The volume every folder is on.
+    QString m_volumeName = QStringLiteral("Disco de pruebas");
 
     void SetUp() override
     {
@@ -73,6 +75,7 @@ protected:
 
         IngestSheetModel::Hooks hooks = IngestSheetModel::Hooks::system();
         hooks.cards = m_cards;
+        hooks.volumeName = [name = m_volumeName](const QString &) { return name; };
         hooks.ejector = [](const Volume &) { return QString(); };
         hooks.openFolder = [](const QString &) {};
         if (m_history)
@@ -458,10 +461,10 @@ TEST_F(IngestSheetBySession, TheSheetAndTheResultSayWhereTheFilesReallyGo)
     waitForPhase(IngestPhase::finished);
     const QString copies = m_dest + QLatin1Char('/') + folder;
     EXPECT_EQ(QDir(copies).entryList(QDir::Files).size(), 3);
-    // The card names that folder, not the disk's root.
+    // The card names the volume that holds the disk's folder, then that folder.
     auto *where = m_sheet->findChild<ElidedLabel *>(QStringLiteral("destFolder"));
     ASSERT_TRUE(where);
-    EXPECT_EQ(where->text(), copies);
+    EXPECT_EQ(where->text(), QStringLiteral("Disco de pruebas › ") + m_destName);
     EXPECT_TRUE(QTest::qWaitFor([where] { return where->isVisible(); }, 10000));
 }
 
@@ -473,8 +476,8 @@ class IngestSheetLongDestination : public IngestSheetWidget
 protected:
     IngestSheetLongDestination()
     {
-        m_destName = QStringLiteral("Archivo fotográfico/") + QString(120, u'a') + QLatin1Char('/')
-            + QString(120, u'b') + QStringLiteral("/Final");
+        m_destName = QStringLiteral("Archivo fotográfico/") + QString(120, u'a')
+            + QStringLiteral("/Final ") + QString(240, u'b') + QStringLiteral(" fin");
     }
 };
 
@@ -486,13 +489,13 @@ TEST_F(IngestSheetLongDestination, TheCardsLocationIsShortenedInItsMiddle)
     waitForPhase(IngestPhase::finished);
     auto *where = m_sheet->findChild<ElidedLabel *>(QStringLiteral("destFolder"));
     ASSERT_TRUE(where);
-    EXPECT_EQ(where->text(), m_dest);
+    EXPECT_EQ(where->text(), QStringLiteral("Disco de pruebas › ") + QFileInfo(m_dest).fileName());
     ASSERT_TRUE(QTest::qWaitFor([where] { return where->isVisible(); }, 10000));
     // Its start and its end stay, "…" between them, on one line within the card.
     const QString shown = where->shown();
     EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
-    EXPECT_TRUE(shown.startsWith(m_dest.left(8))) << shown.toStdString();
-    EXPECT_TRUE(shown.endsWith(QStringLiteral("bb/Final"))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Disco de pruebas › Final"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("bbb fin"))) << shown.toStdString();
     EXPECT_LE(where->fontMetrics().horizontalAdvance(shown), where->contentsRect().width());
     EXPECT_LE(where->geometry().right(), where->parentWidget()->width());
     // Within the card's 18 points of padding, 8 points before them at the least.

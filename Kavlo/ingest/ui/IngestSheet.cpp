@@ -1096,7 +1096,7 @@ void IngestSheet::rebuildResult()
         auto *where = new ElidedLabel(card, ElidedText::inMiddle);
         where->setObjectName(QStringLiteral("destFolder"));
         where->setTextFormat(Qt::PlainText);
-        where->setText(ingestRevealFolder(dest, runner.resultFolder(), dests));
+        where->setText(ingestLocationLine(dest));
         QFont whereFont = where->font();
         whereFont.setPointSizeF(12);
         where->setFont(whereFont);
