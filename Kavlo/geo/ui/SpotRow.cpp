@@ -126,8 +126,11 @@ void SpotRow::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRect area = rect();
     const QRect thumbRect = this->thumbRect();
-    const QImage *image = m_cluster.photos.isEmpty() ? nullptr : m_thumbs.image(m_cluster.photos.first());
-    StripThumb::paintSmallThumb(painter, QRectF(thumbRect), image);
+    if (m_cluster.photos.isEmpty())
+        m_picture = QImage();
+    else
+        m_thumbs.follow(m_cluster.photos.first(), m_picture);
+    StripThumb::paintSmallThumb(painter, QRectF(thumbRect), &m_picture);
 
     const int textLeft = thumbRect.right() + 11;
     const int chevron = 14;

@@ -3,6 +3,7 @@
 #include "geo/GeoSheet.h"
 
 #include <QAbstractButton>
+#include <QImage>
 
 #include <optional>
 
@@ -45,5 +46,7 @@ private:
     GeoThumbs &m_thumbs;
     GeoCluster m_cluster;
     std::optional<QString> m_name;
+    // The picture shown; kept while the picture of a new first photo is on its way.
+    QImage m_picture;
     QString m_lookedUp; // the spot id whose name was asked for while the row is on screen
 };
