@@ -31,6 +31,7 @@ public:
     static QString countText(qsizetype photos);
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     bool event(QEvent *event) override;
@@ -39,6 +40,10 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // From the picture to the texts, and the chevron with the room before it.
+    static constexpr int kTextGap = 11;
+    static constexpr int kChevronRoom = 14 + 10;
+
     void lookUp();
     // Where the first photo's small thumbnail is drawn: at the leading edge, centred up and down.
     QRect thumbRect() const;
