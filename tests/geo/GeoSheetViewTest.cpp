@@ -38,12 +38,14 @@
 #include <QPushButton>
 #include <QPropertyAnimation>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -704,6 +706,69 @@ TEST(SpotRowThumbnail, FittedInsideItsTileWithRoundedCorners)
         if (!c.tileBeside)
             EXPECT_FALSE(isRed(shot.pixelColor(0, top)));
     }
+    ImagePipeline::shared().thumbCache().clear();
+    ImagePipeline::shared().purge();
+}
+
+// A spot row whose spot gets another first photo shows the picture it had until the new
+// photo's thumbnail comes; a photo with no thumbnail leaves the faint tile once that is known.
+TEST(SpotRowThumbnail, KeepsItsPictureUntilItsNewFirstPhotosThumbnailComes)
+{
+    TempDir dir;
+    const auto red = geoPhoto(QStringLiteral("rojo.jpg"), locatedMeta(43.0, -8.0));
+    cacheRedThumbnail(*red, QSize(400, 300));
+    const auto blue = solidJpegPhoto(
+        dir.filePath(QStringLiteral("azul.jpg")), Qt::blue, locatedMeta(43.0, -8.0));
+    ASSERT_TRUE(blue);
+    const auto none = geoPhoto(QStringLiteral("sin-archivo.jpg"), locatedMeta(43.0, -8.0));
+    GeoThumbs thumbs;
+    SpotRow row(thumbs);
+    row.resize(300, 43);
+    const QPoint middle(22, (43 - 33) / 2 + 16);
+    const auto spotOf = [&](const std::shared_ptr<Photo> &first) {
+        QList<std::shared_ptr<Photo>> photos = { first };
+        for (const auto &photo : { red, blue, none }) {
+            if (photo != first)
+                photos.append(photo);
+        }
+        return GeoCluster { QStringLiteral("43.00,-8.00"), { 43.0, -8.0 }, photos };
+    };
+    const auto pictureColour = [&] { return row.grab().toImage().pixelColor(middle); };
+    row.setCluster(spotOf(red));
+    ASSERT_TRUE(isRed(pictureColour()));
+    // The faint tile alone, as a row shows it for a photo known to have no thumbnail.
+    const auto tileColour = [&] {
+        SpotRow bare(thumbs);
+        bare.resize(300, 43);
+        bare.setCluster(spotOf(none));
+        return bare.grab().toImage().pixelColor(middle);
+    };
+    const auto isBlue
+        = [](const QColor &c) { return c.blue() > 200 && c.red() < 60 && c.green() < 60; };
+
+    QSignalSpy arrived(&thumbs, &GeoThumbs::arrived);
+    const auto answered = [&](const std::shared_ptr<Photo> &photo) {
+        return QTest::qWaitFor(
+            [&] {
+                return std::any_of(
+                    arrived.cbegin(), arrived.cend(), [&](const QList<QVariant> &args) {
+                        return args.first().toUuid() == photo->id();
+                    });
+            },
+            30000);
+    };
+    row.setCluster(spotOf(blue));
+    // Asked for now; its answer cannot come before the event loop runs.
+    EXPECT_TRUE(isRed(pictureColour()));
+    ASSERT_TRUE(answered(blue));
+    EXPECT_TRUE(isBlue(pictureColour()));
+
+    row.setCluster(spotOf(none));
+    EXPECT_TRUE(isBlue(pictureColour()));
+    ASSERT_TRUE(answered(none));
+    const QColor after = pictureColour();
+    EXPECT_FALSE(isBlue(after));
+    EXPECT_EQ(after, tileColour());
     ImagePipeline::shared().thumbCache().clear();
     ImagePipeline::shared().purge();
 }

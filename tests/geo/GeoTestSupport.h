@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QHostAddress>
+#include <QImage>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTimeZone>
@@ -45,6 +46,24 @@ inline std::shared_ptr<Photo> geoPhoto(const QString &name, const std::optional<
     item.url = QStringLiteral("/fotos/") + name;
     item.previewURL = item.url;
     item.files = {item.url};
+    auto photo = Photo::make(item);
+    if (meta)
+        photo->setMeta(meta);
+    return photo;
+}
+
+// A photo of a real JPEG at `path`, all of one colour, with the given metadata summary.
+inline std::shared_ptr<Photo> solidJpegPhoto(
+    const QString &path, const QColor &colour, const std::optional<PhotoMeta> &meta = {})
+{
+    QImage picture(120, 90, QImage::Format_RGB32);
+    picture.fill(colour);
+    if (!picture.save(path, "JPEG", 95))
+        return nullptr;
+    ScannedItem item;
+    item.url = path;
+    item.previewURL = path;
+    item.files = { path };
     auto photo = Photo::make(item);
     if (meta)
         photo->setMeta(meta);

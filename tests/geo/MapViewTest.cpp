@@ -9,7 +9,9 @@
 #include "views/common/Symbol.h"
 #include "geo/ui/GeoThumbs.h"
 #include "geo/ui/MapView.h"
+#include "imaging/ImageBox.h"
 #include "imaging/ImagePipeline.h"
+#include "imaging/MemoryImageCache.h"
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
 #include "model/BackgroundTask.h"
@@ -747,6 +749,67 @@ TEST_F(MapViewTest, APinMovesIntoAndOutOfItsSelectedLookAlongAnEaseOut)
     now += MapView::kPinMs;
     view.grab();
     EXPECT_EQ(view.pinSelection(cluster.id), 1.0);
+}
+
+// A pin whose cluster gets another first photo shows the picture it had until the new photo's
+// thumbnail comes; a photo with no thumbnail leaves the placeholder once that is known.
+TEST_F(MapViewTest, APinKeepsItsPictureUntilItsNewFirstPhotosThumbnailComes)
+{
+    Preferences::shared().setValue(QStringLiteral("geo.tileURL"),
+        QString(QUrl::fromLocalFile(m_dir.path()).toString() + QStringLiteral("/{z}/{x}/{y}.png")));
+    const auto red = geoPhoto(QStringLiteral("rojo.jpg"), locatedMeta(40.0, -3.8));
+    QImage redPicture(120, 90, QImage::Format_RGB32);
+    redPicture.fill(Qt::red);
+    ImagePipeline::shared().thumbCache().insert(ImagePipeline::thumbKey(*red),
+        std::make_shared<ImageBox>(redPicture, 0), redPicture.sizeInBytes());
+    const auto blue = solidJpegPhoto(
+        m_dir.filePath(QStringLiteral("azul.jpg")), Qt::blue, locatedMeta(40.0, -3.8));
+    ASSERT_TRUE(blue);
+    const auto none = geoPhoto(QStringLiteral("sin-archivo.jpg"), locatedMeta(40.0, -3.8));
+
+    MapView &view = viewOver({red, blue, none});
+    view.setCamera({40.0, -3.8, 0.25, 0.5}, false);
+    ASSERT_EQ(m_sheet->derived().locatedClusters.size(), 1);
+    const QString clusterID = m_sheet->derived().locatedClusters.first().id;
+    const QPointF tip = view.pointOf(m_sheet->derived().locatedClusters.first().coord);
+    const QPoint middle = (tip - QPointF(0, ClusterPin::kTipHeight + ClusterPin::kTile / 2)).toPoint();
+    const auto pinColour = [&] { return view.grab().toImage().pixelColor(middle); };
+    const auto near = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40
+            && std::abs(a.blue() - b.blue()) < 40;
+    };
+    const QColor placeholder = QColor::fromRgbF(0.2f, 0.2f, 0.2f);
+    EXPECT_TRUE(near(pinColour(), Qt::red));
+
+    QSignalSpy arrived(&m_thumbs, &GeoThumbs::arrived);
+    struct Step {
+        std::shared_ptr<Photo> first;
+        QColor before;
+        QColor after;
+    };
+    const QList<Step> steps = {{blue, Qt::red, Qt::blue}, {none, Qt::blue, placeholder}};
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.first->name().toStdString());
+        PhotoList order = {step.first};
+        for (const auto &photo : {red, blue, none}) {
+            if (photo != step.first)
+                order.append(photo);
+        }
+        m_state->setVisible(order);
+        m_sheet->update();
+        ASSERT_EQ(m_sheet->derived().locatedClusters.size(), 1);
+        ASSERT_EQ(m_sheet->derived().locatedClusters.first().id, clusterID);
+        ASSERT_EQ(m_sheet->derived().locatedClusters.first().photos.first(), step.first);
+        // Asked for now; its answer cannot come before the event loop runs.
+        EXPECT_TRUE(near(pinColour(), step.before)) << pinColour().name().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return std::any_of(arrived.cbegin(), arrived.cend(), [&](const QList<QVariant> &args) {
+                return args.first().toUuid() == step.first->id();
+            });
+        }, 30000));
+        EXPECT_TRUE(near(pinColour(), step.after)) << pinColour().name().toStdString();
+    }
+    ImagePipeline::shared().thumbCache().clear();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "geo/ui/PlaceTab.h"
 #include "geo/ui/PlacesTab.h"
 #include "geo/ui/RouteTab.h"
+#include "views/common/ElidedLabel.h"
 #include "views/common/SegmentedPicker.h"
 
 #include <QAbstractButton>
@@ -65,6 +66,13 @@ TEST_F(SidePanel, EveryTabFitsTheColumn)
     sheet().stripSel = {m_photos[0]->id(), m_photos[1]->id()};
     sheet().picked = GeoCoordinate{43.36, -8.41};
     sheet().pickedName = QStringLiteral("Un lugar con un nombre muy largo que no cabe en una línea del panel");
+    // The active photo has a position and a long name: the take button shows it.
+    const QString longName = QStringLiteral("astronauta-en-la-estación-espacial-1024.jpg");
+    m_photos.append(geoPhoto(longName, locatedMeta(43.3, -8.4)));
+    m_state->setPhotos(m_photos);
+    m_state->setVisible(m_photos);
+    sheet().update();
+    sheet().activeID = m_photos.last()->id();
     sheet().update();
     for (const GeoTab tab : {GeoTab::place, GeoTab::route, GeoTab::places}) {
         SCOPED_TRACE(int(tab));
@@ -86,6 +94,16 @@ TEST_F(SidePanel, EveryTabFitsTheColumn)
                 << "» is cut off at the right";
         }
     }
+    // The take button shortens the name it does not have room for, and says so.
+    choose(GeoTab::place);
+    QPushButton *take = panel().placeTab()->takeButton();
+    ASSERT_TRUE(take->isVisibleTo(panel().placeTab()));
+    EXPECT_EQ(take->text(), QStringLiteral("Tomar el de «") + longName + QStringLiteral("»"));
+    const auto *shown = take->findChild<ElidedLabel *>();
+    ASSERT_NE(shown, nullptr);
+    const QString drawn = shown->shown();
+    EXPECT_TRUE(drawn.startsWith(QStringLiteral("Tomar el de «astr"))) << drawn.toStdString();
+    EXPECT_TRUE(drawn.endsWith(QStringLiteral("…»"))) << drawn.toStdString();
     // The route's button to place the photos lies whole in the column.
     choose(GeoTab::route);
     QPushButton *apply = nullptr;

@@ -20,21 +20,30 @@ const QImage *GeoThumbs::image(const std::shared_ptr<Photo> &photo)
         m_images.insert(id, new QImage(std::move(cached)));
         return m_images.object(id);
     }
-    if (m_asked.contains(id))
+    if (m_waiting.contains(id) || m_missing.contains(id))
         return nullptr;
-    m_asked.insert(id);
+    m_waiting.insert(id);
     auto *watcher = new QFutureWatcher<QImage>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, id] {
         watcher->deleteLater();
-        if (watcher->future().isCanceled() || watcher->future().resultCount() == 0)
-            return;
-        const QImage answer = watcher->result();
+        m_waiting.remove(id);
+        const QFuture<QImage> future = watcher->future();
+        const QImage answer
+            = future.isCanceled() || future.resultCount() == 0 ? QImage() : future.result();
         if (answer.isNull())
-            return;
-        m_asked.remove(id);
-        m_images.insert(id, new QImage(answer));
+            m_missing.insert(id);
+        else
+            m_images.insert(id, new QImage(answer));
         Q_EMIT arrived(id);
     });
     watcher->setFuture(pipeline.thumbnail(photo));
     return nullptr;
+}
+
+void GeoThumbs::follow(const std::shared_ptr<Photo> &photo, QImage &shown)
+{
+    if (const QImage *image = this->image(photo))
+        shown = *image;
+    else if (!m_waiting.contains(photo->id()))
+        shown = QImage();
 }

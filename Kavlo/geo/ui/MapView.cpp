@@ -471,30 +471,43 @@ void MapView::paintLayers(QPainter &painter)
     m_pinAreas.clear();
     const qint64 now = m_clock();
     QHash<QString, PinMove> pins;
+    QHash<QString, QImage> pictures;
     bool moving = false;
     for (const GeoCluster &cluster : d.locatedClusters) {
         const QPointF tip = pointOf(cluster.coord);
-        if (!visibleArea.adjusted(0, 0, 0, 80).contains(tip))
+        if (!visibleArea.adjusted(0, 0, 0, 80).contains(tip)) {
+            // A pin off the view keeps its picture for when it comes back.
+            const auto kept = m_pinPictures.constFind(cluster.id);
+            if (kept != m_pinPictures.constEnd())
+                pictures.insert(cluster.id, *kept);
             continue;
+        }
         bool selected = false;
         for (qsizetype i = 0; !selected && !d.openCard.isEmpty() && i < cluster.photos.size(); ++i)
             selected = d.openCard.contains(cluster.photos[i]->id());
-        const QImage *image = cluster.photos.isEmpty() ? nullptr : m_thumbs.image(cluster.photos.first());
+        // A pin given another first photo keeps its picture until the new one's comes.
+        QImage image;
+        if (!cluster.photos.isEmpty()) {
+            image = m_pinPictures.value(cluster.id);
+            m_thumbs.follow(cluster.photos.first(), image);
+            pictures.insert(cluster.id, image);
+        }
         const double selection = followPin(pins, cluster.id, selected, now);
         if (selection == 0 || selection == 1) {
             painter.drawImage(snapped(tip - ClusterPin::kSpriteTip, devicePixelRatioF()),
-                              pinSprite(image, cluster.photos.size(), selection == 1));
+                pinSprite(&image, cluster.photos.size(), selection == 1));
         } else {
             // On its way between the two looks it is drawn in place, not from a kept sprite.
             painter.save();
             painter.setFont(font());
-            ClusterPin::paint(painter, tip, image, cluster.photos.size(), selection);
+            ClusterPin::paint(painter, tip, &image, cluster.photos.size(), selection);
             painter.restore();
             moving = true;
         }
         m_pinAreas.append({ClusterPin::frame(tip, selected), cluster});
     }
     m_pins = std::move(pins);
+    m_pinPictures = std::move(pictures);
     if (moving)
         m_pinFrame.start();
     // 7. The hover ring.

@@ -131,6 +131,8 @@ private:
     QVariantAnimation m_move;
     QVariantAnimation m_pulse;
     QHash<QString, PinMove> m_pins;
+    // The picture each cluster's pin showed last, by cluster.
+    QHash<QString, QImage> m_pinPictures;
     std::function<qint64()> m_clock;
     QTimer m_pinFrame;
     QTimer m_wheelSettle;

@@ -10,6 +10,7 @@
 #include "settings/ui/SSection.h"
 #include "views/common/Accent.h"
 #include "views/common/DialogButtons.h"
+#include "views/common/ElidedLabel.h"
 #include "views/common/Symbol.h"
 #include "views/common/WrapCheckBox.h"
 
@@ -17,6 +18,8 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -38,6 +41,67 @@ QWidget *iconLine(const QString &symbol, const QColor &iconColor, const QString 
     row->addWidget(label, 1);
     return line;
 }
+
+// A push button whose text ends with a name in guillemets: it asks for room for the whole text
+// and, given less, shows the name shortened inside its guillemets (ElidedText::quotedName), so
+// that a long photo name never pushes the tab wider than its column. text() stays whole.
+class QuotedNameButton final : public QPushButton
+{
+    Q_OBJECT
+
+public:
+    explicit QuotedNameButton(QWidget *parent)
+        : QPushButton(parent)
+        , m_label(new ElidedLabel(this, ElidedText::quotedName))
+    {
+        setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
+        m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_label->setAlignment(Qt::AlignCenter);
+        QPalette colours = m_label->palette();
+        for (const auto group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
+            colours.setColor(
+                group, QPalette::WindowText, colours.color(group, QPalette::ButtonText));
+        }
+        m_label->setPalette(colours);
+        // The label stands where the button writes its own text.
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        constexpr int kWide = 1000;
+        const int padding
+            = style()
+                  ->sizeFromContents(QStyle::CT_PushButton, &option, QSize(kWide, 10), this)
+                  .width()
+            - kWide;
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(padding / 2, 0, padding - padding / 2, 0);
+        row->addWidget(m_label);
+    }
+
+    void setQuotedText(const QString &text)
+    {
+        setText(QString(text).replace(u'&', QStringLiteral("&&")));
+        m_label->setText(text);
+    }
+
+    // The push button's own least size is its whole text's.
+    QSize minimumSizeHint() const override
+    {
+        return { layout()->minimumSize().width(), QPushButton::minimumSizeHint().height() };
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        painter.drawControl(QStyle::CE_PushButton, option);
+    }
+
+private:
+    ElidedLabel *m_label = nullptr;
+};
 
 } // namespace
 
@@ -93,7 +157,7 @@ PlaceTab::PlaceTab(GeoSheet &sheet, CoreState &state, QWidget *parent)
     connect(m_pick, &QPushButton::clicked, &m_sheet, &GeoSheet::togglePicking);
     pickRow->addWidget(m_pick);
     pickRow->addStretch(1);
-    m_take = new QPushButton(choose);
+    m_take = new QuotedNameButton(choose);
     m_take->setToolTip(QStringLiteral("Usar la ubicación de la imagen activa para situar otras"));
     connect(m_take, &QPushButton::clicked, &m_sheet, [this] {
         if (const auto active = m_sheet.activePhoto()) {
@@ -192,8 +256,8 @@ void PlaceTab::refresh()
     const bool canTake = active && GeoSheet::photoCoordinate(*active);
     m_take->setVisible(canTake);
     if (canTake)
-        m_take->setText(QString(QStringLiteral("Tomar el de «") + active->name() + QStringLiteral("»"))
-                            .replace(u'&', QStringLiteral("&&")));
+        static_cast<QuotedNameButton *>(m_take)->setQuotedText(
+            QStringLiteral("Tomar el de «") + active->name() + QStringLiteral("»"));
 
     m_point->setVisible(m_sheet.picked.has_value());
     if (!m_sheet.picked)
@@ -216,3 +280,5 @@ void PlaceTab::refresh()
         m_nameField->setFocus(Qt::OtherFocusReason);
     m_save->setEnabled(!trimmingSpaces(m_sheet.newPlaceName).isEmpty());
 }
+
+#include "PlaceTab.moc"

@@ -24,6 +24,8 @@ SpotRow::SpotRow(GeoThumbs &thumbs, QWidget *parent)
     : QAbstractButton(parent), m_thumbs(thumbs)
 {
     setCursor(Qt::PointingHandCursor);
+    // Narrower than it asks for, its texts shorten themselves.
+    setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
     connect(&m_thumbs, &GeoThumbs::arrived, this, [this](const QUuid &id) {
         if (!m_cluster.photos.isEmpty() && m_cluster.photos.first()->id() == id)
             update();
@@ -100,6 +102,14 @@ QSize SpotRow::sizeHint() const
     return {300, kThumb.height() + 10};
 }
 
+QSize SpotRow::minimumSizeHint() const
+{
+    // The picture, the chevron and room for a few letters.
+    return { kThumb.width() + kTextGap + fontMetrics().horizontalAdvance(QStringLiteral("Abc…"))
+            + kChevronRoom,
+        sizeHint().height() };
+}
+
 QRect SpotRow::thumbRect() const
 {
     return { QPoint(0, (height() - kThumb.height()) / 2), kThumb };
@@ -126,12 +136,15 @@ void SpotRow::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRect area = rect();
     const QRect thumbRect = this->thumbRect();
-    const QImage *image = m_cluster.photos.isEmpty() ? nullptr : m_thumbs.image(m_cluster.photos.first());
-    StripThumb::paintSmallThumb(painter, QRectF(thumbRect), image);
+    if (m_cluster.photos.isEmpty())
+        m_picture = QImage();
+    else
+        m_thumbs.follow(m_cluster.photos.first(), m_picture);
+    StripThumb::paintSmallThumb(painter, QRectF(thumbRect), &m_picture);
 
-    const int textLeft = thumbRect.right() + 11;
+    const int textLeft = thumbRect.right() + kTextGap;
     const int chevron = 14;
-    const int textWidth = area.width() - textLeft - chevron - 10;
+    const int textWidth = area.width() - textLeft - kChevronRoom;
     QFont titleFont = font();
     QFont caption = font();
     caption.setPixelSize(11);

@@ -3,6 +3,7 @@
 #include "geo/GeoSheet.h"
 
 #include <QAbstractButton>
+#include <QImage>
 
 #include <optional>
 
@@ -30,6 +31,7 @@ public:
     static QString countText(qsizetype photos);
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     bool event(QEvent *event) override;
@@ -38,6 +40,10 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // From the picture to the texts, and the chevron with the room before it.
+    static constexpr int kTextGap = 11;
+    static constexpr int kChevronRoom = 14 + 10;
+
     void lookUp();
     // Where the first photo's small thumbnail is drawn: at the leading edge, centred up and down.
     QRect thumbRect() const;
@@ -45,5 +51,7 @@ private:
     GeoThumbs &m_thumbs;
     GeoCluster m_cluster;
     std::optional<QString> m_name;
+    // The picture shown; kept while the picture of a new first photo is on its way.
+    QImage m_picture;
     QString m_lookedUp; // the spot id whose name was asked for while the row is on screen
 };
