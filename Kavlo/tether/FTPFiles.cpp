@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QScopeGuard>
+#include <QStringList>
 #include <QUuid>
 
 #include <cerrno>
@@ -221,6 +222,22 @@ bool isRegularNonSymlink(const QString &path)
     {
     };
     return ::lstat(FileNames::encode(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+std::optional<QString> existingFile(const QString &folder, const QString &name)
+{
+    const auto inFolder = [&folder](const QString &entry) {
+        return isRegularNonSymlink(folder + QLatin1Char('/') + entry);
+    };
+    if (inFolder(name))
+        return name;
+    QStringList spellings = FolderNames().entries(folder, name);
+    spellings.sort();
+    for (const QString &entry : std::as_const(spellings)) {
+        if (inFolder(entry))
+            return entry;
+    }
+    return std::nullopt;
 }
 
 qint64 freeSpace(const QString &folder)

@@ -30,6 +30,11 @@ void setBeforeMoveHookForTesting(std::function<void(const QString &path)> hook);
 // A regular file that is not a symbolic link.
 bool isRegularNonSymlink(const QString &path);
 
+// The name under which `folder` holds `name` as a regular file that is not a symbolic link: the
+// name itself, else the first, in sorted order, of its spellings in other letter case (a camera
+// may ask for IMG_0001.JPG as img_0001.jpg). None when there is no such file.
+std::optional<QString> existingFile(const QString &folder, const QString &name);
+
 // Free bytes on the volume of `folder` for an unprivileged writer; the largest number when it
 // cannot be read.
 qint64 freeSpace(const QString &folder);

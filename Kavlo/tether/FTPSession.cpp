@@ -269,12 +269,14 @@ void FTPSession::handleCommand(const QString &text)
     } else if (verb == QLatin1String("RNFR")) {
         m_renameFrom.reset();
         const std::optional<QString> name = FTP::fileName(m_folder, argument);
-        const QString source = name ? m_stored.value(name->toLower(), *name) : QString();
-        if (!name || !FTP::isRegularNonSymlink(m_folder + QLatin1Char('/') + source)) {
+        const std::optional<QString> source = name
+            ? FTP::existingFile(m_folder, m_stored.value(name->toLower(), *name))
+            : std::nullopt;
+        if (!source) {
             reply(550, QStringLiteral("No existe"));
             return;
         }
-        m_renameFrom = source;
+        m_renameFrom = *source;
         reply(350, QStringLiteral("¿Nombre nuevo?"));
     } else if (verb == QLatin1String("RNTO")) {
         rename(argument);

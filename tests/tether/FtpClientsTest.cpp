@@ -251,6 +251,68 @@ TEST_F(FtpClients, CurlWithoutCwdStoresTheLastNameOnly)
             "IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG", "IMG_0004.JPG", "Mi foto.JPG" }));
 }
 
+// A camera may ask to rename a file in other letter case than the folder spells it, a file no
+// upload of the session placed there: curl's RNFR finds it all the same, a link never.
+TEST_F(FtpClients, CurlRenamesAFileAskedForInOtherLetterCase)
+{
+    Ftpd server(m_folder);
+    ASSERT_EQ(server.start().value(QStringLiteral("event")), QStringLiteral("ready"));
+    const QString outside = m_dir.write(QStringLiteral("outside.jpg"), "outside");
+    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(),
+                  QFile::encodeName(m_folder + QStringLiteral("/LINK.JPG")).constData()),
+        0);
+    const QJsonObject client { { QStringLiteral("event"), QStringLiteral("client") },
+        { QStringLiteral("ip"), QStringLiteral("127.0.0.1") } };
+    const struct
+    {
+        const char *present; // written into the folder beforehand, or none
+        const char *asked;
+        const char *renamed; // what the present file is called afterwards
+    } cases[] = {
+        { "IMG_0001.JPG", "img_0001.jpg", "Boda_0001.JPG" },
+        { "dsc_0002.nef", "DSC_0002.NEF", "Boda_0002.nef" },
+        { "Ñandú_3.jpg", "ñANDÚ_3.JPG", "Boda_0003.jpg" },
+        { "Exact.jpg", "Exact.jpg", "Boda_0004.jpg" },
+        { nullptr, "IMG_0005.JPG", nullptr },
+        { nullptr, "link.jpg", nullptr },
+    };
+    for (const auto &item : cases) {
+        const QString present = QString::fromUtf8(item.present);
+        if (item.present)
+            m_dir.write(QStringLiteral("dest/") + present, item.present);
+        const ToolResult result = curl({ QStringLiteral("-Q"),
+            QStringLiteral("RNFR ") + QString::fromUtf8(item.asked), QStringLiteral("-Q"),
+            QStringLiteral("RNTO ") + QString::fromUtf8(item.renamed ? item.renamed : "x.jpg"),
+            url(server.port(), QStringLiteral("/")) });
+        if (!item.renamed) {
+            EXPECT_NE(result.exitCode, 0) << item.asked;
+            EXPECT_EQ(server.nextEvents(1), (QList<QJsonObject> { client })) << item.asked;
+            continue;
+        }
+        const QString renamed = QString::fromUtf8(item.renamed);
+        EXPECT_EQ(result.exitCode, 0) << item.asked << " " << result.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(m_folder + QLatin1Char('/') + present)) << item.asked;
+        EXPECT_EQ(m_dir.read(QStringLiteral("dest/") + renamed), item.present) << item.asked;
+        EXPECT_EQ(server.nextEvents(2),
+            (QList<QJsonObject> { client, fileEvent(m_folder + QLatin1Char('/') + renamed) }))
+            << item.asked;
+    }
+    EXPECT_EQ(TetherTest::entries(m_folder),
+        (QStringList {
+            "Boda_0001.JPG", "Boda_0002.nef", "Boda_0003.jpg", "Boda_0004.jpg", "LINK.JPG" }));
+    EXPECT_EQ(m_dir.read(QStringLiteral("outside.jpg")), "outside");
+
+    // Where the folder spells the name both ways, the spelling asked for is the one renamed.
+    m_dir.write(QStringLiteral("dest/a.jpg"), "lower");
+    m_dir.write(QStringLiteral("dest/A.JPG"), "upper");
+    const ToolResult result
+        = curl({ QStringLiteral("-Q"), QStringLiteral("RNFR A.JPG"), QStringLiteral("-Q"),
+            QStringLiteral("RNTO b.jpg"), url(server.port(), QStringLiteral("/")) });
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(m_dir.read(QStringLiteral("dest/b.jpg")), "upper");
+    EXPECT_EQ(m_dir.read(QStringLiteral("dest/a.jpg")), "lower");
+}
+
 // A camera JPEG: an Exif thumbnail (a whole JPEG of its own) inside APP1, then the image.
 QByteArray cameraJpeg(const QString &path, const QByteArray &thumbnail, const QColor &fill)
 {

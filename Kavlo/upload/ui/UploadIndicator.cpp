@@ -23,6 +23,7 @@ constexpr int kPaddingY = 4;
 constexpr int kSpacing = 6;
 constexpr int kIconSize = 14;
 
+// The desktop font's digits are of equal width, so "<done> de <all>" keeps its width as it counts.
 QFont labelFont(const QFont &base)
 {
     QFont font = base;
