@@ -30,6 +30,9 @@ void PrimaryButtonStyle::apply(QAbstractButton &button)
     font.setWeight(QFont::DemiBold);
     button.setFont(font);
     button.setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // A push button will not shrink below its label's width by itself; the bar takes whatever
+    // width it is given, and a label that does not fit is cut short with an ellipsis.
+    button.setMinimumWidth(1);
     button.setFixedHeight(kHeight);
 }
 
@@ -58,7 +61,9 @@ void PrimaryButtonStyle::drawControl(ControlElement element, const QStyleOption 
     path.addRoundedRect(QRectF(button->rect), kRadius, kRadius);
     painter->fillPath(path, fill);
     painter->setPen(Qt::white);
-    painter->drawText(button->rect, Qt::AlignCenter | Qt::TextShowMnemonic, button->text);
+    const QString text = painter->fontMetrics().elidedText(
+        button->text, Qt::ElideRight, button->rect.width(), Qt::TextShowMnemonic);
+    painter->drawText(button->rect, Qt::AlignCenter | Qt::TextShowMnemonic, text);
     painter->restore();
 }
 
