@@ -21,6 +21,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QToolTip>
 
 namespace {
@@ -543,4 +545,30 @@ TEST_F(FilterBarTest, TheProgressTextKeepsToOneLineBesideItsBar)
     panel->layout()->activate();
     EXPECT_LE(status->width(), panel->width() - 32);
     EXPECT_GE(status->heightForWidth(status->width()), 2 * metrics.height());
+}
+
+TEST_F(FilterBarTest, TheBurstNoteStartsUnderTheBurstSwitchText)
+{
+    m_bar->show();
+    FocusFilterButton *button = m_bar->focusButton();
+    click(button);
+    FocusFilterPanel *panel = button->panel();
+    ASSERT_NE(panel, nullptr);
+    QCheckBox *burst = panel->burstSwitch();
+    QLabel *note = panel->burstNote();
+
+    for (const int bursts : { 0, 3 }) {
+        SCOPED_TRACE(bursts);
+        m_state->focus().setBurstTotal(bursts);
+        panel->layout()->activate();
+        // Where the switch paints its text, past its indicator, and where the note paints its.
+        QStyleOptionButton option;
+        option.initFrom(burst);
+        const QRect switchText
+            = burst->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, burst);
+        ASSERT_GT(switchText.left(), 0);
+        EXPECT_EQ(note->mapTo(panel, note->contentsRect().topLeft()).x(),
+            burst->mapTo(panel, switchText.topLeft()).x());
+        EXPECT_LE(note->geometry().right(), panel->width() - 16);
+    }
 }

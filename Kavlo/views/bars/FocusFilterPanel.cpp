@@ -20,6 +20,8 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -222,7 +224,12 @@ FocusFilterPanel::FocusFilterPanel(AppState &state, QWidget *parent)
     SmallControl::apply(*m_burst);
     burstBox->addWidget(m_burst);
     m_burstNote = smallLabel(this);
-    m_burstNote->setContentsMargins(24, 0, 0, 0);
+    // The note starts where the switch's text starts, past its indicator.
+    QStyleOptionButton option;
+    option.initFrom(m_burst);
+    m_burstNote->setContentsMargins(
+        m_burst->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, m_burst).left(), 0,
+        0, 0);
     burstBox->addWidget(m_burstNote);
     layout->addLayout(burstBox);
     connect(m_burst, &QCheckBox::toggled, this, [this](bool on) {
