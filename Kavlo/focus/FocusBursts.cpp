@@ -87,6 +87,7 @@ void FocusState::detectBursts()
             photo->setBurstID(std::nullopt);
             photo->setBurstIndex(0);
             photo->setBurstCount(0);
+            photo->setBurstKept(false);
             photo->setBurstBest(false);
         } else {
             photo->setBurstID(place->burst);
@@ -124,8 +125,11 @@ void FocusState::markBurstBests()
             }
         }
         // A burst none of whose frames is measured yet has no best: the first frame would be
-        // shown as the sharpest before anything is known of it.
-        for (const std::shared_ptr<Photo> &photo : members)
+        // shown as the sharpest before anything is known of it. The filter of the bests keeps
+        // that first frame meanwhile, so that the burst is not hidden whole.
+        for (const std::shared_ptr<Photo> &photo : members) {
+            photo->setBurstKept(best ? photo == best : photo->burstIndex() == 1);
             photo->setBurstBest(photo == best);
+        }
     }
 }

@@ -152,6 +152,10 @@ public:
     void setBurstCount(int count);
     bool isBurstBest() const { return m_isBurstBest; }
     void setBurstBest(bool best);
+    // The frame of its burst that "Solo la mejor de cada ráfaga" keeps: the best one, or the
+    // first while no frame of the burst is measured. Set with the best mark, which announces it.
+    bool isBurstKept() const { return m_isBurstKept; }
+    void setBurstKept(bool kept) { m_isBurstKept = kept; }
     const std::optional<int> &tasteScore() const { return m_tasteScore; }
     void setTasteScore(const std::optional<int> &score);
     const QHash<Facet, QList<FacetValue>> &facets() const { return m_facets; }
@@ -289,5 +293,6 @@ private:
     int m_burstIndex = 0;
     int m_burstCount = 0;
     bool m_isBurstBest = false;
+    bool m_isBurstKept = false;
     std::optional<int> m_tasteScore;
 };

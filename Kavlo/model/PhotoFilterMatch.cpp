@@ -126,7 +126,7 @@ bool PhotoFilter::matches(
     // No minimum lets every rating through, a rejected photo's -1 too.
     if (minRating >= 1 && photo.rating() < minRating)
         return false;
-    if (burstBestOnly && photo.burstCount() > 0 && !photo.isBurstBest())
+    if (burstBestOnly && photo.burstCount() > 0 && !photo.isBurstKept())
         return false;
     if (newOnly && !photo.isNew())
         return false;

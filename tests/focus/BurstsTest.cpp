@@ -3,6 +3,7 @@
 #include "BurstTestSupport.h"
 #include "focus/FocusState.h"
 #include "model/AppState.h"
+#include "model/PhotoFilter.h"
 
 #include <QSignalSpy>
 
@@ -231,4 +232,40 @@ TEST(Bursts, BestFollowsTheFolderOrderAndMovesWhenResultsArrive)
     fixture.state.focus().markBurstBests();
     EXPECT_TRUE(first->isBurstBest());
     EXPECT_FALSE(third->isBurstBest());
+}
+
+TEST(Bursts, TheBestsFilterKeepsOneFrameOfEachBurstBeforeAndAfterTheMeasures)
+{
+    BurstTest::StateFixture fixture;
+    const std::shared_ptr<Photo> first = frame("a.jpg", at(0));
+    const std::shared_ptr<Photo> second = frame("b.jpg", at(0.3));
+    const std::shared_ptr<Photo> third = frame("c.jpg", at(0.6));
+    const std::shared_ptr<Photo> alone = frame("d.jpg", at(30));
+    // Sorted backwards, so the burst's first frame is not the folder's first.
+    fixture.show({ alone, third, second, first });
+    fixture.state.focus().detectBursts();
+    PhotoFilter bests;
+    bests.burstBestOnly = true;
+    const auto kept = [&] {
+        QStringList names;
+        for (const std::shared_ptr<Photo> &photo : { first, second, third, alone }) {
+            if (bests.matches(*photo))
+                names.append(photo->name());
+        }
+        return names;
+    };
+
+    // Nothing measured (the sharpness analysis off, or not yet run): no frame is marked the
+    // best, and the filter keeps the burst's first frame.
+    ASSERT_FALSE(first->isBurstBest());
+    EXPECT_EQ(kept(), (QStringList { QStringLiteral("a.jpg"), QStringLiteral("d.jpg") }));
+
+    measure(*third, 500);
+    fixture.state.focus().markBurstBests();
+    EXPECT_EQ(kept(), (QStringList { QStringLiteral("c.jpg"), QStringLiteral("d.jpg") }));
+
+    // Regrouped so that the frames are no burst any more: every one of them is kept.
+    fixture.preferences.setValue(QStringLiteral("burstMin"), 5);
+    fixture.state.focus().detectBursts();
+    EXPECT_EQ(kept().size(), 4);
 }
