@@ -87,7 +87,6 @@ void FocusState::detectBursts()
             photo->setBurstID(std::nullopt);
             photo->setBurstIndex(0);
             photo->setBurstCount(0);
-            photo->setBurstKept(false);
             photo->setBurstBest(false);
         } else {
             photo->setBurstID(place->burst);
@@ -128,8 +127,9 @@ void FocusState::markBurstBests()
         // shown as the sharpest before anything is known of it. The filter of the bests keeps
         // that first frame meanwhile, so that the burst is not hidden whole.
         for (const std::shared_ptr<Photo> &photo : members) {
-            photo->setBurstKept(best ? photo == best : photo->burstIndex() == 1);
             photo->setBurstBest(photo == best);
+            if (!best)
+                photo->setBurstKept(photo->burstIndex() == 1);
         }
     }
 }

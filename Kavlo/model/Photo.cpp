@@ -290,6 +290,7 @@ void Photo::setBurstCount(int count)
 
 void Photo::setBurstBest(bool best)
 {
+    m_isBurstKept = best;
     assignNotifying(*this, m_isBurstBest, best, &Photo::burstBestChanged);
 }
 

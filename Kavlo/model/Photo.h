@@ -153,7 +153,8 @@ public:
     bool isBurstBest() const { return m_isBurstBest; }
     void setBurstBest(bool best);
     // The frame of its burst that "Solo la mejor de cada ráfaga" keeps: the best one, or the
-    // first while no frame of the burst is measured. Set with the best mark, which announces it.
+    // first while no frame of the burst is measured. setBurstBest() sets it to the best mark;
+    // setBurstKept() after it marks the first frame of a burst without a best.
     bool isBurstKept() const { return m_isBurstKept; }
     void setBurstKept(bool kept) { m_isBurstKept = kept; }
     const std::optional<int> &tasteScore() const { return m_tasteScore; }
