@@ -1,8 +1,8 @@
 #include "fileops/DestinationCheck.h"
 
 #include "model/CoreState.h"
+#include "platform/files/FileNames.h"
 
-#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -25,11 +25,6 @@ QThreadPool &checkPool()
     return *pool;
 }
 
-bool isFolder(const QString &path)
-{
-    return QFileInfo(path).isDir();
-}
-
 } // namespace
 
 DestinationCheck &DestinationCheck::of(CoreState &state)
@@ -41,12 +36,12 @@ DestinationCheck &DestinationCheck::of(CoreState &state)
 
 DestinationCheck::DestinationCheck(QObject *parent)
     : QObject(parent)
-    , m_test(&isFolder)
+    , m_test(&FileNames::isFolder)
 { }
 
 void DestinationCheck::setTest(Test test)
 {
-    m_test = test ? std::move(test) : Test(&isFolder);
+    m_test = test ? std::move(test) : Test(&FileNames::isFolder);
 }
 
 bool DestinationCheck::isChecking(const QString &path) const

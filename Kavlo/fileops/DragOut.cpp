@@ -12,6 +12,7 @@
 #include "model/LoupeState.h"
 #include "model/OpProgress.h"
 #include "model/Photo.h"
+#include "platform/files/FileNames.h"
 #include "platform/prefs/Preferences.h"
 
 #include <QDir>
@@ -62,7 +63,7 @@ QImage fileIcon(const QString &file)
 std::optional<dev_t> volumeOf(const QString &path)
 {
     struct stat status {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &status) != 0)
+    if (path.isEmpty() || ::stat(FileNames::encode(path).constData(), &status) != 0)
         return std::nullopt;
     return status.st_dev;
 }

@@ -102,7 +102,7 @@ void FileOpsState::transferToNewSubfolder(bool move, const std::optional<AppStat
             // which would put the new folder where the disk was mounted.
             const QByteArray path = FileNames::encode(made);
             const int error = ::mkdir(path.constData(), 0777) == 0 ? 0 : errno;
-            if (error != 0 && !(error == EEXIST && QFileInfo(made).isDir())) {
+            if (error != 0 && !(error == EEXIST && FileNames::isFolder(made))) {
                 self->showToast(
                     QStringLiteral("No se pudo crear la carpeta: ") + systemErrorText(error));
                 return;

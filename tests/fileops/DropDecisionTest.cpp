@@ -11,6 +11,7 @@
 #include "model/AppState.h"
 #include "model/Photo.h"
 #include "model/ScannedItem.h"
+#include "platform/files/FileNames.h"
 #include "platform/prefs/Preferences.h"
 
 #include <QDir>
@@ -94,4 +95,24 @@ TEST_F(DropDecision, AHiddenSelectionLeavesTheCurrentPhotoToDecide)
     m_state->setVisible({});
     ASSERT_FALSE(m_state->current());
     EXPECT_FALSE(DragOut::dropShouldMove(*m_state, m_clients, Qt::NoModifier));
+}
+
+// Folders whose names hold bytes that are no UTF-8 lie on their disk like any other: a drop
+// between two of them on one disk moves.
+TEST_F(DropDecision, FoldersNamedInOtherBytesAreOnTheirDisk)
+{
+    const QByteArray root = QFile::encodeName(m_dir.path());
+    for (const QByteArray &name : { QByteArray("Boda\xff"), QByteArray("Cliente\xe9") })
+        ASSERT_EQ(::mkdir(QByteArray(root + '/' + name).constData(), 0777), 0);
+    const QString from = FileNames::decode(QByteArray(root + "/Boda\xff"));
+    const QString to = FileNames::decode(QByteArray(root + "/Cliente\xe9"));
+    m_state->setFolder(from);
+    m_state->drag().setInternalDrag(true);
+    // The open folder decides where the drag comes from.
+    ASSERT_FALSE(m_state->current());
+    EXPECT_TRUE(DragOut::dropShouldMove(*m_state, to, Qt::NoModifier));
+    EXPECT_TRUE(DragOut::dropShouldMove(*m_state, m_clients, Qt::NoModifier));
+    m_state->setFolder(m_clients);
+    EXPECT_TRUE(DragOut::dropShouldMove(*m_state, to, Qt::NoModifier));
+    EXPECT_FALSE(DragOut::dropShouldMove(*m_state, to, Qt::AltModifier));
 }

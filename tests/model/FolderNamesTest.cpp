@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -115,6 +116,37 @@ TEST(FileNames, EveryNameDecodesWithoutLossAndEncodesBack)
     }
     // No two names read alike.
     EXPECT_EQ(decoded.size(), cases.size());
+}
+
+TEST(FileNames, AFolderIsFoundByItsBytesWhateverItsName)
+{
+    TempDir dir;
+    const QByteArray root = QFile::encodeName(dir.path());
+    ASSERT_EQ(::mkdir(QByteArray(root + "/Boda\xff").constData(), 0777), 0);
+    ASSERT_EQ(::mkdir(QByteArray(root + "/Boda").constData(), 0777), 0);
+    const int file
+        = ::open(QByteArray(root + "/foto\xe9.jpg").constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(file, 0);
+    ::close(file);
+    ASSERT_EQ(::symlink(QByteArray(root + "/Boda\xff").constData(),
+                  QByteArray(root + "/enlace\xfe").constData()),
+        0);
+    const struct
+    {
+        QByteArray name;
+        bool folder;
+    } cases[] = {
+        { "Boda\xff", true },
+        { "Boda", true },
+        { "enlace\xfe", true },
+        { "foto\xe9.jpg", false },
+        { "Boda\xfe", false },
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name.toStdString());
+        EXPECT_EQ(FileNames::isFolder(FileNames::decode(QByteArray(root + '/' + testCase.name))),
+            testCase.folder);
+    }
 }
 
 TEST(FileNames, TextNoNameDecodesToIsWrittenAsQtWritesIt)

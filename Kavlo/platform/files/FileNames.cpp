@@ -193,6 +193,12 @@ QString FileNames::toCaseFolded(QStringView name)
     return mapCase(name, [](const QString &text) { return text.toCaseFolded(); });
 }
 
+bool FileNames::isFolder(const QString &path)
+{
+    struct stat status {};
+    return ::stat(encode(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 bool FileNames::openForReading(QFile &file, const QString &path)
 {
     const int fd = ::open(encode(path).constData(), O_RDONLY | O_CLOEXEC);

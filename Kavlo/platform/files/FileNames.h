@@ -35,6 +35,9 @@ public:
     static QString toUpper(QStringView name);
     static QString toCaseFolded(QStringView name);
 
+    // Whether `path` is a folder (or a link to one), asked by its bytes.
+    static bool isFolder(const QString &path);
+
     // Opens `path` for reading into `file` (which has no name of its own), by its bytes. False,
     // with errno set, when it cannot be opened or is a directory.
     static bool openForReading(QFile &file, const QString &path);
