@@ -8,6 +8,7 @@
 #include "ingest/NamePatternEdit.h"
 #include "ingest/ui/NamePatternEditor.h"
 #include "ingest/ui/TokenChip.h"
+#include "platform/colors/SystemColors.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -173,6 +175,26 @@ TEST(NamePatternEditor, ShowsWhatThePatternNeeds)
     EXPECT_EQ(caller.pattern.separator, QStringLiteral("-"));
     EXPECT_EQ(editor.separatorGlyphs(), QStringList { QStringLiteral("-") });
     EXPECT_EQ(editor.chipsInOrder().first()->exampleText(), QStringLiteral("Boda-Ana"));
+}
+
+// "Vaciar" empties the pattern, so its title is in the system red; the repeated-names warning is
+// in the system orange, as every warning of the application.
+TEST(NamePatternEditor, TheClearButtonIsRedAndTheWarningOrange)
+{
+    NamePatternEditor editor;
+    editor.setPattern(patternOf({ Kind::date }, QStringLiteral("-")));
+    ASSERT_TRUE(editor.isWarningShown());
+    const auto *clear = editor.findChild<QPushButton *>(QStringLiteral("clearPattern"));
+    ASSERT_TRUE(clear);
+    EXPECT_EQ(clear->text(), QStringLiteral("Vaciar"));
+    EXPECT_EQ(clear->palette().color(QPalette::Active, QPalette::ButtonText), SystemColors::red());
+    QLabel *warning = nullptr;
+    for (QLabel *label : editor.findChildren<QLabel *>()) {
+        if (label->text().startsWith(QStringLiteral("Sin «Número»")))
+            warning = label;
+    }
+    ASSERT_TRUE(warning);
+    EXPECT_EQ(warning->palette().color(QPalette::WindowText), SystemColors::orange());
 }
 
 // The separator and counter groups stand 24 points apart on one row where the editor is wide

@@ -3,6 +3,7 @@
 #include "ingest/NamePatternEdit.h"
 #include "ingest/ui/TokenChip.h"
 #include "navigation/ui/SymbolDrawing.h"
+#include "platform/colors/SystemColors.h"
 #include "settings/Palette.h"
 #include "views/common/ControlColors.h"
 #include "views/common/ElidedLabel.h"
@@ -31,11 +32,6 @@
 #include <algorithm>
 
 namespace {
-
-QColor warningColor()
-{
-    return QColor::fromRgbF(1.0f, 0.58f, 0.0f);
-}
 
 QLabel *textLabel(const QString &text, double points, QFont::Weight weight, const QColor &color,
                   QWidget *parent)
@@ -242,8 +238,15 @@ NamePatternEditor::NamePatternEditor(QWidget *parent)
         }
     });
     header->addWidget(m_presets);
-    m_clear = new QPushButton(Symbol::icon(QStringLiteral("trash"), QColor(255, 105, 97), 14),
+    m_clear = new QPushButton(Symbol::icon(QStringLiteral("trash"), SystemColors::red(), 14),
                               QStringLiteral("Vaciar"), this);
+    m_clear->setObjectName(QStringLiteral("clearPattern"));
+    // It empties the pattern: its title in the system red (greyed like any title while it is
+    // disabled).
+    QPalette destructive = m_clear->palette();
+    for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive })
+        destructive.setColor(group, QPalette::ButtonText, SystemColors::red());
+    m_clear->setPalette(destructive);
     connect(m_clear, &QPushButton::clicked, this, &NamePatternEditor::clear);
     header->addWidget(m_clear);
     blocksGroup->addLayout(header);
@@ -352,12 +355,12 @@ NamePatternEditor::NamePatternEditor(QWidget *parent)
     warningRow->setContentsMargins(0, 0, 0, 0);
     warningRow->setSpacing(6);
     warningRow->addWidget(symbolLabel(QStringLiteral("exclamationmark.triangle.fill"),
-                                      warningColor(), SymbolDrawing::pixels(12.5), m_warning),
+                                      SystemColors::orange(), SymbolDrawing::pixels(12.5), m_warning),
                           0, Qt::AlignTop);
     QLabel *warningText = textLabel(
         QStringLiteral("Sin «Número» ni «Nombre original» varias imágenes tendrán el mismo "
                        "nombre: Kavlo añadirá -2, -3… para no sobrescribir ninguna."),
-        12.5, QFont::Normal, warningColor(), m_warning);
+        12.5, QFont::Normal, SystemColors::orange(), m_warning);
     warningText->setWordWrap(true);
     warningRow->addWidget(warningText, 1);
     column->addWidget(m_warning);
