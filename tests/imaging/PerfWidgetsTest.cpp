@@ -77,9 +77,9 @@ TEST(PerfWidgets, TheOverlayShowsTheMetersLineOnlyWhileTheSettingIsOn)
     ASSERT_EQ(labels.size(), 2);
     EXPECT_EQ(labels.at(0)->text(), QString(QChar(0xE9E4)));
     EXPECT_EQ(labels.at(0)->font().family(), QStringLiteral("Material Icons"));
-    // 11.5 points in whole pixels, symbol and line alike.
-    EXPECT_EQ(QFontInfo(labels.at(0)->font()).pixelSize(), 12);
-    EXPECT_EQ(QFontInfo(labels.at(1)->font()).pixelSize(), 12);
+    // 11.5 points, symbol and line alike.
+    EXPECT_EQ(labels.at(0)->font().pointSizeF(), 11.5);
+    EXPECT_EQ(labels.at(1)->font().pointSizeF(), 11.5);
     EXPECT_EQ(labels.at(1)->font().weight(), QFont::Medium);
 
     preferences.setValue(QStringLiteral("perfHUD"), false);
@@ -122,7 +122,8 @@ TEST(PerfWidgets, InTheInfoBarTheOverlaysLineIsNoLargerThanTheBarsTexts)
     }
     ASSERT_TRUE(name);
     // The bar's texts are 12 points, the overlay's 11.5.
-    EXPECT_LE(QFontInfo(line->font()).pixelSize(), QFontInfo(name->font()).pixelSize());
+    EXPECT_EQ(name->font().pointSizeF(), 12);
+    EXPECT_EQ(line->font().pointSizeF(), 11.5);
     meter.resetSamples();
 }
 
@@ -153,7 +154,7 @@ TEST(PerfWidgets, TheReportViewShowsCopiesAndStartsFromZero)
     EXPECT_TRUE(area->isReadOnly());
     EXPECT_EQ(area->height(), 190);
     EXPECT_TRUE(area->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
-    EXPECT_EQ(QFontInfo(area->font()).pixelSize(), 12);
+    EXPECT_EQ(area->font().pointSizeF(), 11.5);
     EXPECT_TRUE(QFontInfo(area->font()).fixedPitch());
 
     // On screen, the report is there at once.

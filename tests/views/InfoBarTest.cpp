@@ -145,21 +145,45 @@ TEST_F(InfoBarTest, PositionAndReadout)
     }
     ASSERT_GE(perfIndex, 0);
     EXPECT_EQ(positionIndex, perfIndex + 1);
-    // The position's digits are of one width, in the bar's 12-pixel size.
+    // The position's digits are of one width, in the bar's 12-point size.
     const QFont positionFont = static_cast<QLabel *>(row->itemAt(positionIndex)->widget())->font();
     EXPECT_TRUE(QFontInfo(positionFont).fixedPitch());
-    EXPECT_EQ(positionFont.pixelSize(), 12);
+    EXPECT_EQ(positionFont.pointSizeF(), 12);
 }
 
 TEST_F(InfoBarTest, ANarrowBarShortensItsWordsAndKeepsThePositionWhole)
 {
-    // The bar stands under the preview, which gives it the preview's width.
+    // The bar stands under the preview, which gives it the preview's width. Where even the
+    // shortened words leave no room, the items that tell least make way, the taste first; a
+    // wider bar takes them back.
     QWidget preview;
     InfoBar *bar = barUnder(preview, QStringLiteral("Boda_Ceremonia_Iglesia_0001.JPG"));
-    for (const int width : { 1400, 700, 520 }) {
-        SCOPED_TRACE(width);
-        bar->setGeometry(0, 0, width, bar->sizeHint().height());
+    const QList<Item> all = { Item::label, Item::name, Item::kinds, Item::stars, Item::burst,
+        Item::taste, Item::position };
+    const auto without = [&](const QList<Item> &gone) {
+        QList<Item> items = all;
+        for (Item item : gone)
+            items.removeAll(item);
+        return items;
+    };
+    const struct
+    {
+        int width;
+        QList<Item> items;
+    } cases[] = {
+        { 1400, all },
+        { 700, all },
+        { 520, without({ Item::taste }) },
+        { 440, without({ Item::taste, Item::burst }) },
+        { 360, without({ Item::taste, Item::burst, Item::label }) },
+        { 300, without({ Item::taste, Item::burst, Item::label, Item::kinds }) },
+        { 1400, all },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.width);
+        bar->setGeometry(0, 0, c.width, bar->sizeHint().height());
         QCoreApplication::processEvents();
+        EXPECT_EQ(bar->shownItems(), c.items);
         EXPECT_EQ(textFitProblems(*bar), QStringList());
         const QLabel *position = bar->findChildren<QLabel *>().last();
         ASSERT_EQ(position->text(), QStringLiteral("1234 / 12000"));

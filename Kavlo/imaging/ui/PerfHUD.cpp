@@ -14,7 +14,7 @@ namespace {
 // "speed" of the Material Icons font, the speedometer symbol.
 constexpr char16_t kSpeedometer = 0xE9E4;
 
-constexpr int kTextPx = 12;
+constexpr qreal kTextPoints = 11.5;
 
 const QString &perfHUDKey()
 {
@@ -56,9 +56,8 @@ PerfHUD::PerfHUD(PerfMeter &meter, Preferences &preferences, QWidget *parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
 
-    // 11.5 points, rounded to whole pixels as the texts of the bar it stands in are.
     QFont font = this->font();
-    font.setPixelSize(kTextPx);
+    font.setPointSizeF(kTextPoints);
     font.setWeight(QFont::Medium);
     const QColor ink(255, 255, 255, 230);
 
@@ -67,7 +66,7 @@ PerfHUD::PerfHUD(PerfMeter &meter, Preferences &preferences, QWidget *parent)
 
     m_symbol = new QLabel(m_capsule);
     QFont symbolFont(QStringLiteral("Material Icons"));
-    symbolFont.setPixelSize(kTextPx);
+    symbolFont.setPointSizeF(kTextPoints);
     m_symbol->setFont(symbolFont);
     m_symbol->setTextFormat(Qt::PlainText);
     m_symbol->setText(QString(QChar(kSpeedometer)));

@@ -74,9 +74,8 @@ PerfReportView::PerfReportView(PerfMeter &meter, Preferences &preferences, QWidg
     m_report->setFixedHeight(190);
     m_report->viewport()->setAutoFillBackground(false);
     m_report->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
-    // 11.5 points, rounded to whole pixels as the settings window sizes its texts.
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(12);
+    mono.setPointSizeF(11.5);
     m_report->setFont(mono);
     auto *wellLayout = new QVBoxLayout(well);
     wellLayout->setContentsMargins(10, 10, 10, 10);

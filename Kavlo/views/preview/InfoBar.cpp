@@ -12,24 +12,26 @@
 #include "views/common/Symbol.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 
 namespace {
 
-constexpr int kTextPx = 12;
+constexpr qreal kTextPoints = 12;
 
 // A text of the bar. The bar gives way from its words when it is narrower than its items: they
 // are shortened with "…" (a name in its middle, so its extension stays), while the stars, the
-// speed meter and the position keep their widths. Without an elider the label stays whole.
+// speed meter and the position keep their widths (see fitToWidth for when even the shortened
+// words leave no room). Without an elider the label stays whole.
 QLabel *textLabel(QWidget *parent, QFont::Weight weight = QFont::Normal,
     const ElidedLabel::Elider &elider = ElidedText::atEnd)
 {
     auto *label = elider ? new ElidedLabel(parent, elider) : new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
-    font.setPixelSize(kTextPx);
+    font.setPointSizeF(kTextPoints);
     font.setWeight(weight);
     label->setFont(font);
     return label;
@@ -64,7 +66,8 @@ QWidget *symbolItem(QWidget *parent, QLabel *&icon, QLabel *&text)
 void setSymbolItem(
     QLabel *icon, QLabel *text, const QString &symbol, const QString &title, const QColor &color)
 {
-    icon->setPixmap(Symbol::pixmap(symbol, color, kTextPx + 1, icon->devicePixelRatioF()));
+    icon->setPixmap(Symbol::pixmap(
+        symbol, color, QFontInfo(text->font()).pixelSize() + 1, icon->devicePixelRatioF()));
     text->setText(title);
     paint(text, color);
 }
@@ -151,7 +154,7 @@ void InfoBar::refresh()
 {
     const Photo *photo = m_photo.get();
     const int label = photo ? ColorClasses::rawValue(photo->colorClass()) : 0;
-    m_label->setVisible(label != 0);
+    want(m_label, label != 0);
     if (label != 0) {
         const QColor colour = Appearance::shared().labelColor(label);
         QPixmap dot(QSize(12, 12) * devicePixelRatioF());
@@ -172,11 +175,11 @@ void InfoBar::refresh()
     m_kinds->setText(photo ? photo->badge() : QString());
 
     const int rating = photo ? photo->rating() : 0;
-    m_stars->setVisible(rating > 0);
+    want(m_stars, rating > 0);
     m_stars->setText(QString(std::max(0, rating), QChar(0x2605)));
 
     const bool burst = photo && photo->burstCount() > 0;
-    m_burst->setVisible(burst);
+    want(m_burst, burst);
     if (burst) {
         QString title = QStringLiteral("Ráfaga ") + QString::number(photo->burstIndex())
             + QLatin1Char('/') + QString::number(photo->burstCount());
@@ -187,14 +190,14 @@ void InfoBar::refresh()
     }
 
     const std::optional<QString> caption = photo ? photo->sharpnessCaption() : std::nullopt;
-    m_focus->setVisible(caption.has_value());
+    want(m_focus, caption.has_value());
     if (caption) {
         m_focus->setText(*caption);
         paint(m_focus, photo->sharpnessVerdict() == 1 ? SystemColors::orange() : secondaryTextColor());
     }
 
     const std::optional<int> taste = photo ? photo->tasteScore() : std::nullopt;
-    m_taste->setVisible(taste.has_value());
+    want(m_taste, taste.has_value());
     if (taste) {
         setSymbolItem(m_tasteIcon, m_tasteText, QStringLiteral("heart.fill"),
             QStringLiteral("Gusto ") + QString::number(*taste),
@@ -204,6 +207,65 @@ void InfoBar::refresh()
     m_perf->setVisible(m_showPerf && m_perf->isWanted());
     m_position->setText(
         QString::number(m_index + 1) + QStringLiteral(" / ") + QString::number(m_total));
+    fitToWidth();
+}
+
+void InfoBar::want(QWidget *item, bool wanted)
+{
+    m_wanted.removeAll(item);
+    if (wanted)
+        m_wanted.append(item);
+}
+
+// Shortened to a few letters, the words of a narrow bar may still leave the stars, the speed
+// meter or the position no room. Then the items that tell least about the photo on screen make
+// way, the one nearest the middle first: the taste, the focus caption, the burst, the label and
+// the file kinds. The name, the stars, the meter and the position always stay.
+void InfoBar::fitToWidth()
+{
+    const QList<QWidget *> items = { m_label, m_name, m_kinds, m_stars, m_burst, m_focus, m_taste };
+    QList<QWidget *> kept;
+    for (QWidget *item : items) {
+        if (item == m_name || item == m_kinds || m_wanted.contains(item))
+            kept.append(item);
+    }
+    const auto needed = [&] {
+        QList<QWidget *> row = kept;
+        if (!m_perf->isHidden())
+            row.append(m_perf);
+        row.append(m_position);
+        const QMargins margins = m_row->contentsMargins();
+        int width = margins.left() + margins.right() + m_row->spacing() * int(row.size() - 1);
+        for (const QWidget *item : std::as_const(row))
+            width += item->minimumSizeHint().width();
+        return width;
+    };
+    for (QWidget *item :
+        std::initializer_list<QWidget *> { m_taste, m_focus, m_burst, m_label, m_kinds }) {
+        if (needed() <= width())
+            break;
+        kept.removeAll(item);
+    }
+    for (QWidget *item : items) {
+        const bool shown = kept.contains(item);
+        if (item->isHidden() == shown)
+            item->setVisible(shown);
+    }
+}
+
+bool InfoBar::event(QEvent *event)
+{
+    // A text of a new length (the speed meter's line changes with every preview) asks the row
+    // for another layout: the room is counted again first.
+    if (event->type() == QEvent::LayoutRequest)
+        fitToWidth();
+    return QWidget::event(event);
+}
+
+void InfoBar::resizeEvent(QResizeEvent *event)
+{
+    fitToWidth();
+    QWidget::resizeEvent(event);
 }
 
 bool InfoBar::eventFilter(QObject *watched, QEvent *event)

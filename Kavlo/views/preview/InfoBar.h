@@ -36,11 +36,16 @@ public:
     QList<Item> shownItems() const;
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void refresh();
+    // Whether the photo brings an item; fitToWidth decides whether it has room.
+    void want(QWidget *item, bool wanted);
+    void fitToWidth();
     QWidget *widget(Item item) const;
 
     std::shared_ptr<Photo> m_photo;
@@ -48,6 +53,7 @@ private:
     int m_total = 0;
     bool m_showPerf = false;
     QList<QMetaObject::Connection> m_connections;
+    QList<const QWidget *> m_wanted;
 
     QHBoxLayout *m_row = nullptr;
     QWidget *m_label = nullptr;
