@@ -140,6 +140,8 @@ FaceSummary::FaceSummary(const QList<FaceCloseup> &faces, const Preferences &pre
     column->setSpacing(5);
 
     auto *headline = row(8);
+    // The desktop's UI fonts have no rounded design, and their digits keep one width already
+    // (tabular by default; this Qt has no font features to ask for them).
     QFont big = sized(this->font(), 30, QFont::Bold);
     big.setStyleHint(QFont::SansSerif);
     auto *percent = textLabel(m_lines.headline, big, m_lines.tone, this);
