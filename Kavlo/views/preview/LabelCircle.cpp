@@ -111,11 +111,18 @@ QSizeF LabelCircle::pillSize() const
         metrics.height() + 2 * kPillPaddingY);
 }
 
+double LabelCircle::shadowRoom() const
+{
+    // The disc's shadow falls into the gap above the pill; a disc alone gets room for it on
+    // both sides, so that the disc stays at the middle of the widget the preview centres.
+    return showsDisc() && !showsPill() ? m_size * 0.23 : 0;
+}
+
 QRectF LabelCircle::discRect() const
 {
     if (!showsDisc())
         return {};
-    return QRectF((width() - m_size) / 2, 0, m_size, m_size);
+    return QRectF((width() - m_size) / 2, shadowRoom(), m_size, m_size);
 }
 
 QRectF LabelCircle::pillRect() const
@@ -135,9 +142,7 @@ QSize LabelCircle::sizeHint() const
     if (showsPill())
         height += (showsDisc() ? gap(m_size) : 0) + pillSize().height();
     const double width = std::max(columnWidth(m_size), pillSize().width());
-    // Room below the disc for its shadow.
-    const double shadow = showsDisc() && !showsPill() ? m_size * 0.23 : 0;
-    return QSize(int(std::ceil(width)), int(std::ceil(height + shadow)));
+    return QSize(int(std::ceil(width)), int(std::ceil(height + 2 * shadowRoom())));
 }
 
 void LabelCircle::paintEvent(QPaintEvent *)

@@ -43,6 +43,7 @@ protected:
 
 private:
     QSizeF pillSize() const;
+    double shadowRoom() const;
     void follow();
 
     std::shared_ptr<Photo> m_photo;
