@@ -159,8 +159,13 @@ double PerfMeter::percentile(const QList<double> &sorted, double fraction)
         return 0;
     const qsizetype last = sorted.size() - 1;
     const double position = double(last) * fraction;
-    const qsizetype index = position <= 0 ? 0 : std::min(last, qsizetype(position));
-    return sorted.at(index);
+    // Bounded before it becomes an index: a position beyond any index (or not a number) has no
+    // whole value to truncate to.
+    if (!(position > 0))
+        return sorted.first();
+    if (position >= double(last))
+        return sorted.last();
+    return sorted.at(qsizetype(position));
 }
 
 QString PerfMeter::summary(QList<double> milliseconds)

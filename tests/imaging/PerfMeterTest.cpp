@@ -130,6 +130,10 @@ TEST(PerfMeter, PercentilesTakeASampleWithoutInterpolation)
     EXPECT_EQ(PerfMeter::percentile(ten, 0.9), 9);
     EXPECT_EQ(PerfMeter::percentile(ten, 1.0), 10);
     EXPECT_EQ(PerfMeter::percentile(ten, 0), 1);
+    // The index is at most the last one, however large the fraction.
+    EXPECT_EQ(PerfMeter::percentile(ten, 2.5), 10);
+    EXPECT_EQ(PerfMeter::percentile(ten, 1e30), 10);
+    EXPECT_EQ(PerfMeter::percentile(ten, -1e30), 1);
 
     EXPECT_EQ(PerfMeter::summary({}), QStringLiteral("sin datos"));
     EXPECT_EQ(PerfMeter::summary({ 40.4, 12.4, 30, 8 }),
