@@ -3,6 +3,7 @@
 #include "imaging/ImagePipeline.h"
 #include "imaging/OperationQueue.h"
 #include "imaging/PerfStats.h"
+#include "model/Prefs.h"
 #include "platform/prefs/Preferences.h"
 
 #include <QCoreApplication>
@@ -184,7 +185,7 @@ PerfMeter::ReportSettings PerfMeter::settingsOf(
 {
     ReportSettings settings;
     settings.previewTarget = pipeline.previewTarget();
-    settings.prefetchAhead = ImagePipeline::prefetchAheadSetting(preferences);
+    settings.prefetchAhead = Prefs::prefetchAhead(preferences);
     settings.previewThreads = pipeline.previewQueue().maxConcurrentOperationCount();
     settings.thumbThreads = pipeline.thumbQueue().maxConcurrentOperationCount();
     settings.disk = pipeline.diskKind();
