@@ -3,6 +3,7 @@
 #include "imaging/ImagePipeline.h"
 #include "imaging/OperationQueue.h"
 #include "imaging/PerfStats.h"
+#include "model/Prefs.h"
 #include "platform/prefs/Preferences.h"
 
 #include <QCoreApplication>
@@ -159,8 +160,13 @@ double PerfMeter::percentile(const QList<double> &sorted, double fraction)
         return 0;
     const qsizetype last = sorted.size() - 1;
     const double position = double(last) * fraction;
-    const qsizetype index = position <= 0 ? 0 : std::min(last, qsizetype(position));
-    return sorted.at(index);
+    // Bounded before it becomes an index: a position beyond any index (or not a number) has no
+    // whole value to truncate to.
+    if (!(position > 0))
+        return sorted.first();
+    if (position >= double(last))
+        return sorted.last();
+    return sorted.at(qsizetype(position));
 }
 
 QString PerfMeter::summary(QList<double> milliseconds)
@@ -179,7 +185,7 @@ PerfMeter::ReportSettings PerfMeter::settingsOf(
 {
     ReportSettings settings;
     settings.previewTarget = pipeline.previewTarget();
-    settings.prefetchAhead = ImagePipeline::prefetchAheadSetting(preferences);
+    settings.prefetchAhead = Prefs::prefetchAhead(preferences);
     settings.previewThreads = pipeline.previewQueue().maxConcurrentOperationCount();
     settings.thumbThreads = pipeline.thumbQueue().maxConcurrentOperationCount();
     settings.disk = pipeline.diskKind();

@@ -34,7 +34,8 @@ public:
     struct ReportSettings
     {
         int previewTarget = 0;
-        int prefetchAhead = 0;
+        // The stored integer as it is: the report shows the setting, not the pipeline's use.
+        qint64 prefetchAhead = 0;
         int previewThreads = 0;
         int thumbThreads = 0;
         DiskKind disk = DiskKind::unknown;

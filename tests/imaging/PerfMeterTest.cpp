@@ -2,6 +2,8 @@
 #include "imaging/PerfStats.h"
 
 #include "PipelineTestSupport.h"
+#include "platform/prefs/Preferences.h"
+#include "support/TempDir.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -130,6 +132,10 @@ TEST(PerfMeter, PercentilesTakeASampleWithoutInterpolation)
     EXPECT_EQ(PerfMeter::percentile(ten, 0.9), 9);
     EXPECT_EQ(PerfMeter::percentile(ten, 1.0), 10);
     EXPECT_EQ(PerfMeter::percentile(ten, 0), 1);
+    // The index is at most the last one, however large the fraction.
+    EXPECT_EQ(PerfMeter::percentile(ten, 2.5), 10);
+    EXPECT_EQ(PerfMeter::percentile(ten, 1e30), 10);
+    EXPECT_EQ(PerfMeter::percentile(ten, -1e30), 1);
 
     EXPECT_EQ(PerfMeter::summary({}), QStringLiteral("sin datos"));
     EXPECT_EQ(PerfMeter::summary({ 40.4, 12.4, 30, 8 }),
@@ -341,6 +347,35 @@ TEST(PerfMeter, TheReportWithData)
             QStringLiteral("  mediana 30 ms · 90 % en menos de 30 ms · peor 33 ms (3)"), QString(),
             QStringLiteral("Ajustes: vista previa 2048 px · 3 por delante · 2 hilos vista previa · "
                            "2 hilos miniaturas · disco: disco de plato") }));
+}
+
+TEST(PerfMeter, TheSettingsLineShowsTheStoredPrefetchSetting)
+{
+    struct Case
+    {
+        const char *name;
+        QVariant stored;
+        qint64 shown;
+    };
+    const Case cases[] = {
+        { "absent", QVariant(), 3 },
+        { "five", QVariant(qint64(5)), 5 },
+        { "beyond an int", QVariant(qint64(1) << 40), qint64(1) << 40 },
+        { "not an integer", QVariant(QStringLiteral("cinco")), 3 },
+    };
+    TempDir dir;
+    Preferences preferences(dir.filePath(QStringLiteral("preferences.json")));
+    Meter m;
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        preferences.setValue(QStringLiteral("prefetchAhead"), test.stored);
+        const PerfMeter::ReportSettings values
+            = PerfMeter::settingsOf(ImagePipeline::shared(), preferences);
+        EXPECT_EQ(values.prefetchAhead, test.shown);
+        EXPECT_TRUE(m.meter.report(values)
+                        .section(QLatin1Char('\n'), -1)
+                        .contains(QStringLiteral(" px · %1 por delante · ").arg(test.shown)));
+    }
 }
 
 TEST(PerfMeter, TheZoomViewsCallReachesTheApplicationsMeter)
