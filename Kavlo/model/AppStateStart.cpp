@@ -20,6 +20,9 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+#include <limits>
+
 #include <sys/stat.h>
 
 namespace {
@@ -56,7 +59,11 @@ void AppState::start()
         return;
     d->started = true;
     // 2.
-    const int days = int(Prefs::cacheDays(*d->preferences));
+    // The stored count is not checked against the choices offered: a count past what an int
+    // holds reads as the largest (nothing is that old), one below zero as zero (nothing goes by
+    // age). Cut to an int's low bits, 2^32 + 1 days would remove everything over a day old.
+    const int days = int(
+        std::clamp<qint64>(Prefs::cacheDays(*d->preferences), 0, std::numeric_limits<int>::max()));
     (void)QtConcurrent::run(&pruningPool(), [days, stop = d->pruneStop] {
         ThreadPriority::lowerToUtility();
         const auto stopped = [&stop] { return stop->load(); };
