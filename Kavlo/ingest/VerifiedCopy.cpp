@@ -554,8 +554,11 @@ bool VerifiedCopy::alreadyCopied(const QString &source, const QString &destinati
     };
     const QByteArray sourceName = FileNames::encode(source);
     const QByteArray destinationName = FileNames::encode(destination);
+    // The planned name's own entry, not what a link there points to: a link to the card file,
+    // or to its copy on the other disk, is no copy, and taking it for one would leave the file
+    // without a copy on this disk.
     if (::stat(sourceName.constData(), &sourceStatus) != 0
-        || ::stat(destinationName.constData(), &destinationStatus) != 0)
+        || ::lstat(destinationName.constData(), &destinationStatus) != 0)
         return false;
     if (!S_ISREG(destinationStatus.st_mode) || destinationStatus.st_size != size)
         return false;
@@ -569,7 +572,7 @@ bool VerifiedCopy::alreadyCopied(const QString &source, const QString &destinati
     if (in < 0)
         return false;
     const auto closeIn = qScopeGuard([in] { ::close(in); });
-    const int existing = ::open(destinationName.constData(), O_RDONLY | O_CLOEXEC);
+    const int existing = ::open(destinationName.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (existing < 0)
         return false;
     const auto closeExisting = qScopeGuard([existing] { ::close(existing); });

@@ -179,6 +179,23 @@ TEST_F(CopyRunTest, IdenticalFilesAreSkippedPerDestination)
     EXPECT_EQ(m_progress->snapshot().bytes, 2 * 3000);
 }
 
+TEST_F(CopyRunTest, ALinkToTheCardFileAtTheNameIsNoCopyOfIt)
+{
+    const PlannedFile file = card(QStringLiteral("IMG_0001.CR3"), QStringLiteral("IMG_0001.CR3"));
+    const QString link = m_work + QStringLiteral("/IMG_0001.CR3");
+    ASSERT_TRUE(QFile::link(file.src, link));
+
+    const CopyRunOutcome outcome = run({ file }, { m_work });
+    EXPECT_EQ(outcome.skipped, 0);
+    EXPECT_EQ(outcome.copied, 1);
+    EXPECT_TRUE(outcome.errors.isEmpty()) << outcome.errors.join('\n').toStdString();
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), file.src);
+    const QString copy = m_work + QStringLiteral("/IMG_0001-2.CR3");
+    EXPECT_FALSE(QFileInfo(copy).isSymLink());
+    EXPECT_EQ(
+        m_dir.read(QStringLiteral("work/IMG_0001-2.CR3")), bytesOf(QStringLiteral("IMG_0001.CR3")));
+}
+
 // Files already in the work folder (name → content) and what the run must name the group.
 struct CollisionCase
 {

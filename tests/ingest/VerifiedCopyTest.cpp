@@ -426,6 +426,34 @@ TEST(AlreadyCopiedFailures, AnythingUnreadableIsNotTheSame)
     EXPECT_FALSE(VerifiedCopy::alreadyCopied(src, dir.mkdir(QStringLiteral("folder")), 5));
 }
 
+TEST(AlreadyCopiedFailures, ALinkAtThePlannedNameIsNoCopy)
+{
+    TempDir dir;
+    const QByteArray bytes = patterned(600000);
+    const QString src = dir.write(QStringLiteral("card/A.JPG"), bytes);
+    const QString backup = dir.write(QStringLiteral("backup/A.JPG"), bytes);
+    setTimes(src, 1700000000, 0);
+    setTimes(backup, 1700000000, 0);
+    // The real copy beside the links: the same bytes and times are taken for the card file.
+    ASSERT_TRUE(VerifiedCopy::alreadyCopied(src, backup, bytes.size()));
+    dir.mkdir(QStringLiteral("work"));
+    const struct
+    {
+        const char *name;
+        QString target;
+    } cases[] = {
+        { "to the card file", src },
+        { "to the copy on the other disk", backup },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString link = dir.filePath(QStringLiteral("work/A.JPG"));
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(c.target, link));
+        EXPECT_FALSE(VerifiedCopy::alreadyCopied(src, link, bytes.size()));
+    }
+}
+
 TEST(ReadBack, HashesWhatIsOnDiskAndStopsWhenCancelled)
 {
     TempDir dir;
