@@ -14,6 +14,7 @@
 #include "search/SearchState.h"
 #include "settings/Palette.h"
 #include "settings/ui/HelpButton.h"
+#include "settings/ui/Hint.h"
 #include "settings/ui/SettingsHeader.h"
 #include "views/common/Accent.h"
 #include "views/common/Divider.h"
@@ -111,6 +112,7 @@ CatalogPanel::CatalogPanel(CoreState &state, bool embedded, QDialog *dialog, QWi
         this);
     explanation->setWordWrap(true);
     explanation->setStyleSheet(secondaryStyle());
+    explanation->setFont(calloutFont(explanation->font()));
     column->addWidget(explanation);
 
     // 3. Progress row.
@@ -129,6 +131,7 @@ CatalogPanel::CatalogPanel(CoreState &state, bool embedded, QDialog *dialog, QWi
     progress->addWidget(m_progressBar);
     // One line: a long volume name shortens it rather than pushing "Detener" out of the row.
     m_progressLabel = new ElidedLabel(m_progressRow);
+    m_progressLabel->setFont(calloutFont(m_progressLabel->font()));
     progress->addWidget(m_progressLabel);
     progress->addStretch(1);
     auto *stop = new QPushButton(QStringLiteral("Detener"), m_progressRow);
