@@ -433,3 +433,22 @@ TEST(CatalogPanel, TheExplanationAndTheProgressLineAreAtTheCalloutSize)
     EXPECT_EQ(explanation->font().pixelSize(), callout);
     EXPECT_EQ(panel.progressLabel()->font().pixelSize(), callout);
 }
+
+// The switch shows the stored setting whoever changes it: the other copy of the panel (the
+// sheet and the settings pane may be open together) or a restored backup.
+TEST(CatalogPanel, TheAutoUpdateSwitchFollowsTheStoredSetting)
+{
+    PanelSession session;
+    QDialog sheet;
+    CatalogPanel inSheet(session.state, false, &sheet);
+    CatalogPanel pane(session.state, true);
+    EXPECT_FALSE(inSheet.autoUpdateSwitch()->isChecked());
+    EXPECT_FALSE(pane.autoUpdateSwitch()->isChecked());
+    pane.autoUpdateSwitch()->click();
+    EXPECT_EQ(session.preferences.boolValue("catalogAutoUpdate"), true);
+    EXPECT_TRUE(inSheet.autoUpdateSwitch()->isChecked());
+    session.preferences.setValue("catalogAutoUpdate", false);
+    EXPECT_FALSE(inSheet.autoUpdateSwitch()->isChecked());
+    EXPECT_FALSE(pane.autoUpdateSwitch()->isChecked());
+    EXPECT_EQ(session.preferences.boolValue("catalogAutoUpdate"), false);
+}
