@@ -12,6 +12,7 @@
 #include "platform/prefs/Preferences.h"
 
 #include "settings/ui/HelpButton.h"
+#include "settings/ui/Hint.h"
 #include "settings/ui/SettingsHeader.h"
 #include "views/common/ElidedLabel.h"
 
@@ -413,4 +414,41 @@ TEST(CatalogPanel, ProgressAndSizeTexts)
     };
     for (const auto &[bytes, text] : sizes)
         EXPECT_EQ(CatalogPanel::byteCount(bytes), QString::fromUtf8(text));
+}
+
+// The explanation and the progress line are written at the callout size, a step under the
+// panel's body text and above its captions.
+TEST(CatalogPanel, TheExplanationAndTheProgressLineAreAtTheCalloutSize)
+{
+    PanelSession session;
+    QDialog sheet;
+    CatalogPanel panel(session.state, false, &sheet);
+    const int callout = calloutFont(panel.font()).pixelSize();
+    const QLabel *explanation = nullptr;
+    for (const QLabel *label : panel.findChildren<QLabel *>()) {
+        if (label->text().startsWith(QStringLiteral("Kavlo guarda un índice ligero")))
+            explanation = label;
+    }
+    ASSERT_NE(explanation, nullptr);
+    EXPECT_EQ(explanation->font().pixelSize(), callout);
+    EXPECT_EQ(panel.progressLabel()->font().pixelSize(), callout);
+}
+
+// The switch shows the stored setting whoever changes it: the other copy of the panel (the
+// sheet and the settings pane may be open together) or a restored backup.
+TEST(CatalogPanel, TheAutoUpdateSwitchFollowsTheStoredSetting)
+{
+    PanelSession session;
+    QDialog sheet;
+    CatalogPanel inSheet(session.state, false, &sheet);
+    CatalogPanel pane(session.state, true);
+    EXPECT_FALSE(inSheet.autoUpdateSwitch()->isChecked());
+    EXPECT_FALSE(pane.autoUpdateSwitch()->isChecked());
+    pane.autoUpdateSwitch()->click();
+    EXPECT_EQ(session.preferences.boolValue("catalogAutoUpdate"), true);
+    EXPECT_TRUE(inSheet.autoUpdateSwitch()->isChecked());
+    session.preferences.setValue("catalogAutoUpdate", false);
+    EXPECT_FALSE(inSheet.autoUpdateSwitch()->isChecked());
+    EXPECT_FALSE(pane.autoUpdateSwitch()->isChecked());
+    EXPECT_EQ(session.preferences.boolValue("catalogAutoUpdate"), false);
 }

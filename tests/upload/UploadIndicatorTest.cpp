@@ -4,11 +4,14 @@
 
 #include "support/TempDir.h"
 
+#include "platform/colors/SystemColors.h"
 #include "upload/UploadQueue.h"
 #include "upload/UploadStore.h"
 #include "upload/ui/UploadIndicator.h"
 #include "upload/ui/UploadQueueList.h"
 #include "upload/ui/UploadQueueListModel.h"
+#include "views/common/Accent.h"
+#include "views/common/ControlColors.h"
 
 #include <QFrame>
 #include <QImage>
@@ -149,23 +152,28 @@ TEST_F(UploadQueueListTest, RowsShowEachJobsStatus)
         QString name;
         QString status;
         QString symbol;
+        QColor tint;
         QVariant progress;
     };
+    const QColor secondary = secondaryTextColor();
+    const QColor accent = accentColor();
+    const QColor green = SystemColors::green();
+    const QColor orange = SystemColors::orange();
     const QList<Row> expected {
         { QStringLiteral("a.jpg"), QStringLiteral("En espera · Agencia"), QStringLiteral("clock"),
-            {} },
+            secondary, {} },
         { QStringLiteral("b.jpg"), QStringLiteral("Preparando · Agencia"),
-            QStringLiteral("gearshape"), {} },
+            QStringLiteral("gearshape"), accent, {} },
         { QStringLiteral("c.jpg"), QStringLiteral("Enviando a Agencia"),
-            QStringLiteral("arrow.up.circle"), 0.5 },
+            QStringLiteral("arrow.up.circle"), accent, 0.5 },
         { QStringLiteral("d.jpg"), QStringLiteral("Enviando a Agencia · intento 2"),
-            QStringLiteral("arrow.up.circle"), 0.25 },
+            QStringLiteral("arrow.up.circle"), accent, 0.25 },
         { QStringLiteral("e.jpg"), QStringLiteral("Enviada a Agencia"),
-            QStringLiteral("checkmark.circle.fill"), {} },
+            QStringLiteral("checkmark.circle.fill"), green, {} },
         { QStringLiteral("f.jpg"), QStringLiteral("cancelado · Agencia"),
-            QStringLiteral("exclamationmark.triangle.fill"), {} },
+            QStringLiteral("exclamationmark.triangle.fill"), orange, {} },
         { QStringLiteral("g.jpg"), QStringLiteral("Error · Agencia"),
-            QStringLiteral("exclamationmark.triangle.fill"), {} },
+            QStringLiteral("exclamationmark.triangle.fill"), orange, {} },
     };
     ASSERT_EQ(model->rowCount(), expected.size());
     for (int row = 0; row < expected.size(); ++row) {
@@ -175,6 +183,8 @@ TEST_F(UploadQueueListTest, RowsShowEachJobsStatus)
         EXPECT_EQ(
             index.data(UploadQueueListModel::StatusTextRole).toString(), expected.at(row).status);
         EXPECT_EQ(index.data(UploadQueueListModel::SymbolRole).toString(), expected.at(row).symbol);
+        EXPECT_EQ(index.data(UploadQueueListModel::SymbolColorRole).value<QColor>(),
+            expected.at(row).tint);
         EXPECT_EQ(index.data(UploadQueueListModel::ProgressRole), expected.at(row).progress);
     }
     EXPECT_EQ(list.listView()->selectionMode(), QAbstractItemView::NoSelection);

@@ -14,6 +14,7 @@
 #include "search/SearchState.h"
 #include "settings/Palette.h"
 #include "settings/ui/HelpButton.h"
+#include "settings/ui/Hint.h"
 #include "settings/ui/SettingsHeader.h"
 #include "views/common/Accent.h"
 #include "views/common/Divider.h"
@@ -32,6 +33,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -111,6 +113,7 @@ CatalogPanel::CatalogPanel(CoreState &state, bool embedded, QDialog *dialog, QWi
         this);
     explanation->setWordWrap(true);
     explanation->setStyleSheet(secondaryStyle());
+    explanation->setFont(calloutFont(explanation->font()));
     column->addWidget(explanation);
 
     // 3. Progress row.
@@ -129,6 +132,7 @@ CatalogPanel::CatalogPanel(CoreState &state, bool embedded, QDialog *dialog, QWi
     progress->addWidget(m_progressBar);
     // One line: a long volume name shortens it rather than pushing "Detener" out of the row.
     m_progressLabel = new ElidedLabel(m_progressRow);
+    m_progressLabel->setFont(calloutFont(m_progressLabel->font()));
     progress->addWidget(m_progressLabel);
     progress->addStretch(1);
     auto *stop = new QPushButton(QStringLiteral("Detener"), m_progressRow);
@@ -172,9 +176,19 @@ CatalogPanel::CatalogPanel(CoreState &state, bool embedded, QDialog *dialog, QWi
 
     // 6, 7.
     m_autoUpdate = new QCheckBox(QStringLiteral("Poner al día el catálogo de un disco al conectarlo"), this);
-    m_autoUpdate->setChecked(m_state.preferences().boolValue(kAutoUpdateKey).value_or(false));
+    const auto showAutoUpdate = [this] {
+        const QSignalBlocker blocker(m_autoUpdate);
+        m_autoUpdate->setChecked(m_state.preferences().boolValue(kAutoUpdateKey).value_or(false));
+    };
+    showAutoUpdate();
     connect(m_autoUpdate, &QCheckBox::toggled, this,
             [this](bool on) { m_state.preferences().setValue(kAutoUpdateKey, on); });
+    // The other copy of the panel (sheet or settings pane) and a restored backup change it too.
+    connect(&m_state.preferences(), &Preferences::valueChanged, this,
+        [showAutoUpdate](const QString &key) {
+            if (key == kAutoUpdateKey)
+                showAutoUpdate();
+        });
     column->addWidget(m_autoUpdate);
     QLabel *caption = plainLabel(
         QStringLiteral("Se cataloga el disco entero (sin las carpetas del sistema). La primera vez tarda; después "

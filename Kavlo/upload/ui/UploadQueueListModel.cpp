@@ -1,22 +1,8 @@
 #include "upload/ui/UploadQueueListModel.h"
 
+#include "platform/colors/SystemColors.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
-
-namespace {
-
-// The desktop's green and orange of success and warning, as the dark interface shows them.
-QColor successColor()
-{
-    return QColor::fromRgbF(0.19f, 0.82f, 0.35f);
-}
-
-QColor warningColor()
-{
-    return QColor::fromRgbF(1.0f, 0.62f, 0.04f);
-}
-
-} // namespace
 
 UploadQueueListModel::UploadQueueListModel(UploadQueue &queue, QObject *parent)
     : QAbstractListModel(parent)
@@ -115,9 +101,9 @@ QColor UploadQueueListModel::statusColor(UploadJob::Status status)
     case UploadJob::Status::sending:
         return accentColor();
     case UploadJob::Status::done:
-        return successColor();
+        return SystemColors::green();
     case UploadJob::Status::failed:
-        return warningColor();
+        return SystemColors::orange();
     }
     return {};
 }
