@@ -1,9 +1,10 @@
-// Files and folders whose names hold bytes that are not UTF-8, met by the drag out of the grid:
-// they are found on disk like any other name.
+// Files and folders whose names hold bytes that are not UTF-8, met by the drag out of the grid
+// and by an item dropped on the window: they are found on disk like any other name.
 
 #include "FileOpsTestSupport.h"
 
 #include "fileops/DragOut.h"
+#include "fileops/FileOpsState.h"
 #include "support/TempDir.h"
 
 #include "marks/FlushMarkWrites.h"
@@ -14,6 +15,7 @@
 #include "platform/prefs/Preferences.h"
 
 #include <QFile>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -99,5 +101,34 @@ TEST_F(ByteNames, ADragCarriesTheFilesOnDisk)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.jpegOnly ? "jpeg only" : "every file");
         EXPECT_EQ(filesOf(DragOut::items({ photo, second }, c.jpegOnly)), c.files);
+    }
+}
+
+// An item dropped on the window opens the folder it names, or the folder that holds it, also
+// when a name on the way holds bytes that are not UTF-8.
+TEST_F(ByteNames, ADroppedItemOpensItsFolder)
+{
+    const QString wedding = makeFolder("Boda\xff");
+    const QString client = makeFolder("Boda\xff/Cliente\xe9");
+    const QString photo = makeFile("Boda\xff/IMG\xe9.JPG");
+    makeFile("Boda\xff/Cliente\xe9/IMG_1.JPG");
+
+    struct Case
+    {
+        QString dropped;
+        QString opened;
+    };
+    const Case cases[] = {
+        { wedding, wedding },
+        { client, client },
+        { photo, wedding },
+        { pathOf("Boda\xff/Cliente\xe9/falta.jpg"), client },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.dropped.toStdString());
+        QSignalSpy loaded(m_state.get(), &AppState::folderLoaded);
+        EXPECT_TRUE(m_state->fileOps().openLocation({ c.dropped }));
+        ASSERT_TRUE(loaded.wait(60000));
+        EXPECT_EQ(m_state->folder(), c.opened);
     }
 }
