@@ -1,5 +1,6 @@
 #include "fileops/FileOpsState.h"
 #include "model/AppState.h"
+#include "platform/files/FileNames.h"
 
 #include <QFileInfo>
 
@@ -9,6 +10,7 @@ bool FileOpsState::openLocation(const QStringList &urls)
         return false;
     const QFileInfo item(urls.first());
     m_state.app().goToFolder(
-        item.isDir() ? item.absoluteFilePath() : item.absolutePath(), false, false);
+        FileNames::isFolder(urls.first()) ? item.absoluteFilePath() : item.absolutePath(), false,
+        false);
     return true;
 }

@@ -1,11 +1,12 @@
 #include "fileops/OtherFiles.h"
 
 #include "model/FileKinds.h"
+#include "model/FolderListing.h"
 #include "model/NameOrder.h"
 #include "model/ThumbField.h"
+#include "platform/files/FileNames.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -17,6 +18,8 @@
 
 #include <algorithm>
 #include <numeric>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -85,20 +88,25 @@ QStringList OtherFiles::list(const QString &folder)
 {
     QStringList files;
     QStringList names;
-    QDirIterator entries(folder, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-    while (entries.hasNext()) {
-        const QFileInfo entry = entries.nextFileInfo();
-        const QString extension = FileKinds::lowerExtension(entry.fileName());
+    // Read by bytes: names that are not UTF-8, and folders named so, are listed as they are.
+    const FolderListing listing
+        = FolderListing::read(FileNames::encode(folder), FolderListing::Follow::rootLink);
+    const QString base = QFileInfo(folder).absoluteFilePath();
+    for (const FolderListing::Entry &entry : listing.entries) {
+        const QString name = FileNames::decode(entry.name);
+        const QString extension = FileKinds::lowerExtension(name);
         if (!extension.isEmpty()
             && (FileKinds::mediaExtensions().contains(extension)
                 || sidecarExtensions().contains(extension))) {
             continue;
         }
-        // Folders are shown as folder tiles (Linux has no packages).
-        if (entry.isDir())
+        const QString path = QDir::cleanPath(base + QLatin1Char('/') + name);
+        // Folders, and links to folders, are shown as folder tiles (Linux has no packages).
+        if (entry.type == FolderListing::Type::directory
+            || (entry.type == FolderListing::Type::symlink && FileNames::isFolder(path)))
             continue;
-        files.append(entry.absoluteFilePath());
-        names.append(entry.fileName());
+        files.append(path);
+        names.append(name);
     }
     QList<qsizetype> order(files.size());
     std::iota(order.begin(), order.end(), 0);
@@ -147,15 +155,25 @@ QString OtherFiles::kind(const QString &path)
 
 QString OtherFiles::info(const QString &path)
 {
-    const QFileInfo file(path);
+    struct stat status
+    {
+    };
+    const bool known = ::stat(FileNames::encode(path).constData(), &status) == 0;
     QString kindText = FileKinds::lowerExtension(path).toUpper();
     if (kindText.isEmpty()) {
-        const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+        // The type is told from the contents too; a file is opened by its bytes, so that a
+        // name that is not UTF-8 reaches it.
+        const QMimeDatabase types;
+        QFile file;
+        const QMimeType type
+            = known && S_ISREG(status.st_mode) && FileNames::openForReading(file, path)
+            ? types.mimeTypeForFileNameAndData(path, &file)
+            : types.mimeTypeForFile(path);
         kindText = type.isValid() && !type.isDefault() ? spanishDescription(type) : QString();
         if (kindText.isEmpty())
             kindText = QStringLiteral("Archivo");
     }
-    if (!file.exists() || file.isDir())
+    if (!known || S_ISDIR(status.st_mode))
         return kindText;
-    return kindText + QStringLiteral(" · ") + ThumbFields::fileSizeText(file.size());
+    return kindText + QStringLiteral(" · ") + ThumbFields::fileSizeText(status.st_size);
 }

@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -148,7 +147,7 @@ void RenameJournal::recoverAtLaunch()
             continue;
         }
         if (!exists(tmp)) {
-            if (!QFileInfo(folderOf(tmp)).isDir())
+            if (!FileNames::isFolder(folderOf(tmp)))
                 kept.append(entry);
             continue;
         }

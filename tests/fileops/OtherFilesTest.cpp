@@ -12,9 +12,11 @@
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
 #include "model/LoadToken.h"
+#include "platform/files/FileNames.h"
 #include "platform/prefs/Preferences.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,6 +24,9 @@
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace FileOpsTest;
 
@@ -140,6 +145,46 @@ TEST(OtherFilesTest, TypesWithoutExtensionAreNamedInSpanishAndSizesWrittenAsEver
         EXPECT_FALSE(info.contains(QStringLiteral("kB"))) << info.toStdString();
     }
     QLocale::setDefault(before);
+}
+
+// Names whose bytes are not UTF-8, in a folder whose name is not UTF-8 either, are listed and
+// described like any other: each path reaches its own file.
+TEST(OtherFilesTest, NamesThatAreNotUtf8AreListedAndDescribed)
+{
+    TempDir dir;
+    const QByteArray root = QFile::encodeName(dir.path()) + "/Boda\xff";
+    ASSERT_EQ(::mkdir(root.constData(), 0777), 0);
+    ASSERT_EQ(::mkdir(QByteArray(root + "/Sub\xe9").constData(), 0777), 0);
+    // A link to a folder is shown as the folder's tile, not as a file.
+    ASSERT_EQ(::symlink("Sub\xe9", QByteArray(root + "/Enlace\xe9").constData()), 0);
+    const struct
+    {
+        QByteArray name;
+        QByteArray bytes;
+        const char *info; // empty for a file that is not listed
+    } cases[] = {
+        { "not\xe9s.pdf", QByteArray(1500000, 'x'), "PDF · 1,5 MB" },
+        { "instal\xe9r", QByteArray("#!/bin/sh\necho hola\n"),
+            "secuencia de órdenes en shell · 20 bytes" },
+        { "IMG\xe9.JPG", QByteArray("jpeg"), "" },
+        { "IMG\xe9.xmp", QByteArray("<x/>"), "" },
+    };
+    QStringList expected;
+    for (const auto &c : cases) {
+        ASSERT_TRUE(writeAtBytes(root + '/' + c.name, c.bytes));
+        if (*c.info)
+            expected.append(FileNames::decode(QByteArray(root + '/' + c.name)));
+    }
+    const QString folder = FileNames::decode(root);
+    const QStringList listed = OtherFiles::list(folder);
+    EXPECT_EQ(listed, (QStringList { expected.at(1), expected.at(0) }));
+    for (const auto &c : cases) {
+        if (!*c.info)
+            continue;
+        SCOPED_TRACE(c.info);
+        EXPECT_EQ(OtherFiles::info(FileNames::decode(QByteArray(root + '/' + c.name))),
+            QString::fromUtf8(c.info));
+    }
 }
 
 class OtherFilesState : public ::testing::Test

@@ -6,6 +6,7 @@
 #include "support/TempDir.h"
 
 #include "fileops/RenameJournal.h"
+#include "platform/files/FileNames.h"
 #include "platform/paths/AppPaths.h"
 
 #include <QDir>
@@ -13,6 +14,8 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace FileOpsTest;
 
@@ -114,6 +117,30 @@ TEST_F(RenameJournalRecovery, AFolderThatComesBackIsRecoveredAtTheNextLaunch)
     m_dir.write(QStringLiteral("card/.kavlo-1.jpg"), "photo");
     RenameJournal::recoverAtLaunch();
     EXPECT_EQ(namesIn(card), QStringList { "IMG_1.jpg" });
+    EXPECT_FALSE(QFileInfo::exists(RenameJournal::path()));
+}
+
+// A folder whose name is not UTF-8 is there like any other: its entry whose temporary file is
+// gone leaves the journal, and its temporary file still there gets its name back.
+TEST_F(RenameJournalRecovery, FoldersNamedInOtherBytesAreThere)
+{
+    const QByteArray folder = QFile::encodeName(m_dir.path()) + "/Boda\xff";
+    ASSERT_EQ(::mkdir(folder.constData(), 0777), 0);
+    const auto pathOf = [&folder](const char *name) {
+        return FileNames::decode(QByteArray(folder + '/' + name));
+    };
+    RenameJournal::write(
+        { RenameJournal::Entry { pathOf(".kavlo-1.jpg"), pathOf("IMG\xe9.jpg") } });
+    ASSERT_EQ(RenameJournal::read().size(), 1);
+    RenameJournal::recoverAtLaunch();
+    EXPECT_TRUE(RenameJournal::read().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(RenameJournal::path()));
+
+    ASSERT_TRUE(writeAtBytes(folder + "/.kavlo-2.jpg", "photo"));
+    RenameJournal::write(
+        { RenameJournal::Entry { pathOf(".kavlo-2.jpg"), pathOf("IMG\xe9.jpg") } });
+    RenameJournal::recoverAtLaunch();
+    EXPECT_EQ(byteNamesIn(FileNames::decode(folder)), QList<QByteArray> { "IMG\xe9.jpg" });
     EXPECT_FALSE(QFileInfo::exists(RenameJournal::path()));
 }
 

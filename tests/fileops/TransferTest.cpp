@@ -357,6 +357,34 @@ TEST_F(Transfer, AMoveDropsThePhotosThatLeftAndKeepsTheCurrentPhoto)
     EXPECT_EQ(namesIn(m_dst), (QStringList { ".kavlo.json", "A.JPG", "B.JPG", "C.JPG" }));
 }
 
+// A photo whose name is not UTF-8 is on disk like any other: a move of another photo leaves it
+// in the grid, and its own move offers the file that arrived.
+TEST_F(Transfer, PhotosNamedInOtherBytesStayUntilTheyAreMoved)
+{
+    const QByteArray jpeg = fixtureBytes(QStringLiteral("exiftool/Canon.jpg"));
+    m_dir.write(QStringLiteral("src/A.JPG"), jpeg);
+    ASSERT_TRUE(writeAtBytes(FileNames::encode(m_src) + "/B\xe9.JPG", jpeg));
+    ASSERT_TRUE(openFolder(*m_state, m_src));
+    ASSERT_EQ(m_state->visible().size(), 2);
+    const AppState::PhotoList all = m_state->visible();
+    const std::shared_ptr<Photo> plain
+        = all.at(0)->name() == QStringLiteral("A.JPG") ? all.at(0) : all.at(1);
+    const std::shared_ptr<Photo> bytes = plain == all.at(0) ? all.at(1) : all.at(0);
+
+    transfer(FileOpKind::move, { plain });
+    EXPECT_EQ(toast(), QStringLiteral("1 imagen movida a «dst»"));
+    EXPECT_TRUE(m_state->photos() == AppState::PhotoList { bytes });
+    EXPECT_TRUE(m_state->visible() == AppState::PhotoList { bytes });
+
+    transfer(FileOpKind::move, { bytes });
+    EXPECT_EQ(toast(), QStringLiteral("1 imagen movida a «dst»"));
+    EXPECT_TRUE(m_state->photos().isEmpty());
+    const QString arrived = FileNames::decode(QByteArray(FileNames::encode(m_dst) + "/B\xe9.JPG"));
+    ASSERT_TRUE(m_state->toast());
+    EXPECT_EQ(m_state->toast()->reveal, QStringList { arrived });
+    EXPECT_EQ(byteNamesIn(m_dst), (QList<QByteArray> { "A.JPG", "B\xe9.JPG" }));
+}
+
 TEST_F(Transfer, PhotosAlreadyThereAndACopyOfOneOfTwo)
 {
     m_dir.write(QStringLiteral("src/A.JPG"), fixtureBytes(QStringLiteral("exiftool/Canon.jpg")));
