@@ -12,6 +12,7 @@
 #include "views/grid/LoupeTarget.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -254,6 +255,69 @@ TEST_F(LoupeOverlayTest, TheOverlayShowsItselfOnlyWhileTheLoupeIsOpen)
     EXPECT_EQ(overlay.panelRect(), QRect(10, 10, 640, 427));
     LoupeState::shared().close();
     EXPECT_FALSE(overlay.isVisible());
+}
+
+// The magnification sits in the panel's bottom-right corner in bold 10.5-point type: the white
+// ink of "150 %" drawn there is that of the label set at that size.
+TEST_F(LoupeOverlayTest, TheMagnificationLabelIsSetAtTenAndAHalfPointsBold)
+{
+    QWidget content;
+    content.resize(1200, 800);
+    LoupeOverlay overlay(*m_state, &content);
+    content.show();
+    // Truncated to a whole number.
+    m_prefs->setValue(QStringLiteral("loupeZoom"), 150.7);
+
+    LoupeEvent press;
+    press.kind = LoupeEvent::Kind::press;
+    press.windowTitle = QStringLiteral("Kavlo");
+    press.windowPoint = QPointF(5, 5);
+    press.contentPoint = QPointF(5, 5);
+    press.hit = LoupeHit { photo("c.jpg"), QPointF(0, 0), QSizeF(100, 100) };
+    m_state->setGridTool(GridTool::loupe);
+    ASSERT_TRUE(m_state->handleLoupeEvent(press));
+    const QRect panel = overlay.panelRect();
+    ASSERT_EQ(panel, QRect(10, 10, 960, 640));
+
+    // The white pixels of a region.
+    const auto inkBounds = [](const QImage &image, const QRect &area) {
+        QRect bounds;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if (qGray(image.pixel(x, y)) > 160 && qAlpha(image.pixel(x, y)) > 160)
+                    bounds |= QRect(x, y, 1, 1);
+            }
+        }
+        return bounds;
+    };
+    // The placeholder is black until the image comes (it never does for this photo), so only
+    // the label's text is white in the corner, inside the panel's border.
+    const QImage drawn = overlay.grab().toImage();
+    const QRect corner(panel.right() - 8 - 140, panel.bottom() - 8 - 50, 140, 50);
+    const QRect ink = inkBounds(drawn, corner);
+    ASSERT_FALSE(ink.isEmpty());
+
+    QFont font = overlay.font();
+    font.setPointSizeF(10.5);
+    font.setBold(true);
+    QImage expected(200, 60, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::black);
+    QPainter painter(&expected);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QColor(Qt::white));
+    painter.setFont(font);
+    painter.drawText(expected.rect(), Qt::AlignCenter, QStringLiteral("150 %"));
+    painter.end();
+    const QRect reference = inkBounds(expected, expected.rect());
+    ASSERT_FALSE(reference.isEmpty());
+    EXPECT_NEAR(ink.width(), reference.width(), 1);
+    EXPECT_NEAR(ink.height(), reference.height(), 1);
+    // Within its capsule, 8 points from the panel's corner: 6 points of padding at the right,
+    // and the text centred in its line with 2 points above and below.
+    const QFontMetricsF metrics(font);
+    EXPECT_NEAR(ink.right(), panel.right() - 8 - 6, 2);
+    EXPECT_GE(ink.bottom(), panel.bottom() - 8 - 2 - metrics.height());
+    EXPECT_LE(ink.bottom(), panel.bottom() - 8 - 2);
 }
 
 #include "LoupeOverlayTest.moc"

@@ -271,7 +271,7 @@ void LoupeOverlay::paintEvent(QPaintEvent *)
 
     // The magnification, in the bottom-right corner.
     QFont font = this->font();
-    font.setPixelSize(11);
+    font.setPointSizeF(10.5);
     font.setBold(true);
     font.setStyleHint(QFont::Monospace);
     painter.setFont(font);

@@ -55,6 +55,8 @@ const QString &lineDefault(int index)
     return index == 0 ? first : other;
 }
 
+// The settings window takes the design's text sizes as pixels, its panes and their hints alike;
+// this pane is one of them.
 QFont pixelFont(const QFont &base, double size, QFont::Weight weight = QFont::Normal)
 {
     QFont font = base;
