@@ -28,6 +28,9 @@ QFont valueFont(const QFont &base, double points)
     QFont font = base;
     font.setPointSizeF(points);
     font.setWeight(QFont::DemiBold);
+    // Digits of one width, so that the values of photo after photo keep their place.
+    font.setStyleHint(QFont::Monospace);
+    font.setFamily(QStringLiteral("monospace"));
     return font;
 }
 
