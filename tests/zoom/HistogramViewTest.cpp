@@ -304,8 +304,9 @@ TEST(ExposureStrip, ValuesShrinkToTheirCellsInANarrowStrip)
     }
 }
 
-// The values are written in digits of one width at 15 points, semibold.
-TEST(ExposureStrip, ValuesInDigitsOfOneWidth)
+// The values are written in digits of one width at 15 points, semibold; the framed "ISO" mark
+// is 8 points, heavy.
+TEST(ExposureStrip, ValuesInDigitsOfOneWidthAndAHeavyIsoMark)
 {
     AppState state{Preferences::shared()};
     ExposureStrip strip(state);
@@ -317,4 +318,12 @@ TEST(ExposureStrip, ValuesInDigitsOfOneWidth)
         EXPECT_DOUBLE_EQ(font.pointSizeF(), 15);
         EXPECT_EQ(font.weight(), QFont::DemiBold);
     }
+    const QLabel *iso = nullptr;
+    for (const QLabel *label : strip.findChildren<QLabel *>()) {
+        if (label->text() == QStringLiteral("ISO"))
+            iso = label;
+    }
+    ASSERT_NE(iso, nullptr);
+    EXPECT_DOUBLE_EQ(iso->font().pointSizeF(), 8);
+    EXPECT_EQ(iso->font().weight(), QFont::ExtraBold);
 }

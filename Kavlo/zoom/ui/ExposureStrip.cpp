@@ -114,7 +114,7 @@ QLabel *isoMark(QWidget *parent)
     auto *label = new QLabel(QStringLiteral("ISO"), parent);
     QFont font = label->font();
     font.setPointSizeF(8);
-    font.setWeight(QFont::Black);
+    font.setWeight(QFont::ExtraBold);
     label->setFont(font);
     label->setContentsMargins(3, 1, 3, 1);
     label->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 140);"
