@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <QColorSpace>
+#include <QFontInfo>
+#include <QLabel>
 #include <QSignalSpy>
 
 #include <cmath>
@@ -300,4 +302,28 @@ TEST(ExposureStrip, ValuesShrinkToTheirCellsInANarrowStrip)
         EXPECT_EQ(smallest == 15, c.full);
         EXPECT_EQ(whole, c.whole);
     }
+}
+
+// The values are written in digits of one width at 15 points, semibold; the framed "ISO" mark
+// is 8 points, heavy.
+TEST(ExposureStrip, ValuesInDigitsOfOneWidthAndAHeavyIsoMark)
+{
+    AppState state{Preferences::shared()};
+    ExposureStrip strip(state);
+    const QList<QLabel *> values = strip.findChildren<QLabel *>(QStringLiteral("exposureValue"));
+    ASSERT_EQ(values.size(), 3);
+    for (const QLabel *value : values) {
+        const QFont font = value->font();
+        EXPECT_TRUE(QFontInfo(font).fixedPitch());
+        EXPECT_DOUBLE_EQ(font.pointSizeF(), 15);
+        EXPECT_EQ(font.weight(), QFont::DemiBold);
+    }
+    const QLabel *iso = nullptr;
+    for (const QLabel *label : strip.findChildren<QLabel *>()) {
+        if (label->text() == QStringLiteral("ISO"))
+            iso = label;
+    }
+    ASSERT_NE(iso, nullptr);
+    EXPECT_DOUBLE_EQ(iso->font().pointSizeF(), 8);
+    EXPECT_EQ(iso->font().weight(), QFont::ExtraBold);
 }

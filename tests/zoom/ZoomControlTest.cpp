@@ -4,6 +4,7 @@
 
 #include "views/ViewsTestSupport.h"
 
+#include <QFontInfo>
 #include <QLabel>
 #include <QSlider>
 #include <QToolButton>
@@ -169,4 +170,13 @@ TEST_F(ZoomControlTest, TextsAreSetInPoints)
         EXPECT_EQ(c.font.pixelSize(), -1);
         EXPECT_EQ(c.font.weight(), c.weight);
     }
+}
+
+// The zoom is written in digits of one width, so the title keeps its width while the zoom runs
+// through its values under a dragged slider.
+TEST_F(ZoomControlTest, TheZoomIsWrittenInDigitsOfOneWidth)
+{
+    const QLabel *zoomText = control->findChild<QLabel *>(QStringLiteral("ZoomText"));
+    ASSERT_NE(zoomText, nullptr);
+    EXPECT_TRUE(QFontInfo(zoomText->font()).fixedPitch());
 }

@@ -28,6 +28,9 @@ QFont valueFont(const QFont &base, double points)
     QFont font = base;
     font.setPointSizeF(points);
     font.setWeight(QFont::DemiBold);
+    // Digits of one width, so that the values of photo after photo keep their place.
+    font.setStyleHint(QFont::Monospace);
+    font.setFamily(QStringLiteral("monospace"));
     return font;
 }
 
@@ -111,7 +114,7 @@ QLabel *isoMark(QWidget *parent)
     auto *label = new QLabel(QStringLiteral("ISO"), parent);
     QFont font = label->font();
     font.setPointSizeF(8);
-    font.setWeight(QFont::Black);
+    font.setWeight(QFont::ExtraBold);
     label->setFont(font);
     label->setContentsMargins(3, 1, 3, 1);
     label->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 140);"

@@ -44,6 +44,9 @@ ZoomControl::ZoomControl(AppState &state, QWidget *parent)
     QFont zoomFont = m_zoomText->font();
     zoomFont.setPointSizeF(13);
     zoomFont.setWeight(QFont::DemiBold);
+    // Digits of one width: the title does not jitter while the slider is dragged.
+    zoomFont.setStyleHint(QFont::Monospace);
+    zoomFont.setFamily(QStringLiteral("monospace"));
     m_zoomText->setFont(zoomFont);
     titleRow->addWidget(icon);
     titleRow->addWidget(title);
