@@ -5,6 +5,7 @@
 #include "geo/ui/GeoSidePanel.h"
 #include "geo/ui/RouteTab.h"
 #include "geo/ui/RouteTimeline.h"
+#include "views/common/ElidedLabel.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -92,6 +93,56 @@ TEST_F(RouteTab, AFileCutShortIsLoadedAndSaidToBeIncomplete)
     loadAndWait({valid, cut});
     EXPECT_EQ(sheet().notice,
               "2 rutas cargadas: 140 puntos. «cortada.gpx» se corta: solo se han leído 40 puntos");
+}
+
+TEST_F(RouteTab, TrackNamesTakeTheRowsRoomAndAreShortenedInTheMiddle)
+{
+    m_dialog->show();
+    const QList<TrackPoint> points = { TrackPoint { utc("2024-05-01T10:00:00Z"), 43, -8, {} },
+        TrackPoint { utc("2024-05-01T10:05:00Z"), 43.1, -8, {} } };
+    const QString wide
+        = QStringLiteral("Paseo por el casco viejo de Santiago de Compostela con Ana y "
+                         "Luis, junio de 2026.gpx");
+    // One name that fits the row's room only when the row gives it all of that room.
+    QString fitting = QStringLiteral(".gpx");
+    sheet().tracks = { GPXTrack { QUuid::createUuid(), fitting, points },
+        GPXTrack { QUuid::createUuid(), wide, points } };
+    sheet().tab = GeoTab::route;
+    sheet().update();
+    settle();
+    QLabel *probe = tab().trackRows()[0]->findChildren<QLabel *>()[1];
+    const int room = probe->contentsRect().width();
+    const QFontMetrics metrics = probe->fontMetrics();
+    for (const QChar letter : QStringLiteral("Ruta del Camino de Santiago desde O Cebreiro")) {
+        if (metrics.horizontalAdvance(letter + fitting) > room - metrics.horizontalAdvance(u'M'))
+            break;
+        fitting.insert(fitting.size() - 4, letter);
+    }
+    ASSERT_GT(metrics.horizontalAdvance(fitting), room / 2);
+    sheet().tracks[0].name = fitting;
+    sheet().tracks[0].id = QUuid::createUuid();
+    sheet().update();
+    settle();
+
+    // The text a label draws.
+    const auto drawn = [](QLabel *label) {
+        const auto *elided = qobject_cast<ElidedLabel *>(label);
+        return elided ? elided->shown() : label->text();
+    };
+    const QList<QWidget *> rows = tab().trackRows();
+    ASSERT_EQ(rows.size(), 2);
+    QLabel *whole = rows[0]->findChildren<QLabel *>()[1];
+    EXPECT_EQ(whole->text(), fitting);
+    EXPECT_EQ(drawn(whole), fitting);
+    QLabel *shortened = rows[1]->findChildren<QLabel *>()[1];
+    EXPECT_EQ(shortened->text(), wide); // whole, for its tip
+    const QString shown = drawn(shortened);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Paseo"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral(".gpx"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(u'…'));
+    const int used = metrics.horizontalAdvance(shown);
+    EXPECT_LE(used, shortened->contentsRect().width());
+    EXPECT_GT(used, shortened->contentsRect().width() - 2 * metrics.horizontalAdvance(u'M'));
 }
 
 TEST(RouteNotice, TheNoticeAfterLoadingTracks)

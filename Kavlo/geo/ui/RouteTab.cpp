@@ -11,7 +11,7 @@
 #include "settings/ui/SSection.h"
 #include "views/common/Accent.h"
 #include "views/common/DialogButtons.h"
-#include "views/common/PlainText.h"
+#include "views/common/ElidedLabel.h"
 #include "views/common/Symbol.h"
 #include "views/common/WrapCheckBox.h"
 
@@ -290,9 +290,9 @@ void RouteTab::rebuildTracks()
         row->addWidget(icon);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(1);
-        QLabel *name = GeoForm::label(QString(), line);
-        name->setText(name->fontMetrics().elidedText(track.name, Qt::ElideMiddle, 190));
-        name->setToolTip(PlainText::toolTip(track.name));
+        // Shortened in the middle to the row's room, so that the extension stays; whole in its tip.
+        auto *name = new ElidedLabel(line, ElidedText::inMiddle);
+        name->setText(track.name);
         texts->addWidget(name);
         QLabel *details = GeoForm::label(QString::number(track.points.size()) + QStringLiteral(" puntos · ")
                                              + trackTimeRange(track.points.isEmpty() ? std::nullopt
