@@ -11,8 +11,11 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -143,6 +146,28 @@ TEST_F(RouteTab, TrackNamesTakeTheRowsRoomAndAreShortenedInTheMiddle)
     const int used = metrics.horizontalAdvance(shown);
     EXPECT_LE(used, shortened->contentsRect().width());
     EXPECT_GT(used, shortened->contentsRect().width() - 2 * metrics.horizontalAdvance(u'M'));
+}
+
+TEST(RouteFiles, TrackFilesOfEitherLetterCaseCanBeChosen)
+{
+    const QString filter = ::RouteTab::trackFileFilter();
+    const qsizetype open = filter.indexOf(u'(');
+    ASSERT_GT(open, 0);
+    ASSERT_TRUE(filter.endsWith(u')'));
+    const QStringList patterns = filter.mid(open + 1, filter.size() - open - 2).split(u' ');
+    // As a chooser that tells letter cases apart would match them.
+    const auto chosen = [&patterns](const QString &name) {
+        return std::any_of(patterns.cbegin(), patterns.cend(), [&name](const QString &pattern) {
+            return QRegularExpression::fromWildcard(pattern, Qt::CaseSensitive)
+                .match(name)
+                .hasMatch();
+        });
+    };
+    for (const char *name : { "ruta.gpx", "TRACK0001.GPX", "carrera.tcx", "CARRERA.TCX",
+             "paseo.kml", "PASEO.KML", "registro.xml", "REGISTRO.XML" })
+        EXPECT_TRUE(chosen(QString::fromLatin1(name))) << name;
+    for (const char *name : { "foto.jpg", "ruta.gpx.txt", "notas.txt" })
+        EXPECT_FALSE(chosen(QString::fromLatin1(name))) << name;
 }
 
 TEST(RouteNotice, TheNoticeAfterLoadingTracks)

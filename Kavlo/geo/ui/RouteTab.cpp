@@ -43,13 +43,20 @@ QStringList chooseWithDialog(QWidget *parent)
 {
     QFileDialog dialog(parent, QStringLiteral("Elige uno o varios registros GPX, TCX o KML"));
     dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilter(QStringLiteral("Registros GPS (*.gpx *.tcx *.kml *.xml)"));
+    dialog.setNameFilter(RouteTab::trackFileFilter());
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();
 }
 
 } // namespace
+
+QString RouteTab::trackFileFilter()
+{
+    // Both letter cases: a chooser of the desktop may match the patterns case-sensitively, and
+    // GPS loggers often name their files "TRACK.GPX".
+    return QStringLiteral("Registros GPS (*.gpx *.GPX *.tcx *.TCX *.kml *.KML *.xml *.XML)");
+}
 
 const QList<qint64> &RouteTab::gapChoices()
 {

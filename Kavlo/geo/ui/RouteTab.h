@@ -36,6 +36,8 @@ public:
     static QString countText(qsizetype matches, qsizetype candidates);
     static QString applyText(qsizetype matches);
     static const QList<qint64> &gapChoices();
+    // The open panel's filter: track files and XML files.
+    static QString trackFileFilter();
 
     QPushButton *loadButton() const { return m_load; }
     QProgressBar *spinner() const { return m_spinner; }
