@@ -4,12 +4,12 @@
 #include "PlaceSearchSupport.h"
 #include "geo/PlaceCompleter.h"
 #include "geo/ui/GeoHeader.h"
+#include "views/common/BusySpinner.h"
 #include "views/common/ElidedLabel.h"
 
 #include <QLabel>
 #include <QProcess>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>

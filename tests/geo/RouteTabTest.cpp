@@ -5,9 +5,11 @@
 #include "geo/ui/GeoSidePanel.h"
 #include "geo/ui/RouteTab.h"
 #include "geo/ui/RouteTimeline.h"
+#include "views/common/BusySpinner.h"
 #include "views/common/ElidedLabel.h"
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -146,6 +148,43 @@ TEST_F(RouteTab, TrackNamesTakeTheRowsRoomAndAreShortenedInTheMiddle)
     const int used = metrics.horizontalAdvance(shown);
     EXPECT_LE(used, shortened->contentsRect().width());
     EXPECT_GT(used, shortened->contentsRect().width() - 2 * metrics.horizontalAdvance(u'M'));
+}
+
+TEST_F(RouteTab, ASearchOrALoadInProgressShowsASmallRing)
+{
+    m_dialog->show();
+    sheet().tab = GeoTab::route;
+    sheet().searching = true;
+    sheet().readingGPX = true;
+    sheet().update();
+    settle();
+    const QList<QWidget *> spinners = { m_view->header()->spinner(), tab().spinner() };
+    for (QWidget *spinner : spinners) {
+        ASSERT_FALSE(spinner->isHidden());
+        EXPECT_EQ(spinner->width(), spinner->height());
+        EXPECT_LE(spinner->width(), 16);
+        QImage picture(spinner->size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        spinner->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        // An arc round an empty middle, nothing in the corners.
+        const int edge = spinner->width() - 1;
+        EXPECT_EQ(qAlpha(picture.pixel(edge / 2, edge / 2)), 0);
+        for (const QPoint corner :
+            { QPoint(0, 0), QPoint(edge, 0), QPoint(0, edge), QPoint(edge, edge) })
+            EXPECT_EQ(qAlpha(picture.pixel(corner)), 0);
+        int lit = 0;
+        for (int y = 0; y <= edge; ++y) {
+            for (int x = 0; x <= edge; ++x)
+                lit += qAlpha(picture.pixel(x, y)) > 0;
+        }
+        EXPECT_GT(lit, spinner->width());
+    }
+    sheet().searching = false;
+    sheet().readingGPX = false;
+    sheet().update();
+    settle();
+    for (QWidget *spinner : spinners)
+        EXPECT_TRUE(spinner->isHidden());
 }
 
 TEST(RouteFiles, TrackFilesOfEitherLetterCaseCanBeChosen)

@@ -5,6 +5,7 @@
 #include "platform/workspace/Workspace.h"
 #include "settings/ui/HelpButton.h"
 #include "views/common/Accent.h"
+#include "views/common/BusySpinner.h"
 #include "views/common/ControlColors.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/SegmentedPicker.h"
@@ -16,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -168,10 +168,7 @@ QWidget *GeoHeader::makeSearchBox()
     m_unreachable->setPalette(notePalette);
     m_unreachable->hide();
     row->addWidget(m_unreachable);
-    m_spinner = new QProgressBar(m_box);
-    m_spinner->setRange(0, 0);
-    m_spinner->setTextVisible(false);
-    m_spinner->setFixedSize(16, 16);
+    m_spinner = new BusySpinner(16, m_box);
     row->addWidget(m_spinner);
     m_clear = new QToolButton(m_box);
     m_clear->setAutoRaise(true);

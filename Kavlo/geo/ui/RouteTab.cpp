@@ -10,6 +10,7 @@
 #include "settings/ui/Hint.h"
 #include "settings/ui/SSection.h"
 #include "views/common/Accent.h"
+#include "views/common/BusySpinner.h"
 #include "views/common/DialogButtons.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/Symbol.h"
@@ -19,7 +20,6 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -111,10 +111,7 @@ RouteTab::RouteTab(GeoSheet &sheet, CoreState &state, QWidget *parent)
     m_load = new QPushButton(QStringLiteral("Cargar GPX, TCX o KML…"), route);
     connect(m_load, &QPushButton::clicked, this, &RouteTab::chooseTrackFiles);
     loadRow->addWidget(m_load);
-    m_spinner = new QProgressBar(route);
-    m_spinner->setRange(0, 0);
-    m_spinner->setTextVisible(false);
-    m_spinner->setFixedSize(16, 16);
+    m_spinner = new BusySpinner(16, route);
     loadRow->addWidget(m_spinner);
     loadRow->addStretch(1);
     routeLines->addLayout(loadRow);
