@@ -4,11 +4,12 @@
 #include "PlaceSearchSupport.h"
 #include "geo/PlaceCompleter.h"
 #include "geo/ui/GeoHeader.h"
+#include "views/common/BusySpinner.h"
+#include "views/common/ElidedLabel.h"
 
 #include <QLabel>
 #include <QProcess>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -234,6 +235,59 @@ TEST_F(PlaceSearch, TheCountLine)
     m_state->setFolder(folder);
     sheet().update();
     EXPECT_EQ(m_view->headerLine(), "1 de 4 imágenes situadas · Boda Ana");
+}
+
+TEST_F(PlaceSearch, LongTextsOfTheHeaderKeepToOneLineShortened)
+{
+    const QString longName
+        = QStringLiteral("Boda de Ana y Luis en la catedral de Santiago de Compostela, "
+                         "junio de 2026, copia de seguridad de la segunda cámara");
+    m_state->setFolder(m_dir.mkdir(longName));
+    sheet().update();
+    m_dialog->show();
+    settle();
+    GeoHeader *header = m_view->header();
+    EXPECT_EQ(m_view->headerLine(), "0 de 4 imágenes situadas · " + longName);
+    QLabel *line = nullptr;
+    for (QLabel *label : header->findChildren<QLabel *>()) {
+        if (label->text() == m_view->headerLine())
+            line = label;
+    }
+    ASSERT_NE(line, nullptr);
+    // The box keeps its width and at least 20 points of room before it; the line gives way.
+    QWidget *box = header->field()->parentWidget();
+    EXPECT_EQ(box->width(), 380);
+    EXPECT_LE(line->mapTo(header, QPoint(line->width(), 0)).x() + 20,
+        box->mapTo(header, QPoint(0, 0)).x());
+    const auto *elided = qobject_cast<ElidedLabel *>(line);
+    ASSERT_NE(elided, nullptr);
+    EXPECT_TRUE(elided->shown().endsWith(u'…')) << elided->shown().toStdString();
+
+    // A suggestion's title and subtitle, each on one line, shortened inside the list.
+    type(QStringLiteral("Cated"));
+    endPauses();
+    ASSERT_FALSE(m_search->calls.isEmpty());
+    const QString title
+        = QStringLiteral("Catedral Metropolitana Basílica de Santiago de Compostela y su museo");
+    m_search->answer(m_search->calls.size() - 1,
+        QList<PlaceItem> { { title,
+            title
+                + QStringLiteral(", Praza do Obradoiro, Casco Histórico, Santiago de "
+                                 "Compostela, A Coruña, Galicia, 15704, España"),
+            { 42.8806, -8.5446 } } });
+    settle();
+    const QList<QWidget *> rows = header->suggestionRows();
+    ASSERT_EQ(rows.size(), 1);
+    const QList<QLabel *> texts = rows[0]->findChildren<QLabel *>();
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_EQ(texts[0]->text(), title);
+    for (QLabel *text : texts) {
+        SCOPED_TRACE(text->text().toStdString());
+        const auto *shortened = qobject_cast<ElidedLabel *>(text);
+        ASSERT_NE(shortened, nullptr);
+        EXPECT_TRUE(shortened->shown().endsWith(u'…'));
+        EXPECT_LE(text->mapTo(rows[0], QPoint(text->width(), 0)).x(), rows[0]->width() - 12);
+    }
 }
 
 // ---- The completer ---------------------------------------------------------------------------

@@ -5,13 +5,19 @@
 #include "geo/ui/GeoSidePanel.h"
 #include "geo/ui/RouteTab.h"
 #include "geo/ui/RouteTimeline.h"
+#include "views/common/BusySpinner.h"
+#include "views/common/ElidedLabel.h"
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -92,6 +98,115 @@ TEST_F(RouteTab, AFileCutShortIsLoadedAndSaidToBeIncomplete)
     loadAndWait({valid, cut});
     EXPECT_EQ(sheet().notice,
               "2 rutas cargadas: 140 puntos. «cortada.gpx» se corta: solo se han leído 40 puntos");
+}
+
+TEST_F(RouteTab, TrackNamesTakeTheRowsRoomAndAreShortenedInTheMiddle)
+{
+    m_dialog->show();
+    const QList<TrackPoint> points = { TrackPoint { utc("2024-05-01T10:00:00Z"), 43, -8, {} },
+        TrackPoint { utc("2024-05-01T10:05:00Z"), 43.1, -8, {} } };
+    const QString wide
+        = QStringLiteral("Paseo por el casco viejo de Santiago de Compostela con Ana y "
+                         "Luis, junio de 2026.gpx");
+    // One name that fits the row's room only when the row gives it all of that room.
+    QString fitting = QStringLiteral(".gpx");
+    sheet().tracks = { GPXTrack { QUuid::createUuid(), fitting, points },
+        GPXTrack { QUuid::createUuid(), wide, points } };
+    sheet().tab = GeoTab::route;
+    sheet().update();
+    settle();
+    QLabel *probe = tab().trackRows()[0]->findChildren<QLabel *>()[1];
+    const int room = probe->contentsRect().width();
+    const QFontMetrics metrics = probe->fontMetrics();
+    for (const QChar letter : QStringLiteral("Ruta del Camino de Santiago desde O Cebreiro")) {
+        if (metrics.horizontalAdvance(letter + fitting) > room - metrics.horizontalAdvance(u'M'))
+            break;
+        fitting.insert(fitting.size() - 4, letter);
+    }
+    ASSERT_GT(metrics.horizontalAdvance(fitting), room / 2);
+    sheet().tracks[0].name = fitting;
+    sheet().tracks[0].id = QUuid::createUuid();
+    sheet().update();
+    settle();
+
+    // The text a label draws.
+    const auto drawn = [](QLabel *label) {
+        const auto *elided = qobject_cast<ElidedLabel *>(label);
+        return elided ? elided->shown() : label->text();
+    };
+    const QList<QWidget *> rows = tab().trackRows();
+    ASSERT_EQ(rows.size(), 2);
+    QLabel *whole = rows[0]->findChildren<QLabel *>()[1];
+    EXPECT_EQ(whole->text(), fitting);
+    EXPECT_EQ(drawn(whole), fitting);
+    QLabel *shortened = rows[1]->findChildren<QLabel *>()[1];
+    EXPECT_EQ(shortened->text(), wide); // whole, for its tip
+    const QString shown = drawn(shortened);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Paseo"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral(".gpx"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(u'…'));
+    const int used = metrics.horizontalAdvance(shown);
+    EXPECT_LE(used, shortened->contentsRect().width());
+    EXPECT_GT(used, shortened->contentsRect().width() - 2 * metrics.horizontalAdvance(u'M'));
+}
+
+TEST_F(RouteTab, ASearchOrALoadInProgressShowsASmallRing)
+{
+    m_dialog->show();
+    sheet().tab = GeoTab::route;
+    sheet().searching = true;
+    sheet().readingGPX = true;
+    sheet().update();
+    settle();
+    const QList<QWidget *> spinners = { m_view->header()->spinner(), tab().spinner() };
+    for (QWidget *spinner : spinners) {
+        ASSERT_FALSE(spinner->isHidden());
+        EXPECT_EQ(spinner->width(), spinner->height());
+        EXPECT_LE(spinner->width(), 16);
+        QImage picture(spinner->size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        spinner->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        // An arc round an empty middle, nothing in the corners.
+        const int edge = spinner->width() - 1;
+        EXPECT_EQ(qAlpha(picture.pixel(edge / 2, edge / 2)), 0);
+        for (const QPoint corner :
+            { QPoint(0, 0), QPoint(edge, 0), QPoint(0, edge), QPoint(edge, edge) })
+            EXPECT_EQ(qAlpha(picture.pixel(corner)), 0);
+        int lit = 0;
+        for (int y = 0; y <= edge; ++y) {
+            for (int x = 0; x <= edge; ++x)
+                lit += qAlpha(picture.pixel(x, y)) > 0;
+        }
+        EXPECT_GT(lit, spinner->width());
+    }
+    sheet().searching = false;
+    sheet().readingGPX = false;
+    sheet().update();
+    settle();
+    for (QWidget *spinner : spinners)
+        EXPECT_TRUE(spinner->isHidden());
+}
+
+TEST(RouteFiles, TrackFilesOfEitherLetterCaseCanBeChosen)
+{
+    const QString filter = ::RouteTab::trackFileFilter();
+    const qsizetype open = filter.indexOf(u'(');
+    ASSERT_GT(open, 0);
+    ASSERT_TRUE(filter.endsWith(u')'));
+    const QStringList patterns = filter.mid(open + 1, filter.size() - open - 2).split(u' ');
+    // As a chooser that tells letter cases apart would match them.
+    const auto chosen = [&patterns](const QString &name) {
+        return std::any_of(patterns.cbegin(), patterns.cend(), [&name](const QString &pattern) {
+            return QRegularExpression::fromWildcard(pattern, Qt::CaseSensitive)
+                .match(name)
+                .hasMatch();
+        });
+    };
+    for (const char *name : { "ruta.gpx", "TRACK0001.GPX", "carrera.tcx", "CARRERA.TCX",
+             "paseo.kml", "PASEO.KML", "registro.xml", "REGISTRO.XML" })
+        EXPECT_TRUE(chosen(QString::fromLatin1(name))) << name;
+    for (const char *name : { "foto.jpg", "ruta.gpx.txt", "notas.txt" })
+        EXPECT_FALSE(chosen(QString::fromLatin1(name))) << name;
 }
 
 TEST(RouteNotice, TheNoticeAfterLoadingTracks)

@@ -5,7 +5,9 @@
 #include "platform/workspace/Workspace.h"
 #include "settings/ui/HelpButton.h"
 #include "views/common/Accent.h"
+#include "views/common/BusySpinner.h"
 #include "views/common/ControlColors.h"
+#include "views/common/ElidedLabel.h"
 #include "views/common/SegmentedPicker.h"
 #include "views/common/Symbol.h"
 
@@ -15,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -36,8 +37,9 @@ QPushButton *suggestionRow(const PlaceSuggestion &suggestion, bool first, QWidge
     auto *column = new QVBoxLayout(row);
     column->setContentsMargins(12, 7, 12, 7);
     column->setSpacing(2);
-    auto *title = new QLabel(suggestion.title, row);
-    title->setTextFormat(Qt::PlainText);
+    // Each text on one line, shortened with "…" when the list is too narrow for it.
+    auto *title = new ElidedLabel(row);
+    title->setText(suggestion.title);
     QFont titleFont = title->font();
     titleFont.setPixelSize(13);
     titleFont.setWeight(QFont::Medium);
@@ -45,8 +47,8 @@ QPushButton *suggestionRow(const PlaceSuggestion &suggestion, bool first, QWidge
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(title);
     if (!suggestion.subtitle.isEmpty()) {
-        auto *subtitle = new QLabel(suggestion.subtitle, row);
-        subtitle->setTextFormat(Qt::PlainText);
+        auto *subtitle = new ElidedLabel(row);
+        subtitle->setText(suggestion.subtitle);
         QFont small = subtitle->font();
         small.setPixelSize(11);
         subtitle->setFont(small);
@@ -81,8 +83,8 @@ GeoHeader::GeoHeader(GeoSheet &sheet, CoreState &state, QWidget *overlayParent, 
     font.setWeight(QFont::DemiBold);
     title->setFont(font);
     titles->addWidget(title);
-    m_subtitle = new QLabel(this);
-    m_subtitle->setTextFormat(Qt::PlainText);
+    // One line: a long folder name is shortened with "…" rather than pushing the search box aside.
+    m_subtitle = new ElidedLabel(this);
     QPalette palette = m_subtitle->palette();
     palette.setColor(QPalette::WindowText, secondaryTextColor());
     m_subtitle->setPalette(palette);
@@ -166,10 +168,7 @@ QWidget *GeoHeader::makeSearchBox()
     m_unreachable->setPalette(notePalette);
     m_unreachable->hide();
     row->addWidget(m_unreachable);
-    m_spinner = new QProgressBar(m_box);
-    m_spinner->setRange(0, 0);
-    m_spinner->setTextVisible(false);
-    m_spinner->setFixedSize(16, 16);
+    m_spinner = new BusySpinner(16, m_box);
     row->addWidget(m_spinner);
     m_clear = new QToolButton(m_box);
     m_clear->setAutoRaise(true);

@@ -2,11 +2,11 @@
 
 #include <QWidget>
 
+class BusySpinner;
 class GeoSheet;
 class CoreState;
 class QLabel;
 class QLineEdit;
-class QProgressBar;
 class QToolButton;
 class QVBoxLayout;
 class SegmentedPicker;
@@ -25,7 +25,7 @@ public:
     QLineEdit *field() const { return m_field; }
     QWidget *suggestionList() const { return m_list; }
     QToolButton *clearButton() const { return m_clear; }
-    QProgressBar *spinner() const { return m_spinner; }
+    BusySpinner *spinner() const { return m_spinner; }
     // "Sin conexión" in the field, while the suggestion service cannot be reached.
     QLabel *unreachableNote() const { return m_unreachable; }
     QString countLine() const;
@@ -48,7 +48,7 @@ private:
     QWidget *m_box = nullptr;
     QLineEdit *m_field = nullptr;
     QLabel *m_unreachable = nullptr;
-    QProgressBar *m_spinner = nullptr;
+    BusySpinner *m_spinner = nullptr;
     QToolButton *m_clear = nullptr;
     SegmentedPicker *m_styles = nullptr;
     QWidget *m_list = nullptr;

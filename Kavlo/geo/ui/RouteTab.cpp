@@ -10,8 +10,9 @@
 #include "settings/ui/Hint.h"
 #include "settings/ui/SSection.h"
 #include "views/common/Accent.h"
+#include "views/common/BusySpinner.h"
 #include "views/common/DialogButtons.h"
-#include "views/common/PlainText.h"
+#include "views/common/ElidedLabel.h"
 #include "views/common/Symbol.h"
 #include "views/common/WrapCheckBox.h"
 
@@ -19,7 +20,6 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -43,13 +43,20 @@ QStringList chooseWithDialog(QWidget *parent)
 {
     QFileDialog dialog(parent, QStringLiteral("Elige uno o varios registros GPX, TCX o KML"));
     dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilter(QStringLiteral("Registros GPS (*.gpx *.tcx *.kml *.xml)"));
+    dialog.setNameFilter(RouteTab::trackFileFilter());
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();
 }
 
 } // namespace
+
+QString RouteTab::trackFileFilter()
+{
+    // Both letter cases: a chooser of the desktop may match the patterns case-sensitively, and
+    // GPS loggers often name their files "TRACK.GPX".
+    return QStringLiteral("Registros GPS (*.gpx *.GPX *.tcx *.TCX *.kml *.KML *.xml *.XML)");
+}
 
 const QList<qint64> &RouteTab::gapChoices()
 {
@@ -104,10 +111,7 @@ RouteTab::RouteTab(GeoSheet &sheet, CoreState &state, QWidget *parent)
     m_load = new QPushButton(QStringLiteral("Cargar GPX, TCX o KML…"), route);
     connect(m_load, &QPushButton::clicked, this, &RouteTab::chooseTrackFiles);
     loadRow->addWidget(m_load);
-    m_spinner = new QProgressBar(route);
-    m_spinner->setRange(0, 0);
-    m_spinner->setTextVisible(false);
-    m_spinner->setFixedSize(16, 16);
+    m_spinner = new BusySpinner(16, route);
     loadRow->addWidget(m_spinner);
     loadRow->addStretch(1);
     routeLines->addLayout(loadRow);
@@ -290,9 +294,9 @@ void RouteTab::rebuildTracks()
         row->addWidget(icon);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(1);
-        QLabel *name = GeoForm::label(QString(), line);
-        name->setText(name->fontMetrics().elidedText(track.name, Qt::ElideMiddle, 190));
-        name->setToolTip(PlainText::toolTip(track.name));
+        // Shortened in the middle to the row's room, so that the extension stays; whole in its tip.
+        auto *name = new ElidedLabel(line, ElidedText::inMiddle);
+        name->setText(track.name);
         texts->addWidget(name);
         QLabel *details = GeoForm::label(QString::number(track.points.size()) + QStringLiteral(" puntos · ")
                                              + trackTimeRange(track.points.isEmpty() ? std::nullopt

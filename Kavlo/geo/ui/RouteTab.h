@@ -8,12 +8,12 @@
 #include <functional>
 #include <optional>
 
+class BusySpinner;
 class CoreState;
 class GeoSheet;
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
 class RouteTimeline;
@@ -36,9 +36,11 @@ public:
     static QString countText(qsizetype matches, qsizetype candidates);
     static QString applyText(qsizetype matches);
     static const QList<qint64> &gapChoices();
+    // The open panel's filter: track files and XML files.
+    static QString trackFileFilter();
 
     QPushButton *loadButton() const { return m_load; }
-    QProgressBar *spinner() const { return m_spinner; }
+    BusySpinner *spinner() const { return m_spinner; }
     QList<QWidget *> trackRows() const;
     QCheckBox *photoRouteSwitch() const { return m_photoRoute; }
     QWidget *clockSection() const { return m_clock; }
@@ -70,7 +72,7 @@ private:
     CoreState &m_state;
     FileChooser m_chooser;
     QPushButton *m_load = nullptr;
-    QProgressBar *m_spinner = nullptr;
+    BusySpinner *m_spinner = nullptr;
     QVBoxLayout *m_tracksBox = nullptr;
     QList<QUuid> m_shownTracks;
     QCheckBox *m_photoRoute = nullptr;
