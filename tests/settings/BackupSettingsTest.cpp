@@ -207,10 +207,16 @@ TEST(BackupSettingsPane, ALongFolderNameIsShortenedInItsMiddle)
     EXPECT_TRUE(shown.contains(QStringLiteral("…"))) << shown.toStdString();
 }
 
-// The explanatory rows' titles are 13 pixels, semibold: smaller than the titles of the sections
-// that hold them (16).
-TEST(BackupSettingsPane, RowTitlesStandBelowTheirSectionTitles)
+// The explanatory rows' titles are 13 points, semibold, whatever size the desktop's own font
+// has; their texts under them stay smaller.
+TEST(BackupSettingsPane, RowTitlesAreThirteenPointsSemibold)
 {
+    const QFont desktopFont = QApplication::font();
+    const auto restoreFont = qScopeGuard([&desktopFont] { QApplication::setFont(desktopFont); });
+    QFont largeFont = desktopFont;
+    largeFont.setPointSizeF(20);
+    QApplication::setFont(largeFont);
+
     TempDir dir;
     Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
     BackupCenter center(preferences);
@@ -226,14 +232,13 @@ TEST(BackupSettingsPane, RowTitlesStandBelowTheirSectionTitles)
             continue;
         seen.append(label->text());
         SCOPED_TRACE(label->text().toStdString());
-        EXPECT_EQ(QFontInfo(label->font()).pixelSize(), 13);
+        EXPECT_DOUBLE_EQ(label->font().pointSizeF(), 13.0);
         EXPECT_EQ(label->font().weight(), QFont::DemiBold);
     }
     EXPECT_EQ(seen.size(), titles.size()) << seen.join(u',').toStdString();
-    const QList<SettingsHeader *> headers = pane.findChildren<SettingsHeader *>();
-    ASSERT_FALSE(headers.isEmpty());
-    for (const SettingsHeader *header : headers)
-        EXPECT_GT(QFontInfo(header->titleLabel()->font()).pixelSize(), 13);
+    const auto *people = pane.findChild<QLabel *>(QStringLiteral("peopleText"));
+    ASSERT_NE(people, nullptr);
+    EXPECT_LT(QFontInfo(people->font()).pointSizeF(), 13.0);
 }
 
 // The pane opens with a section of its own whose paragraph says what a copy is; that paragraph

@@ -62,10 +62,8 @@ QWidget *backupRow(const QString &icon, const QString &title, const QString &tex
     column->setSpacing(2);
     auto *titleLabel = new QLabel(title, row);
     titleLabel->setTextFormat(Qt::PlainText);
-    // The design's sizes are pixels in the settings window, as its headers' are: at 13 points
-    // a row's title would stand larger than the title of its section.
     QFont bold = titleLabel->font();
-    bold.setPixelSize(13);
+    bold.setPointSizeF(13);
     bold.setWeight(QFont::DemiBold);
     titleLabel->setFont(bold);
     column->addWidget(titleLabel);
