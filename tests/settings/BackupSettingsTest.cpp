@@ -5,6 +5,7 @@
 #include "settings/ui/Hint.h"
 #include "settings/ui/SSection.h"
 #include "settings/ui/SettingsHeader.h"
+#include "views/common/BusySpinner.h"
 #include "views/common/ElidedLabel.h"
 
 #include "support/TempDir.h"
@@ -177,6 +178,60 @@ TEST(BackupSettingsPane, ASavedCopyThatCannotBeShownSaysFirstThatItIsMade)
     EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Copia hecha: Mi copia.zip")))
         << lines.first().toStdString();
     EXPECT_EQ(lines.last(), failed);
+}
+
+// While a copy runs, the buttons that would start another run are off, "Ver las copias" stays
+// on and a small spinner turns beside the buttons; once the copy is done the spinner goes and
+// the buttons come back.
+TEST(BackupSettingsPane, WhileACopyRunsASmallSpinnerTurnsAndOnlyTheRunButtonsAreOff)
+{
+    TempDir dir;
+    Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
+    preferences.setValue(QStringLiteral("backup.folder"), dir.mkdir(QStringLiteral("copias")));
+    BackupCenter center(preferences);
+    BackupSettings pane(center, preferences);
+    pane.show();
+    const auto button = [&pane](const QString &text) -> QPushButton * {
+        for (QPushButton *candidate : pane.findChildren<QPushButton *>()) {
+            if (candidate->text() == text)
+                return candidate;
+        }
+        return nullptr;
+    };
+    QPushButton *copyNow = button(QStringLiteral("Hacer copia ahora"));
+    QPushButton *reveal = button(QStringLiteral("Ver las copias"));
+    QPushButton *save = button(QStringLiteral("Guardar copia…"));
+    QPushButton *restore = button(QStringLiteral("Recuperar copia…"));
+    ASSERT_TRUE(copyNow && reveal && save && restore);
+    const auto *spinner = pane.findChild<BusySpinner *>(QStringLiteral("busy"));
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_LE(spinner->width(), 20);
+    EXPECT_LE(spinner->height(), 20);
+    EXPECT_FALSE(spinner->isVisible());
+
+    struct Seen
+    {
+        bool spinner, copyNow, reveal, save, restore;
+    };
+    QList<Seen> seen;
+    // Connected after the pane's own handler, so it sees the pane as the run left it.
+    QObject::connect(&center, &BackupCenter::workingChanged, &pane, [&](bool) {
+        seen.append({ spinner->isVisible(), copyNow->isEnabled(), reveal->isEnabled(),
+            save->isEnabled(), restore->isEnabled() });
+    });
+    copyNow->click();
+    ASSERT_TRUE(QTest::qWaitFor([&seen] { return seen.size() == 2; }, 60000));
+    SCOPED_TRACE(center.lastMessage().toStdString());
+    EXPECT_TRUE(seen[0].spinner);
+    EXPECT_FALSE(seen[0].copyNow);
+    EXPECT_TRUE(seen[0].reveal);
+    EXPECT_FALSE(seen[0].save);
+    EXPECT_FALSE(seen[0].restore);
+    EXPECT_FALSE(seen[1].spinner);
+    EXPECT_TRUE(seen[1].copyNow);
+    EXPECT_TRUE(seen[1].reveal);
+    EXPECT_TRUE(seen[1].save);
+    EXPECT_TRUE(seen[1].restore);
 }
 
 // A long folder name stays on one line, shortened in its middle: both of its ends stay in sight

@@ -10,6 +10,8 @@
 #include "settings/ui/Hint.h"
 #include "settings/ui/FormRows.h"
 #include "settings/ui/SSection.h"
+#include "views/common/BusySpinner.h"
+#include "views/common/ControlColors.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
@@ -22,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtConcurrent>
@@ -168,13 +169,12 @@ BackupSettings::BackupSettings(BackupCenter &center, Preferences &preferences, Q
     m_copyNow = new QPushButton(QStringLiteral("Hacer copia ahora"), automatic);
     m_reveal = new QPushButton(QStringLiteral("Ver las copias"), automatic);
     m_copyNow->setObjectName(QStringLiteral("copyNow"));
-    m_busy = new QProgressBar(automatic);
-    m_busy->setRange(0, 0);
-    m_busy->setMaximumWidth(60);
-    m_busy->setTextVisible(false);
+    m_busy = new BusySpinner(16, automatic);
+    m_busy->setObjectName(QStringLiteral("busy"));
+    m_busy->setColor(secondaryTextColor());
     buttons->addWidget(m_copyNow);
     buttons->addWidget(m_reveal);
-    buttons->addWidget(m_busy);
+    buttons->addWidget(m_busy, 0, Qt::AlignVCenter);
     buttons->addStretch(1);
     autoLayout->addLayout(buttons);
     m_message = wrappedLabel(QString(), automatic);
