@@ -5,6 +5,7 @@
 #include "settings/ui/Hint.h"
 #include "settings/ui/SSection.h"
 #include "settings/ui/SettingsHeader.h"
+#include "views/common/BusySpinner.h"
 #include "views/common/ElidedLabel.h"
 
 #include "support/TempDir.h"
@@ -179,6 +180,60 @@ TEST(BackupSettingsPane, ASavedCopyThatCannotBeShownSaysFirstThatItIsMade)
     EXPECT_EQ(lines.last(), failed);
 }
 
+// While a copy runs, the buttons that would start another run are off, "Ver las copias" stays
+// on and a small spinner turns beside the buttons; once the copy is done the spinner goes and
+// the buttons come back.
+TEST(BackupSettingsPane, WhileACopyRunsASmallSpinnerTurnsAndOnlyTheRunButtonsAreOff)
+{
+    TempDir dir;
+    Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
+    preferences.setValue(QStringLiteral("backup.folder"), dir.mkdir(QStringLiteral("copias")));
+    BackupCenter center(preferences);
+    BackupSettings pane(center, preferences);
+    pane.show();
+    const auto button = [&pane](const QString &text) -> QPushButton * {
+        for (QPushButton *candidate : pane.findChildren<QPushButton *>()) {
+            if (candidate->text() == text)
+                return candidate;
+        }
+        return nullptr;
+    };
+    QPushButton *copyNow = button(QStringLiteral("Hacer copia ahora"));
+    QPushButton *reveal = button(QStringLiteral("Ver las copias"));
+    QPushButton *save = button(QStringLiteral("Guardar copia…"));
+    QPushButton *restore = button(QStringLiteral("Recuperar copia…"));
+    ASSERT_TRUE(copyNow && reveal && save && restore);
+    const auto *spinner = pane.findChild<BusySpinner *>(QStringLiteral("busy"));
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_LE(spinner->width(), 20);
+    EXPECT_LE(spinner->height(), 20);
+    EXPECT_FALSE(spinner->isVisible());
+
+    struct Seen
+    {
+        bool spinner, copyNow, reveal, save, restore;
+    };
+    QList<Seen> seen;
+    // Connected after the pane's own handler, so it sees the pane as the run left it.
+    QObject::connect(&center, &BackupCenter::workingChanged, &pane, [&](bool) {
+        seen.append({ spinner->isVisible(), copyNow->isEnabled(), reveal->isEnabled(),
+            save->isEnabled(), restore->isEnabled() });
+    });
+    copyNow->click();
+    ASSERT_TRUE(QTest::qWaitFor([&seen] { return seen.size() == 2; }, 60000));
+    SCOPED_TRACE(center.lastMessage().toStdString());
+    EXPECT_TRUE(seen[0].spinner);
+    EXPECT_FALSE(seen[0].copyNow);
+    EXPECT_TRUE(seen[0].reveal);
+    EXPECT_FALSE(seen[0].save);
+    EXPECT_FALSE(seen[0].restore);
+    EXPECT_FALSE(seen[1].spinner);
+    EXPECT_TRUE(seen[1].copyNow);
+    EXPECT_TRUE(seen[1].reveal);
+    EXPECT_TRUE(seen[1].save);
+    EXPECT_TRUE(seen[1].restore);
+}
+
 // A long folder name stays on one line, shortened in its middle: both of its ends stay in sight
 // and the pane does not grow with it.
 TEST(BackupSettingsPane, ALongFolderNameIsShortenedInItsMiddle)
@@ -207,10 +262,16 @@ TEST(BackupSettingsPane, ALongFolderNameIsShortenedInItsMiddle)
     EXPECT_TRUE(shown.contains(QStringLiteral("…"))) << shown.toStdString();
 }
 
-// The explanatory rows' titles are 13 pixels, semibold: smaller than the titles of the sections
-// that hold them (16).
-TEST(BackupSettingsPane, RowTitlesStandBelowTheirSectionTitles)
+// The explanatory rows' titles are 13 points, semibold, whatever size the desktop's own font
+// has; their texts under them stay smaller.
+TEST(BackupSettingsPane, RowTitlesAreThirteenPointsSemibold)
 {
+    const QFont desktopFont = QApplication::font();
+    const auto restoreFont = qScopeGuard([&desktopFont] { QApplication::setFont(desktopFont); });
+    QFont largeFont = desktopFont;
+    largeFont.setPointSizeF(20);
+    QApplication::setFont(largeFont);
+
     TempDir dir;
     Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
     BackupCenter center(preferences);
@@ -226,14 +287,13 @@ TEST(BackupSettingsPane, RowTitlesStandBelowTheirSectionTitles)
             continue;
         seen.append(label->text());
         SCOPED_TRACE(label->text().toStdString());
-        EXPECT_EQ(QFontInfo(label->font()).pixelSize(), 13);
+        EXPECT_DOUBLE_EQ(label->font().pointSizeF(), 13.0);
         EXPECT_EQ(label->font().weight(), QFont::DemiBold);
     }
     EXPECT_EQ(seen.size(), titles.size()) << seen.join(u',').toStdString();
-    const QList<SettingsHeader *> headers = pane.findChildren<SettingsHeader *>();
-    ASSERT_FALSE(headers.isEmpty());
-    for (const SettingsHeader *header : headers)
-        EXPECT_GT(QFontInfo(header->titleLabel()->font()).pixelSize(), 13);
+    const auto *people = pane.findChild<QLabel *>(QStringLiteral("peopleText"));
+    ASSERT_NE(people, nullptr);
+    EXPECT_LT(QFontInfo(people->font()).pointSizeF(), 13.0);
 }
 
 // The pane opens with a section of its own whose paragraph says what a copy is; that paragraph

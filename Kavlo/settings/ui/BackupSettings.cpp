@@ -10,6 +10,8 @@
 #include "settings/ui/Hint.h"
 #include "settings/ui/FormRows.h"
 #include "settings/ui/SSection.h"
+#include "views/common/BusySpinner.h"
+#include "views/common/ControlColors.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
@@ -22,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtConcurrent>
@@ -62,10 +63,8 @@ QWidget *backupRow(const QString &icon, const QString &title, const QString &tex
     column->setSpacing(2);
     auto *titleLabel = new QLabel(title, row);
     titleLabel->setTextFormat(Qt::PlainText);
-    // The design's sizes are pixels in the settings window, as its headers' are: at 13 points
-    // a row's title would stand larger than the title of its section.
     QFont bold = titleLabel->font();
-    bold.setPixelSize(13);
+    bold.setPointSizeF(13);
     bold.setWeight(QFont::DemiBold);
     titleLabel->setFont(bold);
     column->addWidget(titleLabel);
@@ -170,13 +169,12 @@ BackupSettings::BackupSettings(BackupCenter &center, Preferences &preferences, Q
     m_copyNow = new QPushButton(QStringLiteral("Hacer copia ahora"), automatic);
     m_reveal = new QPushButton(QStringLiteral("Ver las copias"), automatic);
     m_copyNow->setObjectName(QStringLiteral("copyNow"));
-    m_busy = new QProgressBar(automatic);
-    m_busy->setRange(0, 0);
-    m_busy->setMaximumWidth(60);
-    m_busy->setTextVisible(false);
+    m_busy = new BusySpinner(16, automatic);
+    m_busy->setObjectName(QStringLiteral("busy"));
+    m_busy->setColor(secondaryTextColor());
     buttons->addWidget(m_copyNow);
     buttons->addWidget(m_reveal);
-    buttons->addWidget(m_busy);
+    buttons->addWidget(m_busy, 0, Qt::AlignVCenter);
     buttons->addStretch(1);
     autoLayout->addLayout(buttons);
     m_message = wrappedLabel(QString(), automatic);

@@ -4,10 +4,10 @@
 #include <QWidget>
 
 class BackupCenter;
+class BusySpinner;
 class Preferences;
 class QCheckBox;
 class QLabel;
-class QProgressBar;
 class QPushButton;
 
 // The backup pane of the settings window ("copia"): what a copy holds, the daily copy and its
@@ -55,7 +55,7 @@ private:
     QLabel *m_kept = nullptr;
     QPushButton *m_copyNow = nullptr;
     QPushButton *m_reveal = nullptr;
-    QProgressBar *m_busy = nullptr;
+    BusySpinner *m_busy = nullptr;
     QLabel *m_message = nullptr;
     // Why the last "Ver las copias" or saved copy could not be shown; cleared by the next run's
     // message.
