@@ -25,6 +25,8 @@ AppDelegate::AppDelegate(AppState &state, QObject *parent)
 void AppDelegate::applicationDidFinishLaunching()
 {
     RenameJournal::recoverAtLaunch();
+    // No offer to move the application into an applications folder follows: on Linux its
+    // installation (the package, or cmake --install) puts it where it belongs.
     PreferencesNotice::show(m_state.preferences());
 }
 

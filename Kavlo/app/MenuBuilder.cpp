@@ -38,6 +38,8 @@ namespace MenuBuilder {
 QString escaped(const QString &text)
 {
     QString copy = text;
+    // A tab would start the key column (and the key text that titles keep when they change).
+    copy.replace(kKeySeparator, QLatin1Char(' '));
     return copy.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 

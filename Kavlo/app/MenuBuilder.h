@@ -17,7 +17,7 @@ class QObject;
 // an "&" shows instead of marking a mnemonic.
 namespace MenuBuilder {
 
-// "&" doubled.
+// "&" doubled, a tab made a space.
 QString escaped(const QString &text);
 
 // An item calling `action`; `keySymbols` empty for none.

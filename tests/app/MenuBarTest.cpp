@@ -188,6 +188,51 @@ TEST_F(MenuTest, NamesFromOutsideShowTheirAmpersandAndFollowChanges)
     EXPECT_EQ(action(QStringLiteral("Imágenes/Enviar a"))->menu()->actions().size(), 1);
 }
 
+TEST_F(MenuTest, ATabInANameFromOutsideStaysInTheTitleAndLeavesTheKeyAlone)
+{
+    // A menu item's text puts what follows a tab in the key column; a name holding one is shown
+    // whole, with a space in its place.
+    const QStringList names = Appearance::shared().names();
+    QStringList renamed = names;
+    renamed[3] = QStringLiteral("Cliente\tCo");
+    Appearance::shared().setNames(renamed);
+    UploadStore::shared().setServers(
+        { UploadServer { QUuid::createUuid(), QStringLiteral("FTP\tWeb") } });
+    IPTCLibrary::shared().setTemplates(
+        { IPTCTemplate { QUuid::createUuid(), QStringLiteral("Prensa\tTV"), {} } });
+    ASSERT_TRUE(load(folder(QStringLiteral("uno/Bodas\tAna"), { QStringLiteral("a.jpg") })));
+    // Titles made from a label name are brought up to date on every update.
+    m_commands->update();
+    m_commands->update();
+
+    struct Case
+    {
+        QString path;
+        QString keyText;
+    };
+    const Case cases[] = {
+        { QStringLiteral("Edición/Añadir a la selección/Las de color Cliente Co"),
+            QStringLiteral("Ctrl+Mayús+3") },
+        { QStringLiteral("Imágenes/Marcar/Color/Cliente Co  (3)"), QString() },
+        { QStringLiteral("Visualización/Mostrar solo/De un color/Cliente Co"), QString() },
+        { QStringLiteral("Imágenes/Enviar a/FTP Web"), QString() },
+        { QStringLiteral("Imágenes/Datos IPTC/Aplicar plantilla/Prensa TV"), QString() },
+        { QStringLiteral("Archivo/Abrir reciente/Bodas Ana   —   uno"), QString() },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const QAction *found = action(c.path);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(MenuBuilder::keyTextOf(found), c.keyText);
+    }
+    EXPECT_EQ(PhotoCommands::editorTitle(EditorApp { QString(), QStringLiteral("Dark\ttable") }),
+        QStringLiteral("Enviar a Dark table"));
+
+    Appearance::shared().setNames(names);
+    UploadStore::shared().setServers({});
+    IPTCLibrary::shared().setTemplates({});
+}
+
 TEST_F(MenuTest, TheRecentListShowsNameAndParentAndEmpties)
 {
     const QString a = folder(QStringLiteral("uno/Bodas"), { QStringLiteral("a.jpg") });
