@@ -10,6 +10,7 @@
 #include "model/LoadToken.h"
 #include "model/Prefs.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/FileNames.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/DesktopApplications.h"
 #include "platform/workspace/ProgramFile.h"
@@ -161,7 +162,7 @@ void FileOpsState::openOtherFile(const QString &url)
         case Opened::desktop:
             // Only a GUI application has the desktop's services (not the command-line tools).
             if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-                QDesktopServices::openUrl(QUrl::fromLocalFile(url));
+                QDesktopServices::openUrl(FileNames::toUrl(url));
             break;
         case Opened::started:
             break;

@@ -1,5 +1,7 @@
 #include "fileops/PhotoDragSource.h"
 
+#include "platform/files/FileNames.h"
+
 #include <QDrag>
 #include <QMimeData>
 #include <QPixmap>
@@ -16,7 +18,7 @@ void PhotoDragSource::start(QObject *source, const QStringList &files, const QIm
         auto *data = new QMimeData;
         QList<QUrl> urls;
         for (const QString &file : files)
-            urls.append(QUrl::fromLocalFile(file));
+            urls.append(FileNames::toUrl(file));
         data->setUrls(urls);
         auto *drag = new QDrag(source);
         drag->setMimeData(data);

@@ -5,6 +5,7 @@
 
 #include "fileops/DragOut.h"
 #include "fileops/FileOpsState.h"
+#include "fileops/ui/FolderDropTarget.h"
 #include "support/TempDir.h"
 
 #include "marks/FlushMarkWrites.h"
@@ -14,7 +15,10 @@
 #include "platform/files/FileNames.h"
 #include "platform/prefs/Preferences.h"
 
+#include <QDropEvent>
 #include <QFile>
+#include <QMimeData>
+#include <QUrl>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -131,4 +135,22 @@ TEST_F(ByteNames, ADroppedItemOpensItsFolder)
         ASSERT_TRUE(loaded.wait(60000));
         EXPECT_EQ(m_state->folder(), c.opened);
     }
+}
+
+// Another program names a file in a drop by the bytes of its path, percent-encoded; the drop
+// reaches that very file. A name that is not UTF-8 would read as another one through Qt's own
+// conversion (its bytes turned into U+FFFD).
+TEST_F(ByteNames, ADropFromAnotherProgramNamesTheFilesByTheirBytes)
+{
+    const QString photo = makeFile("IMG\xe9.JPG");
+    const QString plain = makeFile("IMG_2.JPG");
+    QMimeData data;
+    data.setUrls(
+        { QUrl::fromEncoded(QByteArray("file://" + m_root.toPercentEncoding("/") + "/IMG%E9.JPG")),
+            QUrl::fromEncoded(QByteArray("file://" + m_root.toPercentEncoding("/") + "/IMG_2.JPG")),
+            QUrl(QStringLiteral("https://example.org/IMG_3.JPG")) });
+    const QDropEvent drop(QPointF(1, 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_EQ(FolderDropTarget::files(drop), (QStringList { photo, plain }));
+    // What Kavlo gives another program names the same bytes.
+    EXPECT_TRUE(FileNames::toUrl(photo).toEncoded().endsWith("/IMG%E9.JPG"));
 }

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QSet>
 #include <QSignalSpy>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,43 @@ TEST(FileNames, TextNoNameDecodesToIsWrittenAsQtWritesIt)
     // Text with characters beyond the basic plane is plain UTF-8.
     const QString photo = QStringLiteral("/fotos/📷 año.jpg");
     EXPECT_EQ(FileNames::encode(photo), photo.toUtf8());
+}
+
+// What another program is given, and what Kavlo reads from the URLs it is given: a file's URL
+// names its bytes, percent-encoded, whatever they are.
+TEST(FileNames, AFilesUrlNamesItsBytes)
+{
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+        QByteArray url;
+    } cases[] = {
+        { "plain", "/fotos/IMG_0001.JPG", "file:///fotos/IMG_0001.JPG" },
+        { "UTF-8", "/fotos/a\xc3\xb1o.jpg", "file:///fotos/a%C3%B1o.jpg" },
+        { "signs a URL gives a meaning", "/f/a #1?x=%.jpg;(1)+@", "file:///f/a%20%231%3Fx=%25.jpg;(1)+@" },
+        { "a byte that is not UTF-8", "/fotos/Boda\xff/a.jpg", "file:///fotos/Boda%FF/a.jpg" },
+        { "Latin-1 bytes", "/f/a\xf1o\xe9.jpg", "file:///f/a%F1o%E9.jpg" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = FileNames::decode(c.bytes);
+        const QUrl url = FileNames::toUrl(path);
+        EXPECT_EQ(url.toEncoded(), c.url);
+        EXPECT_TRUE(url.isLocalFile());
+        EXPECT_EQ(FileNames::fromUrl(url), path);
+        // As another program writes it.
+        EXPECT_EQ(FileNames::fromUrl(QUrl::fromEncoded(c.url)), path);
+        if (path == QFile::decodeName(c.bytes)) {
+            EXPECT_EQ(url, QUrl::fromLocalFile(path));
+            EXPECT_EQ(FileNames::fromUrl(QUrl::fromLocalFile(path)), path);
+        }
+    }
+    // Qt's own way loses the byte.
+    EXPECT_NE(QUrl::fromLocalFile(FileNames::decode("/a\xff")).toEncoded(), "file:///a%FF");
+    EXPECT_EQ(FileNames::fromUrl(QUrl(QStringLiteral("https://example.org/a.jpg"))), QString());
+    EXPECT_EQ(FileNames::fromUrl(QUrl(QStringLiteral("file://localhost/fotos/a.jpg"))),
+        QStringLiteral("/fotos/a.jpg"));
 }
 
 TEST(FileNames, CaseMappingsKeepTheBytesOfNamesThatAreNotUtf8)

@@ -5,6 +5,7 @@
 #include "fileops/FileOpsState.h"
 #include "model/CoreState.h"
 #include "model/OpProgress.h"
+#include "platform/files/FileNames.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -74,7 +75,7 @@ QStringList FolderDropTarget::files(const QDropEvent &event)
         return files;
     for (const QUrl &url : event.mimeData()->urls()) {
         if (url.isLocalFile())
-            files.append(url.toLocalFile());
+            files.append(FileNames::fromUrl(url));
     }
     return files;
 }

@@ -3,6 +3,7 @@
 #include "fileops/DragState.h"
 #include "fileops/OtherFiles.h"
 #include "model/CoreState.h"
+#include "platform/files/FileNames.h"
 #include "settings/Palette.h"
 #include "views/grid/GridCellMetrics.h"
 #include "views/common/SoftShadow.h"
@@ -191,7 +192,7 @@ void OtherFileCell::drag(CoreState &state, const QString &url, QWidget *source)
 {
     state.drag().setDraggingFile(url);
     auto *data = new QMimeData;
-    data->setUrls({ QUrl::fromLocalFile(url) });
+    data->setUrls({ FileNames::toUrl(url) });
     auto *drag = new QDrag(source);
     drag->setMimeData(data);
     const QMimeType type = QMimeDatabase().mimeTypeForFile(url, QMimeDatabase::MatchExtension);

@@ -1,6 +1,7 @@
 #include "platform/files/FileNames.h"
 
 #include <QFile>
+#include <QUrl>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -197,6 +198,23 @@ bool FileNames::isFolder(const QString &path)
 {
     struct stat status {};
     return ::stat(encode(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+QUrl FileNames::toUrl(const QString &path)
+{
+    // The signs a path may hold as they are stay so, as QUrl::fromLocalFile leaves them.
+    const QByteArray bytes = encode(path).toPercentEncoding("/!$&'()*+,;=:@");
+    return QUrl::fromEncoded(QByteArrayLiteral("file://") + bytes);
+}
+
+QString FileNames::fromUrl(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return {};
+    // A URL naming another machine's file keeps the form Qt gives it ("//host/path").
+    if (!url.host().isEmpty() && url.host() != QLatin1String("localhost"))
+        return url.toLocalFile();
+    return decode(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
 }
 
 bool FileNames::openForReading(QFile &file, const QString &path)

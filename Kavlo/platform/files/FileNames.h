@@ -5,6 +5,7 @@
 #include <QString>
 
 class QFile;
+class QUrl;
 
 // File names and paths as bytes and back, without loss. Linux stores names as bytes, usually
 // UTF-8 but not always; QFile::decodeName turns every byte that is not valid UTF-8 into U+FFFD,
@@ -37,6 +38,13 @@ public:
 
     // Whether `path` is a folder (or a link to one), asked by its bytes.
     static bool isFolder(const QString &path);
+
+    // The file URL of `path`, its bytes percent-encoded, so that another program given it
+    // reaches the very file (QUrl::fromLocalFile writes the UTF-8 of a byte's stand-in instead).
+    static QUrl toUrl(const QString &path);
+    // The path of a local file URL, its percent-encoded bytes read as decode() reads a name
+    // (QUrl::toLocalFile turns a byte that is not UTF-8 into U+FFFD); empty for another URL.
+    static QString fromUrl(const QUrl &url);
 
     // Opens `path` for reading into `file` (which has no name of its own), by its bytes. False,
     // with errno set, when it cannot be opened or is a directory.

@@ -1,5 +1,7 @@
 #include "platform/workspace/DesktopEntry.h"
 
+#include "platform/files/FileNames.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -88,7 +90,7 @@ bool programExists(const QString &program)
 
 QString fileURL(const QString &path)
 {
-    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    return FileNames::toUrl(path).toString(QUrl::FullyEncoded);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/workspace/FileThumbnails.h"
 
+#include "platform/files/FileNames.h"
+
 #include <QCryptographicHash>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -43,7 +45,7 @@ QString FileThumbnails::flavor(int pixels)
 
 QString FileThumbnails::uri(const QString &path)
 {
-    return QString::fromUtf8(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded());
+    return QString::fromUtf8(FileNames::toUrl(QFileInfo(path).absoluteFilePath()).toEncoded());
 }
 
 QString FileThumbnails::cacheName(const QString &path)
@@ -94,7 +96,7 @@ void FileThumbnails::request(const QString &path, const QString &mimeType, int p
 void FileThumbnails::onReady(uint, const QStringList &uris)
 {
     for (const QString &done : uris) {
-        const QString path = QUrl(done).toLocalFile();
+        const QString path = FileNames::fromUrl(QUrl(done));
         if (m_asked.contains(path))
             emit ready(path);
     }

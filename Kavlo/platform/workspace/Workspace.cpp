@@ -1,5 +1,6 @@
 #include "platform/workspace/Workspace.h"
 
+#include "platform/files/FileNames.h"
 #include "platform/files/SystemErrorText.h"
 #include "platform/workspace/DesktopApplications.h"
 #include "platform/workspace/Trash.h"
@@ -42,7 +43,7 @@ QVariantList Workspace::showItemsArguments(const QStringList &paths)
 {
     QStringList uris;
     for (const QString &path : paths)
-        uris.append(QUrl::fromLocalFile(QDir::cleanPath(QFileInfo(path).absoluteFilePath()))
+        uris.append(FileNames::toUrl(QDir::cleanPath(QFileInfo(path).absoluteFilePath()))
                         .toString(QUrl::FullyEncoded));
     // No startup notification: the file manager raises its window itself.
     return { uris, QString() };

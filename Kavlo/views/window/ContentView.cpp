@@ -8,6 +8,7 @@
 #include "model/CoreState.h"
 #include "model/Toast.h"
 #include "navigation/ui/SidebarView.h"
+#include "platform/files/FileNames.h"
 #include "platform/prefs/Preferences.h"
 #include "search/ui/BrowseBanner.h"
 #include "search/ui/InfoPanel.h"
@@ -322,7 +323,7 @@ void ContentView::dropEvent(QDropEvent *event)
     QStringList paths;
     for (const QUrl &url : event->mimeData()->urls()) {
         if (url.isLocalFile())
-            paths << url.toLocalFile();
+            paths << FileNames::fromUrl(url);
     }
     if (m_state.fileOps().openLocation(paths))
         event->acceptProposedAction();

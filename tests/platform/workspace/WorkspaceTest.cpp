@@ -5,6 +5,7 @@
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
+#include "platform/files/FileNames.h"
 #include "platform/workspace/DesktopApplications.h"
 #include "platform/workspace/Workspace.h"
 
@@ -207,10 +208,13 @@ TEST_F(Reveal, FailsWhenNoFileManagerAnswersAndNothingOpensFolders)
 TEST(Workspace, TheShowItemsArguments)
 {
     const QVariantList arguments
-        = Workspace::showItemsArguments({ QStringLiteral("/a/b/../c d"), QStringLiteral("/") });
+        = Workspace::showItemsArguments({ QStringLiteral("/a/b/../c d"), QStringLiteral("/"),
+            FileNames::decode("/fotos/Boda\xff/IMG_1.JPG") });
     ASSERT_EQ(arguments.size(), 2);
+    // A name that is not UTF-8 is written as its bytes, so that the file manager finds it.
     EXPECT_EQ(arguments.at(0).toStringList(),
-        (QStringList { QStringLiteral("file:///a/c%20d"), QStringLiteral("file:///") }));
+        (QStringList { QStringLiteral("file:///a/c%20d"), QStringLiteral("file:///"),
+            QStringLiteral("file:///fotos/Boda%FF/IMG_1.JPG") }));
     EXPECT_EQ(arguments.at(1).toString(), QString());
 }
 
