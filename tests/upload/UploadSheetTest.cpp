@@ -602,6 +602,32 @@ TEST_F(UploadSheetTest, SendSectionAndRules)
     EXPECT_FALSE(UploadStore(storePath()).sent().contains(a.idText()));
 }
 
+TEST_F(UploadSheetTest, PresetChoicesFollowTheSavedPresets)
+{
+    m_store.setServers({ server(QStringLiteral("A"), QStringLiteral("a.example")) });
+    auto sheet = makeSheet();
+    UploadSheetForm *form = sheet->form();
+    ASSERT_NE(form, nullptr);
+    QComboBox *preset = form->presetPicker();
+    const int first = 2 + int(ExportPreset::builtIns().size());
+    ASSERT_EQ(preset->count(), first);
+
+    // A preset saved by the export sheet while the form is shown joins the choices at once.
+    ExportPreset saved;
+    saved.name = QStringLiteral("Prensa web");
+    ExportPreset::saveAll({ saved }, m_preferences);
+    ASSERT_EQ(preset->count(), first + 1);
+    EXPECT_EQ(preset->itemText(first), QStringLiteral("Preparado: Prensa web"));
+    preset->activated(first);
+    EXPECT_EQ(savedServers().at(0).presetID, saved.id);
+
+    // Renamed there, the chosen preset stays chosen under its new name.
+    saved.name = QStringLiteral("Prensa");
+    ExportPreset::saveAll({ saved }, m_preferences);
+    EXPECT_EQ(preset->currentText(), QStringLiteral("Preparado: Prensa"));
+    EXPECT_EQ(form->presetCaption()->text(), UploadSheetForm::presetCaptionText(true));
+}
+
 TEST_F(UploadSheetTest, ForgetSentIsASmallButtonWithItsTip)
 {
     m_store.setServers({ server(QStringLiteral("A"), QStringLiteral("a.example")) });

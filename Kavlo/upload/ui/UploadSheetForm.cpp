@@ -7,6 +7,7 @@
 #include "model/ColorClass.h"
 #include "model/CoreState.h"
 #include "model/CullingKeys.h"
+#include "platform/prefs/Preferences.h"
 #include "upload/UploadPasswords.h"
 #include "upload/UploadSheetModel.h"
 #include "upload/UploadStore.h"
@@ -114,6 +115,10 @@ UploadSheetForm::UploadSheetForm(
         refreshColors();
         refresh();
     });
+    // Export presets are saved by the export sheet, also while the settings window shows this
+    // form: their choices follow the stored list.
+    connect(
+        &m_state.preferences(), &Preferences::valueChanged, this, &UploadSheetForm::refreshPresets);
     refreshColors();
     refresh();
     showText(m_password, m_model.password());
