@@ -4,6 +4,7 @@
 
 #include "export/ExportFilters.h"
 #include "export/ExportRunner.h"
+#include "marks/IPTCData.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -64,21 +65,11 @@ QRectF place(qint64 width, qint64 height, const ExportSettings &settings, QSizeF
 
 namespace {
 
-QString trimmedSpacesAndTabs(const QString &text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (first < last && blank(text.at(first)))
-        ++first;
-    while (last > first && blank(text.at(last - 1)))
-        --last;
-    return text.mid(first, last - first);
-}
-
 void drawText(QPainter &painter, qint64 width, qint64 height, const ExportSettings &settings)
 {
-    const QString text = trimmedSpacesAndTabs(settings.wmText);
+    // Every kind of space (a no-break or a thin one too) and tabs, as any text of the program
+    // is trimmed; line breaks stay.
+    const QString text = trimmingSpaces(settings.wmText);
     if (text.isEmpty())
         return;
     const double size = ExportWatermark::fontSize(width, height, settings);

@@ -761,6 +761,34 @@ TEST_F(ExportSheetWidget, TheSymbolsAreDrawnAtTheirPointSizes)
     }
 }
 
+// The footer's warning and the result's title carry their symbols at the size of their text:
+// 13.5 pt in the footer bar, 26 pt in the result's title.
+TEST_F(ExportSheetWidget, TheFooterAndResultSymbolsStandAtTheirTextsSize)
+{
+    open();
+    model().edit([](ExportSettings &s) {
+        s.sizes = { ExportSettings::defaultSize() };
+        s.useSourceFolder = false;
+        s.destPath.clear();
+        s.revealWhenDone = false;
+    });
+    ASSERT_EQ(m_sheet->footerLabel()->text(), QStringLiteral("Elige la carpeta de destino"));
+    const QLabel *footerSymbol = find<QLabel>(QStringLiteral("footerSymbol"));
+    ASSERT_TRUE(shown(footerSymbol));
+    const int footerSide = SymbolDrawing::pixels(13.5);
+    EXPECT_EQ(footerSymbol->pixmap().deviceIndependentSize(), QSizeF(footerSide, footerSide));
+
+    model().edit([](ExportSettings &s) { s.useSourceFolder = true; });
+    m_sheet->exportButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return model().runner().phase() == ExportRunner::Phase::finished; }, 60000));
+    ASSERT_EQ(m_sheet->resultTitleLabel()->text(), QStringLiteral("Exportación terminada"));
+    const QLabel *resultSymbol = find<QLabel>(QStringLiteral("resultSymbol"));
+    ASSERT_TRUE(shown(resultSymbol));
+    const int resultSide = SymbolDrawing::pixels(26);
+    EXPECT_EQ(resultSymbol->pixmap().deviceIndependentSize(), QSizeF(resultSide, resultSide));
+}
+
 // The footer's controls are large and alike: "Cancelar" as high as the export button.
 TEST_F(ExportSheetWidget, FooterButtonsAreLargeAndAlike)
 {

@@ -94,7 +94,8 @@ TEST(ExportWatermarkDrawing, BlankTextAndMissingLogoDrawNothing)
 {
     ExportSettings settings;
     settings.wmKind = WatermarkKind::text;
-    for (const QString text : { QString(), QStringLiteral(" \t  \t") }) {
+    for (const QString text :
+        { QString(), QStringLiteral(" \t  \t"), QStringLiteral("\u00A0 \u2009\t\u202F") }) {
         settings.wmText = text;
         QImage canvas = grey(300, 200);
         ExportRunner::drawWatermark(canvas, settings, {});
@@ -135,6 +136,29 @@ TEST(ExportWatermarkDrawing, TextLandsInItsCornerLightOrDark)
         EXPECT_GT(drawn.top(), 400);
         EXPECT_LE(drawn.right(), 1000 - 30 + 8);
         EXPECT_LE(drawn.bottom(), 600 - 30 + 8);
+    }
+}
+
+// The text is measured and placed without the spaces around it, whatever their kind: a
+// no-break or a thin space at either end moves nothing.
+TEST(ExportWatermarkDrawing, SpacesOfEveryKindAroundTheTextAreLeftOut)
+{
+    ExportSettings settings;
+    settings.wmKind = WatermarkKind::text;
+    settings.wmOpacity = 100;
+    // Centred, a space at either end would move the text by half its width.
+    settings.wmPosition = WMPosition::center;
+    settings.wmText = QStringLiteral("Kavlo");
+    QImage bare = grey(1000, 600);
+    ExportRunner::drawWatermark(bare, settings, {});
+    ASSERT_GT(changedPixels(grey(1000, 600), bare), 0);
+    for (const QString text : { QStringLiteral("Kavlo\u00A0"), QStringLiteral("\u2009 Kavlo"),
+             QStringLiteral("\t\u202FKavlo\u00A0\t") }) {
+        SCOPED_TRACE(text.toStdString());
+        settings.wmText = text;
+        QImage canvas = grey(1000, 600);
+        ExportRunner::drawWatermark(canvas, settings, {});
+        EXPECT_EQ(changedPixels(bare, canvas), 0);
     }
 }
 

@@ -385,7 +385,10 @@ QWidget *ExportSheet::makeFooter()
     auto *layout = new QHBoxLayout(bar);
     layout->setContentsMargins(24, 16, 24, 16);
     layout->setSpacing(12);
-    m_footerIcon = symbolLabel(QStringLiteral("exclamationmark.triangle.fill"), orange(), 16, bar);
+    // The warning's symbol stands at the size of the bar's 13.5 pt text.
+    m_footerIcon = symbolLabel(QStringLiteral("exclamationmark.triangle.fill"), orange(),
+        SymbolDrawing::pixels(13.5), bar);
+    m_footerIcon->setObjectName(QStringLiteral("footerSymbol"));
     layout->addWidget(m_footerIcon);
     m_footerText = plainLabel(QString(), bar);
     m_footerText->setObjectName(QStringLiteral("footerText"));
@@ -451,6 +454,7 @@ QWidget *ExportSheet::makeRunArea()
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(10);
     m_resultIcon = new QLabel(result);
+    m_resultIcon->setObjectName(QStringLiteral("resultSymbol"));
     titleRow->addWidget(m_resultIcon);
     m_resultTitle = plainLabel(QString(), result, 26, QFont::DemiBold);
     m_resultTitle->setObjectName(QStringLiteral("resultTitle"));
@@ -557,9 +561,10 @@ void ExportSheet::refreshRun()
     showPage(*m_runPages, 1);
     const bool ok = m_model->isResultOk();
     const QColor color = ok ? green() : orange();
+    // The symbol stands at the size of the title's 26 pt text.
     m_resultIcon->setPixmap(Symbol::pixmap(ok ? QStringLiteral("checkmark.circle.fill")
                                               : QStringLiteral("exclamationmark.triangle.fill"),
-        color, 28, devicePixelRatioF()));
+        color, SymbolDrawing::pixels(26), devicePixelRatioF()));
     m_resultTitle->setText(m_model->resultTitle());
     setTextColor(m_resultTitle, color);
     m_resultSummary->setText(m_model->resultSummary());
