@@ -32,8 +32,13 @@ void AppDelegate::applicationDidFinishLaunching()
 
 void AppDelegate::handleOpen(const QStringList &urls)
 {
-    if (urls.isEmpty())
+    if (urls.isEmpty()) {
+        // A second start with nothing to open asks for the running application: its windows
+        // come forward, as they do for one started with files.
+        if (m_state.started())
+            bringMainWindowsForward();
         return;
+    }
     if (!m_state.started()) {
         m_state.handOver(urls);
         return;

@@ -259,6 +259,37 @@ TEST_F(HandOver, TheMainWindowsComeBackAsTheyWereBeforeTheyWereMinimised)
     }
 }
 
+// Started again with nothing to open, Kavlo's minimised window comes back, and nothing is
+// opened; before its start the running one has no window to bring.
+TEST_F(HandOver, AStartWithNothingToOpenBringsTheWindowBack)
+{
+    const QString a = folder(QStringLiteral("a"), { QStringLiteral("1.jpg") });
+    AppState state(*m_prefs);
+    AppDelegate delegate(state);
+    QWidget window;
+    window.setObjectName(QStringLiteral("main"));
+    window.resize(400, 300);
+    window.show();
+    window.setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(QTest::qWaitFor([&window] { return window.isMinimized(); }, 5000));
+
+    delegate.handleOpen({});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.isMinimized());
+
+    state.start();
+    QSignalSpy loaded(&state, &AppState::folderLoaded);
+    delegate.handleOpen({ a });
+    ASSERT_TRUE(loaded.wait(30000));
+    window.setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(QTest::qWaitFor([&window] { return window.isMinimized(); }, 5000));
+    QSignalSpy folders(&state, &AppState::folderChanged);
+    delegate.handleOpen({});
+    EXPECT_TRUE(QTest::qWaitFor([&window] { return !window.isMinimized(); }, 5000));
+    EXPECT_EQ(state.folder(), a);
+    EXPECT_EQ(folders.count(), 0);
+}
+
 TEST_F(HandOver, ADroppedLocationOpensAFolderOrTheFolderOfAnythingElse)
 {
     const QString a = folder(QStringLiteral("a"), {QStringLiteral("1.jpg")});

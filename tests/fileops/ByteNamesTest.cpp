@@ -14,6 +14,7 @@
 #include "model/ScannedItem.h"
 #include "platform/files/FileNames.h"
 #include "platform/prefs/Preferences.h"
+#include "platform/workspace/ProgramFile.h"
 
 #include <QDropEvent>
 #include <QFile>
@@ -153,4 +154,19 @@ TEST_F(ByteNames, ADropFromAnotherProgramNamesTheFilesByTheirBytes)
     EXPECT_EQ(FolderDropTarget::files(drop), (QStringList { photo, plain }));
     // What Kavlo gives another program names the same bytes.
     EXPECT_TRUE(FileNames::toUrl(photo).toEncoded().endsWith("/IMG%E9.JPG"));
+}
+
+// A file is told to be a program or a document by what it holds, whatever bytes its name has:
+// a document is not refused as a program for its name alone.
+TEST_F(ByteNames, AProgramIsToldApartByItsFile)
+{
+    const QString document = makeFile("notas\xff");
+    ASSERT_TRUE(writeAtBytes(QByteArray(m_root + "/guion\xff"), "#!/bin/sh\necho hola\n"));
+    const QString script = pathOf("guion\xff");
+    const QString folder = makeFolder("Carpeta\xff");
+    EXPECT_FALSE(ProgramFile::isProgram(document));
+    EXPECT_TRUE(ProgramFile::isProgram(script));
+    EXPECT_FALSE(ProgramFile::isProgram(folder));
+    // A file that is not there may be anything: it is not opened.
+    EXPECT_TRUE(ProgramFile::isProgram(pathOf("falta\xff")));
 }

@@ -1,11 +1,16 @@
 #include "platform/workspace/ProgramFile.h"
 
+#include "platform/files/FileNames.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QSet>
 
 #include <array>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -60,18 +65,20 @@ bool ProgramFile::isProgram(const QString &path)
 {
     if (hasProgramExtension(path))
         return true;
-    const QFileInfo info(path);
-    if (!info.exists())
+    // Asked by the file's bytes, so that a name that is not UTF-8 is judged by its file too.
+    const QByteArray bytes = FileNames::encode(path);
+    struct stat status {};
+    if (::stat(bytes.constData(), &status) != 0)
         return true;
-    if (info.isDir())
+    if (S_ISDIR(status.st_mode))
         return false;
-    QFile file(path);
+    QFile file;
     QByteArray head;
-    if (file.open(QIODevice::ReadOnly))
+    if (FileNames::openForReading(file, path))
         head = file.read(512);
     if (startsLikeProgram(head))
         return true;
-    if (!info.isExecutable())
+    if (::access(bytes.constData(), X_OK) != 0)
         return false;
     const auto isMedia = [](const QMimeType &type) {
         return type.name().startsWith(QLatin1String("image/"))
