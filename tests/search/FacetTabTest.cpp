@@ -21,6 +21,7 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -338,6 +339,31 @@ TEST_F(FacetTabTest, ReadingLine)
     state.setMetaTotal(0);
     EXPECT_EQ(FacetRules::readingLine(state), std::nullopt);
     EXPECT_EQ(FacetRules::hint(), QString::fromUtf8("Clic: filtrar · Alt+clic: seleccionar"));
+}
+
+// The progress of the metadata pass on the tab: its label above the bar, the bar gone at the end.
+TEST_F(FacetTabTest, ReadingBarUnderItsLabel)
+{
+    load(4);
+    state.setMetaTotal(200);
+    state.setMetaDone(37);
+    FacetTab tab(state);
+    ASSERT_TRUE(showCounted(tab));
+    auto *reading = tab.findChild<QWidget *>(QStringLiteral("facetReading"));
+    auto *bar = reading->findChild<QProgressBar *>();
+    auto *text = reading->findChild<QLabel *>(QStringLiteral("facetReadingText"));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(reading->isVisible());
+    EXPECT_EQ(text->text(), QString::fromUtf8("Leyendo metadatos… 37 / 200"));
+    EXPECT_EQ(text->font().pointSizeF(), 11);
+    EXPECT_EQ(bar->maximum(), 200);
+    EXPECT_EQ(bar->value(), 37);
+    EXPECT_LE(text->geometry().bottom(), bar->geometry().top());
+
+    state.setMetaDone(200);
+    state.setMetaTotal(0);
+    EXPECT_FALSE(reading->isVisible());
 }
 
 // The counts of one facet in the model's last counted groups, by label.

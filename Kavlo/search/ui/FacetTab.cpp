@@ -107,11 +107,13 @@ FacetTab::FacetTab(CoreState &state, QWidget *parent)
     m_readingBar = new QProgressBar(m_reading);
     m_readingBar->setTextVisible(false);
     m_readingText = new QLabel(m_reading);
+    m_readingText->setObjectName(QStringLiteral("facetReadingText"));
     QFont readingFont = m_readingText->font();
     readingFont.setPointSizeF(11);
     m_readingText->setFont(readingFont);
-    reading->addWidget(m_readingBar);
+    // The bar's label stands above it.
     reading->addWidget(m_readingText);
+    reading->addWidget(m_readingBar);
     layout->addWidget(m_reading);
 
     for (const FacetGroup &group : FacetGroup::all()) {

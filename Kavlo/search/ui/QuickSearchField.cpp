@@ -57,6 +57,8 @@ QuickSearchField::QuickSearchField(CoreState &state, QWidget *parent)
     m_text->setPalette(plain);
     m_text->installEventFilter(this);
     QFont font = m_text->font();
+    // 13 pixels, as the bar's other texts: at 13 points the placeholder would not fit the
+    // field at rest.
     font.setPixelSize(13);
     m_text->setFont(font);
     row->addWidget(m_text);
@@ -307,6 +309,7 @@ void QuickSearchField::refresh()
                             "todo el disco). Pulsa para buscar solo aquí")
            : QStringLiteral("Busca solo en esta carpeta. Pulsa para incluir todas las subcarpetas"));
     const QColor fill = on ? withOpacity(accentColor(), 0.85) : withOpacity(Qt::white, 0.08);
+    // The label in pixels too, so that it stays smaller than the field's 13-pixel text.
     m_subfolders->setStyleSheet(
         QStringLiteral("QToolButton { border-radius: 9px; padding: 3px 7px; background: %1; "
                        "color: %2; font-size: 11px; font-weight: 500; }")
