@@ -7,6 +7,7 @@
 
 #include "model/SheetKind.h"
 #include "model/AppState.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
 #include "tether/CameraHub.h"
 #include "tether/ui/CameraPill.h"
@@ -321,6 +322,17 @@ TEST_F(CameraSheetTest, FollowingTheNewestIsAStoredSetting)
     EXPECT_TRUE(sheet->followSwitch()->isChecked());
     sheet->followSwitch()->click();
     EXPECT_EQ(m_prefs.boolValue(QStringLiteral("followNew")), false);
+}
+
+// The header's camera stands at 22 points, beside a title at 17: on the screen that is more
+// pixels than points.
+TEST_F(CameraSheetTest, TheHeaderSymbolStandsAtItsPointSize)
+{
+    const auto sheet = makeSheet();
+    const auto *mark = sheet->findChild<QLabel *>(QStringLiteral("headerSymbol"));
+    ASSERT_NE(mark, nullptr);
+    const int side = SymbolDrawing::pixels(22);
+    EXPECT_EQ(mark->pixmap().deviceIndependentSize().toSize(), QSize(side, side));
 }
 
 TEST_F(CameraSheetTest, ThePillShowsReceptionAndOpensTheWindow)

@@ -2,6 +2,7 @@
 
 #include "model/AppState.h"
 #include "model/Prefs.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/colors/SystemColors.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/Workspace.h"
@@ -156,8 +157,10 @@ QWidget *CameraSheet::makeHeader()
     auto *layout = new QHBoxLayout(header);
     layout->setContentsMargins(20, 14, 20, 14);
     layout->setSpacing(12);
-    layout->addWidget(symbolLabel(QStringLiteral("camera.fill"), Palette::accent(), 22, header), 0,
-        Qt::AlignVCenter);
+    QLabel *mark = symbolLabel(
+        QStringLiteral("camera.fill"), Palette::accent(), SymbolDrawing::pixels(22), header);
+    mark->setObjectName(QStringLiteral("headerSymbol"));
+    layout->addWidget(mark, 0, Qt::AlignVCenter);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(1);
     titles->addWidget(plainLabel(QStringLiteral("Cámara conectada"), header, 17, QFont::DemiBold));
