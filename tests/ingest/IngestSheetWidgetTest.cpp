@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -260,6 +261,27 @@ TEST_F(IngestSheetWidget, ALongDestinationPathKeepsItsEnd)
     const QString shown = path->shown();
     EXPECT_TRUE(shown.startsWith(QStringLiteral("…"))) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith(QStringLiteral("Boda de Ana y Luis"))) << shown.toStdString();
+}
+
+// The path's tooltip reads as the path itself: markup in a folder's name is shown, not obeyed.
+TEST_F(IngestSheetWidget, TheDestinationPathsTooltipShowsTheNameAsWritten)
+{
+    const QFrame *chooser = m_sheet->findChild<QFrame *>(QStringLiteral("diskChooser"));
+    ASSERT_TRUE(chooser);
+    auto *path = chooser->findChild<ElidedLabel *>();
+    ASSERT_TRUE(path);
+    for (const QString name : { QStringLiteral("Boda <b>Ana</b> & Luis"),
+             QStringLiteral("<img src=\"x.png\">"), QStringLiteral("Fotos  de &amp; 2026") }) {
+        SCOPED_TRACE(name.toStdString());
+        const QString folder = m_dir.mkdir(name);
+        m_sheet->model().setDestPath(folder);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return path->text() == folder; }));
+        const QString tip = path->toolTip();
+        QTextDocument shown;
+        shown.setHtml(tip);
+        EXPECT_EQ(Qt::mightBeRichText(tip) ? shown.toPlainText() : tip, folder)
+            << tip.toStdString();
+    }
 }
 
 // At the sheet's smallest size (the test screen's) the right column's cards, the name editor
