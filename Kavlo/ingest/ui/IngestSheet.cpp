@@ -918,8 +918,7 @@ void IngestSheet::refreshNames(const QList<PlannedFile> &plan)
         m_editor->setPattern(m_model->namePattern());
         m_editor->setStartNumber(m_model->startNum());
         m_editor->setDigits(m_model->digits());
-        QDateTime now = QDateTime::currentDateTime();
-        now.setTime(QTime(now.time().hour(), now.time().minute()));
+        const QDateTime now = QDateTime::currentDateTime();
         const NameValues sample = ingestSampleValues(
             m_model->items(), m_model->startNum(), m_model->digits(), m_model->session(), now);
         m_editor->setSample(sample);
