@@ -42,18 +42,6 @@ char16_t codePointRank(char16_t unit)
     return unit;
 }
 
-bool codePointLess(QStringView a, QStringView b)
-{
-    const qsizetype common = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < common; ++i) {
-        const char16_t x = a[i].unicode();
-        const char16_t y = b[i].unicode();
-        if (x != y)
-            return codePointRank(x) < codePointRank(y);
-    }
-    return a.size() < b.size();
-}
-
 // The steps below run over items or over pointers to items.
 const IngestItem &itemOf(const IngestItem &item)
 {
@@ -141,6 +129,18 @@ void sortedGroups(QList<QList<Item>> &groups)
 }
 
 } // namespace
+
+bool codePointLess(QStringView a, QStringView b)
+{
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const char16_t x = a[i].unicode();
+        const char16_t y = b[i].unicode();
+        if (x != y)
+            return codePointRank(x) < codePointRank(y);
+    }
+    return a.size() < b.size();
+}
 
 QList<IngestGroup> IngestItem::groupByKey(const QList<IngestItem> &items)
 {

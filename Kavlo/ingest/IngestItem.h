@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 
@@ -59,3 +60,8 @@ struct IngestItem
 
 // The files of one shot (one group key).
 using IngestGroup = QList<IngestItem>;
+
+// Whether `a` comes before `b` in the order of the code points they hold, never the locale's:
+// capitals before small letters, and a character above U+FFFF after every one below it (which a
+// comparison of UTF-16 code units would put before U+E000 to U+FFFF).
+bool codePointLess(QStringView a, QStringView b);

@@ -144,7 +144,8 @@ IngestCardSummary ingestCardSummary(
     summary.images = int(groups.size());
     summary.files = int(items.size());
     summary.cameras = QStringList(cameras.cbegin(), cameras.cend());
-    std::sort(summary.cameras.begin(), summary.cameras.end());
+    std::sort(summary.cameras.begin(), summary.cameras.end(),
+        [](const QString &a, const QString &b) { return codePointLess(a, b); });
     return summary;
 }
 

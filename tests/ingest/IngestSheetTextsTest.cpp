@@ -176,6 +176,19 @@ TEST(IngestSheetTexts, CardSummary)
         std::pair(QStringLiteral("Cámaras"), QStringLiteral("Canon EOS R5, Canon EOS R6, canon")));
     EXPECT_EQ(rows.at(5), std::pair(QStringLiteral("Ya importados"), QStringLiteral("1 archivo")));
 
+    // Code points, not UTF-16 units: a model with a character above U+FFFF (its surrogates
+    // U+D83D…) comes after one with a fullwidth letter (U+FF21), as after plain letters.
+    const QString beyond = QStringLiteral("Cam \U0001F4F7");
+    const QString fullwidth = QStringLiteral("Cam \uFF21");
+    const QString plain = QStringLiteral("Cam z");
+    for (const QStringList &order : { QStringList { beyond, fullwidth, plain },
+             QStringList { fullwidth, plain, beyond }, QStringList { plain, beyond, fullwidth } }) {
+        QList<IngestItem> models;
+        for (const QString &model : order)
+            models.append(sheetItem(cardFolder + model + ".JPG", localDay(1, 9), 10, model));
+        EXPECT_EQ(ingestCardSummary(models, {}).cameras, QStringList({ plain, fullwidth, beyond }));
+    }
+
     // A changed size is another file: no longer counted as imported.
     IngestItem resized = raw;
     resized.size = 3001;

@@ -9,6 +9,8 @@
 #include "ingest/ui/DestCard.h"
 #include "ingest/ui/IngestChip.h"
 #include "ingest/ui/IngestSheet.h"
+#include "ingest/ui/NamePatternEditor.h"
+#include "ingest/ui/TokenChip.h"
 #include "model/AppState.h"
 #include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
@@ -31,6 +33,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -260,6 +263,56 @@ TEST_F(IngestSheetWidget, ALongDestinationPathKeepsItsEnd)
     const QString shown = path->shown();
     EXPECT_TRUE(shown.startsWith(QStringLiteral("…"))) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith(QStringLiteral("Boda de Ana y Luis"))) << shown.toStdString();
+}
+
+// Without a file on the card the name's examples are of this very moment, seconds and all.
+TEST_F(IngestSheetWidget, WithoutFilesTheNamesExamplesAreTakenNow)
+{
+    QSignalSpy scanned(&m_sheet->model(), &IngestSheetModel::scanFinished);
+    m_sheet->model().selectSource(m_dir.mkdir(QStringLiteral("vacia")));
+    ASSERT_TRUE(scanned.wait(30000));
+    ASSERT_TRUE(m_sheet->model().items().isEmpty());
+    auto *editor = m_sheet->findChild<NamePatternEditor *>();
+    ASSERT_TRUE(editor);
+    NamePattern pattern;
+    pattern.tokens = { NameToken::make(NameToken::Kind::time) };
+    pattern.separator = QStringLiteral("_");
+    const QDateTime before = QDateTime::currentDateTime();
+    m_sheet->model().setNamePattern(pattern);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->chipsInOrder().size() == 1; }));
+    const QDateTime after = QDateTime::currentDateTime();
+    // Every second the sheet may have drawn in.
+    QStringList moments;
+    QDateTime at = before;
+    at.setTime(QTime(at.time().hour(), at.time().minute(), at.time().second()));
+    for (; at <= after; at = at.addSecs(1))
+        moments.append(at.toString(QStringLiteral("HHmmss")));
+    const QString chip = editor->chipsInOrder().constFirst()->exampleText();
+    EXPECT_TRUE(moments.contains(chip)) << chip.toStdString();
+    const QString name = editor->previewName()->text();
+    EXPECT_TRUE(name.endsWith(QStringLiteral(".NEF"))) << name.toStdString();
+    EXPECT_TRUE(moments.contains(name.chopped(4))) << name.toStdString();
+}
+
+// The path's tooltip reads as the path itself: markup in a folder's name is shown, not obeyed.
+TEST_F(IngestSheetWidget, TheDestinationPathsTooltipShowsTheNameAsWritten)
+{
+    const QFrame *chooser = m_sheet->findChild<QFrame *>(QStringLiteral("diskChooser"));
+    ASSERT_TRUE(chooser);
+    auto *path = chooser->findChild<ElidedLabel *>();
+    ASSERT_TRUE(path);
+    for (const QString name : { QStringLiteral("Boda <b>Ana</b> & Luis"),
+             QStringLiteral("<img src=\"x.png\">"), QStringLiteral("Fotos  de &amp; 2026") }) {
+        SCOPED_TRACE(name.toStdString());
+        const QString folder = m_dir.mkdir(name);
+        m_sheet->model().setDestPath(folder);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return path->text() == folder; }));
+        const QString tip = path->toolTip();
+        QTextDocument shown;
+        shown.setHtml(tip);
+        EXPECT_EQ(Qt::mightBeRichText(tip) ? shown.toPlainText() : tip, folder)
+            << tip.toStdString();
+    }
 }
 
 // At the sheet's smallest size (the test screen's) the right column's cards, the name editor

@@ -23,6 +23,7 @@
 #include "views/common/ElidedLabel.h"
 #include "views/common/FocusScreen.h"
 #include "views/common/LabelLook.h"
+#include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
 
 #include <QCheckBox>
@@ -874,7 +875,7 @@ void IngestSheet::refreshDestinations(const QList<PlannedFile> &plan)
               setTextColor(name, path.isEmpty() ? orange : palette().color(QPalette::WindowText));
               full->setVisible(!path.isEmpty());
               full->setText(path);
-              full->setToolTip(path);
+              full->setToolTip(PlainText::toolTip(path));
               const std::optional<qint64> bytes = m_freeSpace->value(path);
               free->setVisible(bytes.has_value());
               if (bytes) {
@@ -917,8 +918,7 @@ void IngestSheet::refreshNames(const QList<PlannedFile> &plan)
         m_editor->setPattern(m_model->namePattern());
         m_editor->setStartNumber(m_model->startNum());
         m_editor->setDigits(m_model->digits());
-        QDateTime now = QDateTime::currentDateTime();
-        now.setTime(QTime(now.time().hour(), now.time().minute()));
+        const QDateTime now = QDateTime::currentDateTime();
         const NameValues sample = ingestSampleValues(
             m_model->items(), m_model->startNum(), m_model->digits(), m_model->session(), now);
         m_editor->setSample(sample);
