@@ -680,6 +680,33 @@ TEST_F(RenameSheetTest, TheSummarysLinesAreSpacedApart)
     EXPECT_GE(summary->height(), summary->heightForWidth(summary->width()));
 }
 
+// The sheet's file names are in the fixed-width font at their sizes in points, as its other
+// texts are: the result's first and last names, and the problem list's lines.
+TEST_F(RenameSheetTest, FileNamesAreInTheFixedFontAtTheirPoints)
+{
+    ASSERT_NO_FATAL_FAILURE(runWithMarksThatCannotFollow(2));
+    const QWidget *box = m_sheet->findChild<QWidget *>(QStringLiteral("renameProblemList"));
+    ASSERT_TRUE(box);
+    const QList<ValueText *> lines = box->findChildren<ValueText *>();
+    ASSERT_EQ(lines.size(), 2);
+    const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    const struct
+    {
+        const char *what;
+        const QWidget *widget;
+        double points;
+    } cases[] = {
+        { "first name of the result", m_sheet->resultFirst(), 20 },
+        { "last name of the result", m_sheet->resultLast(), 13 },
+        { "a failure line", lines.at(0), 12 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.widget->font().family(), fixed);
+        EXPECT_DOUBLE_EQ(c.widget->font().pointSizeF(), c.points);
+    }
+}
+
 // Twelve such photos: the box stops at its height and the lines scroll inside it, the box
 // whole around them.
 TEST_F(RenameSheetTest, ALongProblemListScrollsInsideItsWholeBox)

@@ -150,13 +150,10 @@ void OtherFileCell::paint(QPainter &painter, QPointF origin, const Geometry &g, 
 
     // The kind badge, reading upwards, centred in its column at the picture's left edge; a kind
     // longer than the picture is high reads on past its edges, never cut.
-    QFont badgeFont = ThumbCell::font(QGuiApplication::font(), g.badgeSize, QFont::Black);
-    badgeFont.setPixelSize(std::max(1, int(std::lround(g.badgeSize))));
-    badgeFont.setLetterSpacing(QFont::AbsoluteSpacing, g.badgeSize * 0.12);
     QColor badge = Palette::accentLight();
     badge.setAlphaF(look.selected ? 0.7f : float(0.35 + 0.35 * std::clamp(look.badgeHover, 0.0, 1.0)));
     painter.save();
-    painter.setFont(badgeFont);
+    painter.setFont(badgeFont(g));
     painter.setPen(badge);
     painter.translate(picture.left() + g.badgeColumn / 2, picture.center().y());
     painter.rotate(-90);
@@ -180,6 +177,13 @@ void OtherFileCell::paint(QPainter &painter, QPointF origin, const Geometry &g, 
             QFontMetricsF(infoFont).elidedText(OtherFiles::info(url), Qt::ElideRight, info.width()));
     }
     painter.restore();
+}
+
+QFont OtherFileCell::badgeFont(const Geometry &g)
+{
+    QFont font = ThumbCell::font(QGuiApplication::font(), g.badgeSize, QFont::ExtraBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, g.badgeSize * 0.12);
+    return font;
 }
 
 QString OtherFileCell::toolTip(const QString &url)

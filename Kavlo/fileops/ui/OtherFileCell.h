@@ -6,6 +6,7 @@
 #include <QString>
 
 class CoreState;
+class QFont;
 struct GridCellMetrics;
 class QPainter;
 class QWidget;
@@ -60,6 +61,9 @@ public:
     // Drags the file out of the grid from `source`, noting it as the file being dragged for the
     // application's own folders; the system is offered a copy. Returns when the drag has ended.
     static void drag(CoreState &state, const QString &url, QWidget *source);
+
+    // The kind badge's font: heavy, at the badge size, its letters spread by 12 % of it.
+    static QFont badgeFont(const Geometry &g);
 
     // "Doble clic para abrir «name» con su app".
     static QString toolTip(const QString &url);

@@ -52,7 +52,7 @@ QColor orange()
 QFont monoFont(double points, QFont::Weight weight = QFont::Normal)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(SymbolDrawing::pixels(points));
+    font.setPointSizeF(points);
     font.setWeight(weight);
     return font;
 }
