@@ -2,6 +2,7 @@
 
 #include "model/Appearance.h"
 #include "model/CullingKeys.h"
+#include "views/common/PlainText.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -37,10 +38,8 @@ namespace MenuBuilder {
 
 QString escaped(const QString &text)
 {
-    QString copy = text;
     // A tab would start the key column (and the key text that titles keep when they change).
-    copy.replace(kKeySeparator, QLatin1Char(' '));
-    return copy.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return PlainText::menuText(text);
 }
 
 QAction *item(QMenu *menu, const QString &title, const QString &keySymbols,

@@ -225,6 +225,47 @@ TEST_F(PhotoContextMenuTest, ServersTemplatesAndLabelNames)
     appearance.setNames(names);
 }
 
+TEST_F(PhotoContextMenuTest, ATabInANameFromOutsideStaysInTheTitleAndLeavesTheKeyColumnEmpty)
+{
+    // A menu shows what follows a tab in its key column; a name holding one is shown whole, with
+    // a space in its place.
+    UploadStore::shared().setServers(
+        { UploadServer { QUuid::createUuid(), QStringLiteral("FTP\tWeb") } });
+    IPTCTemplate press;
+    press.id = QUuid::createUuid();
+    press.name = QStringLiteral("Prensa\tTV");
+    IPTCLibrary::shared().setTemplates({ press });
+    Appearance &appearance = Appearance::shared();
+    const QStringList names = appearance.names();
+    QStringList renamed = names;
+    renamed[3] = QStringLiteral("Cliente\tCo");
+    appearance.setNames(renamed);
+    m_shown.at(0)->setName(QStringLiteral("Ana\tLuis & co.jpg"));
+
+    const Menu menu = menuFor(0);
+    struct Case
+    {
+        QString where;
+        QString line;
+        QString expected;
+    };
+    const Case cases[] = {
+        { QStringLiteral("the photo's name"), menu->actions().first()->text(),
+            QStringLiteral("Ana Luis && co.jpg") },
+        { QStringLiteral("a server"),
+            menuLines(*submenu(*menu, QStringLiteral("Enviar por FTP"))).first(),
+            QStringLiteral("FTP Web") },
+        { QStringLiteral("a template"),
+            menuLines(*submenu(*menu, QStringLiteral("Aplicar plantilla IPTC"))).first(),
+            QStringLiteral("Prensa TV") },
+        { QStringLiteral("a label name"), menuLines(*submenu(*menu, QStringLiteral("Color"))).at(3),
+            QStringLiteral("3 · Cliente Co") },
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.line, c.expected) << c.where.toStdString();
+    appearance.setNames(names);
+}
+
 TEST_F(PhotoContextMenuTest, StarsAndColourAreSetAsChosenWithoutToggleOrAdvance)
 {
     m_state->setAutoAdvance(true);

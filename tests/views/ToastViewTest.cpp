@@ -21,12 +21,12 @@ TEST(ToastLook, FullAndCompact)
     struct Case
     {
         const char *name;
-        int actual;
-        int expected;
+        double actual;
+        double expected;
     };
     const Case cases[] = {
-        { "full font", full.fontPx, 13 },
-        { "compact font", compact.fontPx, 12 },
+        { "full font", full.fontPoints, 13 },
+        { "compact font", compact.fontPoints, 12 },
         { "full padding x", full.paddingX, 16 },
         { "compact padding x", compact.paddingX, 12 },
         { "full padding y", full.paddingY, 10 },
@@ -104,6 +104,23 @@ TEST_F(ToastTest, ARevealThatNothingCanShowSaysSo)
     EXPECT_EQ(m_state->toast()->message,
         QStringLiteral("No se pudo mostrar en el gestor de archivos: no se encuentra ninguno"));
     EXPECT_TRUE(m_state->toast()->reveal.isEmpty());
+}
+
+TEST_F(ToastTest, TextAndLinkInTheUIFontAtTheLooksPointSize)
+{
+    for (const bool compact : { false, true }) {
+        SCOPED_TRACE(compact ? "compact" : "full");
+        ToastView view(*m_state, compact);
+        view.setToast(Toast { QUuid::createUuid(), QStringLiteral("3 imágenes copiadas"),
+            { QStringLiteral("/fotos/a.jpg") } });
+        QLabel *text = view.findChild<QLabel *>();
+        ASSERT_NE(text, nullptr);
+        for (const QWidget *shown : { static_cast<const QWidget *>(text),
+                 static_cast<const QWidget *>(view.revealButton()) }) {
+            EXPECT_EQ(shown->font().pointSizeF(), ToastView::look(compact).fontPoints);
+            EXPECT_EQ(shown->font().weight(), QFont::Medium);
+        }
+    }
 }
 
 TEST_F(ToastTest, OneLineShortenedWhenLong)

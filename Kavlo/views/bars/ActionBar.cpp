@@ -122,6 +122,7 @@ ActionBar::ActionBar(AppState &state, QWidget *parent)
 
 QString ActionBar::countsText(qint64 done, qint64 total)
 {
+    // A total of one reads in the singular, as the window's other counts do ("1 imagen").
     return QString::number(done) + QStringLiteral(" / ") + QString::number(total)
         + (total == 1 ? QStringLiteral(" archivo") : QStringLiteral(" archivos"));
 }

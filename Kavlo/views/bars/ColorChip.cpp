@@ -22,6 +22,14 @@ void ColorChip::setState(bool on, bool dimmed)
     update();
 }
 
+QFont ColorChip::numberFont() const
+{
+    QFont font = this->font();
+    font.setPointSizeF(10);
+    font.setBold(true);
+    return font;
+}
+
 QSize ColorChip::sizeHint() const
 {
     return QSize(22, 22);
@@ -36,10 +44,7 @@ void ColorChip::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(Appearance::shared().labelColor(ColorClasses::rawValue(m_color)));
     painter.drawEllipse(circle);
-    QFont font = this->font();
-    font.setPixelSize(10);
-    font.setBold(true);
-    painter.setFont(font);
+    painter.setFont(numberFont());
     painter.setPen(QColor::fromRgbF(1, 1, 1, 0.9f));
     painter.drawText(circle, Qt::AlignCenter, QString::number(ColorClasses::rawValue(m_color)));
     if (m_on) {

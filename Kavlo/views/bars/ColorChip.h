@@ -17,6 +17,8 @@ public:
     bool isOn() const { return m_on; }
     bool isDimmed() const { return m_dimmed; }
     void setState(bool on, bool dimmed);
+    // The label's number: the UI font at 10 points, bold.
+    QFont numberFont() const;
 
     QSize sizeHint() const override;
 

@@ -9,9 +9,11 @@ class QMessageBox;
 namespace PlainText {
 
 // A menu item's text: "&" doubled, so that "Fotos & vídeos" keeps its ampersand and gets no
-// keyboard mnemonic.
+// keyboard mnemonic, and a tab turned into a space, since a menu shows what follows a tab in its
+// key column.
 inline QString menuText(QString text)
 {
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
     return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 

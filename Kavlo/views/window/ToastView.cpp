@@ -19,7 +19,7 @@ ToastView::Look ToastView::look(bool compact)
 {
     Look look;
     if (compact) {
-        look.fontPx = 12;
+        look.fontPoints = 12;
         look.paddingX = 12;
         look.paddingY = 4;
         look.radius = 7;
@@ -45,7 +45,7 @@ ToastView::ToastView(CoreState &state, bool compact, QWidget *parent)
     setObjectName(QStringLiteral("ToastView"));
     setAttribute(Qt::WA_TranslucentBackground);
     QFont font = this->font();
-    font.setPixelSize(m_look.fontPx);
+    font.setPointSizeF(m_look.fontPoints);
     font.setWeight(QFont::Medium);
     setFont(font);
 

@@ -29,7 +29,7 @@ public:
 
     struct Look
     {
-        int fontPx = 13;
+        double fontPoints = 13;
         int paddingX = 16;
         int paddingY = 10;
         double radius = 10;
