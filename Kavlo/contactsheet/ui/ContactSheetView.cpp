@@ -10,8 +10,10 @@
 #include "platform/workspace/Workspace.h"
 #include "settings/ui/HelpButton.h"
 #include "settings/ui/SSection.h"
+#include "views/common/Accent.h"
 #include "views/common/BusySpinner.h"
 #include "views/common/DialogButtons.h"
+#include "views/common/Divider.h"
 #include "views/common/LabelLook.h"
 #include "views/common/Symbol.h"
 
@@ -84,24 +86,6 @@ private:
     BusySpinner *m_busy = nullptr;
 };
 
-namespace {
-
-QFrame *divider(QWidget *parent, QFrame::Shape shape)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(shape);
-    line->setFrameShadow(QFrame::Plain);
-    line->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 26);"));
-    return line;
-}
-
-QColor settingsAccent()
-{
-    return QColor::fromRgbF(0.16f, 0.63f, 0.65f);
-}
-
-} // namespace
-
 QColor ContactSheetLook::secondaryColor()
 {
     return QColor::fromRgbF(1, 1, 1, 0.55f);
@@ -140,16 +124,18 @@ ContactSheetView::ContactSheetView(CoreState &state, QDialog &dialog)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(makeHeader());
-    layout->addWidget(divider(this, QFrame::HLine));
+    layout->addWidget(faintDivider(this));
     auto *middle = new QWidget(this);
     auto *columns = new QHBoxLayout(middle);
     columns->setContentsMargins(0, 0, 0, 0);
     columns->setSpacing(0);
     columns->addWidget(makeForm());
-    columns->addWidget(divider(middle, QFrame::VLine));
+    QFrame *between = faintDivider(middle);
+    between->setFrameShape(QFrame::VLine);
+    columns->addWidget(between);
     columns->addWidget(makePreviewColumn(), 1);
     layout->addWidget(middle, 1);
-    layout->addWidget(divider(this, QFrame::HLine));
+    layout->addWidget(faintDivider(this));
     layout->addWidget(makeFooter());
 
     connect(&state, &CoreState::visibleChanged, this, &ContactSheetView::sync);
@@ -436,7 +422,7 @@ QWidget *ContactSheetView::makeHeader()
     row->setSpacing(12);
     auto *symbol = new QLabel(header);
     symbol->setPixmap(
-        Symbol::pixmap(QStringLiteral("doc.richtext"), settingsAccent(), 22, devicePixelRatioF()));
+        Symbol::pixmap(QStringLiteral("doc.richtext"), accentColor(), 22, devicePixelRatioF()));
     row->addWidget(symbol);
     auto *titles = new QWidget(header);
     auto *titleColumn = new QVBoxLayout(titles);
