@@ -47,6 +47,15 @@ QByteArray readLimited(const QString &path)
     return bytes.size() > maxImportBytes ? QByteArray() : bytes;
 }
 
+// The file's name without its last extension. A leading dot starts a hidden name, not an
+// extension: ".codigos" keeps its whole name, ".codigos.csv" gives ".codigos".
+QString nameWithoutExtension(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.left(dot) : name;
+}
+
 } // namespace
 
 QString newListName()
@@ -196,7 +205,7 @@ void importFile(IPTCLibrary &library, const QUuid &listID, const QString &path)
     mergeEntries(library, listID, parseCodeEntries(decodeCodeFile(readLimited(path))));
     const std::optional<IPTCCodeList> imported = list(library, listID);
     if (imported && imported->name == newListName())
-        setName(library, listID, QFileInfo(path).completeBaseName());
+        setName(library, listID, nameWithoutExtension(path));
 }
 
 void pasteText(IPTCLibrary &library, const QUuid &listID, const QString &text)

@@ -335,6 +335,9 @@ TEST_F(IPTCCodesTab, importingNamesANewListAfterTheFileOnly)
     const QString latin1 = m_dir.write(QStringLiteral("Club Sur.2026.csv"),
         QByteArray("7;Jos\xe9 P\xe9rez (CD Sur)\n8;Ana\n\"9\",\"Quoted\"\n"));
     const QString empty = m_dir.write(QStringLiteral("vacia.txt"), QByteArray("// nada\n"));
+    const QString hidden = m_dir.write(QStringLiteral(".codigos"), QByteArray("5;Eva\n"));
+    const QString hiddenCsv = m_dir.write(QStringLiteral(".codigos.csv"), QByteArray("5;Eva\n"));
+    const QString bare = m_dir.write(QStringLiteral("codigos"), QByteArray("5;Eva\n"));
     const struct
     {
         QString listName;
@@ -348,6 +351,10 @@ TEST_F(IPTCCodesTab, importingNamesANewListAfterTheFileOnly)
         { QStringLiteral("Lista nueva"), empty, QStringLiteral("vacia"), 0 },
         { QStringLiteral("Lista nueva"), m_dir.filePath(QStringLiteral("falta.csv")),
             QStringLiteral("falta"), 0 },
+        // A leading dot is part of the name, not an extension.
+        { QStringLiteral("Lista nueva"), hidden, QStringLiteral(".codigos"), 1 },
+        { QStringLiteral("Lista nueva"), hiddenCsv, QStringLiteral(".codigos"), 1 },
+        { QStringLiteral("Lista nueva"), bare, QStringLiteral("codigos"), 1 },
     };
     int index = 0;
     for (const auto &c : cases) {

@@ -53,6 +53,8 @@ IPTCSheet::IPTCSheet(CoreState &state, QDialog &dialog)
     header->setSpacing(14);
     auto *symbol = new QLabel(this);
     symbol->setObjectName(QStringLiteral("iptcSheetSymbol"));
+    // The icon font has one glyph for the photo over its caption, so the symbol map knows only
+    // the plain name, not a filled variant.
     symbol->setPixmap(
         Symbol::pixmap(QStringLiteral("text.below.photo"), accentColor(), 20, devicePixelRatioF()));
     header->addWidget(symbol);
