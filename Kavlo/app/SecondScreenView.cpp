@@ -181,6 +181,9 @@ SecondScreenView::SecondScreenView(CoreState &state, QWidget *parent)
     m_bar->hide();
     connect(&state, &CoreState::currentIndexChanged, this, &SecondScreenView::followCurrent);
     connect(&state, &CoreState::visibleChanged, this, &SecondScreenView::followCurrent);
+    // A label given another colour in the settings shows in the bar at once.
+    connect(
+        &Appearance::shared(), &Appearance::labelsChanged, this, &SecondScreenView::placeInfoBar);
     followCurrent();
 }
 

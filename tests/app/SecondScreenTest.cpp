@@ -11,6 +11,7 @@
 #include "app/SecondScreenView.h"
 #include "app/SecondScreenWindow.h"
 #include "imaging/ImagePipeline.h"
+#include "model/Appearance.h"
 #include "model/Photo.h"
 #include "views/preview/VideoPreview.h"
 
@@ -236,6 +237,30 @@ TEST_F(MenuTest, TheBarDrawsTheStarsInThePlatformsYellow)
     // The glyphs' solid pixels carry the pen's colour unblended.
     EXPECT_GT(pixelsOf(bar, QColor(255, 214, 10)), 0);
     EXPECT_EQ(pixelsOf(bar, QColor(255, 255, 0)), 0);
+}
+
+TEST_F(MenuTest, TheBarsDotTakesALabelsNewColourAtOnce)
+{
+    ASSERT_TRUE(load(folder(QStringLiteral("dot"), { QStringLiteral("1.jpg") })));
+    m_state->current()->setColorClass(ColorClass::c1);
+    SecondScreenView view(*m_state);
+    view.resize(600, 400);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+
+    const QStringList hexes = Appearance::shared().hexes();
+    const QColor before = Appearance::shared().labelColor(1);
+    const QColor after(16, 224, 240);
+    ASSERT_NE(before, after);
+    EXPECT_GT(pixelsOf(view.grab(view.infoBar()->geometry()).toImage(), before), 0);
+
+    QStringList changed = hexes;
+    changed[1] = after.name();
+    Appearance::shared().setHexes(changed);
+    const QImage bar = view.grab(view.infoBar()->geometry()).toImage();
+    Appearance::shared().setHexes(hexes);
+    EXPECT_GT(pixelsOf(bar, after), 0);
+    EXPECT_EQ(pixelsOf(bar, before), 0);
 }
 
 TEST_F(MenuTest, AFailedDecodeShowsNoPictureRatherThanThePhotoBefore)
