@@ -15,6 +15,7 @@
 #include "geo/ui/StripThumb.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
+#include "views/common/ElidedLabel.h"
 #include "views/common/PlainText.h"
 #include "imaging/ImageBox.h"
 #include "imaging/ImagePipeline.h"
@@ -33,6 +34,7 @@
 #include <QScrollArea>
 #include <QTcpServer>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QPushButton>
@@ -451,6 +453,45 @@ TEST_F(GeoSheetViewTest, FooterStatesAndKeys)
     EXPECT_TRUE(m_dialog->isVisible());
     QTest::keyClick(m_dialog, Qt::Key_Escape);
     EXPECT_FALSE(m_dialog->isVisible());
+}
+
+// The status stays on one line at the sheet's least width: a message longer than the room the
+// buttons leave ends in "…" before the undo button, and the footer still holds it whole.
+TEST_F(GeoSheetViewTest, ALongNoticeIsShortenedOnItsLine)
+{
+    // The sheet's least size.
+    const QSize least = GeoSheet::sheetSize(QSize(1100, 600), QSize(1100, 600));
+    m_view->setFixedSize(least);
+    m_dialog->resize(least);
+    m_dialog->show();
+    GeoSheet &sheet = m_view->sheet();
+    GeoFooter *footer = m_view->footer();
+    sheet.undos = {GeoUndo{}, GeoUndo{}};
+    sheet.update();
+    const auto *status = footer->findChild<ElidedLabel *>(QStringLiteral("footerStatus"));
+    ASSERT_NE(status, nullptr);
+    struct Case {
+        QString notice;
+        bool shortened;
+    };
+    const Case cases[] = {
+        {QStringLiteral("1 imagen situada"), false},
+        {QStringLiteral("No se pudo situar en 3: IMG_20240501_101010_con_un_nombre_largo.CR2: "
+                        "no se pudo guardar · 2 con el GPS de la cámara no se han movido · "
+                        "Pabellón de Riazor, A Coruña, España"),
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.notice.toStdString());
+        sheet.showNotice(c.notice);
+        footer->layout()->activate();
+        EXPECT_EQ(footer->statusText(), c.notice);
+        EXPECT_EQ(status->shown() != c.notice, c.shortened);
+        EXPECT_EQ(status->shown().endsWith(u'…'), c.shortened);
+        EXPECT_LE(status->fontMetrics().horizontalAdvance(status->shown()),
+                  status->contentsRect().width());
+        EXPECT_LE(status->geometry().right(), footer->undoButton()->geometry().left());
+    }
 }
 
 TEST_F(GeoSheetViewTest, SizedFromTheMainWindow)

@@ -9,7 +9,9 @@
 #include "geo/ui/SpotRow.h"
 #include "geo/ui/GeoThumbs.h"
 #include "settings/ui/Hint.h"
+#include "views/common/ControlColors.h"
 
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -90,6 +92,30 @@ TEST_F(PlaceTab, ThePlaceButtonCountsTheMovableSelectionAndTheLockedLine)
     m_state->setProgress(OpProgress{QStringLiteral("Situando"), 0, 1});
     sheet().update();
     EXPECT_FALSE(tab().placeButton()->isEnabled());
+}
+
+// The chosen point's name at 13 points, semibold; its coordinate at 11.5 points in digits of
+// one width, grey.
+TEST_F(PlaceTab, TheChosenPointIsWrittenAtItsPointSizes)
+{
+    m_dialog->show();
+    sheet().setPicked(43.37, -8.4);
+    struct Case {
+        QLabel *label;
+        qreal points;
+        bool semibold;
+    };
+    const Case cases[] = {
+        {tab().pointName(), 13, true},
+        {tab().pointCoordinate(), 11.5, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label->text().toStdString());
+        EXPECT_DOUBLE_EQ(c.label->font().pointSizeF(), c.points);
+        EXPECT_EQ(c.label->font().weight() == QFont::DemiBold, c.semibold);
+    }
+    EXPECT_TRUE(QFontInfo(tab().pointCoordinate()->font()).fixedPitch());
+    EXPECT_EQ(tab().pointCoordinate()->palette().color(QPalette::WindowText), secondaryTextColor());
 }
 
 TEST_F(PlaceTab, ThePlaceButtonIsProminent)

@@ -4,6 +4,7 @@
 #include "model/CoreState.h"
 #include "model/OpProgress.h"
 #include "views/common/Accent.h"
+#include "views/common/ElidedLabel.h"
 #include "views/common/Symbol.h"
 
 #include <QHBoxLayout>
@@ -21,8 +22,10 @@ GeoFooter::GeoFooter(GeoSheet &sheet, QWidget *parent) : QWidget(parent), m_shee
     m_progress->setTextVisible(false);
     m_icon = new QLabel(this);
     m_icon->setPixmap(Symbol::pixmap(QStringLiteral("checkmark.circle.fill"), accentColor(), 16));
-    m_status = new QLabel(this);
-    m_status->setTextFormat(Qt::PlainText);
+    // One line: a message wider than the room left by the buttons ends in "…" and shows whole
+    // in its tooltip.
+    m_status = new ElidedLabel(this);
+    m_status->setObjectName(QStringLiteral("footerStatus"));
     row->addWidget(m_progress);
     row->addWidget(m_icon);
     row->addWidget(m_status);

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class AppState;
+class ElidedLabel;
 class GeoSheet;
 class QLabel;
 class QProgressBar;
@@ -28,7 +29,7 @@ private:
     GeoSheet &m_sheet;
     QProgressBar *m_progress = nullptr;
     QLabel *m_icon = nullptr;
-    QLabel *m_status = nullptr;
+    ElidedLabel *m_status = nullptr;
     QPushButton *m_undo = nullptr;
     QPushButton *m_select = nullptr;
     QPushButton *m_close = nullptr;

@@ -11,6 +11,7 @@
 #include "views/common/Accent.h"
 #include "views/common/DialogButtons.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/LabelLook.h"
 #include "views/common/Symbol.h"
 #include "views/common/WrapCheckBox.h"
 
@@ -179,13 +180,11 @@ PlaceTab::PlaceTab(GeoSheet &sheet, CoreState &state, QWidget *parent)
     pointLines->setSpacing(8);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(3);
-    m_name = GeoForm::label(QString(), m_point, QColor(), 13);
-    QFont bold = m_name->font();
-    bold.setWeight(QFont::DemiBold);
-    m_name->setFont(bold);
+    m_name = plainLabel(QString(), m_point, 13, QFont::DemiBold);
     m_name->setWordWrap(true);
     texts->addWidget(m_name);
-    m_coordinate = GeoForm::label(QString(), m_point, secondaryTextColor(), 12);
+    m_coordinate = plainLabel(QString(), m_point, 11.5);
+    GeoForm::setColor(m_coordinate, secondaryTextColor());
     QFont digits = m_coordinate->font();
     digits.setFamily(QStringLiteral("monospace"));
     m_coordinate->setFont(digits);
