@@ -368,4 +368,8 @@ TEST(BackupSettingsPane, TheExplanationsAreAtTheCalloutSize)
     }
     for (const Hint *hint : pane.findChildren<Hint *>())
         EXPECT_DOUBLE_EQ(hint->font().pointSizeF(), 10.0);
+    // The outcome of the last copy is at the hints' caption size too.
+    const auto *message = pane.findChild<QLabel *>(QStringLiteral("message"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_DOUBLE_EQ(message->font().pointSizeF(), 10.0);
 }
