@@ -1,3 +1,4 @@
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/Workspace.h"
 #include "settings/BackupCenter.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -263,7 +265,8 @@ TEST(BackupSettingsPane, ALongFolderNameIsShortenedInItsMiddle)
 }
 
 // The explanatory rows' titles are 13 points, semibold, whatever size the desktop's own font
-// has; their texts under them stay smaller.
+// has: no larger than the titles of the sections that hold them, and their texts under them
+// smaller.
 TEST(BackupSettingsPane, RowTitlesAreThirteenPointsSemibold)
 {
     const QFont desktopFont = QApplication::font();
@@ -294,6 +297,32 @@ TEST(BackupSettingsPane, RowTitlesAreThirteenPointsSemibold)
     const auto *people = pane.findChild<QLabel *>(QStringLiteral("peopleText"));
     ASSERT_NE(people, nullptr);
     EXPECT_LT(QFontInfo(people->font()).pointSizeF(), 13.0);
+    const QList<SettingsHeader *> headers = pane.findChildren<SettingsHeader *>();
+    ASSERT_FALSE(headers.isEmpty());
+    for (const SettingsHeader *header : headers) {
+        SCOPED_TRACE(header->title().toStdString());
+        EXPECT_GE(QFontInfo(header->titleLabel()->font()).pointSizeF(), 13.0);
+    }
+}
+
+// The explanatory rows' symbols are 14 points tall, drawn at the screen's size for them, in
+// their 22-wide column.
+TEST(BackupSettingsPane, RowSymbolsAreFourteenPoints)
+{
+    TempDir dir;
+    Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
+    BackupCenter center(preferences);
+    BackupSettings pane(center, preferences);
+    int symbols = 0;
+    for (const QLabel *label : pane.findChildren<QLabel *>()) {
+        const QPixmap pixmap = label->pixmap();
+        if (pixmap.isNull() || label->minimumWidth() != 22 || label->maximumWidth() != 22)
+            continue;
+        ++symbols;
+        EXPECT_EQ(pixmap.deviceIndependentSize().toSize(),
+            QSize(SymbolDrawing::pixels(14), SymbolDrawing::pixels(14)));
+    }
+    EXPECT_GE(symbols, 8);
 }
 
 // The pane opens with a section of its own whose paragraph says what a copy is; that paragraph
@@ -335,8 +364,12 @@ TEST(BackupSettingsPane, TheExplanationsAreAtTheCalloutSize)
                 found = label;
         }
         ASSERT_NE(found, nullptr);
-        EXPECT_EQ(QFontInfo(found->font()).pixelSize(), 12);
+        EXPECT_DOUBLE_EQ(found->font().pointSizeF(), 12.0);
     }
     for (const Hint *hint : pane.findChildren<Hint *>())
-        EXPECT_EQ(QFontInfo(hint->font()).pixelSize(), 11);
+        EXPECT_DOUBLE_EQ(hint->font().pointSizeF(), 10.0);
+    // The outcome of the last copy is at the hints' caption size too.
+    const auto *message = pane.findChild<QLabel *>(QStringLiteral("message"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_DOUBLE_EQ(message->font().pointSizeF(), 10.0);
 }

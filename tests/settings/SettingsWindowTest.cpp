@@ -6,6 +6,8 @@
 #include "support/FixtureMaker.h"
 #include "support/SymbolGlyphs.h"
 #include "support/TempDir.h"
+#include "support/TextFit.h"
+#include "support/Tools.h"
 
 #include "catalog/ui/CatalogPanel.h"
 #include "model/AppState.h"
@@ -19,9 +21,11 @@
 #include "settings/ui/FileSettings.h"
 #include "settings/ui/GeneralSettings.h"
 #include "settings/ui/HelpWindow.h"
+#include "settings/ui/Hint.h"
 #include "settings/ui/LabelSettings.h"
 #include "settings/ui/PerformanceSettings.h"
 #include "settings/ui/PreviewSettings.h"
+#include "settings/ui/SettingsHeader.h"
 #include "settings/ui/SettingsPanes.h"
 #include "settings/ui/SettingsTabButton.h"
 #include "settings/ui/SettingsWindow.h"
@@ -31,11 +35,13 @@
 #include "views/grid/ThumbSettings.h"
 #include "views/window/ToastView.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -45,6 +51,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -444,6 +451,134 @@ TEST(SettingsWindow, TheApplicationsWindowShowsItsPanes)
     }))
         << inWindow(*scroll).x() << "," << inWindow(*scroll).y() << " " << scroll->width() << "x"
         << scroll->height();
+}
+
+// The window's texts are at their sizes in points whatever size the desktop's own font has: the
+// list's titles and its help link, the headers and hints of every pane, and the captions, key caps
+// and lines that panes set at a size of their own.
+TEST(SettingsWindow, ItsTextsAreAtTheirPointSizes)
+{
+    const QFont desktopFont = QApplication::font();
+    const auto restoreFont = qScopeGuard([&desktopFont] { QApplication::setFont(desktopFont); });
+    QFont largeFont = desktopFont;
+    largeFont.setPointSizeF(20);
+    QApplication::setFont(largeFont);
+
+    TempDir dir;
+    Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
+    AppState state(preferences);
+    SettingsWindow window(state);
+    ASSERT_TRUE(shown(window));
+    for (const SettingsTabButton *button : window.tabButtons()) {
+        SCOPED_TRACE(button->pane().id.toStdString());
+        EXPECT_DOUBLE_EQ(button->titleFont().pointSizeF(), 14.0);
+        EXPECT_EQ(button->titleFont().weight(), button->isOn() ? QFont::DemiBold : QFont::Medium);
+    }
+
+    // Texts of a pane found by their text, or by their object name when `text` is empty.
+    const struct
+    {
+        const char *pane;
+        const char *text;
+        const char *name;
+        qreal points;
+        QFont::Weight weight;
+    } texts[] = {
+        { "etiquetas", "Tecla", "", 10, QFont::Normal },
+        { "etiquetas", "Texto para Lightroom / Bridge", "", 10, QFont::Normal },
+        { "etiquetas", "Solo en Kavlo", "", 10, QFont::Normal },
+        { "vista", "Negro", "", 10, QFont::Normal },
+        { "vista", "Gris medio", "", 10, QFont::Normal },
+        { "atajos", "", "ShortcutKeys", 12, QFont::DemiBold },
+        { "acerca", "Kavlo", "", 30, QFont::Bold },
+        { "acerca", "by Morvek", "", 12, QFont::Medium },
+    };
+    for (const SettingsPane &pane : SettingsWindow::panes()) {
+        SCOPED_TRACE(pane.id.toStdString());
+        window.selectPane(pane.id);
+        const QWidget *content = window.paneContent();
+        ASSERT_NE(content, nullptr);
+        const QList<SettingsHeader *> headers = content->findChildren<SettingsHeader *>();
+        for (const SettingsHeader *header : headers) {
+            SCOPED_TRACE(header->title().toStdString());
+            EXPECT_DOUBLE_EQ(header->titleLabel()->font().pointSizeF(), 16.0);
+            EXPECT_EQ(header->titleLabel()->font().weight(), QFont::DemiBold);
+        }
+        for (const Hint *hint : content->findChildren<Hint *>()) {
+            SCOPED_TRACE(hint->text().toStdString());
+            EXPECT_DOUBLE_EQ(hint->font().pointSizeF(), 10.0);
+        }
+        for (const auto &text : texts) {
+            if (pane.id != QLatin1String(text.pane))
+                continue;
+            const QString shown = QString::fromUtf8(text.text);
+            SCOPED_TRACE(shown.isEmpty() ? text.name : text.text);
+            int found = 0;
+            for (const QLabel *label : content->findChildren<QLabel *>()) {
+                if (shown.isEmpty() ? label->objectName() != QLatin1String(text.name)
+                                    : label->text() != shown)
+                    continue;
+                ++found;
+                EXPECT_DOUBLE_EQ(label->font().pointSizeF(), text.points);
+                EXPECT_EQ(label->font().weight(), text.weight);
+            }
+            EXPECT_GT(found, 0);
+        }
+        if (const auto *about = qobject_cast<const AboutSettings *>(content))
+            EXPECT_DOUBLE_EQ(about->noticeLabel()->font().pointSizeF(), 10.0);
+    }
+}
+
+// Every pane of the application's window shows its texts whole: at the window's full size, on a
+// screen with room for it, and at the least size it takes, on a laptop's 1366×768 screen. The test
+// runs itself again on an offscreen screen of each size.
+TEST(SettingsWindow, EveryPaneShowsItsTextsWhole)
+{
+    const QSize screens[] = { QSize(1600, 1000), QSize(1366, 768) };
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    if (std::find(std::begin(screens), std::end(screens), screen) == std::end(screens)) {
+        TempDir dir;
+        for (const QSize &size : screens) {
+            SCOPED_TRACE(
+                QStringLiteral("%1×%2").arg(size.width()).arg(size.height()).toStdString());
+            const QString config = dir.write(QStringLiteral("screen.json"),
+                QStringLiteral("{\"screens\": [{\"name\": \"screen\", \"x\": 0, \"y\": 0, "
+                               "\"width\": %1, \"height\": %2, \"logicalDpi\": 96}]}")
+                    .arg(size.width())
+                    .arg(size.height())
+                    .toUtf8());
+            const ToolResult run = runTool(QCoreApplication::applicationFilePath(),
+                { QStringLiteral("--gtest_filter=SettingsWindow.EveryPaneShowsItsTextsWhole") }, {},
+                { QStringLiteral("KAVLO_TEST_PLATFORM=offscreen:configfile=") + config }, 600000);
+            ASSERT_TRUE(run.started);
+            EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+        }
+        return;
+    }
+    TempDir dir;
+    Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
+    AppState state(preferences);
+    SettingsWindow window(state);
+    ASSERT_TRUE(shown(window));
+    EXPECT_EQ(window.size(), SettingsWindow::contentSize().boundedTo(screenRoom()));
+    for (const SettingsPane &pane : SettingsWindow::panes()) {
+        SCOPED_TRACE(pane.id.toStdString());
+        window.selectPane(pane.id);
+        for (int round = 0; round < 5; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        const QStringList problems = textFitProblems(window);
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+    }
+    // The list's buttons and its help link draw their own texts: each has the room it asks for.
+    QList<const QWidget *> drawn { window.helpLink() };
+    for (const SettingsTabButton *button : window.tabButtons())
+        drawn << button;
+    for (const QWidget *widget : std::as_const(drawn)) {
+        SCOPED_TRACE(qobject_cast<const QAbstractButton *>(widget)->text().toStdString());
+        EXPECT_LE(widget->sizeHint().width(), widget->width());
+    }
 }
 
 // "Exportar marcas de la carpeta actual a XMP" writes the sidecars from the settings window: what

@@ -1,6 +1,7 @@
 #include "settings/ui/AboutSettings.h"
 
 #include "settings/Palette.h"
+#include "settings/ui/Hint.h"
 #include "views/common/ControlColors.h"
 #include "views/common/LabelLook.h"
 
@@ -48,24 +49,17 @@ protected:
     }
 };
 
-// A label centred in the column; `pixels` and `weight` when given (the design's sizes are pixels
-// on the settings window, as its pane buttons and headers are).
-QLabel *centredLabel(const QString &text, QWidget *parent, int pixels = 0, int weight = -1)
+// A label centred in the column, at `points` and `weight` when they are given.
+QLabel *centredLabel(const QString &text, QWidget *parent, qreal points = 0, int weight = -1)
 {
-    QLabel *label = plainLabel(text, parent);
-    QFont font = label->font();
-    if (pixels > 0)
-        font.setPixelSize(pixels);
-    if (weight >= 0)
-        font.setWeight(QFont::Weight(weight));
-    label->setFont(font);
+    QLabel *label = plainLabel(text, parent, points, weight);
     label->setAlignment(Qt::AlignHCenter);
     return label;
 }
 
-QLabel *secondaryLabel(const QString &text, QWidget *parent, int pixels = 0, int weight = -1)
+QLabel *secondaryLabel(const QString &text, QWidget *parent, qreal points = 0, int weight = -1)
 {
-    QLabel *label = centredLabel(text, parent, pixels, weight);
+    QLabel *label = centredLabel(text, parent, points, weight);
     setTextColor(label, secondaryTextColor());
     return label;
 }
@@ -106,7 +100,8 @@ AboutSettings::AboutSettings(QWidget *parent)
     column->addWidget(m_site, 0, Qt::AlignHCenter);
 
     column->addStretch(1);
-    m_notice = secondaryLabel(notice(), this, 11);
+    m_notice = secondaryLabel(notice(), this);
+    m_notice->setFont(captionFont(m_notice->font()));
     column->addWidget(m_notice, 0, Qt::AlignHCenter);
     column->addSpacing(16);
 }

@@ -1,6 +1,7 @@
 #include "settings/ui/BackupSettings.h"
 
 #include "model/ThumbField.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/colors/SystemColors.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/prefs/Preferences.h"
@@ -55,7 +56,8 @@ QWidget *backupRow(const QString &icon, const QString &title, const QString &tex
     layout->setContentsMargins(0, 2, 0, 2);
     layout->setSpacing(12);
     auto *symbol = new QLabel(row);
-    symbol->setPixmap(Symbol::pixmap(icon, tint, 14, row->devicePixelRatioF()));
+    symbol->setPixmap(
+        Symbol::pixmap(icon, tint, SymbolDrawing::pixels(14), row->devicePixelRatioF()));
     symbol->setFixedWidth(22);
     symbol->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     layout->addWidget(symbol, 0, Qt::AlignTop);
@@ -180,9 +182,7 @@ BackupSettings::BackupSettings(BackupCenter &center, Preferences &preferences, Q
     m_message = wrappedLabel(QString(), automatic);
     m_message->setObjectName(QStringLiteral("message"));
     m_message->setForegroundRole(QPalette::PlaceholderText);
-    QFont caption = m_message->font();
-    caption.setPointSizeF(caption.pointSizeF() - 1);
-    m_message->setFont(caption);
+    m_message->setFont(captionFont(m_message->font()));
     autoLayout->addWidget(m_message);
     autoLayout->addWidget(new Hint(
         QStringLiteral(

@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr int kCaptionPx = 11;
-constexpr int kCalloutPx = 12;
+constexpr qreal kCaptionPoints = 10;
+constexpr qreal kCalloutPoints = 12;
 
 } // namespace
 
@@ -21,16 +21,20 @@ Hint::Hint(const QString &text, QWidget *parent)
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    QFont caption = font();
-    caption.setPixelSize(kCaptionPx);
-    setFont(caption);
+    setFont(captionFont(font()));
     QPalette palette = this->palette();
     palette.setColor(QPalette::WindowText, secondaryTextColor());
     setPalette(palette);
 }
 
+QFont captionFont(QFont font)
+{
+    font.setPointSizeF(kCaptionPoints);
+    return font;
+}
+
 QFont calloutFont(QFont font)
 {
-    font.setPixelSize(kCalloutPx);
+    font.setPointSizeF(kCalloutPoints);
     return font;
 }

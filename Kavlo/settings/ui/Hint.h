@@ -12,6 +12,9 @@ public:
     explicit Hint(const QString &text, QWidget *parent = nullptr);
 };
 
+// `font` at the caption size of a hint or a secondary line: 10 points.
+QFont captionFont(QFont font);
+
 // `font` at the callout size of an explanatory paragraph, a step above a hint's caption: 12
-// pixels, as the settings window's other sizes are pixels.
+// points.
 QFont calloutFont(QFont font);

@@ -39,9 +39,7 @@ const QString kXmpHint = QStringLiteral(
 QLabel *captionLabel(const QString &text, QWidget *parent)
 {
     QLabel *label = plainLabel(text, parent);
-    QFont caption = label->font();
-    caption.setPixelSize(11);
-    label->setFont(caption);
+    label->setFont(captionFont(label->font()));
     setTextColor(label, secondaryTextColor());
     return label;
 }

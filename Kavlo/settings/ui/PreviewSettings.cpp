@@ -56,9 +56,7 @@ QColor grayColor(double level)
 QLabel *captionLabel(const QString &text, QWidget *parent)
 {
     QLabel *label = plainLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(10);
-    label->setFont(font);
+    label->setFont(captionFont(label->font()));
     setTextColor(label, secondaryTextColor());
     return label;
 }

@@ -55,7 +55,7 @@ SettingsHeader::SettingsHeader(
     m_titleLabel = new QLabel(title, this);
     m_titleLabel->setTextFormat(Qt::PlainText);
     QFont font = m_titleLabel->font();
-    font.setPixelSize(16);
+    font.setPointSizeF(16);
     font.setWeight(QFont::DemiBold);
     font.setCapitalization(QFont::MixedCase);
     m_titleLabel->setFont(font);

@@ -60,7 +60,7 @@ QColor SettingsTabButton::markerColor() const
 QFont SettingsTabButton::titleFont() const
 {
     QFont title = font();
-    title.setPixelSize(14);
+    title.setPointSizeF(14);
     title.setWeight(m_on ? QFont::DemiBold : QFont::Medium);
     return title;
 }

@@ -26,6 +26,8 @@ public:
     // Transparent when nothing is drawn behind it.
     QColor backgroundColor() const;
     QColor markerColor() const;
+    // The title's font: 14 points, semibold while its pane is shown, medium otherwise.
+    QFont titleFont() const;
 
     QSize sizeHint() const override;
 
@@ -35,8 +37,6 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
-    QFont titleFont() const;
-
     SettingsPane m_pane;
     bool m_on = false;
     bool m_hover = false;

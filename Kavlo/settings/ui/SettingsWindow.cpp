@@ -90,7 +90,8 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        // The design's sizes are pixels on this window, as its pane buttons are.
+        // 13 pixels, under the points the window's other texts are set in: at 12.5 points the
+        // label is wider than the list in the desktop's font.
         QFont label = font();
         label.setPixelSize(13);
         setFont(label);

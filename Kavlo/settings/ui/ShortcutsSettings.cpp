@@ -18,7 +18,7 @@ QLabel *keyCap(const QString &keys, QWidget *parent)
     cap->setObjectName(QStringLiteral("ShortcutKeys"));
     cap->setTextFormat(Qt::PlainText);
     QFont font = cap->font();
-    font.setPixelSize(12);
+    font.setPointSizeF(12);
     font.setWeight(QFont::DemiBold);
     cap->setFont(font);
     cap->setStyleSheet(QStringLiteral("#ShortcutKeys { background: rgba(255,255,255,20);"
