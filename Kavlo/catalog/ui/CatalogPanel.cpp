@@ -53,13 +53,6 @@ QString secondaryStyle()
     return QStringLiteral("color: rgba(255,255,255,140)");
 }
 
-// The caption font: a point smaller than the one given.
-QFont captionFont(QFont font)
-{
-    font.setPointSizeF(font.pointSizeF() - 1);
-    return font;
-}
-
 } // namespace
 
 CatalogPanel::CatalogPanel(CoreState &state, bool embedded, QDialog *dialog, QWidget *parent)
