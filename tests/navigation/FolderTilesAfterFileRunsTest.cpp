@@ -113,3 +113,21 @@ TEST_F(FolderTilesAfterFileRuns, PhotosMovedOntoATile)
     ASSERT_EQ(QDir(m_target).entryList(QDir::Files).size(), 1);
     EXPECT_TRUE(shows(QStringLiteral("1 imagen")));
 }
+
+TEST_F(FolderTilesAfterFileRuns, AFolderMadeInsideATileAndMovedToTheTrash)
+{
+    m_dialogs.typed = QStringLiteral("Selección");
+    std::optional<QString> made;
+    m_state->createFolder(
+        m_target, [&made](const std::optional<QString> &folder) { made = folder; });
+    ASSERT_TRUE(made.has_value());
+    ASSERT_TRUE(QDir(*made).exists());
+    EXPECT_TRUE(shows(QStringLiteral("1 carpeta")));
+
+    const qsizetype asked = m_dialogs.trashQuestions.size();
+    m_state->askToTrashFolder(*made);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this, asked] { return m_dialogs.trashQuestions.size() > asked; }, kFileRunWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&made] { return !QDir(*made).exists(); }, kFileRunWaitMs));
+    EXPECT_TRUE(shows(QStringLiteral("Vacía")));
+}
