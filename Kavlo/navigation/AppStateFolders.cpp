@@ -203,6 +203,8 @@ void AppState::createFolder(
                 self, [self, parentPath] { self->navigator().refresh(parentPath); },
                 Qt::QueuedConnection);
             self->refreshIfOpen(parentPath);
+            // The tile of the folder it was made in counts one folder more.
+            Q_EMIT self->foldersWritten({ parentPath });
             self->showToast(QStringLiteral("Carpeta «%1» creada").arg(*name));
             finish(target);
         });

@@ -79,6 +79,8 @@ void AppState::confirmAndTrashFolder(const QString &url, const QString &name)
                 QMetaObject::invokeMethod(
                     self, [self, parent] { self->navigator().refresh(parent); },
                     Qt::QueuedConnection);
+                // The tile of the folder it was in counts one folder less.
+                Q_EMIT self->foldersWritten({ parent });
                 self->showToast(QStringLiteral("«%1» en la Papelera").arg(name));
             });
     });

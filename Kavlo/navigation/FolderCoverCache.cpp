@@ -1,8 +1,10 @@
 #include "navigation/FolderCoverCache.h"
 
+#include "model/CoreState.h"
 #include "model/FolderListing.h"
 #include "model/FolderScan.h"
 #include "model/LoadToken.h"
+#include "model/OpProgress.h"
 #include "navigation/FolderPath.h"
 #include "platform/files/FileNames.h"
 
@@ -135,6 +137,17 @@ void FolderCountTasks::recountWritten(const QStringList &folders)
             stale.append(path);
     }
     recount(stale);
+}
+
+void FolderCountTasks::recountAfterFileRuns(CoreState &state, std::function<QStringList()> tiles)
+{
+    auto running = std::make_shared<bool>(state.progress().has_value());
+    connect(&state, &CoreState::progressChanged, this, [this, &state, running, tiles] {
+        const bool now = state.progress().has_value();
+        if (*running && !now)
+            recount(tiles());
+        *running = now;
+    });
 }
 
 std::optional<FolderCounts> FolderCountTasks::counts(const QString &path) const

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class CoreState;
 class LoadToken;
 class QThreadPool;
 
@@ -78,6 +79,10 @@ public:
     // or in view that is one of them, or holds one of them at any depth, is counted again as
     // recount does (a folder made inside another changes that one's count of folders).
     void recountWritten(const QStringList &folders);
+    // From now on, each time a file run of `state` ends (a copy or a move, a drop on a tile, a
+    // move to the Trash: the runs that show their progress), the folders `tiles` gives are
+    // counted again as recount does, since what they hold may have changed.
+    void recountAfterFileRuns(CoreState &state, std::function<QStringList()> tiles);
     const QStringList &inView() const { return m_inView; }
     // The known counts of a folder; none while it is being counted or not yet asked for.
     std::optional<FolderCounts> counts(const QString &path) const;

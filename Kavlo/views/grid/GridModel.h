@@ -53,6 +53,8 @@ public:
     int rowOf(const QUuid &id) const;
 
     int folderCount() const { return int(m_folders.size()); }
+    // The folders of the tiles before the photos, in order.
+    const QStringList &folders() const { return m_folders; }
     int photoCount() const;
     int otherCount() const { return int(m_others.size()); }
 

@@ -211,6 +211,8 @@ GridView::GridView(AppState &state, ImagePipeline &pipeline, QWidget *parent)
     // tile's counts.
     connect(
         &m_state, &CoreState::foldersWritten, m_folderCounts, &FolderCountTasks::recountWritten);
+    // So do the file runs: a copy or a move, a drop on a tile, a move to the Trash.
+    m_folderCounts->recountAfterFileRuns(m_state, [this] { return m_model->folders(); });
     // The subfolder tiles take drops of the grid's photos and other files.
     m_drop = new FolderDropTarget(m_state, this);
     // The tiles' hover and drop looks come and go gradually; the motion asks for the repaints.
