@@ -28,6 +28,13 @@ bool isVideo(const Photo &photo)
            == FileKinds::Kind::video;
 }
 
+// A still and a video of one name share a sidecar: the turn written there describes the still,
+// so the video leaves it alone.
+XMPStore::Turn sidecarTurn(const Photo &photo)
+{
+    return photo.sidecarShared() && isVideo(photo) ? XMPStore::Turn::leave : XMPStore::Turn::write;
+}
+
 } // namespace
 
 CoreState::PhotoList CoreState::actionTargets() const
@@ -63,10 +70,7 @@ void AppState::storeMarks(const std::shared_ptr<Photo> &photo)
     }
     const XMPMarkValues values = photo->xmpValues();
     const QString sidecar = photo->sidecarURL();
-    // A still and a video of one name share a sidecar: the turn written there describes the
-    // still, so the video leaves it alone.
-    const XMPStore::Turn turn = photo->sidecarShared() && isVideo(*photo) ? XMPStore::Turn::leave
-                                                                          : XMPStore::Turn::write;
+    const XMPStore::Turn turn = sidecarTurn(*photo);
     XMPStore::shared().queue().async([values, sidecar, turn] {
         const XMPStore::WriteResult result = XMPStore::shared().writeMarks(values, sidecar, turn);
         // A refused sidecar is a failure too: the marks are then only in the attributes.
@@ -165,8 +169,10 @@ void AppState::exportMarksToXMP(const std::optional<PhotoList> &photos)
     for (const std::shared_ptr<Photo> &photo : targets) {
         const XMPMarkValues values = photo->xmpValues();
         const QString sidecar = photo->sidecarURL();
-        XMPStore::shared().queue().async([values, sidecar, outcome] {
-            const XMPStore::WriteResult result = XMPStore::shared().writeMarks(values, sidecar);
+        const XMPStore::Turn turn = sidecarTurn(*photo);
+        XMPStore::shared().queue().async([values, sidecar, turn, outcome] {
+            const XMPStore::WriteResult result
+                = XMPStore::shared().writeMarks(values, sidecar, turn);
             const std::lock_guard<std::mutex> guard(outcome->lock);
             if (result.status == XMPStore::WriteResult::Status::written)
                 ++outcome->written;

@@ -623,6 +623,40 @@ TEST_F(Culling, ExportCountsOnlyTheSidecarsWritten)
     EXPECT_TRUE(QTest::qWaitFor([&] { return state.toast() && state.toast()->message == done; }));
 }
 
+TEST_F(Culling, ExportLeavesTheTurnOfASharedSidecarToTheStill)
+{
+    const QString dir = m_dir.mkdir(QStringLiteral("export-shared"));
+    const ScanResult scan
+        = scanFolder({ m_dir.write(QStringLiteral("export-shared/IMG_1.HEIC"), "heic"),
+            m_dir.write(QStringLiteral("export-shared/IMG_1.MOV"), "mov") });
+    ASSERT_EQ(scan.items.size(), 2);
+    const std::shared_ptr<Photo> still = Photo::make(scan.items.at(0));
+    const std::shared_ptr<Photo> video = Photo::make(scan.items.at(1));
+    ASSERT_TRUE(still->sidecarShared());
+    ASSERT_TRUE(video->url().endsWith(QLatin1String(".MOV")));
+    PhotoMeta meta;
+    meta.orientation = 1;
+    still->setMeta(meta);
+    video->setMeta(meta);
+    still->setRotation(1);
+    video->setRotation(2);
+    video->setColorClass(ColorClass::c4);
+
+    AppState state(*m_prefs);
+    // The video is written last: its colour reaches the sidecar, its turn does not.
+    state.exportMarksToXMP(AppState::PhotoList { still, video });
+    const QString done = QStringLiteral("2 imágenes: marcas exportadas a .xmp");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return state.toast() && state.toast()->message == done; }, 30000));
+    const QString sidecar = dir + QStringLiteral("/IMG_1.xmp");
+    const std::optional<XMPMarkValues> stored = XMPStore::shared().readMarks(sidecar);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->rotation, 1);
+    EXPECT_EQ(stored->colorClass, 4);
+    EXPECT_TRUE(
+        m_dir.read(QStringLiteral("export-shared/IMG_1.xmp")).contains("tiff:Orientation=\"6\""));
+}
+
 // ---- Keys ---------------------------------------------------------------------------------
 
 TEST_F(Culling, KeyTable)
