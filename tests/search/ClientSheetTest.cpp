@@ -219,6 +219,22 @@ TEST_F(ClientSheetTest, CountersAndChosenPhotosFollowTheMessage)
     EXPECT_FALSE(sheet.clearButton()->isEnabled());
 }
 
+TEST_F(ClientSheetTest, CounterValuesAreSemiboldDigitsOfOneWidth)
+{
+    ClientSelectionSheet sheet(m_state, m_dialog);
+    QTest::keyClicks(sheet.editor(), QStringLiteral("0412, 533, 9999"));
+    for (const ClientSelectionSheet::Tile *tile :
+        { &sheet.numbersTile(), &sheet.foundTile(), &sheet.severalTile(), &sheet.missingTile() }) {
+        const QFont font = tile->value->font();
+        EXPECT_EQ(font.pointSizeF(), 19);
+        EXPECT_EQ(font.weight(), QFont::DemiBold);
+        EXPECT_TRUE(QFontInfo(font).fixedPitch()) << tile->value->text().toStdString();
+        const QFontMetricsF metrics(font);
+        EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("1")),
+            metrics.horizontalAdvance(QStringLiteral("8")));
+    }
+}
+
 TEST_F(ClientSheetTest, RowsShowFourChipsAtMostAndOnlyCachedThumbnails)
 {
     ClientMatch match;

@@ -22,6 +22,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QFutureWatcher>
 #include <QGuiApplication>
@@ -210,6 +211,10 @@ ClientSelectionSheet::Tile ClientSelectionSheet::makeTile(
     column->setContentsMargins(12, 6, 12, 6);
     column->setSpacing(1);
     tile.value = textLabel(QStringLiteral("0"), 19, QFont::DemiBold, frame, color);
+    // Digits of one width, so that a count does not shift its tile as it changes.
+    QFont digits = tile.value->font();
+    digits.setFamilies(QFontDatabase::systemFont(QFontDatabase::FixedFont).families());
+    tile.value->setFont(digits);
     column->addWidget(tile.value);
     column->addWidget(textLabel(label, 11, QFont::Normal, frame, secondaryTextColor()));
     tile.frame = frame;
