@@ -82,13 +82,7 @@ FolderGridView::FolderGridView(AppState &state, QWidget *parent)
     connect(m_counts, &FolderCountTasks::countsReady, this, &FolderGridView::updateTile);
     // A file run (a copy or move, a drop on a tile, a move to the Trash) may have changed what
     // the folders hold: when it ends, the tiles are counted again.
-    connect(&m_state, &AppState::progressChanged, this, [this] {
-        const bool running = m_state.progress().has_value();
-        if (m_runGoing && !running)
-            m_counts->recount(m_tiles.mid(0, m_folderCount));
-        m_runGoing = running;
-    });
-    m_runGoing = m_state.progress().has_value();
+    m_counts->recountAfterFileRuns(m_state, [this] { return m_tiles.mid(0, m_folderCount); });
     // So do the application's exports, imports and camera receptions into a folder shown.
     connect(&m_state, &CoreState::foldersWritten, m_counts, &FolderCountTasks::recountWritten);
 

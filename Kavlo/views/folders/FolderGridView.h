@@ -87,8 +87,6 @@ private:
     void openTile(int index);
 
     AppState &m_state;
-    // A file run was going at the last change of the state's progress.
-    bool m_runGoing = false;
     FolderCountTasks *m_counts = nullptr;
     FolderDropTarget *m_drop = nullptr;
     FolderTileMotion *m_motion = nullptr;
