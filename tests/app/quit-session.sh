@@ -157,7 +157,7 @@ none)
     ;;
 ftp-idle | ftp-upload)
     # "Recibir por wifi", then the window is closed: reception goes on without it.
-    if sheet=$(camera_click 39 428) && wait_for 300 listening; then
+    if sheet=$(camera_click 39 437) && wait_for 300 listening; then
         xdotool windowfocus --sync "$sheet" key Escape
         running=yes
     fi
