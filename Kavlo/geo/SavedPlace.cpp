@@ -30,10 +30,14 @@ QList<SavedPlace> loadSavedPlaces()
         const QJsonValue name = object.value(QStringLiteral("name"));
         const QJsonValue lat = object.value(QStringLiteral("lat"));
         const QJsonValue lon = object.value(QStringLiteral("lon"));
-        const QUuid uuid = QUuid::fromString(id.toString());
+        const QString idText = id.toString();
+        const QUuid uuid = QUuid::fromString(idText);
+        // The all-zero id is a UUID as well; only a text that does not parse gives the null one.
+        const bool isUUID = idText.size() == 36
+            && (!uuid.isNull() || idText == QUuid().toString(QUuid::WithoutBraces));
         // One bad entry makes the whole list unreadable.
         if (!value.isObject() || !id.isString() || !name.isString() || !lat.isDouble()
-            || !lon.isDouble() || uuid.isNull() || id.toString().size() != 36)
+            || !lon.isDouble() || !isUUID)
             return {};
         places.append({uuid, name.toString(), lat.toDouble(), lon.toDouble()});
     }

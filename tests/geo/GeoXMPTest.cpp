@@ -190,6 +190,41 @@ TEST(GeoXMP, RawAndJpegPairReadByExiftool)
     EXPECT_FALSE(readXMPLocation(target).second);
 }
 
+// Southern and western hemispheres, heights below sea level and a sidecar whose "exif" prefix
+// means something else, as another tool reads them.
+TEST(GeoXMP, HemispheresAndPrefixesReadByExiftool)
+{
+    if (!hasTool("exiftool"))
+        GTEST_SKIP() << "exiftool is missing";
+    TempDir dir;
+    struct Case {
+        QString name;
+        QByteArray sidecar; // written beside the RAW before the position (none when empty)
+        GeoPoint point;
+        QString read; // latitude, longitude, altitude, altitude reference
+    };
+    const QList<Case> cases = {
+        {"south.dng", {}, {-33.5, 151.25, -4}, "-33.5 151.25 4 1"},
+        {"west.dng", {}, {-0.5, -179.999999, 8848.86}, "-0.5 -179.999999 8848.86 0"},
+        {"other.dng", xmpmeta("exif:Rareza=\"1\"", {}, "xmlns:exif=\"urn:otra\""), {42.25, -8.75, {}},
+         "42.25 -8.75 - -"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString raw = dir.filePath(c.name);
+        writeAll(raw, "raw");
+        const QString sidecar = IPTCTarget::sidecarPath(raw);
+        if (!c.sidecar.isEmpty())
+            writeAll(sidecar, c.sidecar);
+        EXPECT_TRUE(writeGeoXMP(c.point, {{raw}, raw}).isEmpty());
+        const ToolResult result = runTool(
+            "exiftool", {"-n", "-s3", "-f", "-XMP-exif:GPSLatitude", "-XMP-exif:GPSLongitude",
+                         "-XMP-exif:GPSAltitude", "-XMP-exif:GPSAltitudeRef", sidecar});
+        EXPECT_EQ(QString::fromUtf8(result.out).simplified(), c.read);
+        EXPECT_EQ(readXMPLocation({{raw}, raw}).second, c.point);
+    }
+}
+
 TEST(GeoXMP, PacketsThatCannotBeReadSafelyAreLeftAlone)
 {
     TempDir dir;

@@ -41,6 +41,19 @@ TEST(SavedPlaces, RoundTripAndUnreadableLists)
         prefs.setValue(kKey, bytes);
         EXPECT_TRUE(loadSavedPlaces().isEmpty()) << bytes.toStdString();
     }
+
+    // Any UUID text is an id, the all-zero one and lower-case hexadecimal digits too.
+    const QList<std::pair<QByteArray, QUuid>> readable = {
+        {R"([{"id":"00000000-0000-0000-0000-000000000000","name":"a","lat":1,"lon":2}])", QUuid()},
+        {R"([{"id":"3f2504e0-4f89-11d3-9a0c-0305e82c3301","name":"a","lat":1,"lon":2}])",
+         QUuid::fromString(QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301"))},
+    };
+    for (const auto &[bytes, id] : readable) {
+        prefs.setValue(kKey, bytes);
+        EXPECT_EQ(loadSavedPlaces(), (QList<SavedPlace>{{id, QStringLiteral("a"), 1, 2}}))
+            << bytes.toStdString();
+    }
+
     saveSavedPlaces(places);
     EXPECT_EQ(loadSavedPlaces(), places);
     saveSavedPlaces({});
