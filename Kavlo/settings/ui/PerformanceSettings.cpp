@@ -242,6 +242,8 @@ void PerformanceSettings::clearCaches()
     DiskImageCache *thumbs = &m_thumbs;
     DiskImageCache *previews = &m_previews;
     FaceCache *faces = m_faces;
+    // A large cache holds many thousands of files: they are deleted on a worker, in the same
+    // order, so that the window stays responsive, and the sizes are measured once all are gone.
     BackgroundTask::run(
         this, BackgroundTask::utility(),
         [thumbs, previews, faces] {
