@@ -46,6 +46,13 @@ QString joined(const QString &folder, const QString &name)
     return (folder == QLatin1String("/") ? QString() : folder) + QLatin1Char('/') + name;
 }
 
+// A new base name in its folder, compared the way the run compares its targets (letter case
+// folded), so that the preview marks every pair of names the run would refuse.
+QString nameKey(const QString &folder, const QString &name)
+{
+    return RenameRows::pathKey(folder) + QLatin1Char('/') + FolderNames::key(name);
+}
+
 } // namespace
 
 RenameTarget RenameTarget::of(const std::shared_ptr<Photo> &photo)
@@ -132,16 +139,14 @@ QList<RenameRow> RenameRows::build(const QList<RenameTarget> &targets,
         if (row.newName.isEmpty())
             row.problem = kNoName;
         const QString folder = folderOf(target.url);
-        nameCounts[pathKey(folder) + QLatin1Char('/') + FileNames::toLower(row.newName)] += 1;
+        nameCounts[nameKey(folder, row.newName)] += 1;
         folders.append(folder);
         rows.append(row);
     }
     // Repeated names: the same base name in one folder, whatever its letter case, changed or not.
     for (qsizetype i = 0; i < rows.size(); ++i) {
         RenameRow &row = rows[i];
-        const QString key
-            = pathKey(folders.at(i)) + QLatin1Char('/') + FileNames::toLower(row.newName);
-        if (!row.problem && nameCounts.value(key) >= 2)
+        if (!row.problem && nameCounts.value(nameKey(folders.at(i), row.newName)) >= 2)
             row.problem = kRepeated;
     }
     if (!listing)

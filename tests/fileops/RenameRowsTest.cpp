@@ -152,6 +152,12 @@ TEST(RenameRows, RepeatedNamesIgnoreCaseAndExtensionsWithinOneFolder)
                 { QStringLiteral("a"), QStringLiteral("Y") } },
             { QStringLiteral("repetido"), QStringLiteral("-"), QStringLiteral("repetido"),
                 QStringLiteral("-") } },
+        // Capital sigma lower-cases to the medial sigma, which the final one folds to as well:
+        // the run takes these for the same name.
+        { "ΟΔΟΣ and οδος in one folder",
+            { { QStringLiteral("a"), QStringLiteral("ΟΔΟΣ") },
+                { QStringLiteral("a"), QStringLiteral("οδος") } },
+            { QStringLiteral("repetido"), QStringLiteral("repetido") } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
