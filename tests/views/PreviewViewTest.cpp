@@ -507,6 +507,10 @@ TEST_F(PreviewTest, InfoBarBannerAndVideo)
     m_state->setCurrentIndex(0);
     m_state->setCurrentIndex(1);
     EXPECT_TRUE(view.bannerText().startsWith(QStringLiteral("Disco «Tarjeta» no conectado · ")));
+    const auto *bannerLabel = view.findChild<QWidget *>(QStringLiteral("PreviewBannerText"));
+    ASSERT_NE(bannerLabel, nullptr);
+    EXPECT_DOUBLE_EQ(bannerLabel->font().pointSizeF(), 12);
+    EXPECT_EQ(bannerLabel->font().weight(), QFont::Medium);
 
     // A video: the player, no info bar, no image view.
     m_state->setCurrentIndex(2);

@@ -76,9 +76,10 @@ PreviewView::PreviewView(AppState &state, PreviewSource &source, QWidget *parent
         palette().color(QPalette::WindowText), 14, devicePixelRatioF()));
     // One line; a long folder path gives up its middle, so the disk and the last folder stay.
     m_bannerText = new ElidedLabel(m_banner, ElidedText::inMiddle);
+    m_bannerText->setObjectName(QStringLiteral("PreviewBannerText"));
     m_bannerText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont bannerFont = m_bannerText->font();
-    bannerFont.setPixelSize(12);
+    bannerFont.setPointSizeF(12);
     bannerFont.setWeight(QFont::Medium);
     m_bannerText->setFont(bannerFont);
     bannerRow->addWidget(bannerIcon);
