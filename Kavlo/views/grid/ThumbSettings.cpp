@@ -55,8 +55,8 @@ const QString &lineDefault(int index)
     return index == 0 ? first : other;
 }
 
-// The settings window takes the design's text sizes as pixels, its panes and their hints alike;
-// this pane is one of them.
+// This pane's texts are sized in pixels, as the grid cells its sample shows are (ThumbCell::font):
+// the sample and the values beside it stay the size of what the grid draws.
 QFont pixelFont(const QFont &base, double size, QFont::Weight weight = QFont::Normal)
 {
     QFont font = base;
