@@ -59,15 +59,6 @@ QImage fileIcon(const QString &file)
     return image;
 }
 
-// Whether `path` names a file that can be reached (a link followed), asked by its bytes.
-bool exists(const QString &path)
-{
-    struct stat status
-    {
-    };
-    return ::stat(FileNames::encode(path).constData(), &status) == 0;
-}
-
 // The file system a path lies on; nothing when it cannot be read.
 std::optional<dev_t> volumeOf(const QString &path)
 {
@@ -114,7 +105,7 @@ QList<Item> items(const QList<std::shared_ptr<Photo>> &photos, bool jpegOnly)
     for (const std::shared_ptr<Photo> &photo : photos) {
         const QStringList candidates = jpegOnly ? QStringList{ photo->previewURL() } : photo->files();
         for (const QString &file : candidates) {
-            if (exists(file))
+            if (FileNames::exists(file))
                 items.append(Item{ file, photo, {}, false, {} });
         }
     }

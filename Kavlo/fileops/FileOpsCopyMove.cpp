@@ -24,20 +24,9 @@
 #include <QFileInfo>
 #include <QPointer>
 
-#include <sys/stat.h>
-
 namespace {
 
 constexpr qsizetype kMaxRevealed = 200;
-
-// Whether something can be reached at `path` (a link followed), asked by its bytes.
-bool exists(const QString &path)
-{
-    struct stat status
-    {
-    };
-    return ::stat(FileNames::encode(path).constData(), &status) == 0;
-}
 
 // What the completion of a copy or move needs of its command.
 struct Transfer
@@ -197,7 +186,7 @@ void finishTransfer(
     // the same name that was there before).
     QStringList existing;
     for (qsizetype i = 0; i < transfer.jobs.size(); ++i) {
-        if (outcome.done.value(i) && exists(transfer.jobs.at(i).dst))
+        if (outcome.done.value(i) && FileNames::exists(transfer.jobs.at(i).dst))
             existing.append(transfer.jobs.at(i).dst);
     }
     const QStringList failures = transfer.failures + outcome.failures;
@@ -294,7 +283,7 @@ AppState::PhotoList FileOpsState::dropMissingPhotos()
     AppState::PhotoList gone;
     QSet<QUuid> goneIDs;
     for (const std::shared_ptr<Photo> &photo : m_state.photos()) {
-        if (!exists(photo->url())) {
+        if (!FileNames::exists(photo->url())) {
             gone.append(photo);
             goneIDs.insert(photo->id());
         }

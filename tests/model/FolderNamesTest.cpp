@@ -119,7 +119,7 @@ TEST(FileNames, EveryNameDecodesWithoutLossAndEncodesBack)
     EXPECT_EQ(decoded.size(), cases.size());
 }
 
-TEST(FileNames, AFolderIsFoundByItsBytesWhateverItsName)
+TEST(FileNames, AFolderOrAFileIsFoundByItsBytesWhateverItsName)
 {
     TempDir dir;
     const QByteArray root = QFile::encodeName(dir.path());
@@ -132,21 +132,28 @@ TEST(FileNames, AFolderIsFoundByItsBytesWhateverItsName)
     ASSERT_EQ(::symlink(QByteArray(root + "/Boda\xff").constData(),
                   QByteArray(root + "/enlace\xfe").constData()),
         0);
+    ASSERT_EQ(::symlink(QByteArray(root + "/falta\xff").constData(),
+                  QByteArray(root + "/roto\xfe").constData()),
+        0);
     const struct
     {
         QByteArray name;
         bool folder;
+        bool exists;
     } cases[] = {
-        { "Boda\xff", true },
-        { "Boda", true },
-        { "enlace\xfe", true },
-        { "foto\xe9.jpg", false },
-        { "Boda\xfe", false },
+        { "Boda\xff", true, true },
+        { "Boda", true, true },
+        { "enlace\xfe", true, true },
+        { "foto\xe9.jpg", false, true },
+        { "Boda\xfe", false, false },
+        // A link that leads nowhere reaches nothing.
+        { "roto\xfe", false, false },
     };
     for (const auto &testCase : cases) {
         SCOPED_TRACE(testCase.name.toStdString());
-        EXPECT_EQ(FileNames::isFolder(FileNames::decode(QByteArray(root + '/' + testCase.name))),
-            testCase.folder);
+        const QString path = FileNames::decode(QByteArray(root + '/' + testCase.name));
+        EXPECT_EQ(FileNames::isFolder(path), testCase.folder);
+        EXPECT_EQ(FileNames::exists(path), testCase.exists);
     }
 }
 

@@ -194,6 +194,12 @@ QString FileNames::toCaseFolded(QStringView name)
     return mapCase(name, [](const QString &text) { return text.toCaseFolded(); });
 }
 
+bool FileNames::exists(const QString &path)
+{
+    struct stat status {};
+    return ::stat(encode(path).constData(), &status) == 0;
+}
+
 bool FileNames::isFolder(const QString &path)
 {
     struct stat status {};

@@ -36,6 +36,8 @@ public:
     static QString toUpper(QStringView name);
     static QString toCaseFolded(QStringView name);
 
+    // Whether something can be reached at `path` (a link followed), asked by its bytes.
+    static bool exists(const QString &path);
     // Whether `path` is a folder (or a link to one), asked by its bytes.
     static bool isFolder(const QString &path);
 
