@@ -9,6 +9,7 @@
 #include "views/common/BusySpinner.h"
 #include "views/common/ElidedLabel.h"
 
+#include "support/DesktopFont.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
@@ -269,11 +270,7 @@ TEST(BackupSettingsPane, ALongFolderNameIsShortenedInItsMiddle)
 // smaller.
 TEST(BackupSettingsPane, RowTitlesAreThirteenPointsSemibold)
 {
-    const QFont desktopFont = QApplication::font();
-    const auto restoreFont = qScopeGuard([&desktopFont] { QApplication::setFont(desktopFont); });
-    QFont largeFont = desktopFont;
-    largeFont.setPointSizeF(20);
-    QApplication::setFont(largeFont);
+    const ScopedDesktopFont largeFont([](QFont &font) { font.setPointSizeF(20); });
 
     TempDir dir;
     Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
@@ -330,11 +327,7 @@ TEST(BackupSettingsPane, RowSymbolsAreFourteenPoints)
 // the rows' titles, whatever size the desktop's own font has.
 TEST(BackupSettingsPane, TheExplanationsAreAtTheCalloutSize)
 {
-    const QFont desktopFont = QApplication::font();
-    const auto restoreFont = qScopeGuard([&desktopFont] { QApplication::setFont(desktopFont); });
-    QFont largeFont = desktopFont;
-    largeFont.setPixelSize(17);
-    QApplication::setFont(largeFont);
+    const ScopedDesktopFont largeFont([](QFont &font) { font.setPixelSize(17); });
 
     TempDir dir;
     Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));

@@ -3,6 +3,7 @@
 // names no pane), a choice stored and shown again by a new window, each pane built anew, the help
 // link, Esc, and the panes the application's factory makes.
 
+#include "support/DesktopFont.h"
 #include "support/FixtureMaker.h"
 #include "support/SymbolGlyphs.h"
 #include "support/TempDir.h"
@@ -41,7 +42,6 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -458,11 +458,7 @@ TEST(SettingsWindow, TheApplicationsWindowShowsItsPanes)
 // and lines that panes set at a size of their own.
 TEST(SettingsWindow, ItsTextsAreAtTheirPointSizes)
 {
-    const QFont desktopFont = QApplication::font();
-    const auto restoreFont = qScopeGuard([&desktopFont] { QApplication::setFont(desktopFont); });
-    QFont largeFont = desktopFont;
-    largeFont.setPointSizeF(20);
-    QApplication::setFont(largeFont);
+    const ScopedDesktopFont largeFont([](QFont &font) { font.setPointSizeF(20); });
 
     TempDir dir;
     Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
