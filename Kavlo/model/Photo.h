@@ -205,15 +205,16 @@ public:
     // applyMeta() with the current timeOffset.
     void refreshIPTCSummary(const IPTCData &iptc);
 
-    // ---- Values of features that arrive later (PhotoLaterFeatures.cpp) ----------------------
+    // ---- Values of features that arrive later (defined with those features) -----------------
 
     // The photo's search text: its file names, its folder's name, its metadata texts, keywords
     // and IPTC persons and the names of the people recognised in it, joined by " | " and folded.
     // Made once and kept in searchCache() until the photo's data changes
     // (SearchQueryMatch.cpp).
     QString searchText() const;
-    // The focus verdict: 0 not measured, 1 blurry, 2 acceptable, 3 sharp, from the eye ratio
-    // when a face was measured, else from the tile score, at the "sharpSensitivity" setting.
+    // The focus verdict (focus/SharpResultPhoto.cpp): 0 not measured, 1 blurry, 2 acceptable,
+    // 3 sharp, from the eye ratio when a face was measured, else from the tile score, at the
+    // "sharpSensitivity" setting.
     int sharpnessVerdict() const;
     // The verdict and the 0 to 100 focus score as a caption ("Ojos nítidos · 82"); nothing for
     // a photo that was not measured.
