@@ -178,29 +178,26 @@ TEST(FolderFinderTest, ClosingTheSheetStopsAPendingSearch)
     EXPECT_TRUE(session.sheet->folders().hits().isEmpty());
 }
 
-// Choosing «Carpetas» is choosing to type a folder's name: the keys go to the name field at once,
-// each time the mode is chosen again.
-TEST(FolderFinderTest, ChoosingFoldersPutsTheKeysInTheNameField)
+// Choosing «Carpetas» leaves the focus where it is; the name field takes the keys once it is
+// clicked, and its border brightens while it has them.
+TEST(FolderFinderTest, TheNameFieldTakesTheKeysOnlyWhenClicked)
 {
     SheetSession session;
     AdvancedSearchSheet &sheet = session.open(true);
     session.dialog.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&session.dialog, 10000));
     QLineEdit *field = sheet.folderFinder()->textField();
+    QTest::mouseClick(sheet.modePicker()->segment(1), Qt::LeftButton);
+    ASSERT_TRUE(sheet.findsFolders());
+    EXPECT_NE(session.dialog.focusWidget(), field);
     EXPECT_FALSE(field->hasFocus());
-    for (const char *typed : { "boda", "roma" }) {
-        SCOPED_TRACE(typed);
-        QTest::mouseClick(sheet.modePicker()->segment(1), Qt::LeftButton);
-        ASSERT_TRUE(sheet.findsFolders());
-        EXPECT_EQ(session.dialog.focusWidget(), field);
-        ASSERT_TRUE(QTest::qWaitFor([field] { return field->hasFocus(); }, 10000));
-        EXPECT_TRUE(sheet.folderFinder()->fieldHasFocus());
-        field->clear();
-        QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(typed));
-        EXPECT_EQ(field->text(), QString::fromUtf8(typed));
-        QTest::mouseClick(sheet.modePicker()->segment(0), Qt::LeftButton);
-        ASSERT_FALSE(sheet.findsFolders());
-    }
+    EXPECT_FALSE(sheet.folderFinder()->fieldHasFocus());
+
+    QTest::mouseClick(field, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([field] { return field->hasFocus(); }, 10000));
+    EXPECT_TRUE(sheet.folderFinder()->fieldHasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("boda"));
+    EXPECT_EQ(field->text(), QStringLiteral("boda"));
 }
 
 } // namespace

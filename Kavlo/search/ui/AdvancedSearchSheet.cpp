@@ -297,9 +297,6 @@ void AdvancedSearchSheet::setFindFolders(bool findFolders)
         return;
     m_findFolders = findFolders;
     refresh();
-    // Turning to folders is turning to type a folder's name: the field takes the keys at once.
-    if (m_findFolders)
-        m_finder->textField()->setFocus(Qt::OtherFocusReason);
 }
 
 void AdvancedSearchSheet::startNaming()

@@ -47,8 +47,8 @@ public:
     static QSize preferredSize(const std::optional<QSize> &available);
 
     bool findsFolders() const { return m_findFolders; }
-    // Switches between images and folders; switching to folders puts the keyboard focus in the
-    // folder-name field.
+    // Switches between images and folders. The folder-name field takes the keys only when it is
+    // clicked: switching leaves the focus where it is.
     void setFindFolders(bool findFolders);
     bool isNaming() const { return m_naming; }
     const QList<SavedSearch> &saved() const { return m_saved; }
