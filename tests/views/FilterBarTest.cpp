@@ -155,6 +155,47 @@ TEST_F(FilterBarTest, TheChipsShowTheFilter)
     EXPECT_EQ(m_bar->metaChip()->text(), QStringLiteral("Metadatos · 3"));
 }
 
+TEST_F(FilterBarTest, TheTextChipsAreSetInTheUIFontAtTheirPointSizes)
+{
+    PhotoFilter chosen;
+    chosen.person = QUuid::createUuid();
+    chosen.meta[Facet::lens] = { QStringLiteral("50mm") };
+    m_state->applyFilter(chosen);
+    const QString personText = QStringLiteral("Persona");
+    const QString metaText = QStringLiteral("Metadatos · 1");
+    ASSERT_EQ(m_bar->personChip()->text(), personText);
+    ASSERT_EQ(m_bar->metaChip()->text(), metaText);
+
+    struct Case
+    {
+        const char *name;
+        QAbstractButton *chip;
+        qreal points;
+        QString text;
+        // The room beside the text: its padding, and the symbols of a removable chip.
+        int besideText;
+    };
+    // "Todas" is regular while a filter is in force; the removable chips are medium.
+    const Case cases[] = {
+        { "Todas", m_bar->allChip(), 12, QStringLiteral("Todas"), 2 * 10 },
+        { "Sin color", m_bar->noColorChip(), 12, QStringLiteral("Sin color"), 2 * 9 },
+        { "person", m_bar->personChip(), 11, personText, 8 + 12 + 4 + 4 + 12 + 8 },
+        { "metadata", m_bar->metaChip(), 11, metaText, 8 + 4 + 12 + 8 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFont font = c.chip->font();
+        EXPECT_EQ(font.pointSizeF(), c.points);
+        if (c.points == 11)
+            EXPECT_EQ(font.weight(), QFont::Medium);
+        font.setWeight(c.points == 11 ? QFont::Medium : QFont::Normal);
+        // 4 points above and below the text, the padding beside it.
+        const QFontMetrics metrics(font);
+        EXPECT_EQ(c.chip->height(), metrics.height() + 8);
+        EXPECT_EQ(c.chip->width(), metrics.horizontalAdvance(c.text) + c.besideText);
+    }
+}
+
 TEST_F(FilterBarTest, TooltipsCountAllLoadedPhotosNotTheVisibleOnes)
 {
     m_state->applyFilter(withColors({ C::c3 }));

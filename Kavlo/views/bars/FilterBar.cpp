@@ -36,6 +36,9 @@ public:
         setObjectName(text);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
+        QFont font = this->font();
+        font.setPointSizeF(12);
+        setFont(font);
         refreshSize();
     }
 
@@ -91,7 +94,6 @@ private:
     QFont chipFont() const
     {
         QFont font = this->font();
-        font.setPixelSize(12);
         font.setWeight(m_semibold ? QFont::DemiBold : QFont::Normal);
         return font;
     }
@@ -174,12 +176,16 @@ public:
     {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
+        QFont font = this->font();
+        font.setPointSizeF(11);
+        font.setWeight(QFont::Medium);
+        setFont(font);
     }
 
     void setLabel(const QString &label)
     {
         setText(label);
-        const QFontMetrics metrics(chipFont());
+        const QFontMetrics metrics(font());
         const int symbols = (m_symbol.isEmpty() ? 0 : 12 + 4) + 4 + 12;
         setFixedSize(8 + symbols + metrics.horizontalAdvance(label) + 8, metrics.height() + 8);
         update();
@@ -203,8 +209,8 @@ protected:
             painter.drawText(QRect(x, 0, 12, height()), Qt::AlignCenter, Symbol::glyph(m_symbol));
             x += 12 + 4;
         }
-        painter.setFont(chipFont());
-        const int textWidth = QFontMetrics(chipFont()).horizontalAdvance(text());
+        painter.setFont(font());
+        const int textWidth = QFontMetrics(font()).horizontalAdvance(text());
         // Names come from outside: drawn as plain text.
         painter.drawText(
             QRect(x, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
@@ -215,14 +221,6 @@ protected:
     }
 
 private:
-    QFont chipFont() const
-    {
-        QFont font = this->font();
-        font.setPixelSize(11);
-        font.setWeight(QFont::Medium);
-        return font;
-    }
-
     QString m_symbol;
 };
 
