@@ -16,6 +16,8 @@
 
 #include <QColorSpace>
 #include <QFontInfo>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QSignalSpy>
 
@@ -304,8 +306,8 @@ TEST(ExposureStrip, ValuesShrinkToTheirCellsInANarrowStrip)
     }
 }
 
-// The values are written in digits of one width at 15 points, semibold; the framed "ISO" mark
-// is 8 points, heavy.
+// The values are written in the UI font at 15 points, semibold, whose digits all take one width;
+// the framed "ISO" mark is 8 points, heavy.
 TEST(ExposureStrip, ValuesInDigitsOfOneWidthAndAHeavyIsoMark)
 {
     AppState state{Preferences::shared()};
@@ -314,7 +316,13 @@ TEST(ExposureStrip, ValuesInDigitsOfOneWidthAndAHeavyIsoMark)
     ASSERT_EQ(values.size(), 3);
     for (const QLabel *value : values) {
         const QFont font = value->font();
-        EXPECT_TRUE(QFontInfo(font).fixedPitch());
+        EXPECT_EQ(QFontInfo(font).family().toStdString(),
+            QFontInfo(QGuiApplication::font()).family().toStdString());
+        const QFontMetricsF metrics(font);
+        for (char digit = '1'; digit <= '9'; ++digit)
+            EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char(digit)),
+                metrics.horizontalAdvance(QLatin1Char('0')))
+                << digit;
         EXPECT_DOUBLE_EQ(font.pointSizeF(), 15);
         EXPECT_EQ(font.weight(), QFont::DemiBold);
     }

@@ -28,9 +28,8 @@ QFont valueFont(const QFont &base, double points)
     QFont font = base;
     font.setPointSizeF(points);
     font.setWeight(QFont::DemiBold);
-    // Digits of one width, so that the values of photo after photo keep their place.
-    font.setStyleHint(QFont::Monospace);
-    font.setFamily(QStringLiteral("monospace"));
+    // The desktop's UI fonts give every digit one width already (tabular by default; this Qt has
+    // no font features to ask for them), so the values of photo after photo keep their place.
     return font;
 }
 
