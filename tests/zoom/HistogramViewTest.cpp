@@ -7,6 +7,7 @@
 #include "model/AppState.h"
 #include "model/FacetFormat.h"
 #include "model/PhotoMeta.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "zoom/ui/ExposureStrip.h"
 #include "zoom/ui/HistogramView.h"
 
@@ -167,6 +168,10 @@ TEST(HistogramView, ShowsTheCurrentPhotosHistogramOnceItStays)
     EXPECT_NEAR(data.clipLow, 10, 0.01);
     EXPECT_TRUE(view.shadowsBadge()->isOn());
     EXPECT_FALSE(view.highlightsBadge()->isOn());
+    // The badges are triangles of 7 points, 5 points in from the box's top corners.
+    const int side = SymbolDrawing::pixels(7);
+    EXPECT_EQ(view.shadowsBadge()->geometry(), QRect(5, 5, side, side));
+    EXPECT_EQ(view.highlightsBadge()->geometry(), QRect(view.width() - 5 - side, 5, side, side));
     // The drawing adds the channels up: the box is no longer a plain dark grey.
     const QImage shown = view.grab().toImage();
     int colourful = 0;
@@ -304,6 +309,18 @@ TEST(ExposureStrip, ValuesShrinkToTheirCellsInANarrowStrip)
         EXPECT_EQ(smallest == 15, c.full);
         EXPECT_EQ(whole, c.whole);
     }
+}
+
+// The shutter and aperture cells lead with their symbols at 12 points.
+TEST(ExposureStrip, MarksAreSymbolsOfTwelvePoints)
+{
+    AppState state{Preferences::shared()};
+    ExposureStrip strip(state);
+    const QList<QLabel *> marks = strip.findChildren<QLabel *>(QStringLiteral("exposureMark"));
+    ASSERT_EQ(marks.size(), 2);
+    const double side = SymbolDrawing::pixels(12);
+    for (const QLabel *mark : marks)
+        EXPECT_EQ(mark->pixmap().deviceIndependentSize(), QSizeF(side, side));
 }
 
 // The values are written in the UI font at 15 points, semibold, whose digits all take one width;
