@@ -7,6 +7,7 @@
 #include "model/AppState.h"
 #include "model/FacetFormat.h"
 #include "model/PhotoMeta.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "zoom/ui/ExposureStrip.h"
 #include "zoom/ui/HistogramView.h"
 
@@ -16,6 +17,8 @@
 
 #include <QColorSpace>
 #include <QFontInfo>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QSignalSpy>
 
@@ -165,6 +168,10 @@ TEST(HistogramView, ShowsTheCurrentPhotosHistogramOnceItStays)
     EXPECT_NEAR(data.clipLow, 10, 0.01);
     EXPECT_TRUE(view.shadowsBadge()->isOn());
     EXPECT_FALSE(view.highlightsBadge()->isOn());
+    // The badges are triangles of 7 points, 5 points in from the box's top corners.
+    const int side = SymbolDrawing::pixels(7);
+    EXPECT_EQ(view.shadowsBadge()->geometry(), QRect(5, 5, side, side));
+    EXPECT_EQ(view.highlightsBadge()->geometry(), QRect(view.width() - 5 - side, 5, side, side));
     // The drawing adds the channels up: the box is no longer a plain dark grey.
     const QImage shown = view.grab().toImage();
     int colourful = 0;
@@ -304,8 +311,20 @@ TEST(ExposureStrip, ValuesShrinkToTheirCellsInANarrowStrip)
     }
 }
 
-// The values are written in digits of one width at 15 points, semibold; the framed "ISO" mark
-// is 8 points, heavy.
+// The shutter and aperture cells lead with their symbols at 12 points.
+TEST(ExposureStrip, MarksAreSymbolsOfTwelvePoints)
+{
+    AppState state{Preferences::shared()};
+    ExposureStrip strip(state);
+    const QList<QLabel *> marks = strip.findChildren<QLabel *>(QStringLiteral("exposureMark"));
+    ASSERT_EQ(marks.size(), 2);
+    const double side = SymbolDrawing::pixels(12);
+    for (const QLabel *mark : marks)
+        EXPECT_EQ(mark->pixmap().deviceIndependentSize(), QSizeF(side, side));
+}
+
+// The values are written in the UI font at 15 points, semibold, whose digits all take one width;
+// the framed "ISO" mark is 8 points, heavy.
 TEST(ExposureStrip, ValuesInDigitsOfOneWidthAndAHeavyIsoMark)
 {
     AppState state{Preferences::shared()};
@@ -314,7 +333,13 @@ TEST(ExposureStrip, ValuesInDigitsOfOneWidthAndAHeavyIsoMark)
     ASSERT_EQ(values.size(), 3);
     for (const QLabel *value : values) {
         const QFont font = value->font();
-        EXPECT_TRUE(QFontInfo(font).fixedPitch());
+        EXPECT_EQ(QFontInfo(font).family().toStdString(),
+            QFontInfo(QGuiApplication::font()).family().toStdString());
+        const QFontMetricsF metrics(font);
+        for (char digit = '1'; digit <= '9'; ++digit)
+            EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char(digit)),
+                metrics.horizontalAdvance(QLatin1Char('0')))
+                << digit;
         EXPECT_DOUBLE_EQ(font.pointSizeF(), 15);
         EXPECT_EQ(font.weight(), QFont::DemiBold);
     }

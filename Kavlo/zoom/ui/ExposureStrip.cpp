@@ -4,6 +4,8 @@
 #include "model/FacetFormat.h"
 #include "model/Photo.h"
 #include "model/PhotoMeta.h"
+#include "navigation/ui/SymbolDrawing.h"
+#include "views/common/ControlColors.h"
 #include "views/common/Symbol.h"
 
 #include <QHBoxLayout>
@@ -15,11 +17,7 @@ namespace {
 
 const QString missing = QStringLiteral("—");
 
-QColor secondary()
-{
-    return QColor::fromRgbF(1, 1, 1, 0.55f);
-}
-
+constexpr double kMarkPoints = 12;
 constexpr double kValuePoints = 15;
 constexpr double kSmallestValuePoints = 8;
 
@@ -28,9 +26,8 @@ QFont valueFont(const QFont &base, double points)
     QFont font = base;
     font.setPointSizeF(points);
     font.setWeight(QFont::DemiBold);
-    // Digits of one width, so that the values of photo after photo keep their place.
-    font.setStyleHint(QFont::Monospace);
-    font.setFamily(QStringLiteral("monospace"));
+    // The desktop's UI fonts give every digit one width already (tabular by default; this Qt has
+    // no font features to ask for them), so the values of photo after photo keep their place.
     return font;
 }
 
@@ -105,7 +102,9 @@ QWidget *cell(QWidget *mark, QLabel *value, const QString &toolTip, QWidget *par
 QLabel *symbolMark(const QString &name, QWidget *parent)
 {
     auto *label = new QLabel(parent);
-    label->setPixmap(Symbol::pixmap(name, secondary(), 14, parent->devicePixelRatioF()));
+    label->setObjectName(QStringLiteral("exposureMark"));
+    label->setPixmap(Symbol::pixmap(name, secondaryTextColor(), SymbolDrawing::pixels(kMarkPoints),
+        parent->devicePixelRatioF()));
     return label;
 }
 

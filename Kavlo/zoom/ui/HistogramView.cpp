@@ -5,6 +5,7 @@
 #include "imaging/MemoryImageCache.h"
 #include "model/CoreState.h"
 #include "model/Photo.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/colors/SystemColors.h"
 #include "views/common/BusySpinner.h"
 #include "views/common/Symbol.h"
@@ -26,6 +27,8 @@ namespace {
 constexpr int rampGap = 4;
 constexpr int rampHeight = 4;
 constexpr int waitMs = 140;
+// The clipping badge's triangle, in points.
+constexpr double badgePoints = 7;
 
 QPainterPath channelPath(const QList<float> &values, double width, double height)
 {
@@ -62,15 +65,17 @@ QString ClipBadge::toolTipFor(const QString &text, float value)
 
 QSize ClipBadge::sizeHint() const
 {
-    return QSize(10, 10);
+    const int side = SymbolDrawing::pixels(badgePoints);
+    return QSize(side, side);
 }
 
 void ClipBadge::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const QColor color = m_on ? m_color : QColor::fromRgbF(1, 1, 1, 0.18f);
-    painter.drawPixmap(0, 0, Symbol::pixmap(QStringLiteral("triangle.fill"), color, 10,
-                                            devicePixelRatioF()));
+    painter.drawPixmap(0, 0,
+        Symbol::pixmap(QStringLiteral("triangle.fill"), color, SymbolDrawing::pixels(badgePoints),
+            devicePixelRatioF()));
 }
 
 HistogramView::HistogramView(CoreState &state, QWidget *parent)
