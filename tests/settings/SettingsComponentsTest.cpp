@@ -1,6 +1,7 @@
 // The parts option panes are made of: the header's symbol, the section, the hint, and the
 // pane button's states.
 
+#include "navigation/ui/SymbolDrawing.h"
 #include "settings/Palette.h"
 #include "settings/ui/Hint.h"
 #include "settings/ui/SSection.h"
@@ -11,12 +12,55 @@
 
 #include <QEnterEvent>
 #include <QFontInfo>
+#include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+namespace {
+
+// The height of the opaque ink within `area` of `image`: a glyph drawn in a solid colour over
+// the faint fills behind it.
+int inkHeight(const QImage &image, const QRect &area)
+{
+    int top = -1;
+    int bottom = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (qAlpha(image.pixel(x, y)) >= 200) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+                break;
+            }
+        }
+    }
+    return top < 0 ? 0 : bottom - top + 1;
+}
+
+// The ink height of `symbol` drawn alone at `px`.
+int symbolInkHeight(const QString &symbol, int px)
+{
+    const QImage image = Symbol::pixmap(symbol, Palette::accent(), px).toImage();
+    return inkHeight(image, image.rect());
+}
+
+// `widget` and its children painted over a transparent image, without window backgrounds.
+QImage painted(QWidget &widget)
+{
+    widget.resize(widget.sizeHint());
+    if (QLayout *layout = widget.layout())
+        layout->activate();
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+} // namespace
 
 TEST(SettingsComponents, SymbolsAreLookedUpByExactTitle)
 {
@@ -188,4 +232,30 @@ TEST(SettingsComponents, APaneButtonReportsAClick)
     EXPECT_EQ(button.pane().id, QStringLiteral("atajos"));
     EXPECT_GE(button.sizeHint().width(),
         QFontMetrics(button.font()).horizontalAdvance(QStringLiteral("Atajos")));
+}
+
+// The pane button's symbol is 16 points and the header badge's 14 points, drawn at the screen's
+// size for them, as the titles beside them are.
+TEST(SettingsComponents, SymbolsAreDrawnAtTheirPointSizes)
+{
+    if (QFontInfo(Symbol::font(24)).family() != QLatin1String("Material Icons"))
+        GTEST_SKIP() << "the icon font is not installed";
+    ASSERT_NE(SymbolDrawing::pixels(16), 16) << "the screen draws a point as a pixel";
+
+    SettingsTabButton button(
+        { QStringLiteral("general"), QStringLiteral("General"), QStringLiteral("gearshape") });
+    button.setOn(true);
+    const QImage buttonImage = painted(button);
+    // The symbol's frame: 24 wide, 12 in from the leading edge.
+    const int buttonInk = inkHeight(buttonImage, QRect(12, 0, 24, buttonImage.height()));
+    EXPECT_EQ(buttonInk, symbolInkHeight(QStringLiteral("gearshape"), SymbolDrawing::pixels(16)));
+    EXPECT_GT(buttonInk, symbolInkHeight(QStringLiteral("gearshape"), 16));
+
+    SettingsHeader header(QStringLiteral("Papelera"));
+    const QImage headerImage = painted(header);
+    // The badge: 30 by 30 at the leading edge, under the header's 10 at the top.
+    const QRect badge(0, 0, 30, headerImage.height());
+    const int headerInk = inkHeight(headerImage, badge);
+    EXPECT_EQ(headerInk, symbolInkHeight(QStringLiteral("trash.fill"), SymbolDrawing::pixels(14)));
+    EXPECT_GT(headerInk, symbolInkHeight(QStringLiteral("trash.fill"), 14));
 }

@@ -1,5 +1,6 @@
 #include "settings/ui/SettingsHeader.h"
 
+#include "navigation/ui/SymbolDrawing.h"
 #include "settings/Palette.h"
 #include "views/common/ControlColors.h"
 #include "views/common/Symbol.h"
@@ -32,8 +33,10 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(withOpacity(Palette::accent(), 0.16));
         painter.drawRoundedRect(QRectF(rect()), 8, 8);
-        const QPixmap glyph = Symbol::pixmap(m_symbol, Palette::accent(), 14, devicePixelRatioF());
-        painter.drawPixmap((width() - 14) / 2, (height() - 14) / 2, glyph);
+        // The symbol is 14 points tall, drawn at the screen's size for them.
+        const int px = SymbolDrawing::pixels(14);
+        const QPixmap glyph = Symbol::pixmap(m_symbol, Palette::accent(), px, devicePixelRatioF());
+        painter.drawPixmap((width() - px) / 2, (height() - px) / 2, glyph);
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "settings/ui/SettingsTabButton.h"
 
+#include "navigation/ui/SymbolDrawing.h"
 #include "settings/Palette.h"
 #include "views/common/ControlColors.h"
 #include "views/common/Symbol.h"
@@ -10,11 +11,16 @@
 
 namespace {
 
-constexpr int kSymbolPx = 16;
 constexpr int kSymbolFrame = 24;
 constexpr int kSpacing = 12;
 constexpr int kPadV = 9;
 constexpr int kPadH = 12;
+
+// The symbol's side: 16 points, drawn at the screen's size for them.
+int symbolPixels()
+{
+    return SymbolDrawing::pixels(16);
+}
 
 } // namespace
 
@@ -70,7 +76,7 @@ QSize SettingsTabButton::sizeHint() const
     QFont bold = titleFont();
     bold.setWeight(QFont::DemiBold);
     const QFontMetrics metrics(bold);
-    const int content = std::max(kSymbolPx, metrics.height());
+    const int content = std::max(symbolPixels(), metrics.height());
     return QSize(kPadH + kSymbolFrame + kSpacing + metrics.horizontalAdvance(m_pane.title) + kPadH,
         kPadV + content + kPadV);
 }
@@ -90,9 +96,10 @@ void SettingsTabButton::paintEvent(QPaintEvent *)
 
     const QColor foreground = foregroundColor();
     const QRect symbolFrame(kPadH, 0, kSymbolFrame, height());
-    const QPixmap symbol = Symbol::pixmap(m_pane.icon, foreground, kSymbolPx, devicePixelRatioF());
+    const int symbolPx = symbolPixels();
+    const QPixmap symbol = Symbol::pixmap(m_pane.icon, foreground, symbolPx, devicePixelRatioF());
     painter.drawPixmap(
-        symbolFrame.x() + (kSymbolFrame - kSymbolPx) / 2, (height() - kSymbolPx) / 2, symbol);
+        symbolFrame.x() + (kSymbolFrame - symbolPx) / 2, (height() - symbolPx) / 2, symbol);
 
     painter.setPen(foreground);
     painter.setFont(titleFont());
