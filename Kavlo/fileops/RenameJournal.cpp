@@ -44,7 +44,7 @@ QString nameOf(const QString &path)
 
 } // namespace
 
-QString RenameJournal::path()
+QString RenameJournal::url()
 {
     const QString folder = AppPaths::appSupportDir();
     AppPaths::ensureDir(folder);
@@ -53,7 +53,7 @@ QString RenameJournal::path()
 
 QList<RenameJournal::Entry> RenameJournal::read()
 {
-    QFile file(path());
+    QFile file(url());
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxJournalBytes)
         return {};
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
@@ -73,7 +73,7 @@ QList<RenameJournal::Entry> RenameJournal::read()
 
 void RenameJournal::write(const QList<Entry> &entries)
 {
-    const QString file = path();
+    const QString file = url();
     if (entries.isEmpty()) {
         ::unlink(FileNames::encode(file).constData());
         AtomicFile::syncFolder(folderOf(file));
@@ -131,7 +131,7 @@ void RenameJournal::recoverAtLaunch()
 {
     const QList<Entry> entries = read();
     if (entries.isEmpty()) {
-        if (exists(path()))
+        if (exists(url()))
             write({});
         return;
     }

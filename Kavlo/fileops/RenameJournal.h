@@ -26,7 +26,7 @@ public:
     RenameJournal() = delete;
 
     // The journal file's path; creates the support folder on the way (a failure is ignored).
-    static QString path();
+    static QString url();
     // The entries on disk; empty when the file is missing, unreadable or not a JSON array of
     // objects with the string members "tmp" and "src".
     static QList<Entry> read();

@@ -29,7 +29,7 @@ protected:
 
     void writeJournal(const QByteArray &text)
     {
-        QFile file(RenameJournal::path());
+        QFile file(RenameJournal::url());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(text);
     }
@@ -97,7 +97,7 @@ TEST_F(RenameJournalRecovery, TheRecoveryTable)
         for (const RenameJournal::Entry &entry : RenameJournal::read())
             kept.append(entry.src.mid(dir.path().size() + 1));
         EXPECT_EQ(kept, c.kept);
-        EXPECT_EQ(QFileInfo::exists(RenameJournal::path()), !c.kept.isEmpty());
+        EXPECT_EQ(QFileInfo::exists(RenameJournal::url()), !c.kept.isEmpty());
         // The file moved keeps its bytes.
         if (c.after.contains(QStringLiteral("IMG_1.jpg"))
             && !c.before.contains(QStringLiteral("IMG_1.jpg"))) {
@@ -117,7 +117,7 @@ TEST_F(RenameJournalRecovery, AFolderThatComesBackIsRecoveredAtTheNextLaunch)
     m_dir.write(QStringLiteral("card/.kavlo-1.jpg"), "photo");
     RenameJournal::recoverAtLaunch();
     EXPECT_EQ(namesIn(card), QStringList { "IMG_1.jpg" });
-    EXPECT_FALSE(QFileInfo::exists(RenameJournal::path()));
+    EXPECT_FALSE(QFileInfo::exists(RenameJournal::url()));
 }
 
 // A folder whose name is not UTF-8 is there like any other: its entry whose temporary file is
@@ -134,14 +134,14 @@ TEST_F(RenameJournalRecovery, FoldersNamedInOtherBytesAreThere)
     ASSERT_EQ(RenameJournal::read().size(), 1);
     RenameJournal::recoverAtLaunch();
     EXPECT_TRUE(RenameJournal::read().isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(RenameJournal::path()));
+    EXPECT_FALSE(QFileInfo::exists(RenameJournal::url()));
 
     ASSERT_TRUE(writeAtBytes(folder + "/.kavlo-2.jpg", "photo"));
     RenameJournal::write(
         { RenameJournal::Entry { pathOf(".kavlo-2.jpg"), pathOf("IMG\xe9.jpg") } });
     RenameJournal::recoverAtLaunch();
     EXPECT_EQ(byteNamesIn(FileNames::decode(folder)), QList<QByteArray> { "IMG\xe9.jpg" });
-    EXPECT_FALSE(QFileInfo::exists(RenameJournal::path()));
+    EXPECT_FALSE(QFileInfo::exists(RenameJournal::url()));
 }
 
 TEST_F(RenameJournalRecovery, AJournalThatDoesNotDecodeIsDeletedAndMovesNothing)
@@ -160,14 +160,14 @@ TEST_F(RenameJournalRecovery, AJournalThatDoesNotDecodeIsDeletedAndMovesNothing)
         SCOPED_TRACE(journal.toStdString());
         writeJournal(journal);
         RenameJournal::recoverAtLaunch();
-        EXPECT_FALSE(QFileInfo::exists(RenameJournal::path()));
+        EXPECT_FALSE(QFileInfo::exists(RenameJournal::url()));
         EXPECT_EQ(namesIn(m_dir.path()), QStringList { ".kavlo-1.jpg" });
     }
     // Members it does not know are ignored; the journal lives in the support folder.
     writeJournal(
         QStringLiteral(R"([{"src":"%2","extra":true,"tmp":"%1"}])").arg(tmp, src).toUtf8());
     EXPECT_EQ(
-        RenameJournal::path(), AppPaths::appSupportDir() + QStringLiteral("/.renombrando.json"));
+        RenameJournal::url(), AppPaths::appSupportDir() + QStringLiteral("/.renombrando.json"));
     RenameJournal::recoverAtLaunch();
     EXPECT_EQ(namesIn(m_dir.path()), QStringList { "IMG_1.jpg" });
 }
@@ -188,7 +188,7 @@ TEST_F(RenameJournalRecovery, AppendKeepsEarlierEntriesAndPruneKeepsWhatIsStillH
     EXPECT_EQ(kept.first().tmp, a);
     QFile::remove(a);
     RenameJournal::prune();
-    EXPECT_FALSE(QFileInfo::exists(RenameJournal::path()));
+    EXPECT_FALSE(QFileInfo::exists(RenameJournal::url()));
 }
 
 TEST(RenameJournalNames, RecoveryNamesStopAtTheNineHundredNinetyNinth)

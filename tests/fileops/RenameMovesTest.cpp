@@ -113,7 +113,7 @@ TEST_F(RenameMoves, APhaseOneUndoThatFailsNamesTheFileAndKeepsItsJournalEntry)
     RenameJournal::recoverAtLaunch();
     EXPECT_EQ(namesIn(m_dir.path()), (QStringList { "A.jpg", "B.jpg", "C.jpg" }));
     EXPECT_TRUE(RenameJournal::read().isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(RenameJournal::path()));
+    EXPECT_FALSE(QFileInfo::exists(RenameJournal::url()));
 }
 
 TEST_F(RenameMoves, ASecondPhaseFailureFailsOnePhotoAndReturnsItsFile)
@@ -181,7 +181,7 @@ TEST_F(RenameMoves, ProgressComesEveryTwelveMovesAndAtTheEnd)
         EXPECT_EQ(calls, c.calls);
         // Every file reached its new name: nothing is left to journal.
         RenameJournal::prune();
-        EXPECT_FALSE(QFileInfo::exists(RenameJournal::path()));
+        EXPECT_FALSE(QFileInfo::exists(RenameJournal::url()));
     }
 }
 

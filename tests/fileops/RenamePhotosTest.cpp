@@ -115,7 +115,7 @@ TEST_F(RenamePhotos, PhotosTakeTheirNewFilesAndTheirMarksFollow)
     EXPECT_EQ(folderMarks(),
         (QJsonObject { { "boda_001", QJsonObject { { "r", 4 } } },
             { "boda_002", QJsonObject { { "c", 2 } } } }));
-    EXPECT_FALSE(QFileInfo::exists(RenameJournal::path()));
+    EXPECT_FALSE(QFileInfo::exists(RenameJournal::url()));
 }
 
 TEST_F(RenamePhotos, AStoppedRunTouchesNothing)

@@ -511,7 +511,7 @@ TEST_F(RenameSheetTest, QuittingWaitsForTheRun)
     EXPECT_EQ(visibleNames(m_folder),
         (QStringList { QStringLiteral("Boda_001.JPG"), QStringLiteral("Boda_001.NEF"),
             QStringLiteral("Boda_002.JPG") }));
-    EXPECT_FALSE(QFileInfo::exists(RenameJournal::path()));
+    EXPECT_FALSE(QFileInfo::exists(RenameJournal::url()));
 }
 
 TEST_F(RenameSheetTest, AnExitDuringTheRunWaitsForItsEnd)
@@ -536,7 +536,7 @@ TEST_F(RenameSheetTest, AnExitDuringTheRunWaitsForItsEnd)
     EXPECT_EQ(visibleNames(m_folder), QStringList { QStringLiteral("Boda_001.JPG") });
     EXPECT_TRUE(m_dir.read(QStringLiteral("Boda/.kavlo.json")).contains("boda_001"))
         << "the marks are saved under the new name";
-    EXPECT_FALSE(QFileInfo::exists(RenameJournal::path()));
+    EXPECT_FALSE(QFileInfo::exists(RenameJournal::url()));
 }
 
 TEST_F(RenameSheetTest, EveryPhaseCrossfadesEasedOut)

@@ -25,6 +25,8 @@ namespace {
 
 constexpr double kPadding = 4;
 constexpr double kStackGap = 5;
+// In the cells' own points, as the grid's photo cells (ThumbCell::font): the tile is as high as
+// the shared cell metrics say, and the two lines at desktop points would overflow it.
 constexpr double kNameFont = 12;
 constexpr double kCountFont = 10.5;
 constexpr double kCornerRadius = 8;
