@@ -80,7 +80,7 @@ void PhotoCommands::build(QMenu *images, QMenu *help)
     item(images, QStringLiteral("Mostrar en el gestor de archivos"), QStringLiteral("⌘r"),
         [&state] { state.fileOps().revealInFinder(); });
     item(images, QStringLiteral("Copiar los nombres de archivo"), QStringLiteral("⇧⌘c"),
-        [&state] { state.fileOps().copyFileNames(); });
+        [&state] { state.fileOps().copyNames(); });
     images->addSeparator();
     item(images, QStringLiteral("Enviar por FTP…"), QStringLiteral("⇧⌘u"),
         [&state] { state.upload().openUpload(); });

@@ -108,7 +108,7 @@ void FileOpsState::revealInFinder(const std::optional<PhotoList> &photos)
         FileReveal::show(m_state, files);
 }
 
-void FileOpsState::copyFileNames(const std::optional<PhotoList> &photos)
+void FileOpsState::copyNames(const std::optional<PhotoList> &photos)
 {
     if (!m_state.canAct())
         return;

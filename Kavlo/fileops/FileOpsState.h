@@ -110,7 +110,7 @@ public:
     // The names of the photos' main files (default: the selected photos) without their last
     // extension, one a line, as the clipboard's text, told in a toast. Refused silently while
     // canAct() is false.
-    void copyFileNames(const std::optional<PhotoList> &photos = std::nullopt);
+    void copyNames(const std::optional<PhotoList> &photos = std::nullopt);
     void trashFilesOfKind(const QString &kind,
                           const std::optional<PhotoList> &photos = std::nullopt,
                           bool confirmed = false);

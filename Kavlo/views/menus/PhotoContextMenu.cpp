@@ -144,7 +144,7 @@ QMenu *PhotoContextMenu::make(AppState &state, const std::shared_ptr<Photo> &pho
         [s] { s->iptc().openIPTC(IPTCTab::templates); });
 
     addCall(*menu, QStringLiteral("Copiar nombres de archivo"), state,
-        [s, chosen] { s->fileOps().copyFileNames(chosen); });
+        [s, chosen] { s->fileOps().copyNames(chosen); });
     menu->addSeparator();
 
     addRatings(*menu->addMenu(QStringLiteral("Estrellas")), state, chosen);
