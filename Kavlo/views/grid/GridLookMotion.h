@@ -4,7 +4,8 @@
 // over 0.15 s, easing out. A change of the look settings made while a Scope lives (a toggle's
 // click, a preset applied) is shown gradually by every grid, whose rows grow or shrink to their
 // new height, and by the toggles, which fade. Any other change (the settings window's other
-// controls, the View menu) is shown at once.
+// controls, the View menu) is shown at once, and so is every change while the desktop asks for
+// less motion.
 class GridLookMotion final
 {
 public:
