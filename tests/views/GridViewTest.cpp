@@ -12,12 +12,14 @@
 #include "imaging/MemoryImageCache.h"
 #include "model/AppState.h"
 #include "model/LoupeState.h"
+#include "model/ThumbPreset.h"
 #include "search/SearchState.h"
 #include "views/bars/GridLookButtons.h"
 #include "views/grid/GridModel.h"
 #include "views/grid/GridThumbnails.h"
 #include "views/folders/FolderTileMotion.h"
 #include "views/grid/ThumbCellDelegate.h"
+#include "views/grid/ThumbSettings.h"
 
 
 #include <QHelpEvent>
@@ -205,6 +207,74 @@ TEST_F(GridTest, ALookToggleMovesTheRowsToTheirNewHeightGradually)
     grid.resize(900, 700);
     EXPECT_DOUBLE_EQ(grid.gridLayout().rowHeight, full);
     EXPECT_EQ(motion->state(), QAbstractAnimation::Stopped);
+}
+
+TEST_F(GridTest, APresetMovesTheRowsToTheirNewHeightKeepingTheCurrentPhotoInView)
+{
+    load(photos(60));
+    m_state->setCellSize(170);
+    GridView &grid = makeGrid(QSize(1000, 700));
+    ThumbSettings pane(*m_state);
+    auto *motion = grid.findChild<QVariantAnimation *>(QStringLiteral("GridRowMotion"));
+    ASSERT_NE(motion, nullptr);
+    // The current photo in the fourth row, at the bottom of the screen.
+    m_state->setCurrentIndex(17);
+    const auto currentCell = [&] { return grid.visualRect(grid.model()->index(17, 0)); };
+    ASSERT_TRUE(grid.viewport()->rect().contains(currentCell()));
+
+    const QList<ThumbPreset> &presets = ThumbPreset::all();
+    const struct
+    {
+        const char *name;
+        QAbstractButton *button;
+        int lines;
+    } steps[] = {
+        { "Prensa y agencia", pane.presetCard(2), 4 },
+        { "Limpio", pane.presetCard(6), 0 },
+        { "Volver a lo de siempre", pane.resetButton(), 1 },
+    };
+    ASSERT_EQ(presets.at(2).name, QStringLiteral("Prensa y agencia"));
+    ASSERT_EQ(presets.at(6).name, QStringLiteral("Limpio"));
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        const double from = grid.gridLayout().rowHeight;
+        const double to = ThumbCell::height(170, step.lines, 9.5);
+        ASSERT_NE(from, to);
+        click(step.button);
+        // The rows start from the old height; the motion's time is set here, not waited for.
+        EXPECT_DOUBLE_EQ(grid.gridLayout().rowHeight, from);
+        ASSERT_EQ(motion->state(), QAbstractAnimation::Running);
+        EXPECT_EQ(motion->duration(), 150);
+        for (const int time : { 40, 75, 110, 150 }) {
+            SCOPED_TRACE(time);
+            motion->setCurrentTime(time);
+            const double along
+                = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(time / 150.0);
+            EXPECT_NEAR(grid.gridLayout().rowHeight, from + (to - from) * along, 1e-9);
+            EXPECT_TRUE(grid.viewport()->rect().contains(currentCell()));
+        }
+        EXPECT_EQ(motion->state(), QAbstractAnimation::Stopped);
+        EXPECT_DOUBLE_EQ(grid.gridLayout().rowHeight, to);
+        EXPECT_EQ(grid.gridLayout().rowHeight, grid.cellDelegate()->cellExtent().height());
+    }
+
+    // A change of the lines made elsewhere (a line's picker) is shown at once, and the current
+    // photo stays in view there too.
+    m_prefs->setValue(QStringLiteral("thumbLine2"), QStringLiteral("iso"));
+    m_prefs->setValue(QStringLiteral("thumbLine3"), QStringLiteral("lens"));
+    EXPECT_EQ(motion->state(), QAbstractAnimation::Stopped);
+    EXPECT_DOUBLE_EQ(grid.gridLayout().rowHeight, ThumbCell::height(170, 3, 9.5));
+    EXPECT_TRUE(grid.viewport()->rect().contains(currentCell()));
+
+    // A current photo out of view is left there: the grid does not jump to it.
+    grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
+    m_state->setCurrentIndex(0);
+    grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
+    const QRect away = grid.visualRect(grid.model()->index(0, 0));
+    ASSERT_FALSE(grid.viewport()->rect().intersects(away));
+    click(pane.presetCard(6));
+    motion->setCurrentTime(motion->duration());
+    EXPECT_FALSE(grid.viewport()->rect().intersects(grid.visualRect(grid.model()->index(0, 0))));
 }
 
 TEST_F(GridTest, SubfolderTilesPhotosAndOtherFilesInOneFlow)

@@ -1,5 +1,7 @@
 #include "views/grid/GridLookMotion.h"
 
+#include "platform/workspace/MotionPreference.h"
+
 GridLookMotion::Scope::Scope()
 {
     ++depth();
@@ -12,7 +14,8 @@ GridLookMotion::Scope::~Scope()
 
 bool GridLookMotion::isActive()
 {
-    return depth() > 0;
+    // A desktop that asks for less motion is shown every new look at once.
+    return depth() > 0 && !MotionPreference::shared().reduceMotion();
 }
 
 int &GridLookMotion::depth()

@@ -1,9 +1,11 @@
 #pragma once
 
-// How the grid moves to a look chosen with the top bar's look toggles: over 0.15 s, easing out.
-// A change of the look settings made while a Scope lives (a toggle's click) is shown gradually by
-// every grid, whose rows grow or shrink to their new height, and by the toggles, which fade. Any
-// other change (the settings window, the View menu) is shown at once.
+// How the grid moves to a look chosen with the top bar's look toggles or with a caption preset:
+// over 0.15 s, easing out. A change of the look settings made while a Scope lives (a toggle's
+// click, a preset applied) is shown gradually by every grid, whose rows grow or shrink to their
+// new height, and by the toggles, which fade. Any other change (the settings window's other
+// controls, the View menu) is shown at once, and so is every change while the desktop asks for
+// less motion.
 class GridLookMotion final
 {
 public:

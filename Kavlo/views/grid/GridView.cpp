@@ -170,6 +170,9 @@ GridView::GridView(AppState &state, ImagePipeline &pipeline, QWidget *parent)
     connect(m_rowMotion, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_layout.rowHeight = value.toDouble();
         updateGeometries();
+        // The current photo's cell moves with the rows; one that was in view stays there.
+        if (m_motionKeepsCurrent)
+            scrollToCurrent();
         viewport()->update();
     });
     // The rows at their height: thumbnails are asked for the rows in view now.
@@ -267,17 +270,21 @@ GridView::GridView(AppState &state, ImagePipeline &pipeline, QWidget *parent)
                 m_state.fileOps().loadOtherFiles();
         } else if (isCellSetting(key)) {
             const double rowHeight = m_layout.rowHeight;
+            const bool keepCurrent = currentInView();
             // The cells as they look now, before they take the new settings.
             const bool gradually = GridLookMotion::isActive() && isVisible();
             const QPixmap before = gradually ? viewport()->grab() : QPixmap();
             relayout();
-            if (!gradually)
-                return;
-            // Rows of a new height move to it; cells that keep their size fade to their new look.
-            if (m_layout.rowHeight != rowHeight)
-                moveRowsFrom(rowHeight);
-            else
-                fadeFrom(before);
+            // Cells that keep their size fade to their new look; rows of a new height move to
+            // it. The current photo, when it was in view, stays there.
+            if (m_layout.rowHeight == rowHeight) {
+                if (gradually)
+                    fadeFrom(before);
+            } else if (gradually) {
+                moveRowsFrom(rowHeight, keepCurrent);
+            } else if (keepCurrent) {
+                scrollToCurrent();
+            }
         }
     });
     relayout();
@@ -334,11 +341,12 @@ void GridView::endLookFade()
     viewport()->update();
 }
 
-void GridView::moveRowsFrom(double rowHeight)
+void GridView::moveRowsFrom(double rowHeight, bool keepCurrent)
 {
     const double target = m_layout.rowHeight;
     if (rowHeight == target || !isVisible())
         return;
+    m_motionKeepsCurrent = keepCurrent;
     m_rowMotion->setStartValue(rowHeight);
     m_rowMotion->setEndValue(target);
     m_layout.rowHeight = rowHeight;
@@ -543,6 +551,17 @@ void GridView::scrollToCurrent()
         return;
     updateGeometries();
     scrollTo(m_model->index(row));
+}
+
+bool GridView::currentInView() const
+{
+    const std::shared_ptr<Photo> current = m_state.current();
+    const int row = current ? m_model->rowOf(current->id()) : -1;
+    if (row < 0)
+        return false;
+    const QRectF cell = m_layout.cellRect(row);
+    const double top = verticalOffset();
+    return cell.bottom() > top && cell.top() < top + viewport()->height();
 }
 
 void GridView::schedulePass()

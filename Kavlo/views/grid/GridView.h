@@ -126,13 +126,16 @@ protected:
 
 private:
     void relayout();
-    // The rows grow or shrink from `rowHeight` to the height the cells have now.
     // Draws the cells as they were over the new ones, fading out over the look's change.
     void fadeFrom(const QPixmap &before);
     void endLookFade();
-    void moveRowsFrom(double rowHeight);
+    // The rows grow or shrink from `rowHeight` to the height the cells have now, keeping the
+    // current photo in view on the way when `keepCurrent`.
+    void moveRowsFrom(double rowHeight, bool keepCurrent);
     void readSettings();
     void scrollToCurrent();
+    // Whether some of the current photo's cell is on screen.
+    bool currentInView() const;
     void schedulePass();
     void thumbnailPass();
     void spin();
@@ -156,8 +159,10 @@ private:
     QScrollBar *m_overlayBar = nullptr;
     QTimer *m_passTimer = nullptr;
     QTimer *m_spinTimer = nullptr;
-    // The rows on their way to a new height after a look toggle's click.
+    // The rows on their way to a new height after a look toggle's click or a preset.
     QVariantAnimation *m_rowMotion = nullptr;
+    // The rows' motion keeps the current photo in view.
+    bool m_motionKeepsCurrent = false;
     // After a look toggle's click that keeps the rows' height (the boxes), the cells as they
     // were, drawn over the new ones ever more faintly.
     QVariantAnimation *m_lookFade = nullptr;

@@ -11,6 +11,7 @@
 #include "views/common/ControlColors.h"
 #include "views/common/SegmentedPicker.h"
 #include "views/common/Symbol.h"
+#include "views/grid/GridLookMotion.h"
 #include "views/grid/ThumbCell.h"
 #include "views/grid/ThumbSettingsPreview.h"
 
@@ -300,6 +301,8 @@ void ThumbSettings::applyLines(Preferences &preferences, const QList<ThumbField>
     const qsizetype count = std::min<qsizetype>(fields.size(), 4);
     if (count == 0)
         return;
+    // The grids move to the cells' new height gradually, as after a look toggle's click.
+    const GridLookMotion::Scope gradually;
     for (qsizetype i = 0; i < count; ++i)
         preferences.setValue(kLineKeys[i], ThumbFields::rawValue(fields.at(i)));
     if (std::any_of(fields.cbegin(), fields.cend(),
