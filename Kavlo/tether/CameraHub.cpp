@@ -114,7 +114,11 @@ void CameraHub::setUsbOn(bool on, AppState *state)
             // here, and no download starts after stop().
             disconnect(m_tether.get(), &TetherController::status, this, nullptr);
             m_tether->stop();
-            m_stoppingTethers.push_back(std::move(m_tether));
+            // One still waiting for an earlier one to end never ran: nothing to wait for.
+            if (m_tether->hasWorker())
+                m_stoppingTethers.push_back(std::move(m_tether));
+            else
+                m_tether.reset();
         }
         setUsbOnValue(false);
         setUsbStatus(QString());

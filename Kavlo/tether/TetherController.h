@@ -42,6 +42,8 @@ public:
     // Closes the camera's session and ends the search; returns promptly. No download starts
     // after it.
     void stop();
+    // A worker was started and not yet waited for (it may have ended after stop()).
+    bool hasWorker() const { return m_worker.joinable(); }
 
     // The name under which a file the camera calls `cameraName` is saved: its last component,
     // with characters a file name may not hold replaced by "_" and leading dots and blanks

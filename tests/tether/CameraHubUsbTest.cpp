@@ -180,6 +180,10 @@ TEST_F(CameraHubUsbTest, SwitchingOnAgainWaitsForTheStoppedControllerToLetTheCam
     EXPECT_NE(m_hub.tether(), stopped);
     // The new controller does not look for the camera while the old one holds its session.
     EXPECT_EQ(m_camera->openCount(), 1);
+    // Switched off before it started, and on again: the newest is the one that takes the camera.
+    m_hub.setUsbOn(false);
+    m_hub.setUsbOn(true);
+    EXPECT_EQ(m_camera->openCount(), 1);
 
     m_gate->open();
     ASSERT_TRUE(ended.wait(kHubWaitMs));
