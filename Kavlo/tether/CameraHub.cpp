@@ -87,6 +87,13 @@ void CameraHub::endReceptions()
 {
     setUsbOn(false);
     setWifiOn(false);
+    // Their workers are waited for: the camera sessions close now.
+    m_stoppingTethers.clear();
+}
+
+void CameraHub::setTetherFactory(TetherFactory factory)
+{
+    m_makeTether = std::move(factory);
 }
 
 void CameraHub::rememberState(AppState *state)
@@ -102,8 +109,16 @@ void CameraHub::setUsbOn(bool on, AppState *state)
         return;
     if (!on) {
         if (m_tether) {
+            // Kept until its worker ends: a download it was finishing still reaches
+            // handleArrival (and is counted, the file being in the folder). Its status texts end
+            // here, and no download starts after stop().
+            disconnect(m_tether.get(), &TetherController::status, this, nullptr);
             m_tether->stop();
-            m_tether.reset();
+            // One still waiting for an earlier one to end never ran: nothing to wait for.
+            if (m_tether->hasWorker())
+                m_stoppingTethers.push_back(std::move(m_tether));
+            else
+                m_tether.reset();
         }
         setUsbOnValue(false);
         setUsbStatus(QString());
@@ -115,15 +130,36 @@ void CameraHub::setUsbOn(bool on, AppState *state)
     }
     setUsbOnValue(true);
     setUsbStatus(QStringLiteral("Buscando la cámara… Conéctala por USB y enciéndela."));
-    m_tether = std::make_unique<TetherController>(*m_destination);
-    connect(m_tether.get(), &TetherController::status, this, [this](const QString &text) {
+    m_tether = m_makeTether ? m_makeTether(*m_destination)
+                            : std::make_unique<TetherController>(*m_destination);
+    TetherController *controller = m_tether.get();
+    connect(controller, &TetherController::status, this, [this](const QString &text) {
         if (m_usbOn)
             setUsbStatus(text);
     });
-    // While this controller runs. Switching reception off drops it and the reports it had not
-    // sent: a download it was finishing stays in the folder but is not counted.
-    connect(m_tether.get(), &TetherController::fileArrived, this, &CameraHub::handleArrival);
-    m_tether->start();
+    connect(controller, &TetherController::fileArrived, this, &CameraHub::handleArrival);
+    // Queued: the controller is deleted from the hub's own event, not from inside its report.
+    connect(
+        controller, &TetherController::finished, this,
+        [this, controller] { onTetherFinished(controller); }, Qt::QueuedConnection);
+    startTether();
+}
+
+void CameraHub::startTether()
+{
+    // One session with the camera at a time: a controller still ending holds it.
+    if (m_tether && m_stoppingTethers.empty())
+        m_tether->start();
+}
+
+void CameraHub::onTetherFinished(TetherController *controller)
+{
+    const auto found = std::find_if(m_stoppingTethers.begin(), m_stoppingTethers.end(),
+        [controller](const std::unique_ptr<TetherController> &c) { return c.get() == controller; });
+    if (found == m_stoppingTethers.end())
+        return;
+    m_stoppingTethers.erase(found);
+    startTether();
 }
 
 void CameraHub::setWifiOn(bool on, AppState *state)

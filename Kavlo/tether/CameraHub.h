@@ -9,8 +9,10 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class AppState;
 class Photo;
@@ -57,10 +59,18 @@ public:
     // threads ended before this returns.
     void endReceptions();
 
+    // Makes the controller of USB reception into `destination`.
+    using TetherFactory
+        = std::function<std::unique_ptr<TetherController>(const QString &destination)>;
+    // For tests: USB reception through the controllers `factory` makes (cameras of their own).
+    void setTetherFactory(TetherFactory factory);
+
     bool usbOn() const { return m_usbOn; }
     // Switches USB reception. On needs a destination ("Elige antes la carpeta" otherwise) and
-    // starts a TetherController into it; off stops it and clears the status. `state`, when
-    // given, is remembered for arrivals.
+    // starts a TetherController into it; off stops it and clears the status. A stopped
+    // controller is kept until its worker has ended, so that a download it was finishing is
+    // still counted; a new one starts looking for the camera only then. `state`, when given, is
+    // remembered for arrivals.
     void setUsbOn(bool on, AppState *state = nullptr);
     const QString &usbStatus() const { return m_usbStatus; }
 
@@ -139,6 +149,8 @@ private:
     void setPasswordRenewed(bool renewed);
     void rememberState(AppState *state);
     void stopReceiver();
+    void startTether();
+    void onTetherFinished(TetherController *controller);
     void sendPending();
     UploadStore &store() const;
     UploadQueue &queue() const;
@@ -161,6 +173,9 @@ private:
     std::optional<QUuid> m_autoServer;
     QPointer<AppState> m_state;
     std::unique_ptr<TetherController> m_tether;
+    // Controllers switched off whose worker has not ended yet.
+    std::vector<std::unique_ptr<TetherController>> m_stoppingTethers;
+    TetherFactory m_makeTether;
     std::unique_ptr<FTPReceiver> m_receiver;
     // Counts the receivers started and stopped; a report carries the count of its receiver.
     quint64 m_receiverRun = 0;

@@ -110,7 +110,18 @@ void TetherController::start()
     }
     m_stopping = false;
     const int generation = ++m_generation;
-    m_worker = std::thread([this, generation] { run(generation); });
+    m_started = generation;
+    m_worker = std::thread([this, generation] {
+        run(generation);
+        // Posted last, so after every report of the run.
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation] {
+                if (generation == m_started)
+                    Q_EMIT finished();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void TetherController::stop()
@@ -262,11 +273,7 @@ void TetherController::download(
         report(generation, downloadFailedText(*name, systemErrorText(EEXIST)));
         return;
     }
+    // Reported even when stop() came meanwhile: the file is in the folder.
     QMetaObject::invokeMethod(
-        this,
-        [this, generation, path = *placed] {
-            if (generation == m_generation)
-                Q_EMIT fileArrived(path);
-        },
-        Qt::QueuedConnection);
+        this, [this, path = *placed] { Q_EMIT fileArrived(path); }, Qt::QueuedConnection);
 }

@@ -18,8 +18,9 @@ struct CameraEvent;
 // Reception of the images a camera connected by cable sends while the photographer shoots. A
 // worker thread of its own looks for a camera, opens a session with the first one found and, once
 // the camera has listed what its card already holds, downloads every file the camera announces
-// from then on into the destination folder. What happens arrives through the two signals, on the
-// thread that created the controller.
+// from then on into the destination folder. What happens arrives through the signals, on the
+// thread that created the controller. stop() ends the status texts at once; a download the
+// worker was finishing is still reported, and finished() follows once the worker has ended.
 class TetherController final : public QObject
 {
     Q_OBJECT
@@ -38,8 +39,11 @@ public:
 
     // Starts looking for a camera.
     void start();
-    // Closes the camera's session and ends the search; returns promptly.
+    // Closes the camera's session and ends the search; returns promptly. No download starts
+    // after it.
     void stop();
+    // A worker was started and not yet waited for (it may have ended after stop()).
+    bool hasWorker() const { return m_worker.joinable(); }
 
     // The name under which a file the camera calls `cameraName` is saved: its last component,
     // with characters a file name may not hold replaced by "_" and leading dots and blanks
@@ -50,8 +54,10 @@ public:
 Q_SIGNALS:
     // A status text for the user.
     void status(const QString &text);
-    // The final path of a downloaded file.
+    // The final path of a downloaded file, also of one that finished after stop().
     void fileArrived(const QString &path);
+    // The worker thread of the run stop() ended has finished: nothing more is reported.
+    void finished();
 
 private:
     // The worker's loop; reports carry `generation` so that those of a stopped run are dropped.
@@ -67,6 +73,8 @@ private:
     const int m_pollIntervalMs;
     // Only on the creating thread.
     int m_generation = 0;
+    // The generation of the latest run started.
+    int m_started = 0;
     std::thread m_worker;
     // Shared with the worker.
     std::atomic<bool> m_stopping = false;

@@ -376,4 +376,22 @@ TEST_F(CameraSheetTest, ThePillShowsReceptionAndOpensTheWindow)
     EXPECT_TRUE(pill.isHidden());
 }
 
+TEST_F(CameraSheetTest, ThePillsSymbolIsAsTallAsItsCount)
+{
+    m_hub.setDestination(m_a);
+    CameraPill pill(m_state, &m_hub);
+    m_hub.setUsbOn(true);
+    ASSERT_FALSE(pill.isHidden());
+    QFont count = pill.font();
+    count.setPointSizeF(12);
+    count.setWeight(QFont::DemiBold);
+    const QFontMetrics metrics(count);
+    const int symbol = SymbolDrawing::pixels(12);
+    // Padded 10 at the sides and 6 above and below: the 7-point dot, the symbol and the count
+    // (0, shown all the same), 6 apart.
+    EXPECT_EQ(pill.sizeHint().width(),
+        10 + 7 + 6 + symbol + 6 + metrics.horizontalAdvance(QStringLiteral("0")) + 10);
+    EXPECT_EQ(pill.sizeHint().height(), std::max(symbol, metrics.height()) + 2 * 6);
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "model/CoreState.h"
 #include "model/SheetKind.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/colors/SystemColors.h"
 #include "platform/workspace/Workspace.h"
 #include "tether/CameraHub.h"
@@ -19,13 +20,18 @@ constexpr int kPaddingX = 10;
 constexpr int kPaddingY = 6;
 constexpr int kSpacing = 6;
 constexpr int kDot = 7;
-constexpr int kSymbol = 14;
 
 QColor green(qreal alpha = 1)
 {
     QColor color = SystemColors::green();
     color.setAlphaF(alpha);
     return color;
+}
+
+// The symbol as tall as the count's 12 points.
+int symbolSide()
+{
+    return SymbolDrawing::pixels(12);
 }
 
 } // namespace
@@ -73,8 +79,8 @@ QSize CameraPill::sizeHint() const
 {
     const QFontMetrics metrics(countFont());
     const int count = metrics.horizontalAdvance(QString::number(m_hub.received()));
-    const int height = std::max({ kDot, kSymbol, metrics.height() });
-    return QSize(kPaddingX + kDot + kSpacing + kSymbol + kSpacing + count + kPaddingX,
+    const int height = std::max({ kDot, symbolSide(), metrics.height() });
+    return QSize(kPaddingX + kDot + kSpacing + symbolSide() + kSpacing + count + kPaddingX,
         height + 2 * kPaddingY);
 }
 
@@ -107,9 +113,9 @@ void CameraPill::paintEvent(QPaintEvent *)
     painter.setBrush(green());
     painter.drawEllipse(QRectF(x, middle - kDot / 2.0, kDot, kDot));
     x += kDot + kSpacing;
-    painter.drawPixmap(QPointF(x, middle - kSymbol / 2.0),
-        Symbol::pixmap(symbol(), Qt::white, kSymbol, devicePixelRatioF()));
-    x += kSymbol + kSpacing;
+    painter.drawPixmap(QPointF(x, middle - symbolSide() / 2.0),
+        Symbol::pixmap(symbol(), Qt::white, symbolSide(), devicePixelRatioF()));
+    x += symbolSide() + kSpacing;
     painter.setPen(Qt::white);
     painter.setFont(countFont());
     painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter,
