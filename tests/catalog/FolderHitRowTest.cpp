@@ -4,7 +4,9 @@
 #include "catalog/ui/FolderHitRow.h"
 
 #include "CatalogTestSupport.h"
+#include "views/common/EqualDigits.h"
 
+#include <QApplication>
 #include <QEnterEvent>
 #include <QFontInfo>
 #include <QLabel>
@@ -57,9 +59,13 @@ TEST(FolderHitRow, OnlineRowsOpenAndRevealOfflineOnesDoNot)
         EXPECT_EQ(row.iconName(), test.icon);
         EXPECT_EQ(row.offlineLabel()->isVisibleTo(&row), !test.hit.online);
         EXPECT_EQ(row.countLabel()->text(), FolderHitRow::photoCountText(test.hit.photos));
-        // The count in the row's small size, in digits of one width.
-        EXPECT_TRUE(QFontInfo(row.countLabel()->font()).fixedPitch());
-        EXPECT_EQ(row.countLabel()->font().pointSizeF(), 11);
+        // The count in the row's small size, in the UI font, whose digits are of one width.
+        const QFont countFont = row.countLabel()->font();
+        EXPECT_EQ(QFontInfo(countFont).family(), QFontInfo(QApplication::font()).family());
+        EXPECT_FALSE(QFontInfo(countFont).fixedPitch());
+        EXPECT_TRUE(EqualDigits::holds(countFont));
+        EXPECT_EQ(countFont.pointSizeF(), 11);
+        EXPECT_EQ(countFont.weight(), QFont::Normal);
 
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
         QCoreApplication::sendEvent(&row, &enter);

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "views/common/EqualDigits.h"
 #include "views/common/LabelLook.h"
 #include "views/common/SmallControl.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QWidget>
@@ -26,4 +29,14 @@ inline void expectCaption(const QFont &font, const QString &what)
     SCOPED_TRACE(what.toStdString());
     EXPECT_EQ(font.pixelSize(), -1);
     EXPECT_DOUBLE_EQ(font.pointSizeF(), captionFont(font).pointSizeF());
+}
+
+// A count or value in the desktop's UI font, whose digits are of one width; not the fixed-pitch
+// face.
+inline void expectEqualDigitsInUiFont(const QFont &font, const QString &what)
+{
+    SCOPED_TRACE(what.toStdString());
+    EXPECT_EQ(QFontInfo(font).family(), QFontInfo(QApplication::font()).family());
+    EXPECT_FALSE(QFontInfo(font).fixedPitch());
+    EXPECT_TRUE(EqualDigits::holds(font));
 }

@@ -17,6 +17,7 @@
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/EqualDigits.h"
 #include "views/common/PlainText.h"
 #include "imaging/ImageBox.h"
 #include "imaging/ImagePipeline.h"
@@ -103,8 +104,8 @@ TEST(StripThumb, OfflineCellsAreFadedAndTheDragBadgeCounts)
     EXPECT_GT(three.pixelColor(three.width() - 5, 12).alpha(), 0);
 }
 
-// The capture time under a cell is written in digits of one width: a time of colons takes as
-// much room as one of digits, so it starts as far from the cell's trailing edge.
+// The capture time under a cell is written in digits of one width: any time takes as much room
+// as another, so it starts as far from the cell's trailing edge.
 TEST(StripThumb, TheCaptionTimeHasDigitsOfOneWidth)
 {
     const auto timeStart = [](const QString &time) {
@@ -124,12 +125,53 @@ TEST(StripThumb, TheCaptionTimeHasDigitsOfOneWidth)
         }
         return left;
     };
-    const int colons = timeStart(QStringLiteral("::::::::"));
-    const int zeros = timeStart(QStringLiteral("00000000"));
+    const int zeros = timeStart(QStringLiteral("00:00:00"));
     ASSERT_LT(zeros, StripThumb::kCell.width());
-    ASSERT_LT(colons, StripThumb::kCell.width());
-    // Only the glyphs' own side bearings differ.
-    EXPECT_LE(std::abs(colons - zeros), 3);
+    for (const QString &time : { QStringLiteral("11:11:11"), QStringLiteral("12:34:56"),
+             QStringLiteral("23:59:58") }) {
+        SCOPED_TRACE(time.toStdString());
+        const int start = timeStart(time);
+        ASSERT_LT(start, StripThumb::kCell.width());
+        // Only the glyphs' own side bearings differ.
+        EXPECT_LE(std::abs(start - zeros), 3);
+    }
+}
+
+// The capture time is the desktop's UI font at 10 points, in the secondary grey, against the
+// cell's trailing edge: the caption drawn by the cell is the same text drawn in that font.
+TEST(StripThumb, TheCaptionTimeIsInTheUiFont)
+{
+    const QString time = QStringLiteral("12:34:56");
+    QFont ui = QApplication::font();
+    ui.setPointSizeF(10);
+    ASSERT_TRUE(EqualDigits::holds(ui));
+    const auto blank = [] {
+        QImage canvas(StripThumb::kCell, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::black);
+        return canvas;
+    };
+    QImage drawn = blank();
+    {
+        QPainter painter(&drawn);
+        StripThumb::Cell cell;
+        cell.time = time;
+        StripThumb::paint(painter, { 0, 0 }, cell, nullptr);
+    }
+    QImage expected = blank();
+    {
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setFont(ui);
+        painter.setPen(QColor(160, 160, 160));
+        const QRectF caption(0, StripThumb::kThumb.height() + 3, StripThumb::kCell.width(),
+            QFontMetricsF(ui).height());
+        painter.drawText(caption, Qt::AlignRight | Qt::AlignVCenter, time);
+    }
+    const int top = StripThumb::kThumb.height() + 1;
+    const QRect captionArea(0, top, StripThumb::kCell.width(), StripThumb::kCell.height() - top);
+    const QImage expectedCaption = expected.copy(captionArea);
+    ASSERT_NE(expectedCaption, blank().copy(captionArea)); // the time is drawn at all
+    EXPECT_EQ(drawn.copy(captionArea), expectedCaption);
 }
 
 // The drag badge is the 96 × 72 picture padded by 8 points on every edge; the count's capsule
@@ -633,10 +675,10 @@ TEST_F(GeoSheetViewTest, APinOpensTheCardAndItsButtonsAct)
     sheet.openCluster(sheet.derived().locatedClusters.first());
     EXPECT_TRUE(m_view->card()->isVisible());
     EXPECT_EQ(m_view->card()->placeLine(), "43.00000, -8.00000");
-    // The coordinates are written in digits of one width.
-    EXPECT_TRUE(
-        QFontInfo(m_view->card()->findChild<QWidget *>(QStringLiteral("clusterPlace"))->font())
-            .fixedPitch());
+    // The coordinates are written in the card's own font, whose digits are of one width.
+    expectEqualDigitsInUiFont(
+        m_view->card()->findChild<QWidget *>(QStringLiteral("clusterPlace"))->font(),
+        QStringLiteral("cluster card's coordinates"));
     const auto button = [&](const QString &text) {
         for (QPushButton *b : m_view->card()->findChildren<QPushButton *>()) {
             if (b->text() == text)

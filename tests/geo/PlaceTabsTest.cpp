@@ -116,7 +116,7 @@ TEST_F(PlaceTab, TheChosenPointIsWrittenAtItsPointSizes)
         EXPECT_DOUBLE_EQ(c.label->font().pointSizeF(), c.points);
         EXPECT_EQ(c.label->font().weight() == QFont::DemiBold, c.semibold);
     }
-    EXPECT_TRUE(QFontInfo(tab().pointCoordinate()->font()).fixedPitch());
+    expectEqualDigitsInUiFont(tab().pointCoordinate()->font(), tab().pointCoordinate()->text());
     EXPECT_EQ(tab().pointCoordinate()->palette().color(QPalette::WindowText), secondaryTextColor());
 }
 
@@ -153,8 +153,8 @@ TEST_F(PlaceTab, SecondaryLinesAreInTheCaptionSize)
         expectCaption(font, text);
     for (const QLabel *grey : std::initializer_list<const QLabel *> { also, tab().lockedLine(), rowTexts[1] })
         EXPECT_EQ(grey->palette().color(QPalette::WindowText), secondaryTextColor());
-    // The coordinate keeps its digits of one width.
-    EXPECT_TRUE(QFontInfo(rowTexts[1]->font()).fixedPitch());
+    // The coordinate keeps its digits of one width, in the UI font.
+    expectEqualDigitsInUiFont(rowTexts[1]->font(), rowTexts[1]->text());
 }
 
 TEST_F(PlaceTab, ThePlaceButtonIsProminent)

@@ -318,6 +318,51 @@ TEST_F(RouteTab, TheClockStepsAreSmallControlsAndTrackDetailsACaption)
     EXPECT_EQ(details->palette().color(QPalette::WindowText), secondaryTextColor());
 }
 
+// The clock correction and the ends of the timeline are values that change in place: the UI
+// font, whose digits are of one width, at the label's size (the timeline's line at 10 points).
+TEST_F(RouteTab, TheClockAndTimelineValuesAreInTheUiFontWithDigitsOfOneWidth)
+{
+    m_dialog->resize(m_view->size());
+    m_dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog));
+    sheet().tab = GeoTab::route;
+    sheet().tracks = { GeoSheet::readTrackFiles({ m_dir.write(QStringLiteral("r.gpx"), gpxTrack(3)) }) };
+    sheet().shiftSec = -75;
+    sheet().update();
+    ASSERT_FALSE(tab().clockSection()->isHidden());
+    const auto labelled = [](const QWidget *in, const QString &text) -> const QLabel * {
+        for (const QLabel *label : in->findChildren<QLabel *>()) {
+            if (label->text() == text)
+                return label;
+        }
+        return nullptr;
+    };
+    const QLabel *clockTitle = labelled(tab().clockSection(), QStringLiteral("Corrección del reloj"));
+    ASSERT_NE(clockTitle, nullptr);
+    const RouteTimeline *timeline = tab().timeline();
+    struct Case {
+        const QLabel *label;
+        qreal points;
+        bool digits;
+    };
+    const Case cases[] = {
+        { tab().shiftLabel(), clockTitle->font().pointSizeF(), true },
+        { labelled(timeline, timeline->loText()), 10, true },
+        { labelled(timeline, timeline->hiText()), 10, true },
+        { labelled(timeline, timeline->countLine()), 10, false },
+    };
+    for (const Case &c : cases) {
+        ASSERT_NE(c.label, nullptr);
+        SCOPED_TRACE(c.label->text().toStdString());
+        EXPECT_EQ(c.label->font().pixelSize(), -1);
+        EXPECT_DOUBLE_EQ(c.label->font().pointSizeF(), c.points);
+        EXPECT_EQ(c.label->font().weight(), QFont::Normal);
+        if (c.digits)
+            expectEqualDigitsInUiFont(c.label->font(), c.label->text());
+    }
+    EXPECT_EQ(tab().shiftLabel()->text(), QStringLiteral("−1 min 15 s"));
+}
+
 TEST_F(RouteTab, ThePhotoRouteSwitch)
 {
     m_dialog->show();

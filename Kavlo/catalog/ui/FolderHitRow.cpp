@@ -4,11 +4,11 @@
 #include "settings/Palette.h"
 #include "views/common/Accent.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/EqualDigits.h"
 #include "views/common/LabelLook.h"
 #include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -101,9 +101,7 @@ FolderHitRow::FolderHitRow(const FolderHit &hit, bool compact, std::function<voi
 
     m_count = plainLabel(photoCountText(hit.photos), this);
     // Digits of one width, so that the counts of the rows line up.
-    QFont digits = small;
-    digits.setFamilies(QFontDatabase::systemFont(QFontDatabase::FixedFont).families());
-    m_count->setFont(digits);
+    m_count->setFont(EqualDigits::font(small));
     m_count->setStyleSheet(QStringLiteral("color: %1").arg(secondaryColor().name(QColor::HexArgb)));
     m_count->setVisible(!m_count->text().isEmpty());
     row->addWidget(m_count);

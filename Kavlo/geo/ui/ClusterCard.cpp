@@ -10,6 +10,7 @@
 #include "views/common/ControlColors.h"
 #include "views/common/DialogButtons.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/EqualDigits.h"
 #include "views/common/LabelLook.h"
 #include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
@@ -268,10 +269,7 @@ void ClusterCard::refresh()
     }
     m_place->setText(m_placeName ? *m_placeName : centre ? coordinateText(*centre) : QString());
     // Coordinates in digits of one width, a place name in the card's own font.
-    QFont placeFont = font();
-    if (!m_placeName)
-        placeFont.setFamily(QStringLiteral("monospace"));
-    m_place->setFont(placeFont);
+    m_place->setFont(m_placeName ? font() : EqualDigits::font(font()));
     if (photos != m_photos) {
         m_photos = photos;
         m_row = new ThumbRow(m_sheet, m_thumbs, photos, m_scroll);

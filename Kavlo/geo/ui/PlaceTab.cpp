@@ -11,6 +11,7 @@
 #include "views/common/Accent.h"
 #include "views/common/DialogButtons.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/EqualDigits.h"
 #include "views/common/LabelLook.h"
 #include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
@@ -186,9 +187,7 @@ PlaceTab::PlaceTab(GeoSheet &sheet, CoreState &state, QWidget *parent)
     texts->addWidget(m_name);
     m_coordinate = plainLabel(QString(), m_point, 11.5);
     GeoForm::setColor(m_coordinate, secondaryTextColor());
-    QFont digits = m_coordinate->font();
-    digits.setFamily(QStringLiteral("monospace"));
-    m_coordinate->setFont(digits);
+    m_coordinate->setFont(EqualDigits::font(m_coordinate->font()));
     m_coordinate->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     texts->addWidget(m_coordinate);
     pointLines->addLayout(texts);

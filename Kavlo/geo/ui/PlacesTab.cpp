@@ -9,6 +9,7 @@
 #include "settings/ui/Hint.h"
 #include "settings/ui/SettingsHeader.h"
 #include "settings/ui/SSection.h"
+#include "views/common/EqualDigits.h"
 #include "views/common/Symbol.h"
 
 #include <QHBoxLayout>
@@ -100,9 +101,7 @@ void PlacesTab::rebuildPlaces()
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         texts->addWidget(name);
         QLabel *coordinate = GeoForm::caption(coordinateText({place.lat, place.lon}), buttons.select);
-        QFont digits = coordinate->font();
-        digits.setFamily(QStringLiteral("monospace"));
-        coordinate->setFont(digits);
+        coordinate->setFont(EqualDigits::font(coordinate->font()));
         coordinate->setAttribute(Qt::WA_TransparentForMouseEvents);
         texts->addWidget(coordinate);
         buttons.select->setMinimumHeight(texts->sizeHint().height());

@@ -13,6 +13,7 @@
 #include "views/common/BusySpinner.h"
 #include "views/common/DialogButtons.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/EqualDigits.h"
 #include "views/common/SmallControl.h"
 #include "views/common/Symbol.h"
 #include "views/common/WrapCheckBox.h"
@@ -152,9 +153,7 @@ RouteTab::RouteTab(GeoSheet &sheet, CoreState &state, QWidget *parent)
     shiftRow->addWidget(GeoForm::label(QStringLiteral("Corrección del reloj"), clock));
     shiftRow->addStretch(1);
     m_shift = GeoForm::label(QString(), clock);
-    QFont digits = m_shift->font();
-    digits.setFamily(QStringLiteral("monospace"));
-    m_shift->setFont(digits);
+    m_shift->setFont(EqualDigits::font(m_shift->font()));
     shiftRow->addWidget(m_shift);
     clockLines->addLayout(shiftRow);
     // The hour steps and the reset on one line, the minute and second steppers on the next:

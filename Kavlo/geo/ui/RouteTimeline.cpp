@@ -2,6 +2,7 @@
 
 #include "geo/GeoSheet.h"
 #include "views/common/ControlColors.h"
+#include "views/common/EqualDigits.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,9 +34,8 @@ RouteTimeline::RouteTimeline(QWidget *parent)
     column->setSpacing(0);
     auto *labels = new QHBoxLayout;
     QFont small = font();
-    small.setPixelSize(10);
-    QFont digits = small;
-    digits.setFamily(QStringLiteral("monospace"));
+    small.setPointSizeF(10);
+    const QFont digits = EqualDigits::font(small);
     const auto label = [&](const QFont &f) {
         auto *l = new QLabel(this);
         l->setTextFormat(Qt::PlainText);

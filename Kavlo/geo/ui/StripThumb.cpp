@@ -1,6 +1,7 @@
 #include "geo/ui/StripThumb.h"
 
 #include "views/common/Accent.h"
+#include "views/common/EqualDigits.h"
 #include "views/common/SoftShadow.h"
 #include "views/common/Symbol.h"
 
@@ -178,8 +179,7 @@ void StripThumb::paint(QPainter &painter, QPointF origin, const Cell &cell, cons
     const QFontMetricsF metrics(font);
     const QRectF caption(origin.x(), origin.y() + kThumb.height() + 3, kThumb.width(), metrics.height());
     // The time in digits of one width, so that the times of neighbouring cells line up.
-    QFont digits = font;
-    digits.setFamily(QStringLiteral("monospace"));
+    const QFont digits = EqualDigits::font(font);
     const double timeWidth
         = cell.time ? QFontMetricsF(digits).horizontalAdvance(*cell.time) + 4 : 0;
     painter.setPen(QColor(235, 235, 235));
