@@ -7,8 +7,10 @@
 #include "model/AppState.h"
 #include "people/PeopleState.h"
 #include "people/ui/NameField.h"
+#include "views/common/EqualDigits.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
 #include <QFontInfo>
 #include <QLabel>
@@ -61,8 +63,11 @@ TEST_F(PeopleWindowTest, rowCountsAreDrawnInDigitsOfOneWidth)
     for (PeopleRow *shown : sheet->rows()) {
         SCOPED_TRACE(shown->title().toStdString());
         const QFont digits = shown->countFont();
-        EXPECT_TRUE(QFontInfo(digits).fixedPitch());
+        EXPECT_EQ(QFontInfo(digits).family().toStdString(),
+                  QFontInfo(QApplication::font()).family().toStdString());
         EXPECT_EQ(digits.pointSizeF(), 10);
+        EXPECT_EQ(digits.weight(), QApplication::font().weight());
+        EXPECT_TRUE(EqualDigits::holds(digits));
     }
 }
 

@@ -3,8 +3,9 @@
 #include "people/ui/FaceThumb.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
+#include "views/common/EqualDigits.h"
+#include "views/common/LabelLook.h"
 
-#include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -35,11 +36,8 @@ PeopleRow::PeopleRow(const std::optional<QUuid> &person, const QByteArray &pictu
 
 QFont PeopleRow::countFont() const
 {
-    // Digits of one width, so that the counts of the rows line up.
-    QFont digits = font();
-    digits.setPointSizeF(10);
-    digits.setFamilies(QFontDatabase::systemFont(QFontDatabase::FixedFont).families());
-    return digits;
+    // The caption size, in digits of one width so that the counts of the rows line up.
+    return EqualDigits::font(captionFont(font()));
 }
 
 QSize PeopleRow::sizeHint() const
