@@ -235,7 +235,7 @@ void PhotoCommands::fillServers()
     AppState &state = m_state;
     for (const UploadServer &server : servers) {
         item(m_servers, escaped(server.name), QString(),
-            [&state, server] { state.upload().sendToServer(server); });
+            [&state, server] { state.upload().queueUpload(server); });
     }
     if (!servers.isEmpty())
         m_servers->addSeparator();

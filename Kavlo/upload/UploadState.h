@@ -28,8 +28,8 @@ public:
     void openUpload();
     // Queues the photos (default: the selected photos) for the server and says how many joined
     // the queue.
-    void sendToServer(const UploadServer &server,
-                      const std::optional<PhotoList> &photos = std::nullopt);
+    void queueUpload(const UploadServer &server,
+                     const std::optional<PhotoList> &photos = std::nullopt);
     // Hands the photos (default: the selected photos) to the editor (default: the one chosen in
     // the settings).
     void sendToEditor(const std::optional<EditorApp> &editor,

@@ -140,7 +140,7 @@ void UploadState::openUpload()
     m_state.setActiveSheet(SheetKind::upload);
 }
 
-void UploadState::sendToServer(const UploadServer &server, const std::optional<PhotoList> &photos)
+void UploadState::queueUpload(const UploadServer &server, const std::optional<PhotoList> &photos)
 {
     UploadQueue &queue = UploadQueue::shared();
     queue.setState(&m_state.app());

@@ -135,7 +135,7 @@ int uploadCommand(const QStringList &arguments)
     UploadQueue &queue = UploadQueue::shared();
     QEventLoop loop;
     QObject::connect(&queue, &UploadQueue::idle, &loop, &QEventLoop::quit);
-    state.upload().sendToServer(*server, photos);
+    state.upload().queueUpload(*server, photos);
     if (queue.isRunning() || queue.pendingCount() > 0)
         loop.exec();
 

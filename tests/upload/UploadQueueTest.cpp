@@ -397,7 +397,7 @@ TEST(UploadQueueColours, AColourAfterSendingSendsOnToTheBoundServer)
             toasts << state.toast()->message;
     });
     UploadQueue &queue = UploadQueue::shared();
-    state.upload().sendToServer(first, AppState::PhotoList { photo });
+    state.upload().queueUpload(first, AppState::PhotoList { photo });
     ASSERT_TRUE(waitUntilIdle(queue));
     EXPECT_EQ(photo->colorClass(), ColorClass::c5);
     ASSERT_EQ(queue.jobs().size(), 2);

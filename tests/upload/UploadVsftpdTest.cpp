@@ -74,7 +74,7 @@ TEST(UploadVsftpd, EveryPhotoOfASendFromTheWindowReachesADistantFtpsServer)
     queue.clearFinished();
     const QList<int> delays = queue.retryDelays();
     queue.setRetryDelays({ 0, 1, 1, 1 });
-    state.upload().sendToServer(ftps, photos);
+    state.upload().queueUpload(ftps, photos);
     const bool idle = waitForQueue(queue, 300000);
     queue.setRetryDelays(delays);
     ASSERT_TRUE(idle);

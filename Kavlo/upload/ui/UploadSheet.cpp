@@ -497,5 +497,5 @@ void UploadSheet::send(int index)
     const UploadServer server = servers.at(index);
     if (m_dialog)
         m_dialog->accept();
-    m_state.upload().sendToServer(server, photos);
+    m_state.upload().queueUpload(server, photos);
 }

@@ -127,7 +127,7 @@ QMenu *PhotoContextMenu::make(AppState &state, const std::shared_ptr<Photo> &pho
     const QList<UploadServer> &servers = UploadStore::shared().servers();
     for (const UploadServer &server : servers) {
         addCall(*ftp, PlainText::menuText(server.name), state,
-            [s, server, chosen] { s->upload().sendToServer(server, chosen); });
+            [s, server, chosen] { s->upload().queueUpload(server, chosen); });
     }
     if (!servers.isEmpty())
         ftp->addSeparator();
