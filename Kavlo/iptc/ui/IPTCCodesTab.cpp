@@ -280,11 +280,11 @@ QWidget *IPTCCodesTab::makeEmptyState()
     text->setAlignment(Qt::AlignCenter);
     setTextColor(text, secondaryTextColor());
     stack->addWidget(text);
-    auto *explanation = label(QStringLiteral("En cualquier campo, escribe #7 (o \\7\\) y Kavlo "
-                                             "pone el texto del código 7:\n«")
+    auto *explanation = captionLabel(QStringLiteral("En cualquier campo, escribe #7 (o \\7\\) y "
+                                                    "Kavlo pone el texto del código 7:\n«")
             + examplePerson()
             + QStringLiteral("». Usa letras para distinguir equipos: #l7, #b7…"),
-        11, empty);
+        empty);
     explanation->setAlignment(Qt::AlignCenter);
     setTextColor(explanation, tertiaryTextColor());
     stack->addWidget(explanation);

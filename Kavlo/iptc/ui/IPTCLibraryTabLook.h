@@ -34,6 +34,15 @@ inline QLabel *label(const QString &text, double points, QWidget *parent)
     return made;
 }
 
+// A hint or note in the caption font, shown as plain text.
+inline QLabel *captionLabel(const QString &text, QWidget *parent)
+{
+    auto *made = new QLabel(text, parent);
+    made->setTextFormat(Qt::PlainText);
+    made->setFont(captionFont(made->font()));
+    return made;
+}
+
 inline QToolButton *symbolButton(const QString &symbol, const QString &help, QWidget *parent)
 {
     auto *button = new QToolButton(parent);

@@ -258,10 +258,11 @@ QWidget *IPTCTemplatesTab::makeEmptyState()
     text->setAlignment(Qt::AlignCenter);
     setTextColor(text, secondaryTextColor());
     stack->addWidget(text);
-    auto *example = label(QStringLiteral("Ejemplo: una por equipo o competición, con autor, "
-                                         "copyright, lugar, evento y palabras clave.\nUsa "
-                                         "variables como {fecha} o códigos como #7 en el pie."),
-        11, empty);
+    auto *example = captionLabel(QStringLiteral("Ejemplo: una por equipo o competición, con "
+                                                "autor, copyright, lugar, evento y palabras "
+                                                "clave.\nUsa variables como {fecha} o códigos "
+                                                "como #7 en el pie."),
+        empty);
     example->setAlignment(Qt::AlignCenter);
     setTextColor(example, tertiaryTextColor());
     stack->addWidget(example);
@@ -400,9 +401,10 @@ QWidget *IPTCTemplatesTab::makeForm(const QUuid &id, QWidget *parent)
                 card->content()->addWidget(choice);
             }
             if (plan.keys.contains(IPTCKey::jobId)) {
-                m_note = label(QStringLiteral("Solo se aplican los campos rellenos: los vacíos "
-                                              "no tocan lo que ya tenga cada imagen."),
-                    11, card);
+                m_note = captionLabel(QStringLiteral("Solo se aplican los campos rellenos: "
+                                                     "los vacíos no tocan lo que ya tenga "
+                                                     "cada imagen."),
+                    card);
                 m_note->setWordWrap(true);
                 setTextColor(m_note, secondaryTextColor());
                 card->content()->addWidget(m_note);
