@@ -14,13 +14,13 @@
 #include "views/common/BusySpinner.h"
 #include "views/common/DialogButtons.h"
 #include "views/common/Divider.h"
+#include "views/common/EqualDigits.h"
 #include "views/common/LabelLook.h"
 #include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
 
 #include <QDialog>
 #include <QFileDialog>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QFutureWatcher>
 #include <QGuiApplication>
@@ -538,7 +538,7 @@ QWidget *ContactSheetView::makePreviewColumn()
     connect(m_previous, &QToolButton::clicked, this, &ContactSheetView::previousPage);
     m_pageText = new QLabel(pager);
     m_pageText->setObjectName(QStringLiteral("contactPageText"));
-    m_pageText->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_pageText->setFont(EqualDigits::font(m_pageText->font()));
     m_next = new QToolButton(pager);
     m_next->setObjectName(QStringLiteral("contactNextPage"));
     m_next->setAutoRaise(true);
