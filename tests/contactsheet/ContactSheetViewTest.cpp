@@ -2,6 +2,7 @@
 
 #include "contactsheet/ContactSheetViewSupport.h"
 #include "model/ThumbField.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "views/common/BusySpinner.h"
 #include "views/common/EqualDigits.h"
 #include "views/common/SegmentedPicker.h"
@@ -635,4 +636,15 @@ TEST(ContactSheetView, NumbersAreInTheUIFontWithDigitsOfEqualWidth)
         EXPECT_EQ(label->font().weight(), QApplication::font().weight());
         EXPECT_TRUE(EqualDigits::holds(label->font()));
     }
+}
+
+// The header's symbol stands at the 22 points the design gives it, not at 22 pixels.
+TEST(ContactSheetView, TheHeaderSymbolIsDrawnAt22Points)
+{
+    Sheet sheet(3);
+    ContactSheetView *view = sheet.open();
+    const auto *symbol = view->findChild<QLabel *>(QStringLiteral("contactHeaderSymbol"));
+    ASSERT_TRUE(symbol);
+    const int side = SymbolDrawing::pixels(22);
+    EXPECT_EQ(symbol->pixmap().deviceIndependentSize(), QSizeF(side, side));
 }

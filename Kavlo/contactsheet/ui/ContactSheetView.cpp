@@ -6,6 +6,7 @@
 #include "marks/IPTCData.h"
 #include "model/CoreState.h"
 #include "model/Photo.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/workspace/Workspace.h"
 #include "settings/ui/HelpButton.h"
@@ -422,8 +423,10 @@ QWidget *ContactSheetView::makeHeader()
     row->setContentsMargins(20, 14, 20, 14);
     row->setSpacing(12);
     auto *symbol = new QLabel(header);
-    symbol->setPixmap(
-        Symbol::pixmap(QStringLiteral("doc.richtext"), accentColor(), 22, devicePixelRatioF()));
+    symbol->setObjectName(QStringLiteral("contactHeaderSymbol"));
+    // At the 22 points of the text it stands for.
+    symbol->setPixmap(Symbol::pixmap(QStringLiteral("doc.richtext"), accentColor(),
+        SymbolDrawing::pixels(22), devicePixelRatioF()));
     row->addWidget(symbol);
     auto *titles = new QWidget(header);
     auto *titleColumn = new QVBoxLayout(titles);
