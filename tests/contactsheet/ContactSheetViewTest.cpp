@@ -2,7 +2,9 @@
 
 #include "contactsheet/ContactSheetViewSupport.h"
 #include "model/ThumbField.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "views/common/BusySpinner.h"
+#include "views/common/EqualDigits.h"
 #include "views/common/SegmentedPicker.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +12,12 @@
 #include <algorithm>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -613,4 +617,34 @@ TEST(ContactSheetView, PagerClampsAndResets)
         emptyView->findChild<QToolButton *>(QStringLiteral("contactPreviousPage"))->isEnabled());
     EXPECT_FALSE(
         emptyView->findChild<QToolButton *>(QStringLiteral("contactNextPage"))->isEnabled());
+}
+
+// The page count and the watermark's opacity stand in the UI font, whose digits are of one
+// width: a changing number does not move the text beside it.
+TEST(ContactSheetView, NumbersAreInTheUIFontWithDigitsOfEqualWidth)
+{
+    Sheet sheet(30);
+    ContactSheetView *view = sheet.open();
+    const QFontInfo ui(QApplication::font());
+    for (const char *name : { "contactPageText", "contactOpacityLabel" }) {
+        SCOPED_TRACE(name);
+        const auto *label = view->findChild<QLabel *>(QString::fromLatin1(name));
+        ASSERT_TRUE(label);
+        EXPECT_EQ(QFontInfo(label->font()).family(), ui.family());
+        EXPECT_FALSE(QFontInfo(label->font()).fixedPitch());
+        EXPECT_DOUBLE_EQ(label->font().pointSizeF(), QApplication::font().pointSizeF());
+        EXPECT_EQ(label->font().weight(), QApplication::font().weight());
+        EXPECT_TRUE(EqualDigits::holds(label->font()));
+    }
+}
+
+// The header's symbol stands at the 22 points the design gives it, not at 22 pixels.
+TEST(ContactSheetView, TheHeaderSymbolIsDrawnAt22Points)
+{
+    Sheet sheet(3);
+    ContactSheetView *view = sheet.open();
+    const auto *symbol = view->findChild<QLabel *>(QStringLiteral("contactHeaderSymbol"));
+    ASSERT_TRUE(symbol);
+    const int side = SymbolDrawing::pixels(22);
+    EXPECT_EQ(symbol->pixmap().deviceIndependentSize(), QSizeF(side, side));
 }

@@ -22,6 +22,7 @@
 #include "platform/prefs/Preferences.h"
 #include "settings/Palette.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/EqualDigits.h"
 #include "views/common/SegmentedPicker.h"
 
 #include <QAbstractButton>
@@ -435,6 +436,44 @@ TEST_F(ExportSheetWidget, TheWatermarkRowsAndThePositionGrid)
         QCoreApplication::processEvents();
         EXPECT_EQ(model().settings().wmPosition, WMPosition::top);
         EXPECT_EQ(filled(), QList<int>({ 1 }));
+    }
+}
+
+// The quality and the watermark's values stand in the UI font, whose digits are of one width:
+// a changing value does not move its text.
+TEST_F(ExportSheetWidget, TheValueTextsAreInTheUIFontWithDigitsOfEqualWidth)
+{
+    open();
+    model().edit([](ExportSettings &s) {
+        s.format = ExportFormat::jpeg;
+        s.wmKind = WatermarkKind::text;
+    });
+    QCoreApplication::processEvents();
+    const ExportSettings &s = model().settings();
+    const struct
+    {
+        QString row;
+        QString text;
+    } values[] = { { QStringLiteral("Calidad"), QString::number(s.quality) },
+        { QStringLiteral("Tamaño"), QStringLiteral("4 %") },
+        { QStringLiteral("Opacidad"), QStringLiteral("60 %") },
+        { QStringLiteral("Margen"), QStringLiteral("3.0 %") } };
+    const QFontInfo ui(QApplication::font());
+    for (const auto &value : values) {
+        SCOPED_TRACE(value.row.toStdString());
+        QWidget *row = rowWithLabel(value.row);
+        ASSERT_TRUE(row);
+        QLabel *shown = nullptr;
+        for (QLabel *label : row->findChildren<QLabel *>()) {
+            if (label->text() == value.text)
+                shown = label;
+        }
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(QFontInfo(shown->font()).family(), ui.family());
+        EXPECT_FALSE(QFontInfo(shown->font()).fixedPitch());
+        EXPECT_DOUBLE_EQ(shown->font().pointSizeF(), QApplication::font().pointSizeF());
+        EXPECT_EQ(shown->font().weight(), QApplication::font().weight());
+        EXPECT_TRUE(EqualDigits::holds(shown->font()));
     }
 }
 

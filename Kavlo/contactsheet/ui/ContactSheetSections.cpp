@@ -8,6 +8,7 @@
 #include "model/ThumbField.h"
 #include "settings/ui/Hint.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/EqualDigits.h"
 #include "views/common/LabelLook.h"
 #include "views/common/PlainText.h"
 #include "views/common/SegmentedPicker.h"
@@ -19,7 +20,6 @@
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -447,7 +447,7 @@ QWidget *ContactSheetView::watermarkSection()
     percent->setObjectName(QStringLiteral("contactOpacityLabel"));
     percent->setFixedWidth(44);
     percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    percent->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    percent->setFont(EqualDigits::font(percent->font()));
     opacityLayout->addWidget(opacity, 1);
     opacityLayout->addWidget(percent);
     connect(opacity, &QSlider::valueChanged, this,

@@ -6,6 +6,7 @@
 #include "marks/IPTCData.h"
 #include "model/CoreState.h"
 #include "model/Photo.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/workspace/Workspace.h"
 #include "settings/ui/HelpButton.h"
@@ -14,13 +15,13 @@
 #include "views/common/BusySpinner.h"
 #include "views/common/DialogButtons.h"
 #include "views/common/Divider.h"
+#include "views/common/EqualDigits.h"
 #include "views/common/LabelLook.h"
 #include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
 
 #include <QDialog>
 #include <QFileDialog>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QFutureWatcher>
 #include <QGuiApplication>
@@ -422,8 +423,10 @@ QWidget *ContactSheetView::makeHeader()
     row->setContentsMargins(20, 14, 20, 14);
     row->setSpacing(12);
     auto *symbol = new QLabel(header);
-    symbol->setPixmap(
-        Symbol::pixmap(QStringLiteral("doc.richtext"), accentColor(), 22, devicePixelRatioF()));
+    symbol->setObjectName(QStringLiteral("contactHeaderSymbol"));
+    // At the 22 points of the text it stands for.
+    symbol->setPixmap(Symbol::pixmap(QStringLiteral("doc.richtext"), accentColor(),
+        SymbolDrawing::pixels(22), devicePixelRatioF()));
     row->addWidget(symbol);
     auto *titles = new QWidget(header);
     auto *titleColumn = new QVBoxLayout(titles);
@@ -538,7 +541,7 @@ QWidget *ContactSheetView::makePreviewColumn()
     connect(m_previous, &QToolButton::clicked, this, &ContactSheetView::previousPage);
     m_pageText = new QLabel(pager);
     m_pageText->setObjectName(QStringLiteral("contactPageText"));
-    m_pageText->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_pageText->setFont(EqualDigits::font(m_pageText->font()));
     m_next = new QToolButton(pager);
     m_next->setObjectName(QStringLiteral("contactNextPage"));
     m_next->setAutoRaise(true);

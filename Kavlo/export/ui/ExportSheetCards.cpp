@@ -12,6 +12,7 @@
 #include "navigation/FolderPath.h"
 #include "settings/Palette.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/EqualDigits.h"
 #include "views/common/SegmentedPicker.h"
 #include "views/common/Symbol.h"
 
@@ -20,7 +21,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGraphicsOpacityEffect>
@@ -74,10 +74,7 @@ QSlider *slider(int minimum, int maximum, QWidget *parent)
 QLabel *valueText(int width, QWidget *parent)
 {
     QLabel *label = plainLabel(QString(), parent);
-    // Digits of equal width.
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(label->font().pointSizeF());
-    label->setFont(font);
+    label->setFont(EqualDigits::font(label->font()));
     label->setFixedWidth(width);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
