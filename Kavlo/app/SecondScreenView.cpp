@@ -8,6 +8,7 @@
 #include "model/CoreState.h"
 #include "model/Photo.h"
 #include "platform/colors/SystemColors.h"
+#include "views/common/EqualDigits.h"
 #include "views/preview/VideoPreview.h"
 
 #include <QFutureWatcher>
@@ -144,13 +145,7 @@ private:
         name.setWeight(QFont::Medium);
         return name;
     }
-    QFont digitsFont() const
-    {
-        QFont digits = plainFont();
-        digits.setStyleHint(QFont::Monospace);
-        digits.setFamily(QStringLiteral("monospace"));
-        return digits;
-    }
+    QFont digitsFont() const { return EqualDigits::font(plainFont()); }
     // The widths of the parts shown, in their order.
     QList<int> widths() const
     {

@@ -13,10 +13,13 @@
 #include "imaging/ImagePipeline.h"
 #include "model/Appearance.h"
 #include "model/Photo.h"
+#include "views/common/EqualDigits.h"
 #include "views/preview/VideoPreview.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QFutureWatcher>
 #include <QApplication>
 #include <QGuiApplication>
@@ -221,6 +224,34 @@ TEST_F(MenuTest, TheViewFollowsTheCurrentPhotoAndItsMarks)
     ASSERT_TRUE(waitForImage(
         view, [upright](const QImage &image) { return image.size() == upright.transposed(); }));
     EXPECT_FALSE(view.showsVideo());
+}
+
+// The position is in the UI font at 13 points, like the name beside it, and its digits are of one
+// width: the bar is as wide as its name and position in those fonts, 10 points apart, with 14
+// points on either side.
+TEST_F(MenuTest, TheBarWritesThePositionInTheUIFontWithDigitsOfOneWidth)
+{
+    QStringList names;
+    for (int i = 1; i <= 10; ++i)
+        names.append(QStringLiteral("%1.jpg").arg(i));
+    ASSERT_TRUE(load(folder(QStringLiteral("ten"), names)));
+    SecondScreenView view(*m_state);
+    QFont digits = view.infoBar()->font();
+    EXPECT_EQ(QFontInfo(digits).family(), QFontInfo(QApplication::font()).family());
+    digits.setPointSizeF(13);
+    QFont name = digits;
+    name.setWeight(QFont::Medium);
+    EXPECT_TRUE(EqualDigits::holds(digits));
+
+    for (const int index : { 0, 9 }) {
+        SCOPED_TRACE(index);
+        m_state->moveCurrent(index, false);
+        ASSERT_TRUE(view.starsText().isEmpty());
+        ASSERT_EQ(view.positionText(), QStringLiteral("%1 / 10").arg(index + 1));
+        EXPECT_EQ(view.infoBar()->sizeHint().width(),
+            14 + QFontMetrics(name).horizontalAdvance(view.nameText()) + 10
+                + QFontMetrics(digits).horizontalAdvance(view.positionText()) + 14);
+    }
 }
 
 TEST_F(MenuTest, TheBarDrawsTheStarsInThePlatformsYellow)

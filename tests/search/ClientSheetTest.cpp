@@ -23,12 +23,15 @@
 #include "search/ui/ClientMatchDelegate.h"
 #include "search/ui/ClientSelectionSheet.h"
 #include "settings/Palette.h"
+#include "views/common/EqualDigits.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -228,10 +231,9 @@ TEST_F(ClientSheetTest, CounterValuesAreSemiboldDigitsOfOneWidth)
         const QFont font = tile->value->font();
         EXPECT_EQ(font.pointSizeF(), 19);
         EXPECT_EQ(font.weight(), QFont::DemiBold);
-        EXPECT_TRUE(QFontInfo(font).fixedPitch()) << tile->value->text().toStdString();
-        const QFontMetricsF metrics(font);
-        EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("1")),
-            metrics.horizontalAdvance(QStringLiteral("8")));
+        EXPECT_EQ(QFontInfo(font).family(), QFontInfo(QApplication::font()).family())
+            << tile->value->text().toStdString();
+        EXPECT_TRUE(EqualDigits::holds(font));
     }
 }
 

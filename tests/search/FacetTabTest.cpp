@@ -13,12 +13,14 @@
 #include "model/PhotoFilter.h"
 #include "platform/prefs/Preferences.h"
 #include "views/common/ControlColors.h"
+#include "views/common/EqualDigits.h"
 
 #include "SearchTestSupport.h"
 #include "support/InkBounds.h"
 #include "support/TempDir.h"
 
-#include <QFontDatabase>
+#include <QApplication>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
@@ -615,8 +617,10 @@ TEST_F(FacetTabTest, TheCountIsDrawnAtTheRowsSizeInDigitsOfOneWidth)
         drawn.fill(Qt::transparent);
         shown->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
 
-        QFont digits = shown->font();
-        digits.setFamilies(QFontDatabase::systemFont(QFontDatabase::FixedFont).families());
+        // The count is drawn in the row's own UI font, whose digits are of one width.
+        const QFont digits = shown->font();
+        EXPECT_EQ(QFontInfo(digits).family(), QFontInfo(QApplication::font()).family());
+        EXPECT_TRUE(EqualDigits::holds(digits));
         QImage expected(shown->size(), QImage::Format_ARGB32_Premultiplied);
         expected.fill(Qt::transparent);
         {

@@ -6,11 +6,15 @@
 #include "PaneTestSupport.h"
 #include "platform/prefs/Preferences.h"
 #include "settings/ui/PreviewSettings.h"
+#include "views/common/EqualDigits.h"
 
 #include "support/TempDir.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
@@ -137,6 +141,22 @@ TEST(PreviewPane, TheCircleSizeRowFollowsTheCircle)
     fixture.preferences.setValue(QStringLiteral("labelCircle"), false);
     EXPECT_FALSE(pane.labelCircleSwitch()->isChecked());
     EXPECT_FALSE(pane.circleSizeRow()->isEnabled());
+}
+
+// The value is in the pane's UI font, whose digits are of one width, and the widest value keeps
+// inside its 46-point frame.
+TEST(PreviewPane, TheValueLabelIsInTheUIFontWithDigitsOfOneWidth)
+{
+    PaneFixture fixture;
+    PreviewSettings pane(fixture.state);
+    const QLabel *label = pane.circleSizeLabel();
+    const QFont font = label->font();
+    EXPECT_EQ(QFontInfo(font).family(), QFontInfo(QApplication::font()).family());
+    EXPECT_DOUBLE_EQ(font.pointSizeF(), pane.labelCircleSwitch()->font().pointSizeF());
+    EXPECT_EQ(font.weight(), QFont::Normal);
+    EXPECT_TRUE(EqualDigits::holds(font));
+    EXPECT_EQ(label->width(), 46);
+    EXPECT_LE(QFontMetrics(font).horizontalAdvance(PreviewSettings::sizeText(200)), 46);
 }
 
 TEST(PreviewPane, TheValueLabelShowsTheWholePartOfTheSize)

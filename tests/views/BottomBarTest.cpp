@@ -19,11 +19,12 @@
 #include "views/bars/ToolGroup.h"
 #include "views/bars/ViewerToolButtons.h"
 #include "views/common/Accent.h"
+#include "views/common/EqualDigits.h"
 #include "views/window/PanelResizer.h"
 #include "views/window/ToastView.h"
 
+#include <QApplication>
 #include <QEnterEvent>
-#include <QFontDatabase>
 #include <QFontInfo>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -350,10 +351,12 @@ TEST_F(BottomTest, ProgressFaceAndCancel)
         EXPECT_EQ(bar.progressTitle()->text(), QStringLiteral("Copiando «<b>fotos</b>»"));
         EXPECT_EQ(bar.progressTitle()->textFormat(), Qt::PlainText);
     }
-    // The counts' digits are all of one width.
-    EXPECT_TRUE(QFontInfo(bar.progressCounts()->font()).fixedPitch());
-    EXPECT_EQ(bar.progressCounts()->font().family(),
-        QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    // The counts are in the row's UI font, whose digits are all of one width.
+    const QFont countsFont = bar.progressCounts()->font();
+    EXPECT_EQ(QFontInfo(countsFont).family(), QFontInfo(QApplication::font()).family());
+    EXPECT_DOUBLE_EQ(countsFont.pointSizeF(), bar.progressTitle()->font().pointSizeF());
+    EXPECT_EQ(countsFont.weight(), QFont::Normal);
+    EXPECT_TRUE(EqualDigits::holds(countsFont));
 
     // Without a flag "Cancelar" does nothing; with one it raises it and leaves the progress.
     click(bar.cancelButton());

@@ -8,6 +8,7 @@
 
 #include "model/BrowseMode.h"
 #include "views/common/BusySpinner.h"
+#include "views/common/EqualDigits.h"
 #include "views/window/EmptyStateView.h"
 
 #include "support/TextFit.h"
@@ -16,6 +17,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QLabel>
 #include <QTest>
 
@@ -40,6 +42,21 @@ TEST_F(ViewsTest, TheSubfolderScanCountsImagesInTheSingularForOne)
         EXPECT_EQ(view.texts(),
             (QStringList { QStringLiteral("Leyendo las subcarpetas…"), QString::fromUtf8(c.text) }));
     }
+    // The count is in the UI font like the line above it, whose digits are of one width.
+    const QLabel *count = nullptr;
+    const QLabel *title = nullptr;
+    for (const QLabel *label : view.findChildren<QLabel *>()) {
+        if (label->text() == QStringLiteral("1.500 imágenes encontradas"))
+            count = label;
+        if (label->text() == QStringLiteral("Leyendo las subcarpetas…"))
+            title = label;
+    }
+    ASSERT_NE(count, nullptr);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(QFontInfo(count->font()).family(), QFontInfo(QApplication::font()).family());
+    EXPECT_DOUBLE_EQ(count->font().pointSizeF(), title->font().pointSizeF());
+    EXPECT_EQ(count->font().weight(), QFont::Normal);
+    EXPECT_TRUE(EqualDigits::holds(count->font()));
     // None found yet: no count.
     m_state->setScanCount(0);
     EXPECT_EQ(view.texts(), QStringList { QStringLiteral("Leyendo las subcarpetas…") });

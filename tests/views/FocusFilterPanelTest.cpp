@@ -6,8 +6,11 @@
 #include "focus/FocusState.h"
 #include "navigation/ui/SymbolDrawing.h"
 #include "views/bars/FocusFilterPanel.h"
+#include "views/common/EqualDigits.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
@@ -61,6 +64,41 @@ TEST_F(FocusFilterPanelTest, TextsAreSetInPoints)
     ASSERT_NE(symbol, nullptr);
     const int side = SymbolDrawing::pixels(14);
     EXPECT_EQ(symbol->pixmap().deviceIndependentSize(), QSizeF(side, side));
+}
+
+// A row's count is in the row's own UI font at 13 points, whose digits are of one width: a longer
+// count widens the row by exactly that font's advance of its added digits.
+TEST_F(FocusFilterPanelTest, CountsAreInTheRowsFontWithDigitsOfOneWidth)
+{
+    const SharpFilter rows[] = { SharpFilter::any, SharpFilter::eyesClosed };
+    const auto widths = [&](int photos) {
+        loadPhotos(photos);
+        for (int i = 0; i < photos; ++i)
+            m_state->photos().at(i)->setEyesClosed(true);
+        FocusFilterPanel panel(*m_state);
+        QList<int> widths;
+        for (const SharpFilter sharp : rows) {
+            EXPECT_EQ(panel.count(sharp), photos);
+            widths.append(panel.row(sharp)->sizeHint().width());
+        }
+        return widths;
+    };
+    const QList<int> few = widths(1);
+    const QList<int> many = widths(12345);
+
+    FocusFilterPanel panel(*m_state);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const QFont font = panel.row(rows[i])->font();
+        EXPECT_EQ(QFontInfo(font).family(), QFontInfo(QApplication::font()).family());
+        EXPECT_DOUBLE_EQ(font.pointSizeF(), 13);
+        EXPECT_EQ(font.weight(), QFont::Normal);
+        EXPECT_TRUE(EqualDigits::holds(font));
+        const QFontMetrics metrics(font);
+        EXPECT_EQ(many[i] - few[i],
+            metrics.horizontalAdvance(QStringLiteral("12345"))
+                - metrics.horizontalAdvance(QStringLiteral("1")));
+    }
 }
 
 TEST_F(FocusFilterPanelTest, EveryRowStaysInsideThePanel)

@@ -18,10 +18,12 @@
 #include "views/bars/PathBar.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
+#include "views/common/EqualDigits.h"
 #include "views/common/HoverIconButton.h"
 #include "views/folders/FolderCell.h"
 #include "views/folders/FolderGridView.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -283,10 +285,14 @@ TEST_F(FolderViewsTest, ThePathBarCountsPhotosInTheFolderViewOnly)
     EXPECT_EQ(bar.countText(), QString());
     load({ photo(QStringLiteral("a.jpg")) });
     EXPECT_EQ(bar.countText(), QStringLiteral("1 imagen"));
-    // In the tertiary grey, in digits of one width.
+    // In the tertiary grey, in the UI font at 11 points, whose digits are of one width.
     ASSERT_NE(bar.countLabel(), nullptr);
     EXPECT_EQ(bar.countLabel()->palette().color(QPalette::WindowText), tertiaryTextColor());
-    EXPECT_TRUE(QFontInfo(bar.countLabel()->font()).fixedPitch());
+    const QFont countFont = bar.countLabel()->font();
+    EXPECT_EQ(QFontInfo(countFont).family(), QFontInfo(QApplication::font()).family());
+    EXPECT_DOUBLE_EQ(countFont.pointSizeF(), 11);
+    EXPECT_EQ(countFont.weight(), QFont::Normal);
+    EXPECT_TRUE(EqualDigits::holds(countFont));
     AppState::PhotoList many;
     for (int i = 0; i < 12345; ++i)
         many.append(photo(QStringLiteral("f%1.jpg").arg(i)));

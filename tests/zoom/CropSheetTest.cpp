@@ -10,15 +10,19 @@
 #include "model/AppState.h"
 #include "zoom/ui/CropCanvas.h"
 #include "zoom/ui/CropSheet.h"
+#include "views/common/EqualDigits.h"
 
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -117,6 +121,24 @@ TEST(CropSheet, OpensOnTheCurrentPhotoWithItsFrame)
     EXPECT_NEAR(shown.sheet->editor().frame.x, 1.0 / 6.0, 1e-9);
     EXPECT_NEAR(shown.sheet->editor().frame.w, 2.0 / 3.0, 1e-9);
     EXPECT_EQ(shown.sheet->editor().frame.angle, -3.2);
+}
+
+// The angle is in the bar's UI font, whose digits are of one width, and its widest values keep
+// inside the 56-point box.
+TEST(CropSheet, TheAngleIsInTheUIFontWithDigitsOfOneWidth)
+{
+    Session session;
+    Sheet shown(session.state);
+    auto *angle = shown.sheet->findChild<QLabel *>(QStringLiteral("cropAngleText"));
+    ASSERT_TRUE(angle);
+    const QFont font = angle->font();
+    EXPECT_EQ(QFontInfo(font).family(), QFontInfo(QApplication::font()).family());
+    EXPECT_DOUBLE_EQ(font.pointSizeF(), QApplication::font().pointSizeF());
+    EXPECT_EQ(font.weight(), QFont::Normal);
+    EXPECT_TRUE(EqualDigits::holds(font));
+    EXPECT_EQ(angle->width(), 56);
+    for (const char *widest : { "+45,0°", "-45,0°" })
+        EXPECT_LE(QFontMetrics(font).horizontalAdvance(QString::fromUtf8(widest)), 56) << widest;
 }
 
 TEST(CropSheet, TheOrientationControlFollowsThePresetAndTurnsItsFrame)

@@ -3,7 +3,9 @@
 #include "zoom/ui/ZoomControl.h"
 
 #include "views/ViewsTestSupport.h"
+#include "views/common/EqualDigits.h"
 
+#include <QApplication>
 #include <QFontInfo>
 #include <QLabel>
 #include <QSlider>
@@ -172,11 +174,15 @@ TEST_F(ZoomControlTest, TextsAreSetInPoints)
     }
 }
 
-// The zoom is written in digits of one width, so the title keeps its width while the zoom runs
-// through its values under a dragged slider.
+// The zoom is written in the UI font at 13 points, semibold, whose digits are of one width, so the
+// title keeps its width while the zoom runs through its values under a dragged slider.
 TEST_F(ZoomControlTest, TheZoomIsWrittenInDigitsOfOneWidth)
 {
     const QLabel *zoomText = control->findChild<QLabel *>(QStringLiteral("ZoomText"));
     ASSERT_NE(zoomText, nullptr);
-    EXPECT_TRUE(QFontInfo(zoomText->font()).fixedPitch());
+    const QFont font = zoomText->font();
+    EXPECT_EQ(QFontInfo(font).family(), QFontInfo(QApplication::font()).family());
+    EXPECT_DOUBLE_EQ(font.pointSizeF(), 13);
+    EXPECT_EQ(font.weight(), QFont::DemiBold);
+    EXPECT_TRUE(EqualDigits::holds(font));
 }

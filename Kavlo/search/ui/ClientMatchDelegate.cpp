@@ -10,6 +10,7 @@
 #include "views/common/Symbol.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -33,10 +34,8 @@ QFont sizedFont(QFont font, qreal points, QFont::Weight weight, bool monospaced)
 {
     font.setPointSizeF(points);
     font.setWeight(weight);
-    if (monospaced) {
-        font.setFamily(QStringLiteral("monospace"));
-        font.setStyleHint(QFont::Monospace);
-    }
+    if (monospaced)
+        font.setFamilies(QFontDatabase::systemFont(QFontDatabase::FixedFont).families());
     return font;
 }
 

@@ -14,6 +14,7 @@
 #include "settings/ui/HelpButton.h"
 #include "views/common/ControlColors.h"
 #include "views/common/DialogButtons.h"
+#include "views/common/EqualDigits.h"
 #include "views/common/FocusScreen.h"
 #include "views/common/LabelLook.h"
 #include "views/common/Symbol.h"
@@ -22,7 +23,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QFutureWatcher>
 #include <QGuiApplication>
@@ -212,9 +212,7 @@ ClientSelectionSheet::Tile ClientSelectionSheet::makeTile(
     column->setSpacing(1);
     tile.value = textLabel(QStringLiteral("0"), 19, QFont::DemiBold, frame, color);
     // Digits of one width, so that a count does not shift its tile as it changes.
-    QFont digits = tile.value->font();
-    digits.setFamilies(QFontDatabase::systemFont(QFontDatabase::FixedFont).families());
-    tile.value->setFont(digits);
+    tile.value->setFont(EqualDigits::font(tile.value->font()));
     column->addWidget(tile.value);
     column->addWidget(textLabel(label, 11, QFont::Normal, frame, secondaryTextColor()));
     tile.frame = frame;

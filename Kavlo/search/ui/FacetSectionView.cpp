@@ -5,11 +5,11 @@
 #include "settings/Palette.h"
 #include "views/common/ControlColors.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/EqualDigits.h"
 #include "views/common/Symbol.h"
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -38,9 +38,8 @@ public:
         QFont font = this->font();
         font.setPointSizeF(12);
         setFont(font);
-        // The count in the row's size, in the fixed-width family: digits of one width.
-        m_digits = font;
-        m_digits.setFamilies(QFontDatabase::systemFont(QFontDatabase::FixedFont).families());
+        // The count in the row's font, in digits of one width.
+        m_digits = EqualDigits::font(font);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
 

@@ -8,6 +8,7 @@
 #include "settings/ui/Hint.h"
 #include "settings/ui/SSection.h"
 #include "views/common/ControlColors.h"
+#include "views/common/EqualDigits.h"
 #include "views/common/LabelLook.h"
 
 #include <QCheckBox>
@@ -141,10 +142,7 @@ QWidget *PreviewSettings::makeForm()
     m_sizeLabel->setObjectName(QStringLiteral("labelCircleSizeText"));
     m_sizeLabel->setFixedWidth(46);
     m_sizeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QFont digits = m_sizeLabel->font();
-    digits.setStyleHint(QFont::Monospace);
-    digits.setFamily(QStringLiteral("monospace"));
-    m_sizeLabel->setFont(digits);
+    m_sizeLabel->setFont(EqualDigits::font(m_sizeLabel->font()));
     sizeLayout->addWidget(m_sizeSlider, 1);
     sizeLayout->addWidget(m_sizeLabel);
     m_sizeRow = labelledRow(QStringLiteral("Tamaño del círculo"), sizeControl, circleControls);

@@ -11,9 +11,9 @@
 #include "views/bars/SelectionSummary.h"
 #include "views/bars/ViewerToolButtons.h"
 #include "views/common/ControlColors.h"
+#include "views/common/EqualDigits.h"
 #include "views/window/ToastView.h"
 
-#include <QFontDatabase>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -58,7 +58,7 @@ ActionBar::ActionBar(AppState &state, QWidget *parent)
     m_counts = new QLabel(m_progressFace);
     m_counts->setTextFormat(Qt::PlainText);
     // Digits of one width: the counts do not shift the row as they grow.
-    m_counts->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_counts->setFont(EqualDigits::font(m_counts->font()));
     QPalette countsPalette = m_counts->palette();
     countsPalette.setColor(QPalette::WindowText, secondaryTextColor());
     m_counts->setPalette(countsPalette);

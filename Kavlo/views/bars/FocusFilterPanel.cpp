@@ -8,6 +8,7 @@
 #include "platform/prefs/Preferences.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
+#include "views/common/EqualDigits.h"
 #include "views/common/SmallControl.h"
 #include "views/common/Symbol.h"
 
@@ -138,13 +139,7 @@ protected:
 
 private:
     // The count's digits are all of one width, so a growing count does not jitter.
-    QFont countFont() const
-    {
-        QFont digits = font();
-        digits.setStyleHint(QFont::Monospace);
-        digits.setFamily(QStringLiteral("monospace"));
-        return digits;
-    }
+    QFont countFont() const { return EqualDigits::font(font()); }
 
     int countWidth() const
     {

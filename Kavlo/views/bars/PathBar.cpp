@@ -6,9 +6,9 @@
 #include "search/SearchState.h"
 #include "views/common/ControlColors.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/EqualDigits.h"
 #include "views/common/PlainText.h"
 
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -35,9 +35,7 @@ constexpr int kCountGap = 8;
 // The count in digits of one width, so that it keeps its width as it changes.
 QFont countFont()
 {
-    QFont font = SymbolDrawing::uiFont(11);
-    font.setFamilies(QFontDatabase::systemFont(QFontDatabase::FixedFont).families());
-    return font;
+    return EqualDigits::font(SymbolDrawing::uiFont(11));
 }
 
 int separatorWidth()

@@ -8,13 +8,13 @@
 #include "platform/colors/SystemColors.h"
 #include "platform/prefs/Preferences.h"
 #include "views/common/BusySpinner.h"
+#include "views/common/EqualDigits.h"
 #include "views/common/Symbol.h"
 #include "views/folders/FolderGridView.h"
 #include "views/window/RegionPlaceholder.h"
 
 #include <QContextMenuEvent>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QMenu>
 #include <QStackedLayout>
@@ -161,7 +161,7 @@ QWidget *EmptyStateView::makeReading()
     m_readingTitle = plainLabel(page);
     layout->addWidget(m_readingTitle);
     m_readingCount = secondaryLabel(page);
-    m_readingCount->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_readingCount->setFont(EqualDigits::font(m_readingCount->font()));
     layout->addWidget(m_readingCount);
     layout->addStretch(1);
     return page;

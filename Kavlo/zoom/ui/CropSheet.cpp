@@ -8,6 +8,7 @@
 #include "settings/Palette.h"
 #include "settings/ui/HelpButton.h"
 #include "views/common/DialogButtons.h"
+#include "views/common/EqualDigits.h"
 #include "views/common/FocusScreen.h"
 #include "views/common/SegmentedPicker.h"
 #include "views/common/Symbol.h"
@@ -168,10 +169,7 @@ QWidget *CropSheet::makeControls()
     m_angleText->setObjectName(QStringLiteral("cropAngleText"));
     m_angleText->setFixedWidth(56);
     m_angleText->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-    QFont digits = m_angleText->font();
-    digits.setStyleHint(QFont::Monospace);
-    digits.setFamily(QStringLiteral("monospace"));
-    m_angleText->setFont(digits);
+    m_angleText->setFont(EqualDigits::font(m_angleText->font()));
     row->addWidget(m_angleText);
     auto *level = new QToolButton(bar);
     level->setObjectName(QStringLiteral("cropLevel"));

@@ -2,6 +2,7 @@
 
 #include "model/AppState.h"
 #include "views/common/ControlColors.h"
+#include "views/common/EqualDigits.h"
 #include "views/common/Symbol.h"
 
 #include <QHBoxLayout>
@@ -45,9 +46,7 @@ ZoomControl::ZoomControl(AppState &state, QWidget *parent)
     zoomFont.setPointSizeF(13);
     zoomFont.setWeight(QFont::DemiBold);
     // Digits of one width: the title does not jitter while the slider is dragged.
-    zoomFont.setStyleHint(QFont::Monospace);
-    zoomFont.setFamily(QStringLiteral("monospace"));
-    m_zoomText->setFont(zoomFont);
+    m_zoomText->setFont(EqualDigits::font(zoomFont));
     titleRow->addWidget(icon);
     titleRow->addWidget(title);
     titleRow->addStretch(1);
