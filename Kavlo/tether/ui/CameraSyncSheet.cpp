@@ -421,8 +421,8 @@ QWidget *CameraSyncSheet::makePairSection()
     row->addStretch(1);
     auto *buttons = new QVBoxLayout;
     buttons->setSpacing(8);
-    m_syncPair = new QPushButton(
-        Symbol::icon(QStringLiteral("checkmark"), Qt::white, 16), QStringLiteral("Son del mismo momento"), card);
+    m_syncPair = new QPushButton(Symbol::icon(QStringLiteral("checkmark"), Qt::white, 16),
+        QStringLiteral("Son del mismo momento"), card);
     m_syncPair->setMinimumHeight(34);
     DialogButtons::prominent(*m_syncPair);
     m_swap = new QPushButton(QStringLiteral("Cambiar cuál es la referencia"), card);
