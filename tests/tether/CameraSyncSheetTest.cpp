@@ -20,6 +20,8 @@
 #include "views/common/SegmentedPicker.h"
 
 #include <QDialog>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -452,6 +454,41 @@ TEST_F(CameraSyncSheetTest, SymbolsStandAtTheirPointSizes)
     const int section = SymbolDrawing::pixels(15);
     for (const QLabel *title : titles)
         EXPECT_EQ(title->pixmap().deviceIndependentSize().toSize(), QSize(section, section));
+}
+
+// The capture dates of the pair cards (12 points) and the ends of the timeline (11 points) stand
+// in the desktop's fixed-pitch face at their sizes, as the other file names and codes do.
+TEST_F(CameraSyncSheetTest, CaptureDatesStandInTheFixedPitchFace)
+{
+    const auto a = photo(QStringLiteral("a.jpg"), kCanon, 100);
+    const auto b = photo(QStringLiteral("b.jpg"), kSony, 40);
+    show({ a, b }, {}, { a, b });
+    CameraSyncSheet sheet(m_state, m_dialog);
+    ASSERT_EQ(sheet.page(), CameraSyncSheet::Page::cameras);
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const struct
+    {
+        const char *name;
+        int count;
+        qreal points;
+    } cases[] = {
+        { "pairDate", 2, 12 },
+        { "timelineFirstDate", 1, 11 },
+        { "timelineLastDate", 1, 11 },
+    };
+    for (const auto &place : cases) {
+        SCOPED_TRACE(place.name);
+        const QList<QLabel *> labels = sheet.findChildren<QLabel *>(QLatin1String(place.name));
+        ASSERT_EQ(labels.size(), place.count);
+        for (const QLabel *label : labels) {
+            EXPECT_FALSE(label->text().isEmpty());
+            EXPECT_EQ(label->font().families(), fixed.families());
+            EXPECT_EQ(QFontInfo(label->font()).family(), QFontInfo(fixed).family());
+            EXPECT_TRUE(QFontInfo(label->font()).fixedPitch());
+            EXPECT_EQ(label->font().pointSizeF(), place.points);
+            EXPECT_EQ(label->font().weight(), QFont::Normal);
+        }
+    }
 }
 
 // The reference badge stands at its own height, centred beside the camera's name, on a capsule:

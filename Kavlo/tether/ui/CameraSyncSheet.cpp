@@ -22,6 +22,7 @@
 #include "views/common/Symbol.h"
 
 #include <QDialog>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -421,8 +422,8 @@ QWidget *CameraSyncSheet::makePairSection()
     row->addStretch(1);
     auto *buttons = new QVBoxLayout;
     buttons->setSpacing(8);
-    m_syncPair = new QPushButton(
-        Symbol::icon(QStringLiteral("checkmark"), Qt::white, 16), QStringLiteral("Son del mismo momento"), card);
+    m_syncPair = new QPushButton(Symbol::icon(QStringLiteral("checkmark"), Qt::white, 16),
+        QStringLiteral("Son del mismo momento"), card);
     m_syncPair->setMinimumHeight(34);
     DialogButtons::prominent(*m_syncPair);
     m_swap = new QPushButton(QStringLiteral("Cambiar cuál es la referencia"), card);
@@ -495,9 +496,9 @@ void CameraSyncSheet::fillPairCards()
         const QString date = dateText(photo);
         if (!date.isEmpty()) {
             QLabel *dateLabel = textLabel(date, 12, QFont::Normal, true, holder);
+            dateLabel->setObjectName(QStringLiteral("pairDate"));
             QFont mono = dateLabel->font();
-            mono.setFamily(QStringLiteral("monospace"));
-            mono.setStyleHint(QFont::Monospace);
+            mono.setFamilies(QFontDatabase::systemFont(QFontDatabase::FixedFont).families());
             dateLabel->setFont(mono);
             layout->addWidget(dateLabel);
             width = std::max(width, dateLabel->sizeHint().width());
@@ -624,10 +625,11 @@ QWidget *CameraSyncSheet::makeTimelineSection()
     auto *labels = new QHBoxLayout;
     m_firstDate = textLabel(QString(), 11, QFont::Normal, true, m_timelineBody);
     m_lastDate = textLabel(QString(), 11, QFont::Normal, true, m_timelineBody);
+    m_firstDate->setObjectName(QStringLiteral("timelineFirstDate"));
+    m_lastDate->setObjectName(QStringLiteral("timelineLastDate"));
     for (QLabel *label : { m_firstDate, m_lastDate }) {
         QFont mono = label->font();
-        mono.setFamily(QStringLiteral("monospace"));
-        mono.setStyleHint(QFont::Monospace);
+        mono.setFamilies(QFontDatabase::systemFont(QFontDatabase::FixedFont).families());
         label->setFont(mono);
     }
     labels->addWidget(m_firstDate);
