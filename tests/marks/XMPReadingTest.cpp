@@ -364,10 +364,20 @@ TEST(IPTCLoad, EveryFieldAsExiftoolWritesIt)
     ASSERT_TRUE(FixtureMaker::writeJpeg(jpg, {}));
     const ToolResult packet = runTool("exiftool", arguments + QStringList { jpg });
     ASSERT_EQ(packet.exitCode, 0) << packet.err.toStdString();
+    // exiftool's short form: simple values as attributes of the descriptions, the contact
+    // fields as attributes of CreatorContactInfo itself.
+    const QString shortRaw = dir.write("S.NEF", "not really a raw file");
+    const ToolResult shorthand = runTool("exiftool",
+        QStringList { "-api", "XMPShorthand=1", "-o", dir.filePath("S.xmp") } + arguments);
+    ASSERT_EQ(shorthand.exitCode, 0) << shorthand.err.toStdString();
+    const QByteArray shortText = readFile(dir.filePath("S.xmp"));
+    ASSERT_TRUE(shortText.contains("photoshop:City='Vigo'"));
+    ASSERT_TRUE(shortText.contains("Iptc4xmpCore:CiAdrCity='Pontevedra'"));
 
     const std::pair<const char *, IPTCTarget> targets[] = {
         { "sidecar", { { raw }, raw } },
         { "JPEG packet", { { jpg }, jpg } },
+        { "short sidecar", { { shortRaw }, shortRaw } },
     };
     for (const auto &[name, target] : targets) {
         SCOPED_TRACE(name);
