@@ -32,6 +32,7 @@ FolderContents FolderContents::count(const QString &folder)
                 pending.push_back(path + '/' + entry.name);
                 break;
             case FolderListing::Type::symlink:
+                // A link goes to the Trash without what it points to: it is not counted.
                 break;
             default:
                 if (FileKinds::isMedia(FileKinds::kindOfName(entry.name)))

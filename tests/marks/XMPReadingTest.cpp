@@ -4,6 +4,8 @@
 #include "marks/IPTCTarget.h"
 #include "marks/JPEGLayout.h"
 #include "marks/XMPPacket.h"
+#include "platform/imageio/ImageDestination.h"
+#include "platform/imageio/ImagePropertyKeys.h"
 
 #include "support/FixtureMaker.h"
 #include "support/TempDir.h"
@@ -13,6 +15,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QImage>
 
 #include <libxml/tree.h>
 
@@ -364,10 +367,20 @@ TEST(IPTCLoad, EveryFieldAsExiftoolWritesIt)
     ASSERT_TRUE(FixtureMaker::writeJpeg(jpg, {}));
     const ToolResult packet = runTool("exiftool", arguments + QStringList { jpg });
     ASSERT_EQ(packet.exitCode, 0) << packet.err.toStdString();
+    // exiftool's short form: simple values as attributes of the descriptions, the contact
+    // fields as attributes of CreatorContactInfo itself.
+    const QString shortRaw = dir.write("S.NEF", "not really a raw file");
+    const ToolResult shorthand = runTool("exiftool",
+        QStringList { "-api", "XMPShorthand=1", "-o", dir.filePath("S.xmp") } + arguments);
+    ASSERT_EQ(shorthand.exitCode, 0) << shorthand.err.toStdString();
+    const QByteArray shortText = readFile(dir.filePath("S.xmp"));
+    ASSERT_TRUE(shortText.contains("photoshop:City='Vigo'"));
+    ASSERT_TRUE(shortText.contains("Iptc4xmpCore:CiAdrCity='Pontevedra'"));
 
     const std::pair<const char *, IPTCTarget> targets[] = {
         { "sidecar", { { raw }, raw } },
         { "JPEG packet", { { jpg }, jpg } },
+        { "short sidecar", { { shortRaw }, shortRaw } },
     };
     for (const auto &[name, target] : targets) {
         SCOPED_TRACE(name);
@@ -425,4 +438,53 @@ TEST(IPTCData, ImageIOProperties)
     IPTCData personsOnly;
     personsOnly.setList(IPTCKey::persons, {"Ana"});
     EXPECT_TRUE(personsOnly.imageIOProperties().isEmpty());
+}
+
+// A record handed to an image as its IPTC properties reaches exiftool as IPTC datasets, one
+// by-line and one keyword dataset per name, and reads back from the file's IPTC block alone.
+TEST(IPTCData, ImageIOPropertiesAsExiftoolReadsThem)
+{
+    if (!hasTool("exiftool"))
+        GTEST_SKIP() << "exiftool is not installed";
+    IPTCData data;
+    data.setText(IPTCKey::creator, QStringLiteral("Ana Pérez; Luis"));
+    data.setList(IPTCKey::keywords, {"faro", "mar"});
+    data.setText(IPTCKey::headline, QStringLiteral("Titular"));
+    data.setText(IPTCKey::jobId, QStringLiteral("T-42"));
+    data.setList(IPTCKey::persons, {"Eva"});
+
+    TempDir dir;
+    const QString jpg = dir.filePath("copia.jpg");
+    const std::unique_ptr<ImageDestination> destination
+        = ImageDestination::createWithFile(jpg, QStringLiteral("public.jpeg"));
+    ASSERT_TRUE(destination);
+    QImage image(32, 24, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    ASSERT_TRUE(destination->addImage(
+        image, {{QString(ImageProperty::IPTCDictionary), data.imageIOProperties()}}));
+    ASSERT_TRUE(destination->finalize());
+
+    const std::pair<const char *, const char *> tags[] = {
+        {"IPTC:By-line", "Ana Pérez|Luis"},
+        {"IPTC:Keywords", "faro|mar"},
+        {"IPTC:Headline", "Titular"},
+        {"IPTC:OriginalTransmissionReference", "T-42"},
+    };
+    for (const auto &[tag, expected] : tags) {
+        SCOPED_TRACE(tag);
+        EXPECT_EQ(exiftoolValue(jpg, QString::fromLatin1(tag)), QString::fromUtf8(expected));
+    }
+    // Persons have no IPTC dataset.
+    EXPECT_FALSE(exiftoolValue(jpg, QStringLiteral("IPTC:all"))->contains(QStringLiteral("Eva")));
+
+    const ToolResult stripped
+        = runTool("exiftool", {"-q", "-overwrite_original", "-XMP:all=", jpg});
+    ASSERT_EQ(stripped.exitCode, 0) << stripped.err.toStdString();
+    ASSERT_EQ(readJPEGXMP(jpg), std::nullopt);
+    const IPTCData loaded = IPTCData::load({{jpg}, jpg});
+    EXPECT_EQ(loaded.textValue(IPTCKey::creator), QStringLiteral("Ana Pérez; Luis"));
+    EXPECT_EQ(loaded.listValue(IPTCKey::keywords), (QStringList{"faro", "mar"}));
+    EXPECT_EQ(loaded.textValue(IPTCKey::headline), QStringLiteral("Titular"));
+    EXPECT_EQ(loaded.textValue(IPTCKey::jobId), QStringLiteral("T-42"));
+    EXPECT_FALSE(loaded.hasValue(IPTCKey::persons));
 }

@@ -3,21 +3,11 @@
 #include "fileops/DragOut.h"
 #include "model/CoreState.h"
 #include "settings/Palette.h"
-#include "views/grid/ThumbCell.h"
 
 #include <QFontMetricsF>
 #include <cmath>
 #include <QGuiApplication>
 #include <QPainter>
-
-namespace {
-
-QFont badgeFont()
-{
-    return ThumbCell::font(QGuiApplication::font(), 10, QFont::Bold);
-}
-
-} // namespace
 
 QString DropBadge::text(const CoreState &state, const QString &folder)
 {
@@ -30,9 +20,17 @@ QString DropBadge::text(bool move)
     return move ? QStringLiteral("Mover aquí") : QStringLiteral("Copiar aquí");
 }
 
+QFont DropBadge::font()
+{
+    QFont font = QGuiApplication::font();
+    font.setPointSizeF(10);
+    font.setWeight(QFont::Bold);
+    return font;
+}
+
 QSizeF DropBadge::size(const QString &text)
 {
-    const QFontMetricsF metrics(badgeFont());
+    const QFontMetricsF metrics(font());
     return { std::ceil(metrics.horizontalAdvance(text)) + 12, std::ceil(metrics.height()) + 4 };
 }
 
@@ -44,7 +42,7 @@ void DropBadge::paint(QPainter &painter, QPointF topLeft, const QString &text)
     painter.setPen(Qt::NoPen);
     painter.setBrush(Palette::accent());
     painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
-    painter.setFont(badgeFont());
+    painter.setFont(font());
     painter.setPen(Qt::white);
     painter.drawText(capsule, Qt::AlignCenter | Qt::TextSingleLine, text);
     painter.restore();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -18,6 +19,8 @@ public:
     // The badge's words for a drop on `folder` decided now, with the keys held now.
     static QString text(const CoreState &state, const QString &folder);
     static QString text(bool move);
+    // The desktop's UI font at 10 points, bold.
+    static QFont font();
     // The badge's size at its natural width.
     static QSizeF size(const QString &text);
     // Draws the badge with its top left corner at `topLeft`.
