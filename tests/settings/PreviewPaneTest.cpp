@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -226,4 +228,44 @@ TEST(PreviewPane, ThePreviewDrawsTheBackgroundTheImageAndTheCircle)
     pane.labelCircleSwitch()->click();
     const QImage image = rendered(sample);
     EXPECT_TRUE(near(image.pixelColor(10, 65), image.pixelColor(100, 5)));
+}
+
+// The digit in the preview's circle is set in points: 0.48 of the circle's diameter, semibold.
+TEST(PreviewPane, ThePreviewDigitIsSetAtItsPointSize)
+{
+    PaneFixture fixture;
+    PreviewSettings pane(fixture.state);
+    PreviewSettingsSample *sample = pane.sample();
+    for (const int tenths : { 480, 1100, 2000 }) {
+        SCOPED_TRACE(tenths);
+        pane.circleSizeSlider()->setValue(tenths);
+        const QRectF circle = sample->circleRect();
+        const double points = PreviewSettingsSample::digitSize(
+            PreviewSettingsSample::circleDiameter(tenths / 10.0));
+        EXPECT_DOUBLE_EQ(sample->digitFont().pointSizeF(), points);
+        EXPECT_EQ(sample->digitFont().weight(), QFont::DemiBold);
+
+        const QImage image = rendered(sample);
+        // The drawn digit is as tall as a "1" of the semibold UI font at that point size.
+        QFont expected = sample->font();
+        expected.setPointSizeF(points);
+        expected.setWeight(QFont::DemiBold);
+        const double height
+            = QFontMetricsF(expected, &image).tightBoundingRect(QStringLiteral("1")).height();
+        int top = -1;
+        int bottom = -1;
+        for (int y = int(circle.top()); y <= int(circle.bottom()); ++y) {
+            for (int x = int(circle.left()); x <= int(circle.right()); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (std::min({ pixel.red(), pixel.green(), pixel.blue() }) > 160) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                    break;
+                }
+            }
+        }
+        ASSERT_GE(top, 0);
+        EXPECT_NEAR(bottom - top + 1, height, 2.0);
+    }
 }

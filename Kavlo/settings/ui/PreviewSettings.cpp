@@ -297,6 +297,15 @@ QRectF PreviewSettingsSample::circleRect() const
     return QRectF(centre.x() - diameter / 2, centre.y() - diameter / 2, diameter, diameter);
 }
 
+QFont PreviewSettingsSample::digitFont() const
+{
+    QFont font = this->font();
+    // At least a tenth of a point: a point size must be positive.
+    font.setPointSizeF(std::max(0.1, digitSize(circleDiameter(m_size))));
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
 QRectF PreviewSettingsSample::placeholderRect() const
 {
     return QRectF(kSampleBand, kSampleInsetY, kSampleWidth - 2 * kSampleBand,
@@ -341,10 +350,7 @@ void PreviewSettingsSample::paintEvent(QPaintEvent *)
     painter.setBrush(m_labelColor);
     painter.drawEllipse(circle);
 
-    QFont font = this->font();
-    font.setPixelSize(std::max(1, int(std::lround(digitSize(circle.width())))));
-    font.setWeight(QFont::DemiBold);
-    painter.setFont(font);
+    painter.setFont(digitFont());
     painter.setPen(Qt::white);
     painter.drawText(circle, Qt::AlignCenter, QStringLiteral("1"));
 }

@@ -91,6 +91,8 @@ public:
     static double circleDiameter(double size);
     // The digit's size in a circle of `diameter`.
     static double digitSize(double diameter);
+    // The digit's font: the widget's font, semibold, at the digit's size in points.
+    QFont digitFont() const;
     // Where the circle stands; empty while it is off.
     QRectF circleRect() const;
     QRectF placeholderRect() const;
