@@ -9,6 +9,7 @@
 #include "imaging/MemoryImageCache.h"
 #include "model/ThumbPreset.h"
 #include "views/common/Accent.h"
+#include "views/common/EqualDigits.h"
 #include "views/common/SegmentedPicker.h"
 #include "views/common/Symbol.h"
 #include "views/grid/ThumbCell.h"
@@ -17,8 +18,11 @@
 
 #include "support/FixtureMaker.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
 #include <QSignalSpy>
@@ -337,6 +341,47 @@ TEST_F(ThumbSettingsTest, ValueRowsShowTheCurrentPhotoOrTheSample)
     // No current photo: the first visible one.
     m_state->setCurrentIndex(7);
     EXPECT_EQ(ThumbSettings::samplePhoto(*m_state), first);
+}
+
+// The pane's own texts are in points of the UI font: the preset cards' names at 12 semibold and
+// descriptions at 10, a value row at 11 with digits of one width and its note at 10, and the size
+// and spacing values in digits of one width.
+TEST_F(ThumbSettingsTest, ThePanesTextsAreInPointsOfTheUiFont)
+{
+    ThumbSettings::applyLines(*m_prefs, { F::fileName, F::city, F::none, F::none });
+    ThumbSettings pane(*m_state);
+    const QString family = QFontInfo(QApplication::font()).family();
+    const struct
+    {
+        const char *name;
+        QFont font;
+        double points;
+        bool digits;
+    } cases[] = {
+        { "value", pane.valueText(1)->font(), 11, true },
+        { "note", pane.valueNote(2)->font(), 10, false },
+        { "size", pane.sizeLabel()->font(), QApplication::font().pointSizeF(), true },
+        { "spacing", pane.spacingLabel()->font(), QApplication::font().pointSizeF(), true },
+    };
+    for (const auto &item : cases) {
+        SCOPED_TRACE(item.name);
+        EXPECT_EQ(QFontInfo(item.font).family(), family);
+        EXPECT_DOUBLE_EQ(item.font.pointSizeF(), item.points);
+        EXPECT_EQ(item.font.pixelSize(), -1);
+        if (item.digits)
+            EXPECT_TRUE(EqualDigits::holds(item.font));
+    }
+
+    // A card wide enough for its name and description on one line each is as tall as those two
+    // lines in their point sizes, between its paddings.
+    QAbstractButton *card = pane.presetCard(0);
+    QFont name = card->font();
+    name.setPointSizeF(12);
+    name.setWeight(QFont::DemiBold);
+    QFont detail = card->font();
+    detail.setPointSizeF(10);
+    const double text = QFontMetricsF(name).height() + 2 + QFontMetricsF(detail).height();
+    EXPECT_EQ(card->heightForWidth(2000), int(std::ceil(8 + std::max(28.0, text) + 8)));
 }
 
 TEST_F(ThumbSettingsTest, ValueRowsAndThePreviewFollowChangesOfTheSamplePhoto)

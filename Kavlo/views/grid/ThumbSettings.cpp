@@ -9,6 +9,8 @@
 #include "settings/ui/SSection.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
+#include "views/common/EqualDigits.h"
+#include "views/common/LabelLook.h"
 #include "views/common/SegmentedPicker.h"
 #include "views/common/Symbol.h"
 #include "views/grid/GridLookMotion.h"
@@ -57,12 +59,9 @@ const QString &lineDefault(int index)
     return index == 0 ? first : other;
 }
 
-// This pane's texts are sized in pixels, as the grid cells its sample shows are (ThumbCell::font):
-// the sample and the values beside it stay the size of what the grid draws.
-QFont pixelFont(const QFont &base, double size, QFont::Weight weight = QFont::Normal)
+QFont sizedFont(QFont font, double points, QFont::Weight weight = QFont::Normal)
 {
-    QFont font = base;
-    font.setPixelSize(std::max(1, int(std::lround(size))));
+    font.setPointSizeF(points);
     font.setWeight(weight);
     return font;
 }
@@ -72,9 +71,7 @@ QLabel *numberLabel(QWidget *parent)
     auto *label = new QLabel(parent);
     label->setFixedWidth(50);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QFont font = label->font();
-    font.setStyleHint(QFont::Monospace);
-    label->setFont(font);
+    label->setFont(EqualDigits::font(label->font()));
     return label;
 }
 
@@ -158,8 +155,8 @@ private:
     static constexpr double textLeft = 8 + 28 + 8;
     static double textWidth(int width) { return std::max(1.0, width - textLeft - 8); }
 
-    QFont nameFont() const { return pixelFont(font(), 12, QFont::DemiBold); }
-    QFont detailFont() const { return pixelFont(font(), 10); }
+    QFont nameFont() const { return sizedFont(font(), 12, QFont::DemiBold); }
+    QFont detailFont() const { return sizedFont(font(), 10); }
     double detailLineHeight() const { return QFontMetricsF(detailFont()).height(); }
 
     double nameHeight(int width) const
@@ -518,12 +515,10 @@ QWidget *ThumbSettings::makeForm()
         valueLayout->addWidget(icon);
         auto *text = new QLabel(valueRow);
         text->setTextFormat(Qt::PlainText);
-        QFont digits = pixelFont(text->font(), 11);
-        digits.setStyleHint(QFont::Monospace);
-        text->setFont(digits);
+        text->setFont(EqualDigits::font(sizedFont(text->font(), 11)));
         valueLayout->addWidget(text);
         auto *note = new QLabel(QStringLiteral("(esta imagen no lo tiene)"), valueRow);
-        note->setFont(pixelFont(note->font(), 10));
+        note->setFont(captionFont(note->font()));
         QPalette notePalette = note->palette();
         notePalette.setColor(QPalette::WindowText, tertiaryTextColor());
         note->setPalette(notePalette);
