@@ -73,6 +73,7 @@ QString RouteTab::trackTimeRange(const std::optional<QDateTime> &start, const st
 
 QString RouteTab::photoRouteText(qsizetype photos)
 {
+    // One photo gets a singular sentence of its own, as every count of images does.
     if (photos == 1)
         return QStringLiteral("Usar como ruta la imagen que ya tiene ubicación");
     return QStringLiteral("Usar como ruta las ") + QString::number(photos)
