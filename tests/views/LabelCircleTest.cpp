@@ -5,6 +5,7 @@
 
 #include "views/preview/LabelCircle.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 
 #include <optional>
@@ -76,5 +77,39 @@ TEST_F(LabelCircleTest, WhatItShowsStandsAtTheMiddle)
         ASSERT_TRUE(rows.has_value());
         EXPECT_NEAR(rows->second - rows->first + 1, c.size, 2);
         EXPECT_NEAR((rows->first + rows->second + 1) / 2.0, circle.height() / 2.0, 1.5);
+    }
+}
+
+// The label's number is white, semibold, at 0.46 of the disc's size in points of the UI font:
+// the rows of white it paints are as many as the ink of that digit at that size.
+TEST_F(LabelCircleTest, TheNumberIsSetAtItsPointSize)
+{
+    for (const double size : { 60.0, 110.0, 200.0 }) {
+        SCOPED_TRACE(size);
+        LabelCircle circle;
+        circle.setCircleSize(size);
+        circle.setPhoto(photo(QStringLiteral("a.jpg"), ColorClass::c5, 0));
+        circle.resize(circle.sizeHint());
+        QImage image(circle.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        circle.render(&image);
+        int first = -1;
+        int last = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (std::min({ pixel.red(), pixel.green(), pixel.blue() }) > 235) {
+                    first = first < 0 ? y : first;
+                    last = y;
+                    break;
+                }
+            }
+        }
+        ASSERT_GE(first, 0);
+        QFont number = circle.font();
+        number.setPointSizeF(LabelCircle::numberPoints(size));
+        number.setWeight(QFont::DemiBold);
+        const double ink = QFontMetricsF(number).tightBoundingRect(QStringLiteral("5")).height();
+        EXPECT_NEAR(last - first + 1, ink, 2);
     }
 }

@@ -18,6 +18,8 @@ namespace {
 constexpr double kPillPaddingX = 8;
 constexpr double kPillPaddingY = 5;
 
+// The stars are sized in pixels: at their size in points five of them run past the column the
+// pill stands in.
 QFont starFont(const QFont &base, double size)
 {
     QFont font = base;
@@ -177,7 +179,7 @@ void LabelCircle::paintEvent(QPaintEvent *)
         painter.drawEllipse(disc);
 
         QFont number = font();
-        number.setPixelSize(int(std::lround(numberPoints(m_size))));
+        number.setPointSizeF(numberPoints(m_size));
         number.setWeight(QFont::DemiBold);
         painter.setFont(number);
         painter.setPen(QColor::fromRgbF(0, 0, 0, 0.25f));
