@@ -343,9 +343,25 @@ TEST_F(ThumbSettingsTest, ValueRowsShowTheCurrentPhotoOrTheSample)
     EXPECT_EQ(ThumbSettings::samplePhoto(*m_state), first);
 }
 
+namespace {
+
+QLabel *labelWithText(const QWidget &root, const QString &text)
+{
+    for (QLabel *label : root.findChildren<QLabel *>()) {
+        if (label->text() == text)
+            return label;
+    }
+    ADD_FAILURE() << "no label " << text.toStdString();
+    static QLabel none;
+    return &none;
+}
+
+} // namespace
+
 // The pane's own texts are in points of the UI font: the preset cards' names at 12 semibold and
-// descriptions at 10, a value row at 11 with digits of one width and its note at 10, and the size
-// and spacing values in digits of one width.
+// descriptions at 10, a value row at 11 with digits of one width and its note at 10, the size
+// and spacing values in digits of one width, and the preview column's headline at 13, its
+// captions at 10 and its spacing value at 12 in digits of one width.
 TEST_F(ThumbSettingsTest, ThePanesTextsAreInPointsOfTheUiFont)
 {
     ThumbSettings::applyLines(*m_prefs, { F::fileName, F::city, F::none, F::none });
@@ -362,6 +378,16 @@ TEST_F(ThumbSettingsTest, ThePanesTextsAreInPointsOfTheUiFont)
         { "note", pane.valueNote(2)->font(), 10, false },
         { "size", pane.sizeLabel()->font(), QApplication::font().pointSizeF(), true },
         { "spacing", pane.spacingLabel()->font(), QApplication::font().pointSizeF(), true },
+        { "preview headline", labelWithText(pane, QStringLiteral("Vista previa"))->font(), 13,
+            false },
+        { "preview caption",
+            labelWithText(pane,
+                QStringLiteral("Así quedan unas junto a otras, a escala, con el tamaño de "
+                               "miniatura de arriba."))
+                ->font(),
+            10, false },
+        { "preview spacing",
+            pane.findChild<QLabel *>(QStringLiteral("SpacingValue"))->font(), 12, true },
     };
     for (const auto &item : cases) {
         SCOPED_TRACE(item.name);

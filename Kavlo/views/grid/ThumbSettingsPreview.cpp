@@ -8,6 +8,8 @@
 #include "platform/colors/SystemColors.h"
 #include "platform/prefs/Preferences.h"
 #include "views/common/ControlColors.h"
+#include "views/common/EqualDigits.h"
+#include "views/common/LabelLook.h"
 #include "views/common/Symbol.h"
 #include "views/grid/GridThumbnails.h"
 #include "views/grid/ThumbBadges.h"
@@ -331,7 +333,7 @@ QLabel *captionLabel(const QString &text, QWidget *parent)
     auto *label = new QLabel(text, parent);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignHCenter);
-    label->setFont(pixelFont(label->font(), 11));
+    label->setFont(captionFont(label->font()));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, secondaryTextColor());
     label->setPalette(palette);
@@ -341,7 +343,10 @@ QLabel *captionLabel(const QString &text, QWidget *parent)
 QLabel *headline(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    label->setFont(pixelFont(label->font(), 13, QFont::DemiBold));
+    QFont font = label->font();
+    font.setPointSizeF(13);
+    font.setWeight(QFont::DemiBold);
+    label->setFont(font);
     return label;
 }
 
@@ -419,9 +424,7 @@ ThumbSettingsPreview::ThumbSettingsPreview(CoreState &state, QWidget *parent)
     row->addStretch(1);
     m_spacingValue = new QLabel(this);
     m_spacingValue->setObjectName(QStringLiteral("SpacingValue"));
-    QFont digits = pixelFont(m_spacingValue->font(), 12);
-    digits.setStyleHint(QFont::Monospace);
-    m_spacingValue->setFont(digits);
+    m_spacingValue->setFont(EqualDigits::font(calloutFont(m_spacingValue->font())));
     QPalette palette = m_spacingValue->palette();
     palette.setColor(QPalette::WindowText, secondaryTextColor());
     m_spacingValue->setPalette(palette);
