@@ -7,10 +7,12 @@
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/EqualDigits.h"
 #include "views/preview/InfoBar.h"
 
 #include "support/TextFit.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFontInfo>
 #include <QHBoxLayout>
@@ -147,7 +149,8 @@ TEST_F(InfoBarTest, PositionAndReadout)
     EXPECT_EQ(positionIndex, perfIndex + 1);
     // The position's digits are of one width, in the bar's 12-point size.
     const QFont positionFont = static_cast<QLabel *>(row->itemAt(positionIndex)->widget())->font();
-    EXPECT_TRUE(QFontInfo(positionFont).fixedPitch());
+    EXPECT_EQ(QFontInfo(positionFont).family(), QFontInfo(QApplication::font()).family());
+    EXPECT_TRUE(EqualDigits::holds(positionFont));
     EXPECT_EQ(positionFont.pointSizeF(), 12);
 }
 

@@ -9,9 +9,9 @@
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/EqualDigits.h"
 #include "views/common/Symbol.h"
 
-#include <QFontDatabase>
 #include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -106,9 +106,7 @@ InfoBar::InfoBar(Preferences &preferences, QWidget *parent)
         m_perf->layout()->setContentsMargins(0, 0, 0, 0);
     m_position = textLabel(this, QFont::Normal, nullptr);
     // Digits of one width, so that the position keeps its width from photo to photo.
-    QFont digits = m_position->font();
-    digits.setFamilies(QFontDatabase::systemFont(QFontDatabase::FixedFont).families());
-    m_position->setFont(digits);
+    m_position->setFont(EqualDigits::font(m_position->font()));
     paint(m_position, secondaryTextColor());
 
     for (QWidget *item : { m_label, static_cast<QWidget *>(m_name), static_cast<QWidget *>(m_kinds),
