@@ -6,15 +6,19 @@
 #include "focus/FocusState.h"
 #include "navigation/ui/SymbolDrawing.h"
 #include "views/bars/FocusFilterPanel.h"
+#include "views/common/Divider.h"
 #include "views/common/EqualDigits.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QLabel>
 #include <QLayout>
 #include <QProgressBar>
+
+#include <memory>
 
 namespace {
 
@@ -160,6 +164,27 @@ TEST_F(FocusFilterPanelTest, EveryRowStaysInsideThePanel)
         }
         EXPECT_GE(status->height(), status->heightForWidth(status->width()));
     }
+}
+
+} // namespace
+
+namespace {
+
+// The panel's two separator lines are the windows' shared divider.
+TEST_F(FocusFilterPanelTest, ItsSeparatorsAreTheSharedDivider)
+{
+    loadPhotos(3);
+    FocusFilterPanel panel(*m_state);
+    const std::unique_ptr<QFrame> shared(faintDivider(nullptr));
+    int lines = 0;
+    for (const QFrame *frame : panel.findChildren<QFrame *>()) {
+        if (frame->frameShape() != QFrame::HLine)
+            continue;
+        ++lines;
+        EXPECT_EQ(frame->styleSheet(), shared->styleSheet());
+        EXPECT_EQ(frame->frameShadow(), shared->frameShadow());
+    }
+    EXPECT_EQ(lines, 2);
 }
 
 } // namespace

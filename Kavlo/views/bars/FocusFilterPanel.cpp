@@ -8,6 +8,7 @@
 #include "platform/prefs/Preferences.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
+#include "views/common/Divider.h"
 #include "views/common/EqualDigits.h"
 #include "views/common/SmallControl.h"
 #include "views/common/Symbol.h"
@@ -152,15 +153,6 @@ private:
     const AppState &m_state;
 };
 
-QFrame *separator(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setStyleSheet(QStringLiteral("color: rgba(255,255,255,40);"));
-    return line;
-}
-
 QLabel *smallLabel(QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -211,7 +203,7 @@ FocusFilterPanel::FocusFilterPanel(AppState &state, QWidget *parent)
         rows->addWidget(row);
     }
     layout->addLayout(rows);
-    layout->addWidget(separator(this));
+    layout->addWidget(faintDivider(this));
 
     auto *burstBox = new QVBoxLayout;
     burstBox->setSpacing(1);
@@ -251,7 +243,7 @@ FocusFilterPanel::FocusFilterPanel(AppState &state, QWidget *parent)
     SmallControl::apply(*m_clearNew);
     connect(m_clearNew, &QPushButton::clicked, this, [this] { m_state.clearNewMarks(); });
     layout->addWidget(m_clearNew, 0, Qt::AlignLeft);
-    layout->addWidget(separator(this));
+    layout->addWidget(faintDivider(this));
 
     m_statusRow = new QBoxLayout(QBoxLayout::LeftToRight);
     m_statusRow->setSpacing(kStatusSpacing);
