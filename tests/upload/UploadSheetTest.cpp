@@ -25,6 +25,7 @@
 #include "upload/UploadState.h"
 #include "upload/UploadStore.h"
 #include "views/common/Accent.h"
+#include "views/common/LabelLook.h"
 #include "views/common/PlainText.h"
 #include "views/common/PortField.h"
 #include "views/common/SegmentedPicker.h"
@@ -641,6 +642,39 @@ TEST_F(UploadSheetTest, ForgetSentIsASmallButtonWithItsTip)
     EXPECT_EQ(QFontInfo(forget->font()).pixelSize(), 11);
     EXPECT_LT(
         QFontInfo(forget->font()).pixelSize(), QFontInfo(form->testButton()->font()).pixelSize());
+}
+
+// The secondary lines under the controls of the form are captions, in points like every other
+// text of the form.
+TEST_F(UploadSheetTest, TheFormsSecondaryLinesAreCaptions)
+{
+    m_store.setServers({ server(QStringLiteral("A"), QStringLiteral("a.example")) });
+    auto sheet = makeSheet();
+    UploadSheetForm *form = sheet->form();
+    ASSERT_NE(form, nullptr);
+    const QLabel *autoCaption = nullptr;
+    for (const QLabel *label : form->findChildren<QLabel *>()) {
+        if (label->text().startsWith(QStringLiteral("Cada imagen que marques con ese color")))
+            autoCaption = label;
+    }
+    ASSERT_NE(autoCaption, nullptr);
+    const struct
+    {
+        const char *what;
+        const QLabel *label;
+    } cases[] = {
+        { "Qué se envía", form->presetCaption() },
+        { "Envío automático", autoCaption },
+        { "Carpeta", form->folderCaption() },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.label, nullptr);
+        EXPECT_FALSE(c.label->text().isEmpty());
+        EXPECT_EQ(c.label->font().pixelSize(), -1);
+        EXPECT_DOUBLE_EQ(c.label->font().pointSizeF(), captionFont(c.label->font()).pointSizeF());
+        EXPECT_TRUE(c.label->wordWrap());
+    }
 }
 
 TEST_F(UploadSheetTest, FooterCountsAndSendButton)

@@ -67,7 +67,8 @@ QLineEdit *lineEdit(const QString &placeholder, QWidget *parent)
 
 QLabel *caption(const QString &text, QWidget *parent)
 {
-    QLabel *label = secondaryLabel(text, parent, 11);
+    QLabel *label = secondaryLabel(text, parent, 0);
+    label->setFont(captionFont(label->font()));
     label->setWordWrap(true);
     return label;
 }
