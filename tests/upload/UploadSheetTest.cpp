@@ -29,6 +29,7 @@
 #include "views/common/PlainText.h"
 #include "views/common/PortField.h"
 #include "views/common/SegmentedPicker.h"
+#include "views/common/SmallControl.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -638,10 +639,15 @@ TEST_F(UploadSheetTest, ForgetSentIsASmallButtonWithItsTip)
     QPushButton *forget = form->forgetSentButton();
     EXPECT_EQ(forget->text(), QStringLiteral("Olvidar las enviadas"));
     EXPECT_EQ(forget->toolTip(), QStringLiteral("Para volver a mandarlas todas a este servidor"));
-    // Its text is smaller than that of the form's other buttons.
-    EXPECT_EQ(QFontInfo(forget->font()).pixelSize(), 11);
-    EXPECT_LT(
-        QFontInfo(forget->font()).pixelSize(), QFontInfo(form->testButton()->font()).pixelSize());
+    // A small control: its text in the small size, in points, never larger than that of the
+    // form's other buttons, and the small control's height.
+    EXPECT_EQ(forget->font().pixelSize(), -1);
+    EXPECT_DOUBLE_EQ(forget->font().pointSizeF(), SmallControl::fontPoints());
+    EXPECT_EQ(forget->height(), SmallControl::height);
+    EXPECT_LE(
+        QFontInfo(forget->font()).pointSizeF(), QFontInfo(form->testButton()->font()).pointSizeF());
+    EXPECT_GE(
+        forget->sizeHint().width(), QFontMetrics(forget->font()).horizontalAdvance(forget->text()));
 }
 
 // The secondary lines under the controls of the form are captions, in points like every other
