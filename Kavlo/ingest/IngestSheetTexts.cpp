@@ -172,6 +172,7 @@ QList<std::pair<QString, QString>> ingestCardSummaryRows(const IngestCardSummary
             { summary.cameras.size() == 1 ? QStringLiteral("Cámara") : QStringLiteral("Cámaras"),
                 summary.cameras.join(QStringLiteral(", ")) });
     }
+    // The noun agrees with the count, as in every count the application writes: "1 archivo".
     if (summary.alreadyImported > 0)
         rows.append({ QStringLiteral("Ya importados"),
             number(summary.alreadyImported)

@@ -18,14 +18,18 @@
 #include "support/TempDir.h"
 #include "views/common/ControlColors.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/EqualDigits.h"
 #include "views/common/Symbol.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -1136,4 +1140,50 @@ TEST_F(IngestSheetWidget, TheSetupSymbolsAreSizedInPoints)
             { "barSymbol", 13.5 } });
     // The work disk's box and the backup's, shown or not.
     EXPECT_EQ(m_sheet->findChildren<QLabel *>(QStringLiteral("diskFolderSymbol")).size(), 2);
+}
+
+namespace {
+
+// The desktop's UI font draws its digits in widths of their own.
+class IngestSheetProportionalDigits : public IngestSheetWidget
+{
+protected:
+    QFont m_desktopFont = QApplication::font();
+
+    void SetUp() override
+    {
+        for (const QString &family : QFontDatabase::families()) {
+            const QFont candidate(family);
+            if (!QFontInfo(candidate).fixedPitch() && !EqualDigits::holds(candidate)) {
+                QApplication::setFont(candidate);
+                break;
+            }
+        }
+        if (EqualDigits::holds(QApplication::font()))
+            GTEST_SKIP() << "no font with digits of several widths";
+        IngestSheetWidget::SetUp();
+    }
+
+    void TearDown() override { QApplication::setFont(m_desktopFont); }
+};
+
+} // namespace
+
+// The card's figures keep their width as they change: the values are set in digits of one width.
+TEST_F(IngestSheetProportionalDigits, TheSummaryValuesHaveDigitsOfOneWidth)
+{
+    ASSERT_TRUE(QTest::qWaitFor([this] { return showsText(QStringLiteral("Archivos")); }, 10000));
+    const QList<QLabel *> values = m_sheet->findChildren<QLabel *>(QStringLiteral("summaryValue"));
+    QStringList texts;
+    for (const QLabel *value : values) {
+        if (!value->isVisibleTo(m_sheet))
+            continue;
+        texts.append(value->text());
+        EXPECT_TRUE(EqualDigits::holds(value->font())) << value->text().toStdString();
+        EXPECT_DOUBLE_EQ(value->font().pointSizeF(), 13);
+    }
+    // Imágenes, Archivos, Tamaño and Fechas of the three photos on the card.
+    ASSERT_GE(texts.size(), 4);
+    EXPECT_EQ(texts.at(0), QStringLiteral("3"));
+    EXPECT_EQ(texts.at(1), QStringLiteral("3"));
 }

@@ -25,9 +25,11 @@
 #include "upload/UploadState.h"
 #include "upload/UploadStore.h"
 #include "views/common/Accent.h"
+#include "views/common/LabelLook.h"
 #include "views/common/PlainText.h"
 #include "views/common/PortField.h"
 #include "views/common/SegmentedPicker.h"
+#include "views/common/SmallControl.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -637,10 +639,48 @@ TEST_F(UploadSheetTest, ForgetSentIsASmallButtonWithItsTip)
     QPushButton *forget = form->forgetSentButton();
     EXPECT_EQ(forget->text(), QStringLiteral("Olvidar las enviadas"));
     EXPECT_EQ(forget->toolTip(), QStringLiteral("Para volver a mandarlas todas a este servidor"));
-    // Its text is smaller than that of the form's other buttons.
-    EXPECT_EQ(QFontInfo(forget->font()).pixelSize(), 11);
-    EXPECT_LT(
-        QFontInfo(forget->font()).pixelSize(), QFontInfo(form->testButton()->font()).pixelSize());
+    // A small control: its text in the small size, in points, never larger than that of the
+    // form's other buttons, and the small control's height.
+    EXPECT_EQ(forget->font().pixelSize(), -1);
+    EXPECT_DOUBLE_EQ(forget->font().pointSizeF(), SmallControl::fontPoints());
+    EXPECT_EQ(forget->height(), SmallControl::height);
+    EXPECT_LE(
+        QFontInfo(forget->font()).pointSizeF(), QFontInfo(form->testButton()->font()).pointSizeF());
+    EXPECT_GE(
+        forget->sizeHint().width(), QFontMetrics(forget->font()).horizontalAdvance(forget->text()));
+}
+
+// The secondary lines under the controls of the form are captions, in points like every other
+// text of the form.
+TEST_F(UploadSheetTest, TheFormsSecondaryLinesAreCaptions)
+{
+    m_store.setServers({ server(QStringLiteral("A"), QStringLiteral("a.example")) });
+    auto sheet = makeSheet();
+    UploadSheetForm *form = sheet->form();
+    ASSERT_NE(form, nullptr);
+    const QLabel *autoCaption = nullptr;
+    for (const QLabel *label : form->findChildren<QLabel *>()) {
+        if (label->text().startsWith(QStringLiteral("Cada imagen que marques con ese color")))
+            autoCaption = label;
+    }
+    ASSERT_NE(autoCaption, nullptr);
+    const struct
+    {
+        const char *what;
+        const QLabel *label;
+    } cases[] = {
+        { "Qué se envía", form->presetCaption() },
+        { "Envío automático", autoCaption },
+        { "Carpeta", form->folderCaption() },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.label, nullptr);
+        EXPECT_FALSE(c.label->text().isEmpty());
+        EXPECT_EQ(c.label->font().pixelSize(), -1);
+        EXPECT_DOUBLE_EQ(c.label->font().pointSizeF(), captionFont(c.label->font()).pointSizeF());
+        EXPECT_TRUE(c.label->wordWrap());
+    }
 }
 
 TEST_F(UploadSheetTest, FooterCountsAndSendButton)

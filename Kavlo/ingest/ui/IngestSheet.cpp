@@ -21,6 +21,7 @@
 #include "views/common/ControlColors.h"
 #include "views/common/DialogButtons.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/EqualDigits.h"
 #include "views/common/FocusScreen.h"
 #include "views/common/LabelLook.h"
 #include "views/common/PlainText.h"
@@ -858,6 +859,9 @@ void IngestSheet::refreshSource()
         setTextColor(name, secondaryTextColor(m_summary));
         name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         QLabel *text = plainLabel(value, m_summary, 13);
+        text->setObjectName(QStringLiteral("summaryValue"));
+        // The counts, sizes and dates in digits of one width.
+        text->setFont(EqualDigits::font(text->font()));
         text->setWordWrap(true);
         row->addWidget(name, 0, Qt::AlignTop);
         row->addWidget(text, 1);

@@ -13,6 +13,7 @@
 #include "upload/UploadStore.h"
 #include "views/common/PortField.h"
 #include "views/common/SegmentedPicker.h"
+#include "views/common/SmallControl.h"
 #include "views/common/Symbol.h"
 
 #include <QCheckBox>
@@ -67,7 +68,8 @@ QLineEdit *lineEdit(const QString &placeholder, QWidget *parent)
 
 QLabel *caption(const QString &text, QWidget *parent)
 {
-    QLabel *label = secondaryLabel(text, parent, 11);
+    QLabel *label = secondaryLabel(text, parent, 0);
+    label->setFont(captionFont(label->font()));
     label->setWordWrap(true);
     return label;
 }
@@ -382,9 +384,7 @@ QWidget *UploadSheetForm::makeRulesCard()
     skipLayout->addStretch(1);
     m_forget = button(QStringLiteral("Olvidar las enviadas"), skipRow);
     // A small button: the row's toggle is what the rule is about.
-    QFont small = m_forget->font();
-    small.setPixelSize(11);
-    m_forget->setFont(small);
+    SmallControl::apply(*m_forget);
     m_forget->setToolTip(QStringLiteral("Para volver a mandarlas todas a este servidor"));
     connect(m_forget, &QPushButton::clicked, this,
         [this] { m_model.store().forgetSent(m_model.fieldValue(m_index, &UploadServer::id)); });
