@@ -386,6 +386,31 @@ QImage focusButtonImage(FocusFilterButton *button)
 
 } // namespace
 
+// The label is set at 12 points semibold: the capsule is as wide as its padding, the symbols and
+// the text at that size.
+TEST_F(FilterBarTest, TheFocusButtonLabelIsSetAtTwelvePointsSemibold)
+{
+    FocusFilterButton *button = m_bar->focusButton();
+    QFont font = button->font();
+    font.setPointSizeF(12);
+    font.setWeight(QFont::DemiBold);
+    const QFontMetrics metrics(font);
+    for (const bool nitidas : { false, true }) {
+        PhotoFilter filter;
+        if (nitidas)
+            filter.sharp = SharpFilter::sharp;
+        m_state->applyFilter(filter);
+        const QString text = nitidas ? QStringLiteral("Nítidas") : QStringLiteral("Enfoque");
+        SCOPED_TRACE(text.toStdString());
+        ASSERT_EQ(FocusFilterButton::summary(m_state->filter()).value_or(QStringLiteral("Enfoque")),
+            text);
+        // 11 points of padding, the 14-point symbol, 6 of spacing, the text, 6 more and the
+        // 10-point chevron.
+        EXPECT_EQ(button->width(), 11 + 14 + 6 + metrics.horizontalAdvance(text) + 6 + 10 + 11);
+        EXPECT_GE(button->height(), metrics.height() + 2 * 4);
+    }
+}
+
 TEST_F(FilterBarTest, TheFocusButtonTurnsSolidWhileAFilterIsInForce)
 {
     FocusFilterButton *button = m_bar->focusButton();

@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <cmath>
+
 namespace {
 
 // A grid of two 100 x 75 thumbnails side by side, at the top of the widget, that counts the
@@ -255,6 +257,73 @@ TEST_F(LoupeOverlayTest, TheOverlayShowsItselfOnlyWhileTheLoupeIsOpen)
     EXPECT_EQ(overlay.panelRect(), QRect(10, 10, 640, 427));
     LoupeState::shared().close();
     EXPECT_FALSE(overlay.isVisible());
+}
+
+// Until the image comes, the cached thumbnail fills the panel blurred by 2 points: across a
+// sharp edge in it the panel shows the ramp of a Gaussian of about that deviation, the same for
+// a thumbnail of the pipeline's size (enlarged, which softens a little more) as for one of the
+// panel's own size.
+TEST_F(LoupeOverlayTest, ThePlaceholderBlursTheThumbnailByTwoPoints)
+{
+    QWidget content;
+    content.resize(1200, 800);
+    LoupeOverlay overlay(*m_state, &content);
+    content.show();
+    m_state->setGridTool(GridTool::loupe);
+    constexpr int dark = 40;
+    constexpr int light = 220;
+    // The share of the step that a Gaussian edge of deviation `sigma` leaves at the pixel whose
+    // centre lies `distance` + 0.5 points from the edge.
+    const auto left = [](int distance, double sigma) {
+        return 0.5 * std::erfc((distance + 0.5) / (sigma * std::sqrt(2.0)));
+    };
+    // A level and a half of rounding either way.
+    constexpr double slack = 1.5 / (light - dark);
+
+    for (const int width : { ImagePipeline::thumbPixels, 960 }) {
+        SCOPED_TRACE(width);
+        // Dark on the left half, light on the right.
+        QImage thumbnail(width, width * 2 / 3, QImage::Format_RGB32);
+        thumbnail.fill(QColor(dark, dark, dark));
+        {
+            QPainter painter(&thumbnail);
+            painter.fillRect(
+                QRect(width / 2, 0, width / 2, thumbnail.height()), QColor(light, light, light));
+        }
+        const std::shared_ptr<Photo> shot = photo(QStringLiteral("edge%1.jpg").arg(width));
+        ImagePipeline::shared().thumbCache().insert(
+            shot->previewURL(), std::make_shared<ImageBox>(thumbnail, 0), thumbnail.sizeInBytes());
+
+        LoupeEvent press;
+        press.kind = LoupeEvent::Kind::press;
+        press.windowTitle = QStringLiteral("Kavlo");
+        press.windowPoint = QPointF(5, 5);
+        press.contentPoint = QPointF(5, 5);
+        press.hit = LoupeHit { shot, QPointF(0, 0), QSizeF(100, 100) };
+        ASSERT_TRUE(m_state->handleLoupeEvent(press));
+        ASSERT_TRUE(LoupeState::shared().image().isNull());
+        const QRect panel = overlay.panelRect();
+        ASSERT_EQ(panel, QRect(10, 10, 960, 640));
+
+        // Along a line a quarter down the panel, clear of the spinner and the label.
+        const QImage drawn = overlay.grab().toImage();
+        const int edge = panel.left() + panel.width() / 2;
+        const int row = panel.top() + panel.height() / 4;
+        for (const int distance : { 0, 1, 2, 3, 4, 6, 10 }) {
+            SCOPED_TRACE(distance);
+            const double least = left(distance, 1.8) - slack;
+            const double most = left(distance, 2.5) + slack;
+            const double intoDark
+                = (qGray(drawn.pixel(edge - 1 - distance, row)) - dark) / double(light - dark);
+            const double intoLight
+                = (light - qGray(drawn.pixel(edge + distance, row))) / double(light - dark);
+            EXPECT_GE(intoDark, least);
+            EXPECT_LE(intoDark, most);
+            EXPECT_GE(intoLight, least);
+            EXPECT_LE(intoLight, most);
+        }
+        LoupeState::shared().close();
+    }
 }
 
 // The magnification sits in the panel's bottom-right corner in bold 10.5-point type: the white

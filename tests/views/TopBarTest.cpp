@@ -377,6 +377,10 @@ TEST_F(TopBarTest, EveryControlIsReachableInANarrowWindowAndAllShowInAWideOne)
         ASSERT_TRUE(bar->overflowButton()->isVisible());
         EXPECT_TRUE(drawnWhole(bar->overflowButton(), bar));
         EXPECT_EQ(bar->overflowButton()->toolTip(), QStringLiteral("Más controles"));
+        // Its "»" in the desktop's UI font at 12 points, semibold, as the bar's other texts are
+        // sized in points.
+        EXPECT_EQ(bar->overflowButton()->font().pointSizeF(), 12);
+        EXPECT_EQ(bar->overflowButton()->font().weight(), QFont::DemiBold);
         EXPECT_EQ(bar->overflowed(), bar->overflowOrder().mid(0, bar->overflowed().size()));
         bar->overflowButton()->click();
         ASSERT_TRUE(waitUntil([&] { return bar->overflowPanel()->isVisible(); }));

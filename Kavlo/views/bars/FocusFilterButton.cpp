@@ -28,7 +28,7 @@ constexpr int kChevronSize = 10;
 QFont labelFont(const QFont &base)
 {
     QFont font = base;
-    font.setPixelSize(12);
+    font.setPointSizeF(12);
     font.setWeight(QFont::DemiBold);
     return font;
 }

@@ -154,7 +154,7 @@ TopBar::TopBar(CoreState &state, QWidget *parent)
     m_overflowButton->setObjectName(QStringLiteral("TopBarOverflow"));
     m_overflowButton->setText(QStringLiteral("»"));
     QFont overflowFont = m_overflowButton->font();
-    overflowFont.setPixelSize(16);
+    overflowFont.setPointSizeF(12);
     overflowFont.setWeight(QFont::DemiBold);
     m_overflowButton->setFont(overflowFont);
     m_overflowButton->setAutoRaise(true);

@@ -7,6 +7,7 @@
 #include "model/LoupeState.h"
 #include "model/Photo.h"
 #include "platform/prefs/Preferences.h"
+#include "views/common/SoftShadow.h"
 #include "views/grid/LoupeMonitor.h"
 
 #include <QCoreApplication>
@@ -26,11 +27,28 @@ const QString kSizeKey = QStringLiteral("loupeSize");
 const QString kZoomKey = QStringLiteral("loupeZoom");
 constexpr double kMargin = 10;
 constexpr double kCorner = 14;
+// The blur of the placeholder's thumbnail, in points.
+constexpr double kPlaceholderBlur = 2;
 
 QImage cachedThumbnail(const Photo &photo)
 {
     return ImageBox::rotatedImage(
         ImagePipeline::shared().thumbCache().peek(ImagePipeline::thumbKey(photo)), photo);
+}
+
+// The placeholder's picture: the thumbnail blurred by 2 points when it is drawn `filled` points
+// large on a display of `scale` pixels per point.
+QImage blurredPlaceholder(const QImage &thumbnail, QSizeF filled, double scale)
+{
+    if (thumbnail.isNull() || filled.isEmpty())
+        return QImage();
+    // Blurred at the thumbnail's own resolution (reduced first when it has more pixels than the
+    // display shows): blurring it enlarged would come to the same at many times the work.
+    const QSize pixels = (filled * scale).toSize();
+    const QImage source = thumbnail.width() > pixels.width() && !pixels.isEmpty()
+        ? thumbnail.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        : thumbnail;
+    return gaussianBlurred(source, kPlaceholderBlur * source.width() / filled.width());
 }
 
 // A soft shadow under a rounded rectangle: black at 0.55, radius 18, 8 points down.
@@ -217,6 +235,19 @@ void LoupeOverlay::refresh()
     update();
 }
 
+const QImage &LoupeOverlay::placeholder(const QImage &thumbnail, QSizeF filled)
+{
+    const double scale = displayScale();
+    if (m_placeholderKey != thumbnail.cacheKey() || m_placeholderSize != filled
+        || m_placeholderScale != scale) {
+        m_placeholder = blurredPlaceholder(thumbnail, filled, scale);
+        m_placeholderKey = thumbnail.cacheKey();
+        m_placeholderSize = filled;
+        m_placeholderScale = scale;
+    }
+    return m_placeholder;
+}
+
 void LoupeOverlay::paintEvent(QPaintEvent *)
 {
     const std::shared_ptr<Photo> photo = m_loupe.photo();
@@ -247,15 +278,13 @@ void LoupeOverlay::paintEvent(QPaintEvent *)
         painter.fillRect(panel, Qt::black);
         const QImage thumbnail = cachedThumbnail(*photo);
         if (!thumbnail.isNull()) {
-            // Filling the panel, the overflow cut, softened by a small down-and-up scaling.
+            // Filling the panel, the overflow cut, blurred.
             const QSizeF filled
                 = QSizeF(thumbnail.size()).scaled(panel.size(), Qt::KeepAspectRatioByExpanding);
-            const QImage soft = thumbnail.scaled(
-                thumbnail.size() / 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
             painter.drawImage(
                 QRectF(panel.center() - QPointF(filled.width(), filled.height()) / 2, filled),
-                soft);
+                placeholder(thumbnail, filled));
         }
         // The spinner while the image loads.
         painter.setPen(QPen(QColor(255, 255, 255, 200), 2.5, Qt::SolidLine, Qt::RoundCap));

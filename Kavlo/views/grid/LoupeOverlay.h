@@ -64,10 +64,16 @@ protected:
 
 private:
     void refresh();
+    // The blurred placeholder, made again only when its thumbnail, size or display change.
+    const QImage &placeholder(const QImage &thumbnail, QSizeF filled);
 
     CoreState &m_state;
     LoupeState &m_loupe;
     LoupeMonitor *m_monitor = nullptr;
     QTimer *m_spin = nullptr;
     int m_spinAngle = 0;
+    QImage m_placeholder;
+    qint64 m_placeholderKey = 0;
+    QSizeF m_placeholderSize;
+    double m_placeholderScale = 0;
 };
