@@ -7,6 +7,7 @@
 #include "model/LoupeState.h"
 #include "model/Photo.h"
 #include "platform/prefs/Preferences.h"
+#include "views/common/EqualDigits.h"
 #include "views/common/SoftShadow.h"
 #include "views/grid/LoupeMonitor.h"
 
@@ -302,7 +303,7 @@ void LoupeOverlay::paintEvent(QPaintEvent *)
     QFont font = this->font();
     font.setPointSizeF(10.5);
     font.setBold(true);
-    font.setStyleHint(QFont::Monospace);
+    font = EqualDigits::font(font);
     painter.setFont(font);
     const QString label = QString::number(qint64(zoom)) + QStringLiteral(" %");
     const QFontMetricsF metrics(font);
