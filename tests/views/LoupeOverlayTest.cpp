@@ -70,6 +70,18 @@ protected:
     }
 };
 
+// A press in the main window at (5, 5), on a 100-point cell of `shot`.
+LoupeEvent pressOn(const std::shared_ptr<Photo> &shot)
+{
+    LoupeEvent press;
+    press.kind = LoupeEvent::Kind::press;
+    press.windowTitle = QStringLiteral("Kavlo");
+    press.windowPoint = QPointF(5, 5);
+    press.contentPoint = QPointF(5, 5);
+    press.hit = LoupeHit { shot, QPointF(0, 0), QSizeF(100, 100) };
+    return press;
+}
+
 } // namespace
 
 TEST_F(LoupeOverlayTest, PanelSizesForTheChoiceTheRatioAndTheRoomGiven)
@@ -241,12 +253,7 @@ TEST_F(LoupeOverlayTest, TheOverlayShowsItselfOnlyWhileTheLoupeIsOpen)
     EXPECT_TRUE(overlay.testAttribute(Qt::WA_TransparentForMouseEvents));
 
     const std::shared_ptr<Photo> shot = photo("b.jpg");
-    LoupeEvent press;
-    press.kind = LoupeEvent::Kind::press;
-    press.windowTitle = QStringLiteral("Kavlo");
-    press.windowPoint = QPointF(5, 5);
-    press.contentPoint = QPointF(5, 5);
-    press.hit = LoupeHit { shot, QPointF(0, 0), QSizeF(100, 100) };
+    const LoupeEvent press = pressOn(shot);
     m_state->setGridTool(GridTool::loupe);
     ASSERT_TRUE(m_state->handleLoupeEvent(press));
     EXPECT_TRUE(overlay.isVisible());
@@ -294,12 +301,7 @@ TEST_F(LoupeOverlayTest, ThePlaceholderBlursTheThumbnailByTwoPoints)
         ImagePipeline::shared().thumbCache().insert(
             shot->previewURL(), std::make_shared<ImageBox>(thumbnail, 0), thumbnail.sizeInBytes());
 
-        LoupeEvent press;
-        press.kind = LoupeEvent::Kind::press;
-        press.windowTitle = QStringLiteral("Kavlo");
-        press.windowPoint = QPointF(5, 5);
-        press.contentPoint = QPointF(5, 5);
-        press.hit = LoupeHit { shot, QPointF(0, 0), QSizeF(100, 100) };
+        const LoupeEvent press = pressOn(shot);
         ASSERT_TRUE(m_state->handleLoupeEvent(press));
         ASSERT_TRUE(LoupeState::shared().image().isNull());
         const QRect panel = overlay.panelRect();
@@ -337,12 +339,7 @@ TEST_F(LoupeOverlayTest, TheMagnificationLabelIsSetAtTenAndAHalfPointsBold)
     // Truncated to a whole number.
     m_prefs->setValue(QStringLiteral("loupeZoom"), 150.7);
 
-    LoupeEvent press;
-    press.kind = LoupeEvent::Kind::press;
-    press.windowTitle = QStringLiteral("Kavlo");
-    press.windowPoint = QPointF(5, 5);
-    press.contentPoint = QPointF(5, 5);
-    press.hit = LoupeHit { photo("c.jpg"), QPointF(0, 0), QSizeF(100, 100) };
+    const LoupeEvent press = pressOn(photo("c.jpg"));
     m_state->setGridTool(GridTool::loupe);
     ASSERT_TRUE(m_state->handleLoupeEvent(press));
     const QRect panel = overlay.panelRect();
