@@ -5,6 +5,7 @@
 
 #include "focus/FocusState.h"
 #include "model/Appearance.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "views/bars/ColorChip.h"
 #include "views/bars/FilterBar.h"
 #include "views/bars/FocusFilterButton.h"
@@ -404,9 +405,11 @@ TEST_F(FilterBarTest, TheFocusButtonLabelIsSetAtTwelvePointsSemibold)
         SCOPED_TRACE(text.toStdString());
         ASSERT_EQ(FocusFilterButton::summary(m_state->filter()).value_or(QStringLiteral("Enfoque")),
             text);
-        // 11 points of padding, the 14-point symbol, 6 of spacing, the text, 6 more and the
-        // 10-point chevron.
-        EXPECT_EQ(button->width(), 11 + 14 + 6 + metrics.horizontalAdvance(text) + 6 + 10 + 11);
+        // 11 points of padding, the 12-point symbol, 6 of spacing, the text, 6 more and the
+        // 8-point chevron, the symbols at the screen's size for their points.
+        EXPECT_EQ(button->width(),
+            11 + SymbolDrawing::pixels(12) + 6 + metrics.horizontalAdvance(text) + 6
+                + SymbolDrawing::pixels(8) + 11);
         EXPECT_GE(button->height(), metrics.height() + 2 * 4);
     }
 }

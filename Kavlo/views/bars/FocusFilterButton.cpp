@@ -3,6 +3,7 @@
 #include "focus/FocusState.h"
 #include "model/CoreState.h"
 #include "model/PhotoFilter.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "views/bars/FocusFilterPanel.h"
 #include "views/common/Accent.h"
 #include "views/common/BusySpinner.h"
@@ -22,8 +23,18 @@ namespace {
 constexpr int kPaddingX = 11;
 constexpr int kPaddingY = 4;
 constexpr int kSpacing = 6;
-constexpr int kIconSize = 14;
-constexpr int kChevronSize = 10;
+
+// The viewfinder is 12 points and the chevron 8, at the screen's size for them. The icon font
+// has one weight, so they are not drawn bold and heavy.
+int viewfinderSide()
+{
+    return SymbolDrawing::pixels(12);
+}
+
+int chevronSide()
+{
+    return SymbolDrawing::pixels(8);
+}
 
 QFont labelFont(const QFont &base)
 {
@@ -44,7 +55,7 @@ FocusFilterButton::FocusFilterButton(CoreState &state, QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     setToolTip(QStringLiteral("Enfoque y ráfagas: nítidas, desenfocadas, ojos cerrados y la mejor "
                               "de cada ráfaga"));
-    m_spinner = new BusySpinner(kIconSize - 2, this);
+    m_spinner = new BusySpinner(viewfinderSide() - 2, this);
     connect(this, &QAbstractButton::clicked, this, [this] { setOpen(!isOpen()); });
     connect(&m_state, &CoreState::filterChanged, this, &FocusFilterButton::refresh);
     connect(&m_state.focus(), &FocusState::sharpTotalChanged, this, &FocusFilterButton::refresh);
@@ -123,7 +134,7 @@ QString FocusFilterButton::label() const
 QSize FocusFilterButton::sizeHint() const
 {
     const QFontMetrics metrics(labelFont(font()));
-    const int height = std::max(metrics.height(), kIconSize) + 2 * kPaddingY + 2;
+    const int height = std::max(metrics.height(), viewfinderSide()) + 2 * kPaddingY + 2;
     return QSize(widthFor(m_compact), height);
 }
 
@@ -132,7 +143,7 @@ int FocusFilterButton::widthFor(bool compact) const
     const int text = compact
         ? 0
         : QFontMetrics(labelFont(font())).horizontalAdvance(label()) + kSpacing;
-    return kPaddingX + kIconSize + kSpacing + text + kChevronSize + kPaddingX;
+    return kPaddingX + viewfinderSide() + kSpacing + text + chevronSide() + kPaddingX;
 }
 
 void FocusFilterButton::setCompact(bool compact)
@@ -180,11 +191,12 @@ void FocusFilterButton::paintEvent(QPaintEvent *)
     int x = kPaddingX;
     const int middle = height() / 2;
     if (m_state.focus().sharpTotal() <= 0) {
-        painter.setFont(Symbol::font(kIconSize));
-        painter.drawText(QRect(x, middle - kIconSize / 2, kIconSize, kIconSize), Qt::AlignCenter,
+        const int icon = viewfinderSide();
+        painter.setFont(Symbol::font(icon));
+        painter.drawText(QRect(x, middle - icon / 2, icon, icon), Qt::AlignCenter,
             Symbol::glyph(QStringLiteral("viewfinder")));
     }
-    x += kIconSize + kSpacing;
+    x += viewfinderSide() + kSpacing;
     if (!m_compact) {
         const QFont font = labelFont(this->font());
         painter.setFont(font);
@@ -196,8 +208,8 @@ void FocusFilterButton::paintEvent(QPaintEvent *)
     QColor chevron = foreground;
     chevron.setAlphaF(0.75f);
     painter.setPen(chevron);
-    painter.setFont(Symbol::font(kChevronSize + 2));
-    painter.drawText(
-        QRect(x - 1, middle - (kChevronSize + 2) / 2, kChevronSize + 2, kChevronSize + 2),
-        Qt::AlignCenter, Symbol::glyph(QStringLiteral("chevron.down")));
+    const int side = chevronSide();
+    painter.setFont(Symbol::font(side));
+    painter.drawText(QRect(x, middle - side / 2, side, side), Qt::AlignCenter,
+        Symbol::glyph(QStringLiteral("chevron.down")));
 }
