@@ -16,6 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <memory>
 #include <optional>
 
@@ -98,11 +102,20 @@ inline QByteArray gpxTrack(int count)
     return text + "</trkseg></trk></gpx>";
 }
 
-// The address of a local port nobody listens on: what is asked there fails at once.
+// The address of a local port nobody listens on: what is asked there is refused at once. The
+// port stays bound, never listened on, for the rest of the test program, so that no other server
+// on the machine (a test running beside this one) can take it and answer.
 inline QString unreachableAddress()
 {
-    QTcpServer closed;
-    if (!closed.listen(QHostAddress::LocalHost))
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
         ADD_FAILURE() << "no free local port";
-    return QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
+        return {};
+    }
+    return QStringLiteral("http://127.0.0.1:%1").arg(ntohs(address.sin_port));
 }
