@@ -33,6 +33,27 @@ protected:
         EXPECT_TRUE(sheet().readingGPX);
         EXPECT_TRUE(QTest::qWaitFor([this] { return !sheet().readingGPX; }, 60000));
     }
+    // The sheet shown on the route tab with one track of three points and a clock correction.
+    void showWithTrack(int shiftSec)
+    {
+        m_dialog->resize(m_view->size());
+        m_dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog));
+        sheet().tab = GeoTab::route;
+        sheet().tracks = { GeoSheet::readTrackFiles({ m_dir.write(QStringLiteral("r.gpx"), gpxTrack(3)) }) };
+        sheet().shiftSec = shiftSec;
+        sheet().update();
+        ASSERT_FALSE(tab().clockSection()->isHidden());
+    }
+    // The label under `in` that shows `text`, or none.
+    static const QLabel *labelIn(const QWidget *in, const QString &text)
+    {
+        for (const QLabel *label : in->findChildren<QLabel *>()) {
+            if (label->text() == text)
+                return label;
+        }
+        return nullptr;
+    }
 };
 
 TEST_F(RouteTab, LoadingFilesOfWhichSomeHaveNoTimedPoints)
@@ -273,23 +294,12 @@ TEST_F(RouteTab, TheHourButtonsGoBeyondTheSteppers)
 // a track's details line is in the caption size.
 TEST_F(RouteTab, TheClockStepsAreSmallControlsAndTrackDetailsACaption)
 {
-    m_dialog->resize(m_view->size());
-    m_dialog->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog));
-    sheet().tab = GeoTab::route;
-    sheet().tracks = { GeoSheet::readTrackFiles({ m_dir.write(QStringLiteral("r.gpx"), gpxTrack(3)) }) };
-    sheet().shiftSec = 60;
-    sheet().update();
-    ASSERT_FALSE(tab().clockSection()->isHidden());
+    ASSERT_NO_FATAL_FAILURE(showWithTrack(60));
     ASSERT_FALSE(tab().resetButton()->isHidden());
     QCoreApplication::processEvents();
 
     const auto labelled = [this](const QString &text) -> const QWidget * {
-        for (const QLabel *label : tab().clockSection()->findChildren<QLabel *>()) {
-            if (label->text() == text)
-                return label;
-        }
-        return nullptr;
+        return labelIn(tab().clockSection(), text);
     };
     const std::pair<const QWidget *, QString> controls[] = {
         { tab().minusHour(), QStringLiteral("−1 h") },
@@ -322,22 +332,8 @@ TEST_F(RouteTab, TheClockStepsAreSmallControlsAndTrackDetailsACaption)
 // font, whose digits are of one width, at the label's size (the timeline's line at 10 points).
 TEST_F(RouteTab, TheClockAndTimelineValuesAreInTheUiFontWithDigitsOfOneWidth)
 {
-    m_dialog->resize(m_view->size());
-    m_dialog->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog));
-    sheet().tab = GeoTab::route;
-    sheet().tracks = { GeoSheet::readTrackFiles({ m_dir.write(QStringLiteral("r.gpx"), gpxTrack(3)) }) };
-    sheet().shiftSec = -75;
-    sheet().update();
-    ASSERT_FALSE(tab().clockSection()->isHidden());
-    const auto labelled = [](const QWidget *in, const QString &text) -> const QLabel * {
-        for (const QLabel *label : in->findChildren<QLabel *>()) {
-            if (label->text() == text)
-                return label;
-        }
-        return nullptr;
-    };
-    const QLabel *clockTitle = labelled(tab().clockSection(), QStringLiteral("Corrección del reloj"));
+    ASSERT_NO_FATAL_FAILURE(showWithTrack(-75));
+    const QLabel *clockTitle = labelIn(tab().clockSection(), QStringLiteral("Corrección del reloj"));
     ASSERT_NE(clockTitle, nullptr);
     const RouteTimeline *timeline = tab().timeline();
     struct Case {
@@ -347,9 +343,9 @@ TEST_F(RouteTab, TheClockAndTimelineValuesAreInTheUiFontWithDigitsOfOneWidth)
     };
     const Case cases[] = {
         { tab().shiftLabel(), clockTitle->font().pointSizeF(), true },
-        { labelled(timeline, timeline->loText()), 10, true },
-        { labelled(timeline, timeline->hiText()), 10, true },
-        { labelled(timeline, timeline->countLine()), 10, false },
+        { labelIn(timeline, timeline->loText()), 10, true },
+        { labelIn(timeline, timeline->hiText()), 10, true },
+        { labelIn(timeline, timeline->countLine()), 10, false },
     };
     for (const Case &c : cases) {
         ASSERT_NE(c.label, nullptr);
