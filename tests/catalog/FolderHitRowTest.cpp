@@ -4,6 +4,7 @@
 #include "catalog/ui/FolderHitRow.h"
 
 #include "CatalogTestSupport.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "views/common/EqualDigits.h"
 
 #include <QApplication>
@@ -98,5 +99,34 @@ TEST(FolderHitRow, TheOfflineCapsuleKeepsItsOwnHeightInTheMiddleOfTheRow)
         EXPECT_EQ(capsule->height(), capsule->sizeHint().height());
         EXPECT_LT(capsule->height(), row.height() - 2 * (compact ? 6 : 8));
         EXPECT_NEAR(capsule->geometry().center().y(), row.rect().center().y(), 1);
+    }
+}
+
+// The folder or drive symbol stands at the size of the row's 15 pt (compact) or 18 pt symbol
+// text, in its 24-point frame.
+TEST(FolderHitRow, TheSymbolHasTheSizeOfItsText)
+{
+    const FolderHit online { "/media/ana/EOS/DCIM", "DCIM", "/", "EOS", true, 12 };
+    const FolderHit offline { "/media/gone/Fotos", "Fotos", "/", "Copias", false, 3 };
+    const struct
+    {
+        FolderHit hit;
+        bool compact;
+        double points;
+    } cases[] = {
+        { online, true, 15 },
+        { online, false, 18 },
+        { offline, true, 15 },
+        { offline, false, 18 },
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.hit.path.toStdString() + (test.compact ? " compact" : " full size"));
+        FolderHitRow row(
+            test.hit, test.compact, [] {}, [] {});
+        const QPixmap symbol = row.iconLabel()->pixmap();
+        ASSERT_FALSE(symbol.isNull());
+        const int side = SymbolDrawing::pixels(test.points);
+        EXPECT_EQ(symbol.deviceIndependentSize(), QSizeF(side, side));
+        EXPECT_LE(side, row.iconLabel()->width());
     }
 }

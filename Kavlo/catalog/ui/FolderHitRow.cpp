@@ -1,6 +1,7 @@
 #include "catalog/ui/FolderHitRow.h"
 
 #include "model/GroupedNumber.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "settings/Palette.h"
 #include "views/common/Accent.h"
 #include "views/common/ElidedLabel.h"
@@ -65,10 +66,13 @@ FolderHitRow::FolderHitRow(const FolderHit &hit, bool compact, std::function<voi
     row->setContentsMargins(10, vertical, 10, vertical);
 
     auto *icon = new QLabel(this);
+    m_icon = icon;
     icon->setFixedWidth(24);
     icon->setAlignment(Qt::AlignCenter);
     const QColor iconColor = hit.online ? Palette::accentMuted() : secondaryColor();
-    icon->setPixmap(Symbol::pixmap(iconName(), iconColor, compact ? 15 : 18, devicePixelRatioF()));
+    // The symbol stands at the size of a 15 pt (compact) or 18 pt text.
+    icon->setPixmap(Symbol::pixmap(
+        iconName(), iconColor, SymbolDrawing::pixels(compact ? 15 : 18), devicePixelRatioF()));
     row->addWidget(icon);
 
     auto *texts = new QVBoxLayout;

@@ -27,6 +27,7 @@ public:
     const FolderHit &hit() const { return m_hit; }
     bool isHovered() const { return m_hover; }
     QString iconName() const;
+    QLabel *iconLabel() const { return m_icon; }
     ElidedLabel *nameLabel() const { return m_name; }
     QLabel *countLabel() const { return m_count; }
     QLabel *offlineLabel() const { return m_offline; }
@@ -51,6 +52,7 @@ private:
     std::function<void()> m_open;
     std::function<void()> m_reveal;
     bool m_hover = false;
+    QLabel *m_icon = nullptr;
     ElidedLabel *m_name = nullptr;
     QLabel *m_count = nullptr;
     QLabel *m_offline = nullptr;
