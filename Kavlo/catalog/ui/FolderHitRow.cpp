@@ -4,6 +4,7 @@
 #include "navigation/ui/SymbolDrawing.h"
 #include "settings/Palette.h"
 #include "views/common/Accent.h"
+#include "views/common/ControlColors.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/EqualDigits.h"
 #include "views/common/LabelLook.h"
@@ -19,11 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QColor secondaryColor()
-{
-    return QColor::fromRgbF(1, 1, 1, 0.55f);
-}
 
 // One line of the row's outside text, shortened with "…" to the room the row leaves it. The
 // row's tooltip is its own, so that hovering the text still says what a click does.
@@ -69,7 +65,7 @@ FolderHitRow::FolderHitRow(const FolderHit &hit, bool compact, std::function<voi
     m_icon = icon;
     icon->setFixedWidth(24);
     icon->setAlignment(Qt::AlignCenter);
-    const QColor iconColor = hit.online ? Palette::accentMuted() : secondaryColor();
+    const QColor iconColor = hit.online ? Palette::accentMuted() : secondaryTextColor();
     // The symbol stands at the size of a 15 pt (compact) or 18 pt text.
     icon->setPixmap(Symbol::pixmap(
         iconName(), iconColor, SymbolDrawing::pixels(compact ? 15 : 18), devicePixelRatioF()));
@@ -97,7 +93,7 @@ FolderHitRow::FolderHitRow(const FolderHit &hit, bool compact, std::function<voi
     }
     // The place takes the room left; when the line is short of room, both are shortened.
     ElidedLabel *parentLabel
-        = lineLabel(hit.parent, elidedAtStart, small, secondaryColor(), toolTip(), this);
+        = lineLabel(hit.parent, elidedAtStart, small, secondaryTextColor(), toolTip(), this);
     place->addWidget(parentLabel, 1);
     texts->addLayout(place);
     row->addLayout(texts, 1);
@@ -106,7 +102,7 @@ FolderHitRow::FolderHitRow(const FolderHit &hit, bool compact, std::function<voi
     m_count = plainLabel(photoCountText(hit.photos), this);
     // Digits of one width, so that the counts of the rows line up.
     m_count->setFont(EqualDigits::font(small));
-    m_count->setStyleSheet(QStringLiteral("color: %1").arg(secondaryColor().name(QColor::HexArgb)));
+    m_count->setStyleSheet(QStringLiteral("color: %1").arg(secondaryTextColor().name(QColor::HexArgb)));
     m_count->setVisible(!m_count->text().isEmpty());
     row->addWidget(m_count);
 
@@ -119,14 +115,14 @@ FolderHitRow::FolderHitRow(const FolderHit &hit, bool compact, std::function<voi
     // A capsule: its own height, ends rounded by half of it.
     m_offline->setStyleSheet(
         QStringLiteral("color: %1; background: rgba(255,255,255,20); border-radius: %2px")
-            .arg(secondaryColor().name(QColor::HexArgb),
+            .arg(secondaryTextColor().name(QColor::HexArgb),
                 QString::number(m_offline->sizeHint().height() / 2)));
     m_offline->setVisible(!hit.online);
     row->addWidget(m_offline, 0, Qt::AlignVCenter);
 
     m_revealButton = new QToolButton(this);
     m_revealButton->setAutoRaise(true);
-    m_revealButton->setIcon(Symbol::icon(QStringLiteral("magnifyingglass.circle"), secondaryColor(), 16));
+    m_revealButton->setIcon(Symbol::icon(QStringLiteral("magnifyingglass.circle"), secondaryTextColor(), 16));
     m_revealButton->setToolTip(QStringLiteral("Mostrar en el gestor de archivos"));
     m_revealButton->setVisible(false);
     connect(m_revealButton, &QToolButton::clicked, this, [this] {
