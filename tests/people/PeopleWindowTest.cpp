@@ -71,6 +71,23 @@ TEST_F(PeopleWindowTest, rowCountsAreDrawnInDigitsOfOneWidth)
     }
 }
 
+TEST_F(PeopleWindowTest, theSliderLabelsAndItsNoteAreCaptions)
+{
+    open();
+    const QString note = QStringLiteral(
+        "Si salen caras de otras personas, mueve hacia «Más»; si faltan, hacia «Menos».");
+    for (const QString &text : { QStringLiteral("Más"), QStringLiteral("Menos"), note }) {
+        SCOPED_TRACE(text.toStdString());
+        const QLabel *found = nullptr;
+        for (const QLabel *label : sheet->findChildren<QLabel *>())
+            if (label->text() == text)
+                found = label;
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->font().pointSizeF(), 10);
+        EXPECT_EQ(found->font().weight(), QApplication::font().weight());
+    }
+}
+
 TEST_F(PeopleWindowTest, countsFollowThePhotosOfTheFolder)
 {
     // Ana in three images; one of them leaves the folder while the window is open.

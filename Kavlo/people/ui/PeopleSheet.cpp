@@ -223,6 +223,8 @@ QWidget *PeopleSheet::makeSidebar()
     connect(this, &PeopleSheet::newNameChanged, this, syncField);
     syncField();
 
+    // The slider's end labels and its note are captions, at the desktop's caption size.
+    constexpr qreal captionPoints = 10;
     auto *likeness = new QVBoxLayout;
     likeness->setSpacing(4);
     likeness->addWidget(PeopleWidgets::label(QStringLiteral("Parecido exigido"), 10, true,
@@ -230,7 +232,7 @@ QWidget *PeopleSheet::makeSidebar()
     auto *sliderLine = new QHBoxLayout;
     sliderLine->setSpacing(6);
     sliderLine->addWidget(
-        PeopleWidgets::label(QStringLiteral("Más"), 9, false, Tone::primary, sidebar));
+        PeopleWidgets::label(QStringLiteral("Más"), captionPoints, false, Tone::primary, sidebar));
     m_slider = new QSlider(Qt::Horizontal, sidebar);
     m_slider->setObjectName(QStringLiteral("likenessSlider"));
     m_slider->setRange(25, 75);
@@ -239,12 +241,12 @@ QWidget *PeopleSheet::makeSidebar()
     m_slider->setValue(int(std::lround(m_library.threshold() * sliderScale)));
     sliderLine->addWidget(m_slider, 1);
     sliderLine->addWidget(
-        PeopleWidgets::label(QStringLiteral("Menos"), 9, false, Tone::primary, sidebar));
+        PeopleWidgets::label(QStringLiteral("Menos"), captionPoints, false, Tone::primary, sidebar));
     likeness->addLayout(sliderLine);
     QLabel *note = PeopleWidgets::label(
         QStringLiteral("Si salen caras de otras personas, mueve hacia «Más»; si faltan, hacia "
                        "«Menos»."),
-        9, false, Tone::secondary, sidebar);
+        captionPoints, false, Tone::secondary, sidebar);
     note->setWordWrap(true);
     likeness->addWidget(note);
     column->addLayout(likeness);
