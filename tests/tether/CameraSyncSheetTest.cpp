@@ -18,6 +18,7 @@
 #include "tether/ui/OffsetEditor.h"
 #include "views/common/DialogButtons.h"
 #include "views/common/SegmentedPicker.h"
+#include "views/common/SmallControl.h"
 
 #include <QDialog>
 #include <QFontDatabase>
@@ -217,6 +218,25 @@ TEST_F(CameraSyncSheetTest, RowButtonsFollowTheWorkingOffsets)
     EXPECT_EQ(sheet.syncState().offset(kCanonKey), 3540);
     canon.editor->signPicker()->segment(1)->click();
     EXPECT_EQ(sheet.syncState().offset(kCanonKey), -3540);
+}
+
+TEST_F(CameraSyncSheetTest, TheRowButtonsAreSmallControls)
+{
+    show({ photo(QStringLiteral("a1.jpg"), kCanon, 0), photo(QStringLiteral("b1.jpg"), kSony, 4) });
+    CameraSyncSheet sheet(m_state, m_dialog);
+    ASSERT_EQ(sheet.page(), CameraSyncSheet::Page::cameras);
+    ASSERT_EQ(sheet.rows().size(), 2);
+    for (const CameraSyncSheet::Row &row : sheet.rows()) {
+        for (const QPushButton *button :
+            { row.minusHour, row.plusHour, row.clear, row.reference }) {
+            SCOPED_TRACE(QString(row.key + QStringLiteral(": ") + button->text()).toStdString());
+            EXPECT_DOUBLE_EQ(button->font().pointSizeF(), SmallControl::fontPoints());
+            EXPECT_EQ(button->minimumHeight(), SmallControl::height);
+            EXPECT_EQ(button->maximumHeight(), SmallControl::height);
+        }
+    }
+    // The offset editor above them keeps the regular size.
+    EXPECT_NE(sheet.rows().at(0).editor->maximumHeight(), SmallControl::height);
 }
 
 TEST_F(CameraSyncSheetTest, RoundedStoredOffsetsAreNoChange)

@@ -19,6 +19,7 @@
 #include "views/common/FocusScreen.h"
 #include "views/common/LabelLook.h"
 #include "views/common/PlainText.h"
+#include "views/common/SmallControl.h"
 #include "views/common/Symbol.h"
 
 #include <QDialog>
@@ -570,8 +571,10 @@ QWidget *CameraSyncSheet::makeCameraList()
         row.plusHour = new QPushButton(QStringLiteral("+1 h"), line);
         row.clear = new QPushButton(QStringLiteral("Sin ajuste"), line);
         row.reference = new QPushButton(line);
-        for (QPushButton *button : { row.minusHour, row.plusHour, row.clear, row.reference })
+        for (QPushButton *button : { row.minusHour, row.plusHour, row.clear, row.reference }) {
+            SmallControl::apply(*button);
             buttons->addWidget(button);
+        }
         controls->addLayout(buttons);
         layout->addLayout(controls);
         column->addWidget(line);
