@@ -5,6 +5,7 @@
 #include "GridTestSupport.h"
 
 #include "model/PhotoMeta.h"
+#include "platform/colors/SystemColors.h"
 #include "upload/UploadStore.h"
 #include "views/grid/ThumbBadges.h"
 #include "views/grid/ThumbCell.h"
@@ -483,4 +484,33 @@ TEST_F(ThumbCellTest, TheSentBadgeFollowsTheRecordOfSentFiles)
     EXPECT_FALSE(ThumbBadges::isSent(*other));
     store.forgetSent(server);
     EXPECT_FALSE(ThumbBadges::isSent(*sent));
+}
+
+// The sent badge's disc is the desktop's green of the dark look, at 90 %, over the picture.
+TEST_F(ThumbCellTest, TheSentBadgeStandsOnTheDesktopGreen)
+{
+    const std::shared_ptr<Photo> sent = photo(QStringLiteral("enviada.jpg"));
+    const ThumbCell::Settings settings = ThumbCell::Settings::read(*m_prefs);
+    const ThumbCell::Geometry g = ThumbCell::geometry(170, 1, 9.5, 1.5);
+    ThumbCell::Look look;
+    look.sent = true;
+    QPixmap picture(int(g.pictureWidth), int(g.pictureHeight));
+    picture.fill(Qt::black);
+    QImage image(int(g.width), int(g.height), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    {
+        QPainter painter(&image);
+        ThumbCell::paint(
+            painter, QPointF(0, 0), g, *sent, picture, { QStringLiteral("x") }, settings, look);
+    }
+    const QList<ThumbBadge> badges = ThumbBadges::layout(*sent, g.picture, false, true);
+    ASSERT_EQ(kinds(badges), QList<Kind> { Kind::sent });
+    // Inside the disc, below the arrow's head and to the left of its shaft.
+    const QRectF disc = badges.first().rect;
+    const QColor drawn
+        = image.pixelColor(QPointF(disc.left() + 3, disc.center().y() + 2.5).toPoint());
+    const QColor green = SystemColors::green();
+    EXPECT_NEAR(drawn.red(), green.red() * 0.9, 3);
+    EXPECT_NEAR(drawn.green(), green.green() * 0.9, 3);
+    EXPECT_NEAR(drawn.blue(), green.blue() * 0.9, 3);
 }

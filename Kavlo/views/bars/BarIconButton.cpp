@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kHeight = 24;
 constexpr int kSymbolPx = 13;
-constexpr int kKeyPx = 10;
+constexpr double kKeyPoints = 10;
 constexpr double kGap = 5;
 constexpr double kMinContent = 18;
 constexpr double kRadius = 6;
@@ -51,7 +51,7 @@ void BarIconButton::setHelp(const QString &help)
 QFont BarIconButton::keyFont() const
 {
     QFont font = this->font();
-    font.setPixelSize(kKeyPx);
+    font.setPointSizeF(kKeyPoints);
     font.setBold(true);
     return font;
 }

@@ -1,8 +1,10 @@
 #include "views/grid/ThumbBadges.h"
 
 #include "model/Photo.h"
+#include "platform/colors/SystemColors.h"
 #include "upload/UploadStore.h"
 #include "views/common/Accent.h"
+#include "views/common/ControlColors.h"
 #include "views/common/Symbol.h"
 #include "views/grid/ThumbCell.h"
 
@@ -183,7 +185,7 @@ void ThumbBadges::paint(QPainter &painter, const QList<ThumbBadge> &badges)
             break;
         }
         case Kind::sent:
-            drawDisc(painter, badge.rect, QColor::fromRgbF(0.2f, 0.78f, 0.35f, 0.9f));
+            drawDisc(painter, badge.rect, withOpacity(SystemColors::green(), 0.9));
             drawGlyph(
                 painter, badge.rect, QStringLiteral("arrow.up"), badge.rect.height() * 0.75, white);
             break;
