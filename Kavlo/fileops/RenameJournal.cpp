@@ -42,6 +42,13 @@ QString nameOf(const QString &path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+// A temporary file whose folder is not there (a card or disk not connected now) may still be
+// under its hidden name: its entry waits until the folder is back.
+bool isAway(const QString &tmp)
+{
+    return !FileNames::isFolder(folderOf(tmp));
+}
+
 } // namespace
 
 QString RenameJournal::url()
@@ -102,7 +109,7 @@ void RenameJournal::prune()
 {
     QList<Entry> kept;
     for (const Entry &entry : read()) {
-        if (exists(entry.tmp))
+        if (exists(entry.tmp) || isAway(entry.tmp))
             kept.append(entry);
     }
     write(kept);
@@ -147,7 +154,7 @@ void RenameJournal::recoverAtLaunch()
             continue;
         }
         if (!exists(tmp)) {
-            if (!FileNames::isFolder(folderOf(tmp)))
+            if (isAway(tmp))
                 kept.append(entry);
             continue;
         }

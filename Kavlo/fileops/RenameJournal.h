@@ -34,7 +34,8 @@ public:
     static void write(const QList<Entry> &entries);
     // Adds one entry per pair of (temporary path, source path) after those on disk.
     static void append(const QList<QPair<QString, QString>> &pairs);
-    // Keeps only the entries whose temporary file still exists.
+    // Keeps only the entries whose temporary file still exists, or whose folder is not there
+    // (an entry an earlier recovery kept for a disk not connected now).
     static void prune();
 
     // Gives the files of an unfinished batch rename their former names back (or, where that

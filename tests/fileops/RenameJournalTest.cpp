@@ -120,6 +120,29 @@ TEST_F(RenameJournalRecovery, AFolderThatComesBackIsRecoveredAtTheNextLaunch)
     EXPECT_FALSE(QFileInfo::exists(RenameJournal::url()));
 }
 
+// An entry kept for a card that is not inserted outlives the prune of a later rename run: the
+// card's file is still under its hidden name, and the launch after the card is back recovers it.
+TEST_F(RenameJournalRecovery, APruneKeepsTheEntriesOfAFolderThatIsNotThere)
+{
+    const QString card = m_dir.filePath(QStringLiteral("card"));
+    const QString hidden = card + QStringLiteral("/.kavlo-1.jpg");
+    RenameJournal::write({ RenameJournal::Entry { hidden, card + QStringLiteral("/IMG_1.jpg") } });
+    RenameJournal::recoverAtLaunch();
+    ASSERT_EQ(RenameJournal::read().size(), 1);
+    // A run in a folder that is there, whose file reached its new name.
+    RenameJournal::append({ { m_dir.filePath(QStringLiteral(".kavlo-2.jpg")),
+        m_dir.filePath(QStringLiteral("A.jpg")) } });
+    RenameJournal::prune();
+    QStringList kept;
+    for (const RenameJournal::Entry &entry : RenameJournal::read())
+        kept.append(entry.tmp);
+    EXPECT_EQ(kept, QStringList { hidden });
+    m_dir.write(QStringLiteral("card/.kavlo-1.jpg"), "photo");
+    RenameJournal::recoverAtLaunch();
+    EXPECT_EQ(namesIn(card), QStringList { "IMG_1.jpg" });
+    EXPECT_FALSE(QFileInfo::exists(RenameJournal::url()));
+}
+
 // A folder whose name is not UTF-8 is there like any other: its entry whose temporary file is
 // gone leaves the journal, and its temporary file still there gets its name back.
 TEST_F(RenameJournalRecovery, FoldersNamedInOtherBytesAreThere)
