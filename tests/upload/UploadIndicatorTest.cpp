@@ -13,10 +13,13 @@
 #include "upload/ui/UploadQueueListModel.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
+#include "views/common/EqualDigits.h"
 
 #include <QApplication>
 #include <QFrame>
 #include <QImage>
+#include <QLabel>
+#include <QLayout>
 #include <QListView>
 #include <QPainter>
 #include <QPointer>
@@ -146,6 +149,98 @@ TEST_F(UploadIndicatorTest, HiddenWithoutJobsAndItsPopoverGoesWithThem)
     queue.setJobsForTesting({});
     EXPECT_FALSE(indicator->isVisible());
     EXPECT_FALSE(indicator->isOpen());
+}
+
+// The label's text is in the 12-point UI font, whose digits are of one width: the indicator is
+// as wide as its text in that font and its fixed parts (margins, padding, icon and gap).
+TEST_F(UploadIndicatorTest, LabelIsInTheTwelvePointFont)
+{
+    const QFont twelve = pointFont(12);
+    EXPECT_TRUE(EqualDigits::holds(twelve));
+    const QFontMetrics metrics(twelve);
+    UploadIndicator indicator(queue);
+    QList<UploadJob> nine;
+    for (int i = 0; i < 9; ++i)
+        nine.append(job(QStringLiteral("IMG_%1.jpg").arg(i), Status::waiting));
+    QList<UploadJob> twelveFailed;
+    for (int i = 0; i < 12; ++i)
+        twelveFailed.append(job(QStringLiteral("IMG_%1.jpg").arg(i), Status::failed));
+    const QList<QList<UploadJob>> cases { nine, twelveFailed,
+        jobs({ Status::done, Status::done, Status::done }) };
+    // 6 + 10 on the left, the 14-point icon and 6 after it, 10 + 6 on the right.
+    const int fixed = 6 + 10 + 14 + 6 + 10 + 6;
+    for (const QList<UploadJob> &c : cases) {
+        queue.setJobsForTesting(c);
+        const QString text = UploadIndicator::label(queue).text;
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(indicator.sizeHint().width(), fixed + metrics.horizontalAdvance(text));
+        EXPECT_GE(indicator.sizeHint().height(), metrics.height() + 8);
+        // Never narrower than its text.
+        EXPECT_EQ(indicator.minimumSizeHint(), indicator.sizeHint());
+    }
+}
+
+// The popover is 420 × 360 while its header fits in it, and as wide as the header needs when it
+// does not: no button is ever cut, as the buttons come and go with the queue.
+TEST_F(UploadIndicatorTest, PopoverNeverCutsItsHeaderButtons)
+{
+    struct Case
+    {
+        const char *what;
+        QList<Status> statuses;
+        QStringList shown;
+    };
+    const QList<Case> cases {
+        { "all sent", { Status::done, Status::done }, { QStringLiteral("clearFinished") } },
+        { "failed and pending", { Status::failed, Status::waiting, Status::sending },
+            { QStringLiteral("retryFailed"), QStringLiteral("clearFinished"),
+                QStringLiteral("cancelAll") } },
+        { "pending", { Status::waiting, Status::done },
+            { QStringLiteral("clearFinished"), QStringLiteral("cancelAll") } },
+        { "failed", { Status::failed, Status::done },
+            { QStringLiteral("retryFailed"), QStringLiteral("clearFinished") } },
+        { "all sent again", { Status::done }, { QStringLiteral("clearFinished") } },
+    };
+    queue.setJobsForTesting(jobs(cases.first().statuses));
+    QWidget bar;
+    auto *indicator = new UploadIndicator(queue, &bar);
+    bar.show();
+    indicator->setOpen(true);
+    QFrame *popover = indicator->popover();
+    ASSERT_TRUE(popover);
+    const auto *title = popover->findChild<QLabel *>(QStringLiteral("UploadQueueTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->font().pointSizeF(), 13);
+    EXPECT_EQ(title->font().weight(), QFont::Bold);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        queue.setJobsForTesting(jobs(c.statuses));
+        ASSERT_TRUE(indicator->isOpen());
+        EXPECT_EQ(popover->height(), 360);
+        EXPECT_GE(popover->width(), 420);
+        // Laid out as the event loop would.
+        for (QLayout *layout : popover->findChildren<QLayout *>())
+            layout->activate();
+        QList<const QPushButton *> shown;
+        for (const QPushButton *button : popover->findChildren<QPushButton *>()) {
+            if (button->isVisible())
+                shown.append(button);
+        }
+        ASSERT_EQ(shown.size(), c.shown.size());
+        int right = 0;
+        for (const QString &name : c.shown) {
+            SCOPED_TRACE(name.toStdString());
+            const auto *button = popover->findChild<QPushButton *>(name);
+            ASSERT_TRUE(button && button->isVisible());
+            EXPECT_GE(button->width(), button->sizeHint().width());
+            const QRect inPopover(button->mapTo(popover, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(popover->contentsRect().contains(inPopover));
+            right = std::max(right, inPopover.right());
+        }
+        // Wider than 420 only for the header's sake: its last button ends 12 points in.
+        if (popover->width() > 420)
+            EXPECT_EQ(popover->contentsRect().right() - right, 12);
+    }
 }
 
 TEST_F(UploadIndicatorTest, DestroyedWithItsPopoverOpenTakesThePopoverAlong)

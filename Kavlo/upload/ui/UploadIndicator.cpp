@@ -6,6 +6,7 @@
 #include "upload/ui/UploadQueueListModel.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
+#include "views/common/EqualDigits.h"
 #include "views/common/Popover.h"
 #include "views/common/Symbol.h"
 
@@ -22,13 +23,15 @@ constexpr int kPaddingX = 10;
 constexpr int kPaddingY = 4;
 constexpr int kSpacing = 6;
 constexpr int kIconSize = 14;
+// The popover's size; wider only when its header needs more.
+constexpr QSize kPopoverSize(420, 360);
 
-// The desktop font's digits are of equal width, so "<done> de <all>" keeps its width as it counts.
+// 12 points, with digits of equal width: "<done> de <all>" keeps its width as it counts.
 QFont labelFont(const QFont &base)
 {
     QFont font = base;
-    font.setPixelSize(12);
-    return font;
+    font.setPointSizeF(12);
+    return EqualDigits::font(font);
 }
 
 } // namespace
@@ -115,10 +118,24 @@ void UploadIndicator::setOpen(bool open)
         m_popover->hide();
         return;
     }
-    m_popover = makePopover(QStringLiteral("UploadQueuePopover"), new UploadQueueList(m_queue));
+    auto *list = new UploadQueueList(m_queue);
+    m_popover = makePopover(QStringLiteral("UploadQueuePopover"), list);
     m_popover->installEventFilter(this);
-    m_popover->setFixedSize(420, 360);
+    fitPopover(*list);
+    // The header's buttons come and go with the queue (the list has shown or hidden them by
+    // now): the popover follows its header's width.
+    connect(&m_queue, &UploadQueue::jobsChanged, list, [this, list] {
+        if (m_popover)
+            fitPopover(*list);
+    });
     showPopoverBelow(m_popover, this);
+}
+
+void UploadIndicator::fitPopover(const UploadQueueList &list)
+{
+    // Never narrower than the title and the buttons shown need, so that no button is cut.
+    const int header = list.headerWidth() + 2 * m_popover->frameWidth();
+    m_popover->setFixedSize(std::max(kPopoverSize.width(), header), kPopoverSize.height());
 }
 
 bool UploadIndicator::eventFilter(QObject *watched, QEvent *event)
@@ -139,6 +156,12 @@ QSize UploadIndicator::sizeHint() const
     const int width = kMarginX + kPaddingX + kIconSize + kSpacing
         + metrics.horizontalAdvance(m_label.text) + kPaddingX + kMarginX;
     return QSize(width, std::max(metrics.height(), kIconSize) + 2 * kPaddingY);
+}
+
+QSize UploadIndicator::minimumSizeHint() const
+{
+    // The label is never cut: the bar's flexible spaces give way first.
+    return sizeHint();
 }
 
 void UploadIndicator::paintEvent(QPaintEvent *)

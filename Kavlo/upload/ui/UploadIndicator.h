@@ -9,12 +9,14 @@
 
 class UploadPasswordPrompt;
 class UploadQueue;
+class UploadQueueList;
 
 // The upload queue summed up in the action bar: while jobs are pending, the current job's
 // progress in a small circle and "<done> de <all>"; once the queue has stopped with failures, a
 // warning and "<failed> sin enviar"; once everything went through, a check and "<done>
 // enviadas". Hidden while the queue holds no job. A click opens or closes a popover with the job
-// list (UploadQueueList); a click elsewhere closes it. When a send finds no password for its
+// list (UploadQueueList), 420 × 360 or as wide as the list's header needs; a click elsewhere
+// closes it. When a send finds no password for its
 // server, it asks for one over its window (UploadPasswordPrompt), one prompt at a time.
 class UploadIndicator final : public QAbstractButton
 {
@@ -46,6 +48,7 @@ public:
     UploadPasswordPrompt *passwordPrompt() const;
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -53,6 +56,7 @@ protected:
 
 private:
     void refresh();
+    void fitPopover(const UploadQueueList &list);
     void askPassword(const QUuid &server, const QString &serverName, KeychainStatus problem);
 
     UploadQueue &m_queue;

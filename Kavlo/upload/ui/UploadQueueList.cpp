@@ -3,6 +3,8 @@
 #include "upload/UploadQueue.h"
 #include "upload/ui/UploadQueueListModel.h"
 #include "views/common/ControlColors.h"
+#include "views/common/LabelLook.h"
+#include "views/common/SmallControl.h"
 #include "views/common/Symbol.h"
 
 #include <QApplication>
@@ -15,6 +17,8 @@
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -164,25 +168,20 @@ UploadQueueList::UploadQueueList(UploadQueue &queue, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *header = new QHBoxLayout();
+    m_header = new QWidget(this);
+    auto *header = new QHBoxLayout(m_header);
     header->setContentsMargins(12, 12, 12, 12);
     header->setSpacing(kHeaderSpacing);
-    auto *title = new QLabel(QStringLiteral("Envíos"), this);
-    QFont headline = title->font();
-    headline.setPixelSize(13);
-    headline.setWeight(QFont::DemiBold);
-    title->setFont(headline);
+    auto *title = plainLabel(QStringLiteral("Envíos"), m_header, 13, QFont::Bold);
+    title->setObjectName(QStringLiteral("UploadQueueTitle"));
     header->addWidget(title);
     header->addStretch(1);
     const auto button = [this, header](const QString &text, const QString &name) {
-        auto *created = new QPushButton(text, this);
+        auto *created = new QPushButton(text, m_header);
         created->setObjectName(name);
         created->setAutoDefault(false);
         created->setFocusPolicy(Qt::NoFocus);
-        created->setAttribute(Qt::WA_MacSmallSize);
-        QFont small = created->font();
-        small.setPixelSize(11);
-        created->setFont(small);
+        SmallControl::apply(*created);
         header->addWidget(created);
         return created;
     };
@@ -192,7 +191,7 @@ UploadQueueList::UploadQueueList(UploadQueue &queue, QWidget *parent)
     connect(m_retry, &QPushButton::clicked, this, [this] { m_queue.retryFailed(); });
     connect(m_clear, &QPushButton::clicked, this, [this] { m_queue.clearFinished(); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_queue.cancelAll(); });
-    column->addLayout(header);
+    column->addWidget(m_header);
 
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
@@ -224,9 +223,16 @@ void UploadQueueList::refreshButtons()
 {
     m_retry->setVisible(m_queue.failedCount() > 0);
     m_cancel->setVisible(m_queue.pendingCount() > 0);
+    // Now, not on the next layout pass: the popover reads the header's width at once.
+    m_header->layout()->invalidate();
+}
+
+int UploadQueueList::headerWidth() const
+{
+    return m_header->sizeHint().width();
 }
 
 QSize UploadQueueList::sizeHint() const
 {
-    return QSize(420, 360);
+    return QSize(std::max(420, headerWidth()), 360);
 }

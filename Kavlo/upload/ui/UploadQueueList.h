@@ -11,7 +11,7 @@ class UploadQueueListModel;
 // and the queue's commands ("Reintentar las fallidas" while some job failed, "Limpiar
 // terminadas", "Cancelar" while some job is pending), then one row per job, drawn by a delegate:
 // its status symbol, its name, its status line and, while it is sent, a progress bar. Rows have
-// no action and no selection. Its popover is 420 × 360.
+// no action and no selection. Its popover is 420 × 360, wider when the header needs more.
 class UploadQueueList final : public QWidget
 {
     Q_OBJECT
@@ -22,6 +22,9 @@ public:
     UploadQueueListModel *model() const { return m_model; }
     QListView *listView() const { return m_list; }
 
+    // What the header's title and the buttons shown need, margins included.
+    int headerWidth() const;
+
     QSize sizeHint() const override;
 
 private:
@@ -30,6 +33,7 @@ private:
     UploadQueue &m_queue;
     UploadQueueListModel *m_model = nullptr;
     QListView *m_list = nullptr;
+    QWidget *m_header = nullptr;
     QPushButton *m_retry = nullptr;
     QPushButton *m_clear = nullptr;
     QPushButton *m_cancel = nullptr;
