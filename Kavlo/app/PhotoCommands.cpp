@@ -142,23 +142,24 @@ void PhotoCommands::buildMarks(QMenu *menu)
     QMenu *colours = submenu(menu, QStringLiteral("Color"));
     for (const ColorClass color : ColorClasses::allColors()) {
         const int value = ColorClasses::rawValue(color);
-        // No list given: the action targets, with the same-key rule and auto-advance.
-        QAction *action
-            = item(colours, QString(), QString(), [&state, color] { state.setColor(color); });
+        // The action targets given as a list: the mark is set as chosen, with neither the
+        // same-key toggle nor the move to the next photo, which are the culling keys' own.
+        QAction *action = item(colours, QString(), QString(),
+            [&state, color] { state.setColor(color, state.actionTargets()); });
         m_labelTitles.append({ action, value, QString(), QStringLiteral("  (%1)").arg(value) });
     }
     colours->addSeparator();
     item(colours, QStringLiteral("Sin color  (0)"), QString(),
-        [&state] { state.setColor(ColorClass::none); });
+        [&state] { state.setColor(ColorClass::none, state.actionTargets()); });
 
     QMenu *stars = submenu(menu, QStringLiteral("Estrellas"));
     for (int n = 1; n <= 5; ++n) {
         item(stars, QString(n, QChar(0x2605)), QStringLiteral("⌘%1").arg(n),
-            [&state, n] { state.setRating(n); });
+            [&state, n] { state.setRating(n, state.actionTargets()); });
     }
     stars->addSeparator();
     item(stars, QStringLiteral("Sin estrellas"), QStringLiteral("⌘0"),
-        [&state] { state.setRating(0); });
+        [&state] { state.setRating(0, state.actionTargets()); });
 
     menu->addSeparator();
     item(menu, QStringLiteral("Quitar todas las marcas"), QString(),

@@ -44,19 +44,17 @@ QList<QStringView> splitAt(QStringView text, QStringView separators)
     return pieces;
 }
 
-// A whole text as a decimal number with a point: sign, digits, point and fraction, exponent.
-// No blank, no hexadecimal, no infinity or NaN.
+// A whole text as a decimal number with a point: sign, ASCII digits, point and fraction,
+// exponent. No blank, no hexadecimal, no infinity or NaN written out. A number beyond the range
+// of a double still is one, as strtod reads it: the infinity or the zero it rounds to.
 std::optional<double> readNumber(QStringView text)
 {
     static const QRegularExpression decimal(
-        QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$)"));
+        QStringLiteral(R"(^[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?$)"));
     if (!decimal.match(text.toString()).hasMatch())
         return std::nullopt;
-    bool ok = false;
-    const double value = text.toString().toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    // Out of range the conversion says it failed, but its value is that infinity or zero.
+    return text.toString().toDouble();
 }
 
 void takeNumber(QString &pending, QList<double> &pieces)

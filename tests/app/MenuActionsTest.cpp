@@ -138,10 +138,15 @@ TEST_F(MenuTest, MarkItemsSetAndClearTheTargetsMarks)
     EXPECT_EQ(photo->colorClass(), ColorClass::c4);
     EXPECT_EQ(photo->rating(), 3);
 
-    // The same colour again clears it (the stored "toggleSameKey" rule); so does ⌘0's item.
-    choose(QStringLiteral("Imágenes/Marcar/Color/Azul  (4)"));
-    EXPECT_EQ(photo->colorClass(), ColorClass::none);
-    choose(QStringLiteral("Imágenes/Marcar/Color/Azul  (4)"));
+    // The items set the mark as chosen: the same value again keeps it, whatever the stored
+    // "toggleSameKey" says (the keys' rule), and ⌘0's item clears the rating.
+    for (const bool toggleSameKey : { true, false }) {
+        m_prefs->setValue(QStringLiteral("toggleSameKey"), toggleSameKey);
+        choose(QStringLiteral("Imágenes/Marcar/Color/Azul  (4)"));
+        EXPECT_EQ(photo->colorClass(), ColorClass::c4) << toggleSameKey;
+        choose(QStringLiteral("Imágenes/Marcar/Estrellas/★★★"));
+        EXPECT_EQ(photo->rating(), 3) << toggleSameKey;
+    }
     choose(QStringLiteral("Imágenes/Marcar/Estrellas/Sin estrellas"));
     EXPECT_EQ(photo->rating(), 0);
 
@@ -160,9 +165,11 @@ TEST_F(MenuTest, MarkItemsSetAndClearTheTargetsMarks)
     EXPECT_TRUE(m_state->autoAdvance());
     EXPECT_TRUE(advance->isChecked());
     EXPECT_EQ(m_prefs->boolValue(QStringLiteral("autoAdvance")), true);
+    // Moving on after a mark is the keys' part of it: the menu's items leave the current photo.
     choose(QStringLiteral("Imágenes/Marcar/Estrellas/★★★★★"));
     EXPECT_EQ(photo->rating(), 5);
-    EXPECT_EQ(m_state->currentIndex(), 1);
+    choose(QStringLiteral("Imágenes/Marcar/Color/Azul  (4)"));
+    EXPECT_EQ(m_state->currentIndex(), 0);
 }
 
 TEST_F(MenuTest, PastingIPTCWithNothingCopiedOnlySaysSo)

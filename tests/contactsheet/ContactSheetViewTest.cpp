@@ -201,6 +201,11 @@ TEST(ContactSheetView, LabelsOfTheOptions)
         { [](ContactOptions &o) { o.rows = 1; }, "contactRowsLabel", QStringLiteral("1 filas") },
         { [](ContactOptions &o) { o.captionSize = 12; }, "contactCaptionSizeLabel",
             QStringLiteral("Tamaño del texto: 12.0 pt") },
+        // One decimal as printf writes it: an exact half of a tenth rounds to even.
+        { [](ContactOptions &o) { o.captionSize = 7.25; }, "contactCaptionSizeLabel",
+            QStringLiteral("Tamaño del texto: 7.2 pt") },
+        { [](ContactOptions &o) { o.border = 0.25; }, "contactBorderLabel",
+            QStringLiteral("Borde de 0.2 pt") },
         { [](ContactOptions &o) { o.wmOpacity = 0.289999; }, "contactOpacityLabel",
             QStringLiteral("28 %") },
     };

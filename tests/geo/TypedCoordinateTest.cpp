@@ -73,6 +73,36 @@ TEST(TypedCoordinate, CompletingACoordinate)
     }
 }
 
+// strtod reads a number past the range of a double as the infinity or zero it rounds to; it
+// still is a number, so it takes its place among the pieces.
+TEST(TypedCoordinate, NumbersBeyondTheRangeOfADoubleStillRead)
+{
+    const QList<std::pair<QString, double>> cases = {
+        {"1e400", HUGE_VAL},
+        {"-1e400", -HUGE_VAL},
+        {"1e-400", 0.0},
+        {u'1' + QString(400, u'0'), HUGE_VAL},
+    };
+    for (const auto &[text, value] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        QString pending = text;
+        QList<double> pieces;
+        QList<double> finished;
+        double sign = 1.0;
+        completeCoordinate(pending, pieces, finished, sign);
+        ASSERT_EQ(finished.size(), 1);
+        EXPECT_EQ(finished.front(), value);
+    }
+    // Typed out in digits: an overflowing first number keeps the other two from passing for a
+    // pair; an underflowing one is a latitude of 0.
+    const QString zeros(400, u'0');
+    EXPECT_FALSE(parseTypedCoordinate(QString(u'1' + zeros + u" 40 -3")));
+    const auto zero = parseTypedCoordinate(QString(u"0." + zeros + u"1 -3.7"));
+    ASSERT_TRUE(zero);
+    EXPECT_EQ(zero->lat, 0.0);
+    EXPECT_EQ(zero->lon, -3.7);
+}
+
 TEST(TypedCoordinate, ReadsDecimalAndSexagesimalTexts)
 {
     const double dmsLat = 40 + 26.0 / 60 + 46.0 / 3600;

@@ -20,6 +20,7 @@
 #include "views/common/ControlColors.h"
 #include "views/common/EqualDigits.h"
 #include "views/common/HoverIconButton.h"
+#include "views/common/SmallControl.h"
 #include "views/folders/FolderCell.h"
 #include "views/folders/FolderGridView.h"
 
@@ -28,6 +29,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
@@ -133,6 +135,26 @@ TEST_F(FolderViewsTest, TheHeaderFollowsTheOtherFilesSettingAndTheBrowseMode)
     m_state->setSubfolders({});
     EXPECT_FALSE(grid.subfolderButton()->isVisibleTo(&grid));
     EXPECT_EQ(grid.summaryText(), QStringLiteral("3 archivos"));
+}
+
+// The button beside the header is a small control: the small size's text and height, its words
+// whole beside its symbol in a grid of the default width.
+TEST_F(FolderViewsTest, TheSubfolderButtonIsASmallControl)
+{
+    m_state->setFolder(QStringLiteral("/fotos/Viaje"));
+    m_state->setSubfolders({ QStringLiteral("/fotos/Viaje/Dia1") });
+    FolderGridView grid(*m_state);
+    grid.resize(1000, 700);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    const QAbstractButton *button = grid.subfolderButton();
+    ASSERT_TRUE(button->isVisible());
+    EXPECT_EQ(button->text(), QStringLiteral("Mostrar elementos de subcarpetas"));
+    EXPECT_DOUBLE_EQ(button->font().pointSizeF(), SmallControl::fontPoints());
+    EXPECT_EQ(button->minimumHeight(), SmallControl::height);
+    EXPECT_EQ(button->maximumHeight(), SmallControl::height);
+    EXPECT_EQ(button->height(), SmallControl::height);
+    EXPECT_GE(button->width(), QFontMetrics(button->font()).horizontalAdvance(button->text()));
 }
 
 TEST_F(FolderViewsTest, ADoubleClickWhileASheetIsOpenOnlySelects)

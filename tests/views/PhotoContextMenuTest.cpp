@@ -17,6 +17,9 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -196,6 +199,46 @@ TEST_F(PhotoContextMenuTest, ClearAndTheTrashOfOneKindDependOnTheTargets)
         (QStringList { QStringLiteral("Los JPG (se quedan los RAW)"),
             QStringLiteral("Los RAW (se quedan los JPG)") }));
     EXPECT_EQ(menu->actions().last()->menu(), only);
+}
+
+TEST_F(PhotoContextMenuTest, AnOpenMenuFollowsTheSelectionTheNameAndTheMarksOfItsPhotos)
+{
+    const Menu menu = menuFor(1);
+    menu->popup(QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
+    const auto title = [&menu] { return menu->actions().first()->text(); };
+    const auto clearEnabled = [&menu] {
+        const QAction *clear = menuEntry(*menu, QStringLiteral("Limpiar"));
+        return clear && clear->isEnabled();
+    };
+    const auto pairsOffered = [&menu] {
+        return submenu(*menu, QStringLiteral("Mover a la Papelera solo…")) != nullptr;
+    };
+    const auto soon
+        = [](const std::function<bool()> &holds) { return QTest::qWaitFor(holds, 5000); };
+    ASSERT_EQ(title(), QStringLiteral("b.jpg"));
+    ASSERT_FALSE(clearEnabled());
+
+    // The photo is selected with two others: the menu now acts on the three.
+    m_state->setSelection({ m_shown.at(1)->id(), m_shown.at(3)->id(), m_shown.at(4)->id() });
+    EXPECT_TRUE(soon([&] { return title() == QStringLiteral("3 imágenes seleccionadas"); }))
+        << title().toStdString();
+    m_shown.at(4)->setRating(2);
+    EXPECT_TRUE(soon(clearEnabled));
+    m_shown.at(3)->setFiles({ QStringLiteral("/fotos/d.CR3"), QStringLiteral("/fotos/d.jpg") });
+    EXPECT_TRUE(soon(pairsOffered));
+    // Its entries act on what they show: "Limpiar" clears the mark it was enabled by.
+    ASSERT_TRUE(clearEnabled());
+    menuEntry(*menu, QStringLiteral("Limpiar"))->trigger();
+    EXPECT_TRUE(soon([&] { return m_shown.at(4)->rating() == 0; }));
+    EXPECT_TRUE(soon([&] { return !clearEnabled(); }));
+
+    // Out of the selection again, the photo alone, under its new name.
+    m_state->setSelection({ m_shown.at(3)->id() });
+    m_shown.at(1)->setName(QStringLiteral("b2.jpg"));
+    EXPECT_TRUE(soon([&] { return title() == QStringLiteral("b2.jpg"); })) << title().toStdString();
+    EXPECT_TRUE(soon([&] { return !pairsOffered(); }));
+    EXPECT_TRUE(menu->isVisible());
 }
 
 TEST_F(PhotoContextMenuTest, ServersTemplatesAndLabelNames)

@@ -5,6 +5,7 @@
 
 #include "contactsheet/ui/ContactSheetView_p.h"
 #include "model/CoreState.h"
+#include "model/FacetFormat.h"
 #include "model/ThumbField.h"
 #include "settings/ui/Hint.h"
 #include "views/common/ElidedLabel.h"
@@ -36,12 +37,6 @@ using ContactSheetLook::secondaryColor;
 using ContactSheetLook::setSecondary;
 
 namespace {
-
-// "%.1f" with a point, whatever the locale.
-QString oneDecimal(double value)
-{
-    return QString::number(value, 'f', 1);
-}
 
 // A whole number cut toward zero, in plain digits; "" for a value outside the int range.
 QString whole(double value)
@@ -306,7 +301,7 @@ QWidget *ContactSheetView::gridSection()
         [](ContactOptions &o, double v) { o.border = v; },
         [](double v) -> QString {
             return v == 0 ? QStringLiteral("Sin borde")
-                          : QStringLiteral("Borde de ") + oneDecimal(v) + QStringLiteral(" pt");
+                          : QStringLiteral("Borde de ") + formatFixed(v, 1) + QStringLiteral(" pt");
         },
         true);
     return section;
@@ -396,7 +391,7 @@ QWidget *ContactSheetView::captionSection()
     connect(size, &QDoubleSpinBox::valueChanged, this,
         [this](double value) { change([&](ContactOptions &o) { o.captionSize = value; }); });
     m_syncs.append([this, sizeLabel, size] {
-        sizeLabel->setText(QStringLiteral("Tamaño del texto: ") + oneDecimal(m_o.captionSize)
+        sizeLabel->setText(QStringLiteral("Tamaño del texto: ") + formatFixed(m_o.captionSize, 1)
             + QStringLiteral(" pt"));
         size->setValue(m_o.captionSize);
     });

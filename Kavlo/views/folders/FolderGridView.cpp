@@ -22,6 +22,7 @@
 #include "search/SearchState.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/PlainText.h"
+#include "views/common/SmallControl.h"
 #include "views/common/Symbol.h"
 #include "views/folders/FolderCell.h"
 #include "views/folders/FolderTileMotion.h"
@@ -121,7 +122,7 @@ FolderGridView::FolderGridView(AppState &state, QWidget *parent)
     button->setIcon(Symbol::icon(
         QStringLiteral("square.stack.3d.down.right"), SymbolDrawing::white(0.85), 14));
     button->setFocusPolicy(Qt::NoFocus);
-    button->setFont(SymbolDrawing::uiFont(11));
+    SmallControl::apply(*button);
     m_subfolderButton = button;
     row->addWidget(m_symbol, 0, Qt::AlignVCenter);
     row->addWidget(m_summary, 0, Qt::AlignVCenter);
