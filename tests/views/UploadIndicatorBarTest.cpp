@@ -1,5 +1,6 @@
-// The upload indicator in the main window's action bar: at the window's least size, with one side
-// panel open or none, its label is never cut, and the window keeps its least width.
+// The upload indicator in the main window's action bar: at the window's least size, with the side
+// panels open or not, its label is never cut, no other text of the bar is cut bare, and the window
+// keeps its least width.
 
 #include "ViewsTestSupport.h"
 
@@ -7,6 +8,7 @@
 #include "upload/ui/UploadIndicator.h"
 #include "views/bars/ActionBar.h"
 #include "views/window/MainWindow.h"
+#include "support/TextFit.h"
 
 #include <QLayout>
 
@@ -63,9 +65,20 @@ protected:
                 UploadIndicator::label(UploadQueue::shared()).text, QString::fromUtf8(c.text));
             EXPECT_EQ(leastSize(), least);
             ASSERT_TRUE(indicator->isVisible());
-            EXPECT_GE(indicator->width(), indicator->sizeHint().width());
+            if (sidebar && info) {
+                // Both panels leave the bar less than its least items need: the label may give
+                // way, with "…".
+                const QString shown = indicator->shownText();
+                EXPECT_TRUE(shown == c.text || shown.endsWith(QChar(0x2026)))
+                    << shown.toStdString();
+            } else {
+                EXPECT_GE(indicator->width(), indicator->sizeHint().width());
+                EXPECT_EQ(indicator->shownText(), QString::fromUtf8(c.text));
+            }
             const QRect inBar(indicator->mapTo(bar, QPoint(0, 0)), indicator->size());
             EXPECT_TRUE(bar->rect().contains(inBar));
+            // The bar's other texts give way with "…"; none is cut bare.
+            EXPECT_EQ(textFitProblems(*bar), QStringList());
         }
         UploadQueue::shared().setJobsForTesting({});
     }
@@ -82,8 +95,12 @@ TEST_F(UploadIndicatorBarTest, NeverCutAtTheLeastWindow)
     load(photos);
     m_state->setSelection(all);
     for (const auto &[sidebar, info] :
-        { std::pair(false, false), std::pair(true, false), std::pair(false, true) }) {
-        SCOPED_TRACE(sidebar ? "folder column open" : info ? "info panel open" : "no panel");
+        { std::pair(false, false), std::pair(true, false), std::pair(false, true),
+            std::pair(true, true) }) {
+        SCOPED_TRACE(sidebar && info ? "both panels open"
+                : sidebar            ? "folder column open"
+                : info               ? "info panel open"
+                                     : "no panel");
         checkAtTheLeastWindow(sidebar, info);
     }
 }

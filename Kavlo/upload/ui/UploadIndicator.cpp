@@ -6,6 +6,7 @@
 #include "upload/ui/UploadQueueListModel.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
+#include "views/common/ElidedLabel.h"
 #include "views/common/EqualDigits.h"
 #include "views/common/Popover.h"
 #include "views/common/Symbol.h"
@@ -203,7 +204,18 @@ void UploadIndicator::paintEvent(QPaintEvent *)
 
     painter.setFont(labelFont(font()));
     painter.setPen(palette().color(QPalette::WindowText));
-    const QRectF text(icon.right() + kSpacing, capsule.top(),
-        capsule.right() - kPaddingX - icon.right() - kSpacing, capsule.height());
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, m_label.text);
+    painter.drawText(textRect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
+}
+
+QRectF UploadIndicator::textRect() const
+{
+    const qreal left = kMarginX + kPaddingX + kIconSize + kSpacing;
+    return QRectF(left, 0, std::max<qreal>(0, width() - kMarginX - kPaddingX - left), height());
+}
+
+QString UploadIndicator::shownText() const
+{
+    // Only a bar too narrow for even its least items squeezes the label; it then says so.
+    return ElidedText::atEnd(
+        m_label.text, QFontMetrics(labelFont(font())), int(std::floor(textRect().width())));
 }

@@ -47,6 +47,10 @@ public:
     // The password prompt shown, for tests.
     UploadPasswordPrompt *passwordPrompt() const;
 
+    // The label's text as drawn: whole, or shortened with "…" when the indicator is given less
+    // than its least width.
+    QString shownText() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -56,6 +60,7 @@ protected:
 
 private:
     void refresh();
+    QRectF textRect() const;
     void fitPopover(const UploadQueueList &list);
     void askPassword(const QUuid &server, const QString &serverName, KeychainStatus problem);
 

@@ -34,6 +34,8 @@ ColorBreakdown::ColorBreakdown(QWidget *parent)
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(6);
+    // The row may be given less than it asks for (see resizeEvent).
+    m_row->setSizeConstraint(QLayout::SetNoConstraint);
     connect(&Appearance::shared(), &Appearance::labelsChanged, this, &ColorBreakdown::rebuild);
 }
 
@@ -80,6 +82,39 @@ void ColorBreakdown::rebuild()
         row->addWidget(mark);
         row->addWidget(barLabel(entry, 11, QFont::Normal, secondaryTextColor()));
         static_cast<QLabel *>(row->itemAt(1)->widget())->setText(QString::number(count));
+        // Hidden, an entry keeps its room in the row, so the breakdown asks for the same width
+        // whether it shows or not.
+        QSizePolicy policy = entry->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        entry->setSizePolicy(policy);
         m_row->addWidget(entry);
+    }
+    showIfWhole();
+}
+
+QSize ColorBreakdown::minimumSizeHint() const
+{
+    return { 0, sizeHint().height() };
+}
+
+bool ColorBreakdown::isShownWhole() const
+{
+    return width() >= sizeHint().width();
+}
+
+void ColorBreakdown::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    showIfWhole();
+}
+
+void ColorBreakdown::showIfWhole()
+{
+    // In a bar too narrow for all its items the breakdown gives way whole: a part of it would
+    // read as if the other colours were not there, and a count is never cut.
+    const bool whole = isShownWhole();
+    for (int i = 0; i < m_row->count(); ++i) {
+        if (QWidget *entry = m_row->itemAt(i)->widget())
+            entry->setVisible(whole);
     }
 }

@@ -6,6 +6,7 @@
 #include "model/PhotoFilter.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
+#include "views/common/ElidedLabel.h"
 #include "views/common/Symbol.h"
 
 #include <QHBoxLayout>
@@ -23,7 +24,9 @@ PhotoCounter::PhotoCounter(CoreState &state, QWidget *parent)
     group->setContentsMargins(0, 0, 0, 0);
     group->setSpacing(5);
     m_icon = new QLabel(m_group);
-    m_text = new QLabel(m_group);
+    // The count asks for its whole width and, in a bar too narrow for all its items, gives way
+    // with "…" rather than being cut.
+    m_text = new ElidedLabel(m_group);
     m_text->setTextFormat(Qt::PlainText);
     QFont font = m_text->font();
     font.setPixelSize(12);

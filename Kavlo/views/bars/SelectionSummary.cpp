@@ -40,7 +40,9 @@ SelectionSummary::SelectionSummary(QWidget *parent)
     auto *check = new QLabel(m_many);
     check->setPixmap(Symbol::pixmap(
         QStringLiteral("checkmark.circle.fill"), accentColor(), 13, devicePixelRatioF()));
-    m_count = barLabel(m_many, 12, QFont::DemiBold, palette().color(QPalette::WindowText));
+    // Like the name, the count gives way with "…" when the bar has no room for it.
+    m_count = new ElidedLabel(m_many);
+    styleBarLabel(m_count, 12, QFont::DemiBold, palette().color(QPalette::WindowText));
     m_breakdown = new ColorBreakdown(m_many);
     many->addWidget(check);
     many->addWidget(m_count);
