@@ -220,11 +220,11 @@ TEST_F(Frame, AToastShowsAtTheBottomOfTheCentreExceptInThePreview)
     EXPECT_LE(toast->geometry().bottom(), stack->height() - 1);
 
     m_state->setMode(ViewMode::preview);
-    QTRY_VERIFY_WITH_TIMEOUT(!toast->isVisible(), 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !toast->isVisible(); }, 30000));
     m_state->setMode(ViewMode::grid);
     EXPECT_TRUE(toast->isVisible());
     m_state->setToast(std::nullopt);
-    QTRY_VERIFY_WITH_TIMEOUT(!toast->isVisible(), 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !toast->isVisible(); }, 30000));
 }
 
 TEST_F(Frame, OneSheetAtATimeAndClosingItClearsTheState)

@@ -208,7 +208,7 @@ TEST_F(ExportSheetWidget, ThePreviewPanelWaitsThenShowsTheImageItsSizeAndTheFile
     auto *info = find<QLabel>(QStringLiteral("previewInfo"));
     ASSERT_TRUE(box);
     ASSERT_TRUE(info);
-    QTRY_VERIFY_WITH_TIMEOUT(!model().isPreviewPending(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model().isPreviewPending(); }, 10000));
     EXPECT_TRUE(box->isSpinnerShown());
     EXPECT_FALSE(shown(info));
     EXPECT_TRUE(m_sheet->fileRows().isEmpty());
@@ -218,7 +218,7 @@ TEST_F(ExportSheetWidget, ThePreviewPanelWaitsThenShowsTheImageItsSizeAndTheFile
     open();
     box = find<ExportPreviewBox>(QStringLiteral("exportPreviewBox"));
     info = find<QLabel>(QStringLiteral("previewInfo"));
-    QTRY_VERIFY_WITH_TIMEOUT(!box->isSpinnerShown(), 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !box->isSpinnerShown(); }, 30000));
     EXPECT_TRUE(shown(info));
     EXPECT_TRUE(info->text().startsWith(QStringLiteral("Tamaño final: 120 × 80 px · ≈ ")))
         << info->text().toStdString();

@@ -92,7 +92,7 @@ TEST(AllDataSectionTest, LongKeysAndValuesWrapInsideTheirColumns)
     auto *toggle = section->findChild<QAbstractButton *>(QStringLiteral("allDataDisclosure"));
     ASSERT_TRUE(toggle);
     QTest::mouseClick(toggle, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!section->list().rows().isEmpty(), 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !section->list().rows().isEmpty(); }, 30000));
     QCoreApplication::sendPostedEvents();
 
     // The whole group fits the panel's width.

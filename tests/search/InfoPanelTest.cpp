@@ -162,7 +162,8 @@ TEST_F(InfoPanelTest, SeveralTargetsWithOneStillReading)
 
     // The reading line goes once the last photo has its metadata.
     photos.at(2)->applyMeta(meta, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!tab.findChild<QWidget *>(QStringLiteral("infoReading")), 30000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !tab.findChild<QWidget *>(QStringLiteral("infoReading")); }, 30000));
 }
 
 // The map button on a real X server: Qt hands the link to xdg-open, here a stub that writes down
@@ -209,7 +210,7 @@ TEST_F(InfoPanelTest, TheMapButtonOpensItsLinkThroughXdgOpen)
     ASSERT_TRUE(map);
     QTest::mouseClick(map, Qt::LeftButton);
     const QString opened = qEnvironmentVariable("KAVLO_OPENED");
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(opened), 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(opened); }, 20000));
 }
 
 TEST_F(InfoPanelTest, OnePhotoHasHeaderMapAndAllData)
@@ -259,7 +260,8 @@ TEST_F(InfoPanelTest, OnePhotoHasHeaderMapAndAllData)
     PhotoMeta noLongitude;
     noLongitude.lat = 40.0;
     photo->applyMeta(noLongitude, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!tab.findChild<QWidget *>(QStringLiteral("infoMap")), 30000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !tab.findChild<QWidget *>(QStringLiteral("infoMap")); }, 30000));
     EXPECT_TRUE(tab.findChild<QWidget *>(QStringLiteral("allData")));
 
     // In the large view a selection of several still describes the current photo alone.

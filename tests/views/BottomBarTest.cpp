@@ -434,17 +434,17 @@ TEST_F(BottomTest, TheCompactToastFadesInAndOutWithItsMessage)
     m_state->showToast(QStringLiteral("Hecho"));
     EXPECT_FALSE(bar.toast()->isHidden());
     EXPECT_LT(opacity(), 1.0);
-    QTRY_COMPARE(opacity(), 1.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opacity() == 1.0; }));
 
     // It goes: it fades out in the row, then leaves it.
     m_state->setToast(std::nullopt);
     EXPECT_FALSE(bar.toast()->isHidden());
-    QTRY_VERIFY(bar.toast()->isHidden());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.toast()->isHidden(); }));
     EXPECT_EQ(opacity(), 0.0);
 
     // Leaving the large view and coming back takes the message away and brings it at once.
     m_state->showToast(QStringLiteral("Otra vez"));
-    QTRY_COMPARE(opacity(), 1.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opacity() == 1.0; }));
     m_state->setMode(ViewMode::grid);
     EXPECT_TRUE(bar.toast()->isHidden());
     m_state->setMode(ViewMode::preview);
