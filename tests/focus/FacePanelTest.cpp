@@ -6,6 +6,7 @@
 #include "FaceTestSupport.h"
 
 #include "support/TempDir.h"
+#include "support/TextFit.h"
 
 #include "focus/CloseupCache.h"
 #include "model/FocusTarget.h"
@@ -13,7 +14,10 @@
 #include "model/AppState.h"
 #include "model/BackgroundTask.h"
 #include "platform/prefs/Preferences.h"
+#include "views/common/EqualDigits.h"
 
+#include <QApplication>
+#include <QFontInfo>
 #include <QLabel>
 #include <QSemaphore>
 #include <QTest>
@@ -22,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -349,6 +354,102 @@ TEST_F(FacePanelView, AClickOnACardShowsThatFaceAtOneHundredPercent)
     EXPECT_EQ(panel().cards().at(2)->toolTip(), QStringLiteral("Ver esta cara al 100 %"));
     panel().cards().at(2)->click();
     EXPECT_NE(m_state->faceTarget()->id, first.id);
+}
+
+// The label of `panel` that shows `text`.
+const QLabel *labelShowing(const QWidget &panel, const QString &text)
+{
+    for (const QLabel *label : panel.findChildren<QLabel *>()) {
+        if (label->text() == text)
+            return label;
+    }
+    return nullptr;
+}
+
+TEST_F(FacePanelView, LongTextsGoOnOverMoreLinesInThePanelsWidth)
+{
+    FaceCloseup profile = face(100);
+    profile.frontal = false;
+    struct Text
+    {
+        QString text;
+        double points;
+        QFont::Weight weight;
+    };
+    struct Case
+    {
+        const char *name;
+        QList<FaceCloseup> faces;
+        QList<Text> texts;
+    };
+    const QString hint = QStringLiteral("Clic en una cara: verla al 100 %");
+    const Case cases[] {
+        { "closed eyes, a least sharp face", { profile, face(40), face(75, true) },
+            { { QStringLiteral("3 caras · 1 con ojos cerrados"), 12.5, QFont::DemiBold },
+                { QStringLiteral("100"), 30, QFont::Bold },
+                { QStringLiteral("enfoque de la imagen"), 11.5, QFont::Normal },
+                { QStringLiteral("Cara menos nítida: 40"), 12, QFont::Medium },
+                { QStringLiteral("1 con ojos cerrados"), 12, QFont::DemiBold },
+                { hint, 10, QFont::Normal } } },
+        { "nothing measured", { face(std::nullopt), face(std::nullopt, true) },
+            { { QStringLiteral("—"), 30, QFont::Bold },
+                { QStringLiteral("1 con ojos cerrados"), 12, QFont::DemiBold },
+                { QStringLiteral("Caras demasiado pequeñas para medir"), 11.5, QFont::Normal } } },
+        { "all sharp", { face(90), face(80) },
+            { { QStringLiteral("Todas las caras nítidas"), 12, QFont::Medium } } },
+        { "no face", {},
+            { { QStringLiteral("0 caras"), 12.5, QFont::DemiBold },
+                { QStringLiteral("No se han encontrado caras en esta imagen."), 12,
+                    QFont::Normal } } },
+    };
+    const QString uiFamily = QFontInfo(QApplication::font()).family();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_panel.reset();
+        const QString path = QStringLiteral("/f/%1.jpg").arg(QString::fromLatin1(c.name));
+        m_lists.insert(path, c.faces);
+        const AppState::PhotoList photos { facePhoto(path) };
+        m_state->setPhotos(photos);
+        m_state->setVisible(photos);
+        m_state->setCurrentIndex(0);
+        ASSERT_TRUE(waitShown(path));
+        // The card column takes its height once the scroll area has laid it out.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QList<FaceCard *> cards = panel().cards();
+                return std::all_of(cards.begin(), cards.end(), [](const FaceCard *card) {
+                    return card->height() == card->heightForWidth(card->width());
+                });
+            },
+            30000));
+        EXPECT_EQ(panel().width(), FacePanel::panelWidth);
+        EXPECT_EQ(textFitProblems(panel()), QStringList());
+        for (const Text &t : c.texts) {
+            SCOPED_TRACE(t.text.toStdString());
+            const QLabel *label = labelShowing(panel(), t.text);
+            ASSERT_NE(label, nullptr);
+            EXPECT_TRUE(label->isVisible());
+            EXPECT_EQ(label->font().pointSizeF(), t.points);
+            EXPECT_EQ(label->font().weight(), t.weight);
+            EXPECT_EQ(QFontInfo(label->font()).family(), uiFamily);
+            EXPECT_TRUE(EqualDigits::holds(label->font()));
+        }
+        // A card's caption keeps every word, on as many lines as it needs under the picture.
+        ASSERT_EQ(panel().cards().size(), c.faces.size());
+        for (const FaceCard *card : panel().cards()) {
+            SCOPED_TRACE(card->caption().text.toStdString());
+            EXPECT_EQ(card->font().pointSizeF(), 11.5);
+            EXPECT_EQ(card->font().weight(), QFont::Medium);
+            const QRect caption = card->captionRect();
+            const QRect need = card->fontMetrics().boundingRect(
+                QRect(caption.topLeft(), QSize(caption.width(), 1000)),
+                Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, card->caption().text);
+            EXPECT_LE(need.width(), caption.width());
+            EXPECT_LE(need.height(), caption.height());
+            EXPECT_LE(caption.bottom(), card->rect().bottom());
+            EXPECT_LE(caption.right(), card->rect().right());
+        }
+    }
 }
 
 TEST_F(FacePanelView, TheCloseButtonTurnsThePanelSettingOff)

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 #include <QJsonArray>
@@ -28,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <sys/stat.h>
@@ -599,8 +602,10 @@ TEST_F(IPTCCodesTab, pasteTakesTheClipboardsTextAndImportTheChosenFile)
     EXPECT_EQ(tab->rowCount(0), QStringLiteral("3"));
 }
 
-// The import dialog itself (no stand-in chooser): it opens on a filter that takes a plain text,
-// a CSV and a tab-separated file alike, and the file picked in it is imported.
+// The import dialog itself (no stand-in chooser): it opens on one filter, shown by its name, that
+// takes a plain text, a CSV, a tab-separated and any other text file alike, in either letter case
+// (the dialog tells names apart by case, as the file system does), and the file picked in it is
+// imported.
 TEST_F(IPTCCodesTab, theImportDialogOpensShowingTextCsvAndTabSeparatedFiles)
 {
     const QUuid list = makeList(QStringLiteral("Lista nueva"), {});
@@ -610,6 +615,8 @@ TEST_F(IPTCCodesTab, theImportDialogOpensShowingTextCsvAndTabSeparatedFiles)
 
     // Looked at once the dialog shows, then answered with the CSV file.
     QString openingFilter;
+    QString shownFilter;
+    int filterCount = 0;
     QString acceptLabel;
     EventWatch watch([&](QObject *object, QEvent *event) {
         auto *dialog = qobject_cast<QFileDialog *>(object);
@@ -618,7 +625,12 @@ TEST_F(IPTCCodesTab, theImportDialogOpensShowingTextCsvAndTabSeparatedFiles)
         QMetaObject::invokeMethod(
             dialog,
             [&, dialog] {
-                openingFilter = dialog->selectedNameFilter();
+                openingFilter = dialog->nameFilters().value(0);
+                if (const auto *kinds
+                    = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"))) {
+                    shownFilter = kinds->currentText();
+                    filterCount = kinds->count();
+                }
                 acceptLabel = dialog->labelText(QFileDialog::Accept);
                 dialog->selectFile(picked);
                 static_cast<QDialog *>(dialog)->accept();
@@ -628,9 +640,19 @@ TEST_F(IPTCCodesTab, theImportDialogOpensShowingTextCsvAndTabSeparatedFiles)
     tab->importButton()->click();
 
     EXPECT_EQ(acceptLabel, QStringLiteral("Importar"));
+    EXPECT_EQ(shownFilter, QStringLiteral("Archivos de texto"));
+    EXPECT_EQ(filterCount, 1);
     const qsizetype open = openingFilter.lastIndexOf(QLatin1Char('('));
     const QStringList patterns = (open < 0 ? openingFilter : openingFilter.mid(open + 1).chopped(1))
                                      .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    // Matched with letter case, as the dialog's file list matches on Linux.
+    const auto shown = [&patterns](const QString &name) {
+        return std::any_of(patterns.cbegin(), patterns.cend(), [&name](const QString &pattern) {
+            return QRegularExpression::fromWildcard(pattern, Qt::CaseSensitive)
+                .match(name)
+                .hasMatch();
+        });
+    };
     const struct
     {
         const char *name;
@@ -639,11 +661,16 @@ TEST_F(IPTCCodesTab, theImportDialogOpensShowingTextCsvAndTabSeparatedFiles)
         { "equipo.txt", true },
         { "Norte.csv", true },
         { "cadetes.tsv", true },
+        { "EQUIPO.TXT", true },
+        { "NORTE.CSV", true },
+        { "socios.md", true },
+        { "lista.html", true },
         { "foto.jpg", false },
+        { "FOTO.JPG", false },
     };
     for (const auto &file : files) {
-        EXPECT_EQ(QDir::match(patterns, QString::fromLatin1(file.name)), file.shown)
-            << file.name << " under " << openingFilter.toStdString();
+        EXPECT_EQ(shown(QString::fromLatin1(file.name)), file.shown)
+            << file.name << " under " << openingFilter.left(200).toStdString();
     }
     EXPECT_EQ(entryTexts(list), QStringList { QStringLiteral("5=Eva Ruiz") });
     EXPECT_EQ(tab->rowNames(), QStringList { QStringLiteral("Norte") });

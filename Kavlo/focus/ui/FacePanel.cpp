@@ -12,6 +12,9 @@
 #include "views/common/Accent.h"
 #include "views/common/BusySpinner.h"
 #include "views/common/ControlColors.h"
+#include "views/common/Divider.h"
+#include "views/common/EqualDigits.h"
+#include "views/common/LabelLook.h"
 #include "views/common/Symbol.h"
 
 #include <QFrame>
@@ -35,18 +38,20 @@ bool isVideo(const Photo &photo)
     return FileKinds::videoExtensions().contains(FileKinds::lowerExtension(photo.url()));
 }
 
-QFont sized(const QFont &base, double pixels, QFont::Weight weight = QFont::Normal)
+QFont sized(const QFont &base, double points, QFont::Weight weight = QFont::Normal)
 {
     QFont font = base;
-    font.setPixelSize(int(std::lround(pixels)));
+    font.setPointSizeF(points);
     font.setWeight(weight);
     return font;
 }
 
+// The panel keeps its width, so a text too long for its row goes on over more lines.
 QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
     label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
@@ -140,12 +145,11 @@ FaceSummary::FaceSummary(const QList<FaceCloseup> &faces, const Preferences &pre
     column->setSpacing(5);
 
     auto *headline = row(8);
-    // The desktop's UI fonts have no rounded design, and their digits keep one width already
-    // (tabular by default; this Qt has no font features to ask for them).
-    QFont big = sized(this->font(), 30, QFont::Bold);
-    big.setStyleHint(QFont::SansSerif);
-    auto *percent = textLabel(m_lines.headline, big, m_lines.tone, this);
+    // The desktop's UI fonts have no rounded design.
+    auto *percent = textLabel(m_lines.headline,
+        EqualDigits::font(sized(this->font(), 30, QFont::Bold)), m_lines.tone, this);
     percent->setObjectName(QStringLiteral("FaceSummaryHeadline"));
+    percent->setWordWrap(false);
     percent->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     headline->addWidget(percent, 0, Qt::AlignTop);
     // The words wrap when a three-digit percent leaves them too little room. Box layouts do not
@@ -154,7 +158,6 @@ FaceSummary::FaceSummary(const QList<FaceCloseup> &faces, const Preferences &pre
     auto *words = textLabel(QStringLiteral("enfoque de la imagen"), sized(this->font(), 11.5),
                             secondaryTextColor(), this);
     words->setObjectName(QStringLiteral("FaceSummaryWords"));
-    words->setWordWrap(true);
     words->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     words->setContentsMargins(
         0, std::max(0, percent->fontMetrics().ascent() - words->fontMetrics().ascent()), 0, 0);
@@ -165,16 +168,16 @@ FaceSummary::FaceSummary(const QList<FaceCloseup> &faces, const Preferences &pre
         auto *least = row(6);
         least->addWidget(dot(m_lines.leastSharpColor, 7, this));
         least->addWidget(textLabel(m_lines.leastSharp, sized(this->font(), 12, QFont::Medium),
-                                   palette().color(QPalette::WindowText), this));
-        least->addStretch(1);
+                             palette().color(QPalette::WindowText), this),
+            1);
         column->addLayout(least);
     }
     if (!m_lines.closed.isEmpty()) {
         auto *closed = row(6);
         closed->addWidget(dot(FaceCloseup::red, 7, this));
         closed->addWidget(textLabel(m_lines.closed, sized(this->font(), 12, QFont::DemiBold),
-                                    FaceCloseup::red, this));
-        closed->addStretch(1);
+                              FaceCloseup::red, this),
+            1);
         column->addLayout(closed);
     }
     if (!m_lines.last.isEmpty()) {
@@ -183,7 +186,6 @@ FaceSummary::FaceSummary(const QList<FaceCloseup> &faces, const Preferences &pre
                                sized(this->font(), verdict ? 12 : 11.5,
                                     verdict ? QFont::Medium : QFont::Normal),
                                m_lines.lastColor, this);
-        last->setWordWrap(true);
         column->addWidget(last);
     }
 }
@@ -213,11 +215,30 @@ FaceCard::FaceCard(const FaceCloseup &face, const Preferences &preferences, QWid
     setFont(sized(font(), 11.5, QFont::Medium));
 }
 
-int FaceCard::heightForWidth(int width) const
+int FaceCard::pictureHeight(int width) const
 {
     const QSize image = m_face.image.size();
-    const int picture = image.isEmpty() ? width : width * image.height() / std::max(1, image.width());
-    return picture + 6 + fontMetrics().height();
+    return image.isEmpty() ? width : width * image.height() / std::max(1, image.width());
+}
+
+QRect FaceCard::captionRect(int width) const
+{
+    // The caption goes on over more lines when the column is too narrow for it.
+    const QRect room(14, pictureHeight(width) + 6, std::max(1, width - 14), QWIDGETSIZE_MAX);
+    const QRect text = fontMetrics().boundingRect(
+        room, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_caption.text);
+    return QRect(
+        room.topLeft(), QSize(room.width(), std::max(text.height(), fontMetrics().height())));
+}
+
+QRect FaceCard::captionRect() const
+{
+    return captionRect(width());
+}
+
+int FaceCard::heightForWidth(int width) const
+{
+    return captionRect(width).bottom() + 1;
 }
 
 QSize FaceCard::sizeHint() const
@@ -232,8 +253,7 @@ void FaceCard::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QSize image = m_face.image.size();
-    const int pictureHeight = heightForWidth(width()) - 6 - fontMetrics().height();
-    const QRectF picture(0, 0, width(), pictureHeight);
+    const QRectF picture(0, 0, width(), pictureHeight(width()));
     QPainterPath clip;
     clip.addRoundedRect(picture, 8, 8);
     if (!image.isEmpty()) {
@@ -247,15 +267,12 @@ void FaceCard::paintEvent(QPaintEvent *)
     painter.setPen(QPen(withOpacity(m_caption.color, m_hover ? 1.0 : 0.65), line));
     painter.drawRoundedRect(picture.adjusted(line / 2, line / 2, -line / 2, -line / 2), 8, 8);
 
-    const int textTop = pictureHeight + 6;
-    const int lineHeight = fontMetrics().height();
+    const QRect text = captionRect();
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_caption.color);
-    painter.drawEllipse(QRectF(0, textTop + (lineHeight - 8) / 2.0, 8, 8));
+    painter.drawEllipse(QRectF(0, text.top() + (text.height() - 8) / 2.0, 8, 8));
     painter.setPen(m_face.eyesClosed ? FaceCloseup::red : palette().color(QPalette::WindowText));
-    const QRect textRect(14, textTop, width() - 14, lineHeight);
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     fontMetrics().elidedText(m_caption.text, Qt::ElideRight, textRect.width()));
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_caption.text);
 }
 
 void FaceCard::enterEvent(QEnterEvent *event)
@@ -299,8 +316,7 @@ FacePanel::FacePanel(AppState &state, CloseupCache &cache, QWidget *parent)
     m_title = textLabel(QString(), sized(font(), 12.5, QFont::DemiBold),
                         palette().color(QPalette::WindowText), this);
     m_title->setObjectName(QStringLiteral("FacePanelTitle"));
-    header->addWidget(m_title);
-    header->addStretch(1);
+    header->addWidget(m_title, 1);
     m_busy = new BusySpinner(11, this);
     m_busy->setColor(secondaryTextColor());
     m_busy->hide();
@@ -316,11 +332,7 @@ FacePanel::FacePanel(AppState &state, CloseupCache &cache, QWidget *parent)
     header->addWidget(m_close);
     column->addLayout(header);
 
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 26); border: none;"));
-    column->addWidget(divider);
+    column->addWidget(faintDivider(this));
 
     m_body = new QVBoxLayout;
     m_body->setContentsMargins(0, 0, 0, 0);
@@ -339,11 +351,12 @@ FacePanel::FacePanel(AppState &state, CloseupCache &cache, QWidget *parent)
     cards->setSpacing(12);
     cards->addStretch(1);
     m_scroll->setWidget(m_cardColumn);
-    m_hint = textLabel(QStringLiteral("Clic en una cara: verla al 100 %"), sized(font(), 10),
-                       tertiaryTextColor(), this);
+    m_hint = textLabel(QStringLiteral("Clic en una cara: verla al 100 %"), captionFont(font()),
+        tertiaryTextColor(), this);
+    m_hint->setObjectName(QStringLiteral("FacePanelHint"));
     m_hint->setContentsMargins(12, 8, 12, 8);
-    m_messageLabel = textLabel(QString(), sized(font(), 12), secondaryTextColor(), this);
-    m_messageLabel->setWordWrap(true);
+    m_messageLabel = textLabel(QString(), calloutFont(font()), secondaryTextColor(), this);
+    m_messageLabel->setObjectName(QStringLiteral("FacePanelMessage"));
     m_messageLabel->setContentsMargins(12, 12, 12, 12);
     m_messageLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_body->addWidget(m_scroll, 1);

@@ -64,6 +64,8 @@ public:
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+    // Where the caption's lines stand, beside the dot under the picture.
+    QRect captionRect() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -71,6 +73,9 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    int pictureHeight(int width) const;
+    QRect captionRect(int width) const;
+
     FaceCloseup m_face;
     FaceCloseup::Caption m_caption;
     bool m_hover = false;

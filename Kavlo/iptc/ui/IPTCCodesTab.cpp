@@ -45,15 +45,30 @@ QString chooseCodeFile(QWidget *parent)
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    // One filter for the three kinds of code file: with a filter per kind the dialog would open
-    // showing plain text files only, and a CSV file could not be picked until the user changed it.
-    QStringList patterns;
+    // One filter for every kind of text file, plain text, CSV and tab-separated files first: with a
+    // filter per kind the dialog would open showing plain text files only, and a CSV file could
+    // not be picked until the user changed it. Every text kind of the MIME database counts (a
+    // Markdown list, a log), in either letter case; the dialog names the filter, not its hundreds
+    // of patterns.
+    const QString text = QStringLiteral("text/plain");
     const QMimeDatabase kinds;
-    for (const QString &kind : { QStringLiteral("text/plain"), QStringLiteral("text/csv"),
-             QStringLiteral("text/tab-separated-values") }) {
+    QStringList patterns;
+    for (const QString &kind :
+        { text, QStringLiteral("text/csv"), QStringLiteral("text/tab-separated-values") }) {
         patterns += kinds.mimeTypeForName(kind).globPatterns();
     }
-    dialog.setNameFilter(patterns.join(QLatin1Char(' ')));
+    const QList<QMimeType> all = kinds.allMimeTypes();
+    for (const QMimeType &kind : all) {
+        if (kind.inherits(text))
+            patterns += kind.globPatterns();
+    }
+    QStringList eitherCase;
+    for (const QString &pattern : std::as_const(patterns))
+        eitherCase << pattern << pattern.toUpper();
+    eitherCase.removeDuplicates();
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilter(
+        QStringLiteral("Archivos de texto (%1)").arg(eitherCase.join(QLatin1Char(' '))));
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Importar"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
