@@ -434,18 +434,18 @@ TEST_F(FacePanelView, LongTextsGoOnOverMoreLinesInThePanelsWidth)
             EXPECT_EQ(QFontInfo(label->font()).family(), uiFamily);
             EXPECT_TRUE(EqualDigits::holds(label->font()));
         }
-        // A card's caption keeps every word, on as many lines as it needs under the picture.
+        // A card's caption is one line under the picture, whole or shortened with "…".
         ASSERT_EQ(panel().cards().size(), c.faces.size());
         for (const FaceCard *card : panel().cards()) {
             SCOPED_TRACE(card->caption().text.toStdString());
             EXPECT_EQ(card->font().pointSizeF(), 11.5);
             EXPECT_EQ(card->font().weight(), QFont::Medium);
             const QRect caption = card->captionRect();
-            const QRect need = card->fontMetrics().boundingRect(
-                QRect(caption.topLeft(), QSize(caption.width(), 1000)),
-                Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, card->caption().text);
-            EXPECT_LE(need.width(), caption.width());
-            EXPECT_LE(need.height(), caption.height());
+            EXPECT_EQ(caption.height(), card->fontMetrics().height());
+            const QString shown = card->shownCaption();
+            EXPECT_LE(card->fontMetrics().horizontalAdvance(shown), caption.width());
+            EXPECT_TRUE(shown == card->caption().text || shown.endsWith(QChar(0x2026)))
+                << shown.toStdString();
             EXPECT_LE(caption.bottom(), card->rect().bottom());
             EXPECT_LE(caption.right(), card->rect().right());
         }

@@ -13,6 +13,7 @@
 #include "views/common/BusySpinner.h"
 #include "views/common/ControlColors.h"
 #include "views/common/Divider.h"
+#include "views/common/ElidedLabel.h"
 #include "views/common/EqualDigits.h"
 #include "views/common/LabelLook.h"
 #include "views/common/Symbol.h"
@@ -223,12 +224,13 @@ int FaceCard::pictureHeight(int width) const
 
 QRect FaceCard::captionRect(int width) const
 {
-    // The caption goes on over more lines when the column is too narrow for it.
-    const QRect room(14, pictureHeight(width) + 6, std::max(1, width - 14), QWIDGETSIZE_MAX);
-    const QRect text = fontMetrics().boundingRect(
-        room, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_caption.text);
-    return QRect(
-        room.topLeft(), QSize(room.width(), std::max(text.height(), fontMetrics().height())));
+    // One line beside the dot under the picture.
+    return QRect(14, pictureHeight(width) + 6, std::max(1, width - 14), fontMetrics().height());
+}
+
+QString FaceCard::shownCaption() const
+{
+    return ElidedText::atEnd(m_caption.text, fontMetrics(), captionRect().width());
 }
 
 QRect FaceCard::captionRect() const
@@ -272,7 +274,7 @@ void FaceCard::paintEvent(QPaintEvent *)
     painter.setBrush(m_caption.color);
     painter.drawEllipse(QRectF(0, text.top() + (text.height() - 8) / 2.0, 8, 8));
     painter.setPen(m_face.eyesClosed ? FaceCloseup::red : palette().color(QPalette::WindowText));
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_caption.text);
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, shownCaption());
 }
 
 void FaceCard::enterEvent(QEnterEvent *event)

@@ -64,8 +64,11 @@ public:
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
-    // Where the caption's lines stand, beside the dot under the picture.
+    // Where the caption's line stands, beside the dot under the picture.
     QRect captionRect() const;
+    // The caption as drawn: whole, or shortened at its end with "…" when the column is too
+    // narrow for it.
+    QString shownCaption() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
