@@ -84,6 +84,8 @@ void PhotoCommands::build(QMenu *images, QMenu *help)
     images->addSeparator();
     item(images, QStringLiteral("Enviar por FTP…"), QStringLiteral("⇧⌘u"),
         [&state] { state.upload().openUpload(); });
+    // Two submenus share the title "Enviar a": this one lists the upload servers, the one
+    // under the editor item lists the editors.
     m_servers = submenu(images, QStringLiteral("Enviar a"));
     images->addSeparator();
     buildIPTC(submenu(images, QStringLiteral("Datos IPTC")));
