@@ -888,6 +888,31 @@ TEST_F(RenameSheetTest, TheTemplatesListsLineIsFainterThanTheSheetsLines)
     }
 }
 
+// The line above "Personalizado" stands 10 points in from the template rows on each side, with
+// 8 points of room above and below it besides the list's spacing.
+TEST_F(RenameSheetTest, TheTemplatesListsLineIsInsetFromTheRows)
+{
+    write(QStringLiteral("DSC_1.JPG"));
+    open();
+    QAbstractButton *custom = m_sheet->templateButton(QStringLiteral("custom"));
+    QAbstractButton *last = m_sheet->templateButton(RenameOptions::templates().constLast().id);
+    ASSERT_TRUE(custom);
+    ASSERT_TRUE(last);
+    QFrame *line = nullptr;
+    for (QFrame *frame :
+        custom->parentWidget()->findChildren<QFrame *>(Qt::FindDirectChildrenOnly)) {
+        if (frame->frameShape() == QFrame::HLine)
+            line = frame;
+    }
+    ASSERT_TRUE(line);
+    const QRect rows = custom->geometry();
+    const QRect drawn = line->geometry();
+    EXPECT_EQ(drawn.left(), rows.left() + 10);
+    EXPECT_EQ(drawn.right(), rows.right() - 10);
+    EXPECT_EQ(drawn.top() - last->geometry().bottom() - 1, 2 + 8);
+    EXPECT_EQ(rows.top() - drawn.bottom() - 1, 8 + 2);
+}
+
 // The labels of the simple mode's options stand in a 150-point frame while the column has the
 // room, and narrow down to 100 points before the controls would leave the column.
 TEST_F(RenameSheetTest, TheOptionLabelsTakeTheirFrameWhileTheColumnHasTheRoom)

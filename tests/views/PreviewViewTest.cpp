@@ -6,6 +6,7 @@
 
 #include "imaging/PerfMeter.h"
 #include "model/PhotoMeta.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
 #include "views/preview/InfoBar.h"
 #include "views/preview/LabelCircle.h"
@@ -15,6 +16,7 @@
 #include "zoom/ui/ZoomImageView.h"
 
 #include <QAtomicInt>
+#include <QLabel>
 #include <QMouseEvent>
 
 #include <optional>
@@ -511,6 +513,11 @@ TEST_F(PreviewTest, InfoBarBannerAndVideo)
     ASSERT_NE(bannerLabel, nullptr);
     EXPECT_DOUBLE_EQ(bannerLabel->font().pointSizeF(), 12);
     EXPECT_EQ(bannerLabel->font().weight(), QFont::Medium);
+    // The disk symbol before the text is drawn at the text's size.
+    const auto *bannerSymbol = view.findChild<QLabel *>(QStringLiteral("PreviewBannerSymbol"));
+    ASSERT_NE(bannerSymbol, nullptr);
+    const int symbolPx = SymbolDrawing::pixels(bannerLabel->font().pointSizeF());
+    EXPECT_EQ(bannerSymbol->pixmap().deviceIndependentSize().toSize(), QSize(symbolPx, symbolPx));
 
     // A video: the player, no info bar, no image view.
     m_state->setCurrentIndex(2);

@@ -561,9 +561,13 @@ QWidget *RenameSheet::makeTemplatesColumn()
         rows->addWidget(row);
         m_templateRows.append(row);
     }
+    // The line stands 10 points in from the rows on each side.
     auto *line = divider(list, QFrame::HLine, 0.4);
+    auto *lineRow = new QHBoxLayout;
+    lineRow->setContentsMargins(10, 0, 10, 0);
+    lineRow->addWidget(line);
     rows->addSpacing(8);
-    rows->addWidget(line);
+    rows->addLayout(lineRow);
     rows->addSpacing(8);
     auto *custom = new TemplateRow(QStringLiteral("Personalizado"), list);
     custom->setObjectName(QStringLiteral("custom"));

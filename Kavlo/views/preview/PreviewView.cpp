@@ -3,6 +3,7 @@
 #include "model/AppState.h"
 #include "model/FileKinds.h"
 #include "model/Photo.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
 #include "views/common/ControlColors.h"
 #include "views/common/ElidedLabel.h"
@@ -38,6 +39,8 @@ const QString kShowPeaking = QStringLiteral("showPeaking");
 
 constexpr double kCircleRoom = 24;
 constexpr double kCircleInset = 16;
+// The disconnected-disk banner's text and symbol.
+constexpr double kBannerPoints = 12;
 
 bool isVideo(const Photo &photo)
 {
@@ -71,17 +74,20 @@ PreviewView::PreviewView(AppState &state, PreviewSource &source, QWidget *parent
     auto *bannerRow = new QHBoxLayout(m_banner);
     bannerRow->setContentsMargins(14, 7, 14, 7);
     bannerRow->setSpacing(6);
-    auto *bannerIcon = new QLabel(m_banner);
-    bannerIcon->setPixmap(Symbol::pixmap(QStringLiteral("externaldrive.badge.xmark"),
-        palette().color(QPalette::WindowText), 14, devicePixelRatioF()));
     // One line; a long folder path gives up its middle, so the disk and the last folder stay.
     m_bannerText = new ElidedLabel(m_banner, ElidedText::inMiddle);
     m_bannerText->setObjectName(QStringLiteral("PreviewBannerText"));
     m_bannerText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont bannerFont = m_bannerText->font();
-    bannerFont.setPointSizeF(12);
+    bannerFont.setPointSizeF(kBannerPoints);
     bannerFont.setWeight(QFont::Medium);
     m_bannerText->setFont(bannerFont);
+    // The symbol is as large as the text beside it.
+    auto *bannerIcon = new QLabel(m_banner);
+    bannerIcon->setObjectName(QStringLiteral("PreviewBannerSymbol"));
+    bannerIcon->setPixmap(Symbol::pixmap(QStringLiteral("externaldrive.badge.xmark"),
+        palette().color(QPalette::WindowText), SymbolDrawing::pixels(kBannerPoints),
+        devicePixelRatioF()));
     bannerRow->addWidget(bannerIcon);
     bannerRow->addWidget(m_bannerText, 1);
     column->addWidget(m_banner);
