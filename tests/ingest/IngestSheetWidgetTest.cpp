@@ -14,7 +14,9 @@
 #include "model/AppState.h"
 #include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
+#include "platform/workspace/Workspace.h"
 #include "settings/Palette.h"
+#include "support/QStringPrinter.h"
 #include "support/TempDir.h"
 #include "views/common/ControlColors.h"
 #include "views/common/ElidedLabel.h"
@@ -1186,4 +1188,50 @@ TEST_F(IngestSheetProportionalDigits, TheSummaryValuesHaveDigitsOfOneWidth)
     ASSERT_GE(texts.size(), 4);
     EXPECT_EQ(texts.at(0), QStringLiteral("3"));
     EXPECT_EQ(texts.at(1), QStringLiteral("3"));
+}
+
+// Each disk's card shows that disk's session folder in the file manager: the work disk's copies
+// and, on the backup disk, the folder of the same name. With no file manager on the bus, the
+// folder that holds the one shown is opened.
+TEST_F(IngestSheetBySession, EachCardShowsItsDisksSessionFolder)
+{
+    const QString backupRoot = m_dir.mkdir(QStringLiteral("backup"));
+    m_preferences.setValue(QStringLiteral("ingest.backupOn"), true);
+    m_preferences.setValue(QStringLiteral("ingest.backup"), backupRoot);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_sheet->importButton()->isEnabled(); }, 10000));
+    m_sheet->importButton()->click();
+    waitForPhase(IngestPhase::finished);
+    const std::optional<QString> result = m_sheet->model().runner().resultFolder();
+    ASSERT_TRUE(result);
+    const QString session = QFileInfo(*result).fileName();
+    ASSERT_EQ(QFileInfo(*result).absolutePath(), m_dest);
+    ASSERT_TRUE(QFileInfo(backupRoot + QLatin1Char('/') + session).isDir());
+
+    QStringList opened;
+    Workspace::shared().setBusConnectionForTesting(QStringLiteral("kavlo-no-bus"));
+    Workspace::shared().setFolderOpenerForTesting([&opened](const QString &folder) {
+        opened.append(folder);
+        return true;
+    });
+    QList<DestCard *> cards = m_sheet->findChildren<DestCard *>();
+    ASSERT_EQ(cards.size(), 2);
+    std::sort(cards.begin(), cards.end(),
+        [](const QWidget *a, const QWidget *b) { return a->x() < b->x(); });
+    // The work disk's session folder lies in the work disk's folder, the backup's in the backup's.
+    const QStringList expected { m_dest, backupRoot };
+    for (int i = 0; i < cards.size(); ++i) {
+        SCOPED_TRACE(i);
+        QPushButton *reveal = nullptr;
+        for (QPushButton *button : cards.at(i)->findChildren<QPushButton *>()) {
+            if (button->text() == QStringLiteral("Mostrar en el gestor de archivos"))
+                reveal = button;
+        }
+        ASSERT_TRUE(reveal);
+        opened.clear();
+        reveal->click();
+        EXPECT_TRUE(QTest::qWaitFor([&opened] { return !opened.isEmpty(); }, 10000));
+        EXPECT_EQ(opened, QStringList { expected.at(i) });
+    }
+    Workspace::shared().setFolderOpenerForTesting({});
+    Workspace::shared().setBusConnectionForTesting({});
 }

@@ -1157,7 +1157,9 @@ void IngestSheet::rebuildResult()
         }
         content->addStretch(1);
         if (runner.resultFolder()) {
-            const QString folder = where->text();
+            // The session folder of this disk: the backup disk's button opens on the backup
+            // disk the folder that the work disk's button opens on the work disk.
+            const QString folder = ingestRevealFolder(dest, runner.resultFolder(), dests);
             QPushButton *reveal = button(QStringLiteral("Mostrar en el gestor de archivos"), card);
             reveal->setIcon(
                 Symbol::icon(QStringLiteral("folder"), palette().color(QPalette::ButtonText), 16));
