@@ -243,6 +243,10 @@ TEST(WriteJPEGXMP, RefusalsLeaveTheFileAsItWas)
               QStringLiteral("estructura poco habitual (no se modifica por seguridad)"));
     EXPECT_EQ(JPEGXMPErrors::message(JPEGXMPError::notJPEG),
               QStringLiteral("no es un JPG válido"));
+    EXPECT_EQ(JPEGXMPErrors::message(JPEGXMPError::tooBig),
+        QStringLiteral("los datos no caben en la cabecera del JPG"));
+    EXPECT_EQ(JPEGXMPErrors::message(JPEGXMPError::verify),
+        QStringLiteral("la comprobación de seguridad falló: no se ha tocado el archivo"));
 
     // An APP2 segment before an XMP segment does not stop a packet that fits in place, and one
     // after the insertion point does not stop a rebuild.
