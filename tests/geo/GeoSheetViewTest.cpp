@@ -538,6 +538,39 @@ TEST_F(GeoSheetViewTest, FooterStatesAndKeys)
     EXPECT_FALSE(m_dialog->isVisible());
 }
 
+// The footer's status: the hint and the running operation in the secondary style, a result
+// in the window's text colour.
+TEST_F(GeoSheetViewTest, FooterStatusColours)
+{
+    m_dialog->show();
+    GeoSheet &sheet = m_view->sheet();
+    GeoFooter *footer = m_view->footer();
+    const auto *status = footer->findChild<ElidedLabel *>(QStringLiteral("footerStatus"));
+    ASSERT_NE(status, nullptr);
+    const QColor text = footer->palette().color(QPalette::WindowText);
+    ASSERT_NE(text, secondaryTextColor());
+    struct Case {
+        const char *name;
+        std::optional<QString> notice;
+        std::optional<OpProgress> progress;
+        QColor colour;
+    };
+    const Case cases[] = {
+        {"hint", std::nullopt, std::nullopt, secondaryTextColor()},
+        {"notice", QStringLiteral("1 imagen situada"), std::nullopt, text},
+        {"progress", QStringLiteral("1 imagen situada"),
+         OpProgress{QStringLiteral("Situando las imágenes"), 1, 3}, secondaryTextColor()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sheet.notice = c.notice;
+        m_state->setProgress(c.progress);
+        sheet.update();
+        EXPECT_EQ(status->palette().color(QPalette::WindowText), c.colour);
+    }
+    m_state->setProgress(std::nullopt);
+}
+
 // The status stays on one line at the sheet's least width: a message longer than the room the
 // buttons leave ends in "…" before the undo button, and the footer still holds it whole.
 TEST_F(GeoSheetViewTest, ALongNoticeIsShortenedOnItsLine)

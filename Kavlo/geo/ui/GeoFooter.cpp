@@ -4,6 +4,7 @@
 #include "model/CoreState.h"
 #include "model/OpProgress.h"
 #include "views/common/Accent.h"
+#include "views/common/ControlColors.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/Symbol.h"
 
@@ -56,9 +57,11 @@ void GeoFooter::refresh()
     const auto &progress = m_sheet.state().progress();
     m_progress->setVisible(progress.has_value());
     m_icon->setVisible(!progress && m_sheet.notice);
-    QPalette palette = m_status->palette();
-    palette.setColor(QPalette::WindowText, progress || !m_sheet.notice ? QColor(160, 160, 160) : QColor(235, 235, 235));
-    m_status->setPalette(palette);
+    // The running operation and the hint in the secondary style; a result in the text colour.
+    QPalette colours = palette();
+    if (progress || !m_sheet.notice)
+        colours.setColor(QPalette::WindowText, secondaryTextColor());
+    m_status->setPalette(colours);
     if (progress) {
         m_progress->setMaximum(int(std::max<qint64>(progress->total, 1)));
         m_progress->setValue(int(progress->done));
