@@ -8,6 +8,7 @@
 #include "model/FacetFormat.h"
 #include "model/ThumbField.h"
 #include "settings/ui/Hint.h"
+#include "views/common/ControlColors.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/EqualDigits.h"
 #include "views/common/LabelLook.h"
@@ -33,7 +34,6 @@
 
 #include <cmath>
 
-using ContactSheetLook::secondaryColor;
 using ContactSheetLook::setSecondary;
 
 namespace {
@@ -106,7 +106,7 @@ QWidget *ContactSheetView::logoPicker(QString ContactOptions::*field, QWidget *p
     choose->setAutoDefault(false);
     auto *clear = new QToolButton(row);
     clear->setAutoRaise(true);
-    clear->setIcon(Symbol::icon(QStringLiteral("xmark.circle.fill"), secondaryColor(), 16));
+    clear->setIcon(Symbol::icon(QStringLiteral("xmark.circle.fill"), secondaryTextColor(), 16));
     layout->addWidget(name, 1);
     layout->addWidget(choose);
     layout->addWidget(clear);

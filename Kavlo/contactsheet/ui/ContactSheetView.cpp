@@ -11,6 +11,7 @@
 #include "platform/workspace/Workspace.h"
 #include "settings/ui/HelpButton.h"
 #include "settings/ui/SSection.h"
+#include "views/common/ControlColors.h"
 #include "views/common/Accent.h"
 #include "views/common/BusySpinner.h"
 #include "views/common/DialogButtons.h"
@@ -88,15 +89,10 @@ private:
     BusySpinner *m_busy = nullptr;
 };
 
-QColor ContactSheetLook::secondaryColor()
-{
-    return QColor::fromRgbF(1, 1, 1, 0.55f);
-}
-
 void ContactSheetLook::setSecondary(QWidget *widget)
 {
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, secondaryColor());
+    palette.setColor(QPalette::WindowText, secondaryTextColor());
     widget->setPalette(palette);
 }
 

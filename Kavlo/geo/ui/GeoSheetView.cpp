@@ -10,6 +10,7 @@
 #include "geo/ui/PhotoStrip.h"
 #include "model/CoreState.h"
 #include "model/OpProgress.h"
+#include "views/common/ControlColors.h"
 #include "views/common/Accent.h"
 #include "views/common/SegmentedPicker.h"
 #include "views/common/SmallControl.h"
@@ -49,7 +50,7 @@ QLabel *secondary(QWidget *parent)
     auto *label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(160, 160, 160));
+    palette.setColor(QPalette::WindowText, secondaryTextColor());
     label->setPalette(palette);
     return label;
 }
