@@ -196,6 +196,8 @@ IPTCEditor::SaveOutcome IPTCEditor::save(CoreState &state, const std::function<v
             completion();
         return SaveOutcome::nothingToSave;
     }
+    // A refused save does not run the completion: it would close the window or step to
+    // another photo, and the edits not written would be lost.
     if (state.progress())
         return SaveOutcome::refused;
     const IPTCListMode mode = m_photos.size() < 2 ? IPTCListMode::replace : m_listMode;
