@@ -422,7 +422,6 @@ double MapView::followPin(QHash<QString, PinMove> &pins, const QString &id, bool
 void MapView::paintLayers(QPainter &painter)
 {
     const GeoSheet::Derived &d = m_sheet.derived();
-    const QSizeF view = size();
     const QRectF visibleArea = QRectF(rect()).adjusted(-60, -60, 60, 60);
     painter.setRenderHint(QPainter::Antialiasing);
     // 1. Loaded tracks.
