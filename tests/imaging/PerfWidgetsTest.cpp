@@ -3,6 +3,8 @@
 #include "imaging/ui/PerfHUD.h"
 #include "imaging/ui/PerfReportView.h"
 #include "platform/prefs/Preferences.h"
+#include "views/common/EqualDigits.h"
+#include "views/common/Symbol.h"
 #include "views/preview/InfoBar.h"
 #include "model/Photo.h"
 #include "model/ScannedItem.h"
@@ -10,6 +12,7 @@
 #include "PipelineTestSupport.h"
 #include "support/TempDir.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFontInfo>
@@ -75,12 +78,17 @@ TEST(PerfWidgets, TheOverlayShowsTheMetersLineOnlyWhileTheSettingIsOn)
     EXPECT_EQ(hud->text(), QStringLiteral("7 ms · cargada"));
     const QList<QLabel *> labels = hud->findChildren<QLabel *>();
     ASSERT_EQ(labels.size(), 2);
-    EXPECT_EQ(labels.at(0)->text(), QString(QChar(0xE9E4)));
-    EXPECT_EQ(labels.at(0)->font().family(), QStringLiteral("Material Icons"));
+    // The speedometer of the one symbol table, in the symbol font.
+    EXPECT_EQ(labels.at(0)->text(), Symbol::glyph(QStringLiteral("speedometer")));
+    EXPECT_FALSE(labels.at(0)->text().isEmpty());
+    EXPECT_EQ(labels.at(0)->font().family(), Symbol::font(11).family());
     // 11.5 points, symbol and line alike.
     EXPECT_EQ(labels.at(0)->font().pointSizeF(), 11.5);
     EXPECT_EQ(labels.at(1)->font().pointSizeF(), 11.5);
     EXPECT_EQ(labels.at(1)->font().weight(), QFont::Medium);
+    // The line in the UI font, whose digits keep one width.
+    EXPECT_EQ(QFontInfo(labels.at(1)->font()).family(), QFontInfo(QApplication::font()).family());
+    EXPECT_TRUE(EqualDigits::holds(labels.at(1)->font()));
 
     preferences.setValue(QStringLiteral("perfHUD"), false);
     EXPECT_FALSE(hud->isVisible());

@@ -2,6 +2,7 @@
 
 #include "imaging/PerfMeter.h"
 #include "platform/prefs/Preferences.h"
+#include "views/common/Symbol.h"
 
 #include <QFont>
 #include <QHBoxLayout>
@@ -10,9 +11,6 @@
 #include <QPainterPath>
 
 namespace {
-
-// "speed" of the Material Icons font, the speedometer symbol.
-constexpr char16_t kSpeedometer = 0xE9E4;
 
 constexpr qreal kTextPoints = 11.5;
 
@@ -65,11 +63,12 @@ PerfHUD::PerfHUD(PerfMeter &meter, Preferences &preferences, QWidget *parent)
     m_capsule->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     m_symbol = new QLabel(m_capsule);
-    QFont symbolFont(QStringLiteral("Material Icons"));
+    // The symbol font at the line's point size.
+    QFont symbolFont = Symbol::font(1);
     symbolFont.setPointSizeF(kTextPoints);
     m_symbol->setFont(symbolFont);
     m_symbol->setTextFormat(Qt::PlainText);
-    m_symbol->setText(QString(QChar(kSpeedometer)));
+    m_symbol->setText(Symbol::glyph(QStringLiteral("speedometer")));
 
     // The line's digits keep their width in the desktop's UI fonts (tabular by default), so the
     // text does not jitter as the figures change.
