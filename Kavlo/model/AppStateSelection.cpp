@@ -132,6 +132,7 @@ void selectMatching(AppState &state, const std::function<bool(const Photo &)> &m
         selection.clear();
     selection.unite(matching);
     state.setSelection(selection);
+    // One photo is counted in the singular, as every count the window shows.
     state.showToast(selection.size() == 1
             ? QStringLiteral("1 seleccionada")
             : QLocale::c().toString(selection.size()) + QStringLiteral(" seleccionadas"));

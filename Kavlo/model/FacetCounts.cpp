@@ -54,6 +54,7 @@ void AppState::selectByFacetValue(Facet facet, const QString &label, bool add)
             }
         }
     }
+    // One photo is counted in the singular, as every count the window shows.
     showToast(d->selection.size() == 1
             ? QStringLiteral("1 seleccionada")
             : QString::number(d->selection.size()) + QStringLiteral(" seleccionadas"));
