@@ -13,9 +13,11 @@
 #include "tether/ui/CameraPill.h"
 #include "tether/ui/CameraSheet.h"
 #include "upload/UploadStore.h"
+#include "views/common/LabelLook.h"
 #include "views/common/PlainText.h"
 #include "views/common/PortField.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -333,6 +335,30 @@ TEST_F(CameraSheetTest, TheHeaderSymbolStandsAtItsPointSize)
     ASSERT_NE(mark, nullptr);
     const int side = SymbolDrawing::pixels(22);
     EXPECT_EQ(mark->pixmap().deviceIndependentSize().toSize(), QSize(side, side));
+}
+
+// The header's counter at 13 points semibold, over the latest name in the caption font.
+TEST_F(CameraSheetTest, TheCounterLinesStandAtTheirSizes)
+{
+    const auto sheet = makeSheet();
+    m_hub.handleArrival(m_a + QStringLiteral("/IMG_1.CR3"));
+    const struct
+    {
+        const char *line;
+        const QLabel *label;
+        qreal points;
+        QFont::Weight weight;
+    } cases[] = {
+        { "counter", sheet->counterText(), 13, QFont::DemiBold },
+        { "last name", sheet->lastNameText(), captionFont(QApplication::font()).pointSizeF(),
+            QApplication::font().weight() },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(c.label->font().family(), QApplication::font().family());
+        EXPECT_EQ(c.label->font().pointSizeF(), c.points);
+        EXPECT_EQ(c.label->font().weight(), c.weight);
+    }
 }
 
 TEST_F(CameraSheetTest, ThePillShowsReceptionAndOpensTheWindow)

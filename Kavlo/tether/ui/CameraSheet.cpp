@@ -178,7 +178,8 @@ QWidget *CameraSheet::makeHeader()
     m_counter->setObjectName(QStringLiteral("cameraCounter"));
     m_counter->setAlignment(Qt::AlignRight);
     counter->addWidget(m_counter);
-    m_lastName = secondaryLabel(QString(), m_counterBox, 11);
+    m_lastName = secondaryLabel(QString(), m_counterBox);
+    m_lastName->setFont(captionFont(m_lastName->font()));
     m_lastName->setAlignment(Qt::AlignRight);
     counter->addWidget(m_lastName);
     layout->addWidget(m_counterBox);
