@@ -410,7 +410,8 @@ TEST_F(FilterBarTest, TheFocusButtonLabelIsSetAtTwelvePointsSemibold)
         EXPECT_EQ(button->width(),
             11 + SymbolDrawing::pixels(12) + 6 + metrics.horizontalAdvance(text) + 6
                 + SymbolDrawing::pixels(8) + 11);
-        EXPECT_GE(button->height(), metrics.height() + 2 * 4);
+        // As high as the taller of the symbol and the label, with 4 points above and below.
+        EXPECT_EQ(button->height(), std::max(metrics.height(), SymbolDrawing::pixels(12)) + 2 * 4);
     }
 }
 

@@ -11,9 +11,11 @@
 #include "views/bars/SelectionSummary.h"
 #include "views/bars/ViewerToolButtons.h"
 #include "views/common/ControlColors.h"
+#include "views/common/ElidedLabel.h"
 #include "views/common/EqualDigits.h"
 #include "views/window/ToastView.h"
 
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,6 +27,8 @@
 #include <algorithm>
 
 namespace {
+
+constexpr int kProgressWidth = 220;
 
 // A flexible space at least 8 points wide.
 QWidget *flexibleSpace(QWidget *parent)
@@ -51,9 +55,10 @@ ActionBar::ActionBar(AppState &state, QWidget *parent)
     progressRow->setContentsMargins(0, 0, 0, 0);
     progressRow->setSpacing(10);
     m_progress = new QProgressBar(m_progressFace);
-    m_progress->setFixedWidth(220);
+    m_progress->setFixedWidth(kProgressWidth);
     m_progress->setTextVisible(false);
-    m_title = new QLabel(m_progressFace);
+    // A title too long for the row gives way with "…" (the whole title in its tooltip).
+    m_title = new ElidedLabel(m_progressFace);
     m_title->setTextFormat(Qt::PlainText);
     m_counts = new QLabel(m_progressFace);
     m_counts->setTextFormat(Qt::PlainText);
@@ -70,6 +75,7 @@ ActionBar::ActionBar(AppState &state, QWidget *parent)
     progressRow->addWidget(m_counts);
     progressRow->addStretch(1);
     progressRow->addWidget(m_cancel);
+    m_progressFace->installEventFilter(this);
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         // Only the flag: the operation sees it, stops and clears the progress itself.
         if (const std::shared_ptr<CancelFlag> &flag = m_state.cancelFlag())
@@ -127,6 +133,11 @@ QString ActionBar::countsText(qint64 done, qint64 total)
         + (total == 1 ? QStringLiteral(" archivo") : QStringLiteral(" archivos"));
 }
 
+QLabel *ActionBar::progressTitle() const
+{
+    return m_title;
+}
+
 bool ActionBar::showsProgress() const
 {
     return m_faces->currentWidget() == m_progressFace;
@@ -140,6 +151,7 @@ void ActionBar::refresh()
         m_progress->setValue(int(std::clamp<qint64>(progress->done, 0, total)));
         m_title->setText(progress->title);
         m_counts->setText(countsText(progress->done, progress->total));
+        fitProgressBar();
         m_faces->setCurrentWidget(m_progressFace);
         return;
     }
@@ -157,6 +169,35 @@ void ActionBar::refresh()
     m_summary->setTargets(targets);
     m_photoTools->setTargets(targets);
     refreshToast(false);
+}
+
+bool ActionBar::eventFilter(QObject *watched, QEvent *event)
+{
+    // Before the row is laid out at its new width.
+    if (watched == m_progressFace && event->type() == QEvent::Resize)
+        fitProgressBar();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ActionBar::fitProgressBar()
+{
+    // The bar keeps its width while the title can give way; in a row too narrow even for the
+    // shortened title, the counts and "Cancelar", it takes what they leave, so that nothing
+    // overlaps and "Cancelar" stays in reach.
+    const QLayout *row = m_progressFace->layout();
+    int others = 0;
+    int items = 0;
+    for (int i = 0; i < row->count(); ++i) {
+        QLayoutItem *item = row->itemAt(i);
+        // The flexible space takes no room and no spacing.
+        if (item->isEmpty())
+            continue;
+        ++items;
+        if (item->widget() != m_progress)
+            others += item->minimumSize().width();
+    }
+    others += row->spacing() * (items - 1);
+    m_progress->setMinimumWidth(std::clamp(m_progressFace->width() - others, 0, kProgressWidth));
 }
 
 void ActionBar::refreshToast(bool fade)

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class AppState;
+class ElidedLabel;
 class PhotoCounter;
 class PhotoToolButtons;
 class QGraphicsOpacityEffect;
@@ -30,7 +31,7 @@ public:
 
     bool showsProgress() const;
     QProgressBar *progressBar() const { return m_progress; }
-    QLabel *progressTitle() const { return m_title; }
+    QLabel *progressTitle() const;
     QLabel *progressCounts() const { return m_counts; }
     QPushButton *cancelButton() const { return m_cancel; }
     ViewerToolButtons *viewerTools() const { return m_viewerTools; }
@@ -43,8 +44,13 @@ public:
     // "3 / 10 archivos".
     static QString countsText(qint64 done, qint64 total);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void refresh();
+    // Narrows the progress bar below its width only when the row has no other room.
+    void fitProgressBar();
     // Shows the compact toast in the large view while there is a message, fading it in and out
     // when `fade` (the message came or went) and at once otherwise (the mode changed).
     void refreshToast(bool fade);
@@ -54,7 +60,7 @@ private:
     QWidget *m_progressFace = nullptr;
     QWidget *m_toolsFace = nullptr;
     QProgressBar *m_progress = nullptr;
-    QLabel *m_title = nullptr;
+    ElidedLabel *m_title = nullptr;
     QLabel *m_counts = nullptr;
     QPushButton *m_cancel = nullptr;
     ViewerToolButtons *m_viewerTools = nullptr;

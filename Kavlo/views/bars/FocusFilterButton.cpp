@@ -133,8 +133,10 @@ QString FocusFilterButton::label() const
 
 QSize FocusFilterButton::sizeHint() const
 {
+    // The row of symbol and label with its padding above and below; the border is drawn
+    // inside the capsule and adds nothing.
     const QFontMetrics metrics(labelFont(font()));
-    const int height = std::max(metrics.height(), viewfinderSide()) + 2 * kPaddingY + 2;
+    const int height = std::max(metrics.height(), viewfinderSide()) + 2 * kPaddingY;
     return QSize(widthFor(m_compact), height);
 }
 
