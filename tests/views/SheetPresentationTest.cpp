@@ -9,6 +9,7 @@
 #include "views/window/SheetRouter.h"
 
 #include <QDialog>
+#include <QLayout>
 #include <QPointer>
 
 namespace {
