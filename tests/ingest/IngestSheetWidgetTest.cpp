@@ -1235,3 +1235,37 @@ TEST_F(IngestSheetBySession, EachCardShowsItsDisksSessionFolder)
     Workspace::shared().setFolderOpenerForTesting({});
     Workspace::shared().setBusConnectionForTesting({});
 }
+
+// The structure menu and the session field take the folder card's room up to their widths of
+// 340 and 420 points, from the left edge of their column, at the sheet's least width (where the
+// field has less than its width) and at its widest.
+TEST_F(IngestSheetWidget, TheFolderControlsTakeTheRoomUpToTheirWidths)
+{
+    QComboBox *structure = nullptr;
+    for (QComboBox *box : m_sheet->findChildren<QComboBox *>()) {
+        if (box->itemText(0) == QStringLiteral("Directamente en el destino"))
+            structure = box;
+    }
+    ASSERT_TRUE(structure);
+    auto *session = m_sheet->findChild<QLineEdit *>(QStringLiteral("sessionField"));
+    ASSERT_TRUE(session);
+    const QWidget *card = session->parentWidget();
+    ASSERT_EQ(card->objectName(), QStringLiteral("ingestSection"));
+    // From the control's left edge to the right edge of the card's content.
+    const auto room = [card](const QWidget *control) {
+        return card->layout()->contentsRect().right() + 1 - control->mapTo(card, QPoint()).x();
+    };
+    for (const int width : { 980, 1340 }) {
+        SCOPED_TRACE(width);
+        m_sheet->setFixedWidth(width);
+        m_dialog.resize(width, m_dialog.height());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(m_sheet->width(), width);
+        for (const auto &[control, widest] :
+            { std::pair<const QWidget *, int> { structure, 340 }, { session, 420 } }) {
+            SCOPED_TRACE(widest);
+            ASSERT_GT(room(control), 0);
+            EXPECT_EQ(control->width(), std::min(widest, room(control)));
+        }
+    }
+}

@@ -508,6 +508,8 @@ QWidget *IngestSheet::makeFoldersPane()
     QVBoxLayout *content = nullptr;
     QFrame *card = sectionCard(QStringLiteral("Carpetas"), QStringLiteral("folder"), content, this);
     QList<QLabel *> titles;
+    // A control with a greatest width takes the row's room up to it and stands at the left;
+    // one without keeps its own width.
     const auto row = [card, content, &titles](const QString &title, QWidget *control) {
         auto *layout = new QHBoxLayout;
         layout->setSpacing(14);
@@ -515,7 +517,12 @@ QWidget *IngestSheet::makeFoldersPane()
         setTextColor(label, secondaryTextColor(card));
         titles.append(label);
         layout->addWidget(label);
-        layout->addWidget(control, 1, Qt::AlignLeft);
+        if (control->maximumWidth() < QWIDGETSIZE_MAX) {
+            layout->addWidget(control, 1);
+            layout->addStretch(0);
+        } else {
+            layout->addWidget(control, 1, Qt::AlignLeft);
+        }
         content->addLayout(layout);
     };
     m_structure = new QComboBox(card);
