@@ -251,6 +251,12 @@ int lineEditRoom(const QLineEdit &edit)
     return room.width() - 4;
 }
 
+void layOutNow(QWidget &widget)
+{
+    for (QLayout *layout : widget.findChildren<QLayout *>())
+        layout->activate();
+}
+
 QStringList textFitProblems(const QWidget &window)
 {
     QStringList problems;

@@ -5,6 +5,10 @@
 class QLineEdit;
 class QWidget;
 
+// Lays out every layout inside `widget` at once, as the event loop would before the next paint,
+// so that a test reads the geometry a person would see.
+void layOutNow(QWidget &widget);
+
 // Walks a shown window and names every text a person would see cut: a label, button, combo box
 // or empty field's placeholder whose text is wider than the room its widget gives it (a text
 // shortened on purpose ends with "…" and fits), a word-wrapped label or combo box taller than its

@@ -4,6 +4,7 @@
 
 #include "support/InkBounds.h"
 #include "support/TempDir.h"
+#include "support/TextFit.h"
 
 #include "platform/colors/SystemColors.h"
 #include "upload/UploadQueue.h"
@@ -19,7 +20,6 @@
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
-#include <QLayout>
 #include <QListView>
 #include <QPainter>
 #include <QPointer>
@@ -218,9 +218,7 @@ TEST_F(UploadIndicatorTest, PopoverNeverCutsItsHeaderButtons)
         ASSERT_TRUE(indicator->isOpen());
         EXPECT_EQ(popover->height(), 360);
         EXPECT_GE(popover->width(), 420);
-        // Laid out as the event loop would.
-        for (QLayout *layout : popover->findChildren<QLayout *>())
-            layout->activate();
+        layOutNow(*popover);
         QList<const QPushButton *> shown;
         for (const QPushButton *button : popover->findChildren<QPushButton *>()) {
             if (button->isVisible())

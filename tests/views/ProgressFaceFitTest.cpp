@@ -10,7 +10,6 @@
 #include "views/window/MainWindow.h"
 #include "support/TextFit.h"
 
-#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -32,8 +31,7 @@ protected:
 void layOut(QWidget &window, const QSize &size)
 {
     window.resize(size);
-    for (QLayout *layout : window.findChildren<QLayout *>())
-        layout->activate();
+    layOutNow(window);
 }
 
 } // namespace

@@ -10,7 +10,6 @@
 #include "views/window/MainWindow.h"
 #include "support/TextFit.h"
 
-#include <QLayout>
 
 namespace {
 
@@ -40,8 +39,7 @@ protected:
         window.show();
         const auto leastSize = [&window] {
             window.resize(1, 1);
-            for (QLayout *layout : window.findChildren<QLayout *>())
-                layout->activate();
+            layOutNow(window);
             return window.size();
         };
         const QSize least = leastSize();
