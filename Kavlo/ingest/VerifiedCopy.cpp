@@ -202,6 +202,8 @@ struct Output
     qint64 settled = 0;
     // The errno of the write that failed; nothing more is written then.
     int error = 0;
+    // The length of the chunk whose write failed.
+    qint64 failedLength = 0;
 };
 
 // Writes one chunk to one copy and starts its writeback; once more than writeBehind bytes are
@@ -328,6 +330,7 @@ struct PendingCopy::State
                     return;
                 if (const int error = writeChunk(output, chunk->bytes.data(), chunk->length)) {
                     output.error = error;
+                    output.failedLength = chunk->length;
                     ++failedOutputs;
                     return;
                 }
@@ -346,6 +349,7 @@ struct PendingCopy::State
             return;
         settled = true;
         lanes.clear();
+        countLastFailedChunk();
         for (size_t i = outputs.size(); i-- > 0;) {
             if (outputs[i].error != 0) {
                 drop(outputs[i], systemErrorText(outputs[i].error));
@@ -354,6 +358,20 @@ struct PendingCopy::State
         }
         if (!abandoned)
             hash = digest.result();
+    }
+
+    // The card's bytes count as handled once even when no copy took them: when every write has
+    // failed, the chunk at which the last copy (in the file's order) failed counts once.
+    void countLastFailedChunk()
+    {
+        if (outputs.empty() || !everyWriteFailed())
+            return;
+        const Output *last = &outputs.front();
+        for (const Output &output : outputs) {
+            if (output.written > last->written)
+                last = &output;
+        }
+        progress->addBytes(last->failedLength);
     }
 
     // Gives up one copy: its temporary file goes, its target gets `reason`.

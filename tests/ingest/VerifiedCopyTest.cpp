@@ -354,6 +354,43 @@ TEST_F(VerifiedCopyTest, EveryWriteFailingStopsReadingAtOnce)
     EXPECT_TRUE(leftovers(m_backup).isEmpty());
 }
 
+// Each chunk counts once for every copy that took it, and once when none did: the chunk at which
+// the last copy failed is the card's bytes handled all the same.
+TEST_F(VerifiedCopyTest, BytesCountOnceForAChunkThatNoCopyTook)
+{
+    struct Case
+    {
+        const char *name;
+        qint64 size;
+        // The offsets at which the work and the backup copy fail (-1: never).
+        qint64 workFails;
+        qint64 backupFails;
+        qint64 bytes;
+    };
+    const Case cases[] = {
+        { "both at the first chunk", 3 * chunk, 0, 0, chunk },
+        { "one, then the other", 3 * chunk, 0, chunk, chunk + chunk },
+        { "the last at the short end", 2 * chunk + 77, chunk, 2 * chunk, 3 * chunk + 77 },
+        { "the backup first", 3 * chunk, 2 * chunk, chunk, 3 * chunk + chunk },
+        { "only one", 2 * chunk + 77, 0, -1, 2 * chunk + 77 },
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const QString work = targets().at(0);
+        const FaultGuard guard([&testCase, work](CopyStep step, const QString &path, qint64 at) {
+            if (step != CopyStep::write)
+                return 0;
+            const qint64 fails = path == work ? testCase.workFails : testCase.backupFails;
+            return fails >= 0 && at >= fails ? ENOSPC : 0;
+        });
+        m_progress.reset();
+        const CopyOutcome outcome = VerifiedCopy::copyToDestinations(
+            source(patterned(testCase.size)), targets(), m_progress, m_cancel, CopySync::normal);
+        EXPECT_EQ(outcome.failures.size(), testCase.backupFails < 0 ? 1 : 2);
+        EXPECT_EQ(m_progress.snapshot().bytes, testCase.bytes);
+    }
+}
+
 TEST_F(VerifiedCopyTest, TemporaryNamesAreFreshAndNeverTheCardFilesName)
 {
     const QRegularExpression form(QStringLiteral(
