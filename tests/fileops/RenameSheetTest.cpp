@@ -18,6 +18,7 @@
 #include "model/AppState.h"
 #include "model/Photo.h"
 #include "navigation/ui/SymbolDrawing.h"
+#include "platform/colors/SystemColors.h"
 #include "platform/prefs/Preferences.h"
 #include "views/common/Accent.h"
 #include "views/common/SegmentedPicker.h"
@@ -314,6 +315,32 @@ TEST_F(RenameSheetTest, ConflictsInTheFooterAndTheButton)
     m_prefs->setValue(RenameOptions::kStartKey, 3);
     EXPECT_TRUE(m_sheet->footerLabel()->text().isEmpty());
     EXPECT_TRUE(m_sheet->renameButton()->isEnabled());
+}
+
+// The sheet's warnings (the conflicts over the preview, the footer's message, a failure line of
+// the result) are in the desktop's one warning orange, the orange of every other window.
+TEST_F(RenameSheetTest, WarningsAreInTheOneWarningOrange)
+{
+    write(QStringLiteral("DSC_1.JPG"));
+    write(QStringLiteral("Playa_001.jpg"));
+    open({ QStringLiteral("DSC_1.JPG") });
+    m_sheet->nameField()->setText(QStringLiteral("Playa"));
+    Q_EMIT m_sheet->nameField()->textEdited(QStringLiteral("Playa"));
+    ASSERT_EQ(model().conflictCount(), 1);
+    const auto colour
+        = [](const QWidget *widget) { return widget->palette().color(QPalette::WindowText); };
+    EXPECT_EQ(colour(m_sheet->conflictLabel()), SystemColors::orange());
+    EXPECT_EQ(colour(m_sheet->footerLabel()), SystemColors::orange());
+}
+
+TEST_F(RenameSheetTest, AFailureLineOfTheResultIsInTheOneWarningOrange)
+{
+    ASSERT_NO_FATAL_FAILURE(runWithMarksThatCannotFollow(1));
+    const QWidget *box = m_sheet->findChild<QWidget *>(QStringLiteral("renameProblemList"));
+    ASSERT_TRUE(box);
+    const QList<ValueText *> lines = box->findChildren<ValueText *>();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines.at(0)->palette().color(QPalette::WindowText), SystemColors::orange());
 }
 
 TEST_F(RenameSheetTest, NoTargets)

@@ -5,6 +5,7 @@
 #include "model/CoreState.h"
 #include "platform/files/FileNames.h"
 #include "settings/Palette.h"
+#include "views/common/ControlColors.h"
 #include "views/grid/GridCellMetrics.h"
 #include "views/common/SoftShadow.h"
 #include "views/grid/ThumbCell.h"
@@ -171,7 +172,7 @@ void OtherFileCell::paint(QPainter &painter, QPointF origin, const Geometry &g, 
     if (g.showsInfo) {
         const QFont infoFont = ThumbCell::font(QGuiApplication::font(), 10.5, QFont::Normal);
         painter.setFont(infoFont);
-        painter.setPen(QColor::fromRgbF(1, 1, 1, 0.55f));
+        painter.setPen(secondaryTextColor());
         const QRectF info = g.info();
         painter.drawText(info, Qt::AlignLeft | Qt::AlignVCenter,
             QFontMetricsF(infoFont).elidedText(OtherFiles::info(url), Qt::ElideRight, info.width()));

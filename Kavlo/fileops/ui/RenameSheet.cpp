@@ -4,6 +4,7 @@
 #include "ingest/ui/NamePatternEditor.h"
 #include "model/CoreState.h"
 #include "navigation/ui/SymbolDrawing.h"
+#include "platform/colors/SystemColors.h"
 #include "settings/ui/HelpButton.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
@@ -43,11 +44,6 @@
 #include <limits>
 
 namespace {
-
-QColor orange()
-{
-    return QColor::fromRgbF(1.0f, 0.58f, 0.0f);
-}
 
 QFont monoFont(double points, QFont::Weight weight = QFont::Normal)
 {
@@ -361,7 +357,7 @@ void RenameRowDelegate::paint(
     const QFont first = monoFont(13, row.changed ? QFont::Medium : QFont::Normal);
     const QFontMetrics firstMetrics(first);
     painter->setFont(first);
-    painter->setPen(row.problem ? orange()
+    painter->setPen(row.problem ? SystemColors::orange()
             : row.changed       ? QColor(Qt::white)
                                 : secondaryTextColor());
     painter->drawText(QRect(box.left(), box.top(), box.width(), firstMetrics.height()),
@@ -383,7 +379,7 @@ void RenameRowDelegate::paint(
     painter->drawText(QRect(box.left(), top, beforeWidth, secondMetrics.height()),
         Qt::AlignLeft | Qt::AlignVCenter, before);
     if (!problem.isEmpty()) {
-        painter->setPen(orange());
+        painter->setPen(SystemColors::orange());
         const int left = box.left() + secondMetrics.horizontalAdvance(before) + 6;
         painter->drawText(QRect(left, top, box.right() - left, secondMetrics.height()),
             Qt::AlignLeft | Qt::AlignVCenter, problem);
@@ -742,7 +738,7 @@ QWidget *RenameSheet::makePreviewColumn()
     header->setSpacing(8);
     header->addWidget(
         textLabel(QStringLiteral("Vista previa"), 12, QFont::Medium, secondaryTextColor(), column));
-    m_conflicts = textLabel(QString(), 12, QFont::Medium, orange(), column);
+    m_conflicts = textLabel(QString(), 12, QFont::Medium, SystemColors::orange(), column);
     m_conflicts->setObjectName(QStringLiteral("renameConflicts"));
     header->addWidget(m_conflicts);
     header->addStretch(1);
@@ -977,7 +973,7 @@ void RenameSheet::showRows()
     const std::optional<RenameSheetModel::FooterMessage> message = m_model.footerMessage();
     m_footer->setText(message ? message->text : QString());
     setTextColor(m_footer,
-        message && message->tone == RenameSheetModel::Tone::warning ? orange()
+        message && message->tone == RenameSheetModel::Tone::warning ? SystemColors::orange()
                                                                     : secondaryTextColor());
     m_renameButton->setText(m_model.buttonText());
     m_renameButton->setEnabled(m_model.canRename());
@@ -1022,7 +1018,7 @@ void RenameSheet::showPhase()
     }
     const RenameReport report = m_model.report().value_or(RenameReport {});
     const bool warning = report.stopped || !report.failures.isEmpty();
-    const QColor color = warning ? orange() : accentColor();
+    const QColor color = warning ? SystemColors::orange() : accentColor();
     QPixmap disc(QSize(72, 72) * devicePixelRatioF());
     disc.setDevicePixelRatio(devicePixelRatioF());
     disc.fill(Qt::transparent);
@@ -1057,7 +1053,7 @@ void RenameSheet::showPhase()
         return line;
     };
     for (const QString &failure : std::as_const(report.failures))
-        setTextColor(addLine(failure, monoFont(12)), orange());
+        setTextColor(addLine(failure, monoFont(12)), SystemColors::orange());
     if (!report.recovered.isEmpty()) {
         m_problemLines->addSpacing(6);
         const QString heading
