@@ -15,6 +15,7 @@
 #include "model/Photo.h"
 #include "model/ScannedItem.h"
 #include "model/Toast.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/keychain/Keychain.h"
 #include "platform/prefs/Preferences.h"
 #include "upload/ui/UploadSheet.h"
@@ -780,6 +781,29 @@ TEST_F(UploadSheetTest, TheEmptyStateNoteIsACaption)
     auto sheet = makeSheet();
     ASSERT_TRUE(sheet->showsEmptyState());
     EXPECT_EQ(sheet->emptyNote()->font().pointSizeF(), 10.0);
+}
+
+// The header's paper plane stands at 20 points and the empty state's server at 44: on the
+// screen that is more pixels than points, as the texts beside them get.
+TEST_F(UploadSheetTest, TheSymbolsStandAtTheirPointSizes)
+{
+    auto sheet = makeSheet();
+    ASSERT_TRUE(sheet->showsEmptyState());
+    const struct
+    {
+        QString name;
+        double points;
+    } symbols[] = {
+        { QStringLiteral("headerSymbol"), 20 },
+        { QStringLiteral("emptySymbol"), 44 },
+    };
+    for (const auto &symbol : symbols) {
+        SCOPED_TRACE(symbol.name.toStdString());
+        const auto *label = sheet->findChild<QLabel *>(symbol.name);
+        ASSERT_NE(label, nullptr);
+        const int side = SymbolDrawing::pixels(symbol.points);
+        EXPECT_EQ(label->pixmap().deviceIndependentSize().toSize(), QSize(side, side));
+    }
 }
 
 // With a keychain on this computer, the empty window and the password field say the password

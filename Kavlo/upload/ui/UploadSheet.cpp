@@ -4,6 +4,7 @@
 #include "model/Appearance.h"
 #include "model/ColorClass.h"
 #include "model/CoreState.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "settings/ui/HelpButton.h"
 #include "upload/ui/UploadSheetForm.h"
 #include "upload/UploadPasswords.h"
@@ -212,7 +213,10 @@ QWidget *UploadSheet::makeHeader()
     auto *row = new QHBoxLayout(m_header);
     row->setContentsMargins(22, 14, 22, 14);
     row->setSpacing(12);
-    row->addWidget(symbolLabel(QStringLiteral("paperplane.fill"), accentColor(), 20, m_header));
+    QLabel *mark = symbolLabel(
+        QStringLiteral("paperplane.fill"), accentColor(), SymbolDrawing::pixels(20), m_header);
+    mark->setObjectName(QStringLiteral("headerSymbol"));
+    row->addWidget(mark);
     row->addWidget(plainLabel(QStringLiteral("Enviar por FTP"), m_header, 18, QFont::DemiBold));
     m_count = secondaryLabel(QString(), m_header, 0);
     row->addWidget(m_count);
@@ -277,7 +281,9 @@ QWidget *UploadSheet::makeEmptyState()
     auto *layout = new QVBoxLayout(page);
     layout->setSpacing(12);
     layout->addStretch(1);
-    QLabel *icon = symbolLabel(QStringLiteral("server.rack"), secondaryTextColor(), 44, page);
+    QLabel *icon = symbolLabel(
+        QStringLiteral("server.rack"), secondaryTextColor(), SymbolDrawing::pixels(44), page);
+    icon->setObjectName(QStringLiteral("emptySymbol"));
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     layout->addWidget(
         secondaryLabel(
