@@ -5,6 +5,7 @@
 #include "model/ColorClass.h"
 #include "model/Photo.h"
 #include "model/SortKey.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
 #include "preselect/TasteCenter.h"
 #include "preselect/TasteRule.h"
@@ -148,8 +149,9 @@ QWidget *TasteSheet::makeHeader()
     row->setContentsMargins(20, 14, 20, 14);
     row->setSpacing(12);
     auto *symbol = new QLabel(header);
-    symbol->setPixmap(Symbol::pixmap(
-        QStringLiteral("heart.text.square.fill"), Palette::accent(), 24, devicePixelRatioF()));
+    symbol->setObjectName(QStringLiteral("headerSymbol"));
+    symbol->setPixmap(Symbol::pixmap(QStringLiteral("heart.text.square.fill"), Palette::accent(),
+        SymbolDrawing::pixels(24), devicePixelRatioF()));
     row->addWidget(symbol);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(1);
