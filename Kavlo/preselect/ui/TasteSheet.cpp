@@ -6,6 +6,7 @@
 #include "model/Photo.h"
 #include "model/SortKey.h"
 #include "navigation/ui/SymbolDrawing.h"
+#include "platform/colors/SystemColors.h"
 #include "platform/prefs/Preferences.h"
 #include "preselect/TasteCenter.h"
 #include "preselect/TasteRule.h"
@@ -207,7 +208,7 @@ QWidget *TasteSheet::makeLearnt(QWidget *parent)
             + QStringLiteral(" sin elegir para empezar a puntuar."),
         content);
     m_needs->setObjectName(QStringLiteral("needs"));
-    setTextColor(m_needs, QColor(255, 149, 0));
+    setTextColor(m_needs, SystemColors::orange());
     column->addWidget(m_needs);
 
     auto *row = new QHBoxLayout;
@@ -453,7 +454,7 @@ void TasteSheet::rebuild()
         m_accuracy->setText(
             QString::number(qint64(std::round(*model->accuracy * 100))) + QStringLiteral(" %"));
         setTextColor(m_accuracy,
-            *model->accuracy >= goodAccuracy ? QColor(52, 199, 89) : secondaryTextColor());
+            *model->accuracy >= goodAccuracy ? SystemColors::green() : secondaryTextColor());
     } else {
         m_accuracy->setText(QStringLiteral("aún sin medir"));
         setTextColor(m_accuracy, secondaryTextColor());
