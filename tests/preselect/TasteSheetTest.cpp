@@ -4,6 +4,7 @@
 #include "PreselectTestSupport.h"
 
 #include "model/PhotoFilter.h"
+#include "platform/colors/SystemColors.h"
 #include "preselect/TasteCenter.h"
 #include "preselect/TasteStore.h"
 #include "preselect/ui/TasteSheet.h"
@@ -189,6 +190,9 @@ TEST(TasteSheet, SamplesModelAndAccuracy)
     EXPECT_EQ(t.text("needs"),
         QStringLiteral("Necesita al menos 15 elegidas y 15 sin elegir para "
                        "empezar a puntuar."));
+    // The desktop's warning orange, as every window draws it.
+    EXPECT_EQ(t.find<QLabel>("needs")->palette().color(QPalette::WindowText),
+        SystemColors::orange());
     EXPECT_FALSE(t.find<QPushButton>("score")->isEnabled());
     EXPECT_TRUE(t.find<QPushButton>("forget")->isEnabled());
 
@@ -207,7 +211,7 @@ TEST(TasteSheet, SamplesModelAndAccuracy)
         EXPECT_TRUE(t.find<QLabel>("needs")->isHidden());
         EXPECT_EQ(t.text("accuracy"), c.text);
         const QColor colour = t.find<QLabel>("accuracy")->palette().color(QPalette::WindowText);
-        EXPECT_EQ(colour == secondaryTextColor(), !c.green);
+        EXPECT_EQ(colour, c.green ? SystemColors::green() : secondaryTextColor());
         EXPECT_EQ(t.text("score"), QStringLiteral("Puntuar las 2 imágenes"));
         EXPECT_TRUE(t.find<QPushButton>("score")->isEnabled());
     }

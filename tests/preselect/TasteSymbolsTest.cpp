@@ -1,11 +1,20 @@
 // Every symbol the taste and preselection windows draw is a glyph of the icon font: the names are
 // read from the windows' sources, mapped through Symbol and shaped with the installed font.
 
+#include "PreselectTestSupport.h"
+
+#include "navigation/ui/SymbolDrawing.h"
+#include "preselect/TasteCenter.h"
+#include "preselect/TasteStore.h"
+#include "preselect/ui/PreselectSheet.h"
+#include "preselect/ui/TasteSheet.h"
 #include "views/common/Symbol.h"
 
+#include <QDialog>
 #include <QFile>
 #include <QFontInfo>
 #include <QGlyphRun>
+#include <QLabel>
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QTextLayout>
@@ -68,5 +77,34 @@ TEST(TasteSymbols, EverySymbolOfTheWindowsIsAGlyphOfTheIconFont)
             ASSERT_EQ(glyphs.size(), 1) << ligature.toStdString() << " is not a ligature of the font";
             EXPECT_NE(glyphs.constFirst(), 0u);
         }
+    }
+}
+
+// The header symbols stand at their point sizes (26 beside the preselection's title, 24 beside
+// the taste window's): on the screen that is more pixels than points.
+TEST(TasteSymbols, TheHeaderSymbolsStandAtTheirPointSizes)
+{
+    PreselectTest::StateFixture fixture;
+    TempDir storeDir;
+    TasteStore store(storeDir.path());
+    TasteCenter center(store);
+    QDialog dialog;
+    const PreselectSheet preselect(fixture.state, dialog);
+    const TasteSheet taste(fixture.state, dialog, center);
+    const struct
+    {
+        const char *window;
+        const QWidget *sheet;
+        double points;
+    } headers[] = {
+        { "preselection", &preselect, 26 },
+        { "taste", &taste, 24 },
+    };
+    for (const auto &header : headers) {
+        SCOPED_TRACE(header.window);
+        const auto *symbol = header.sheet->findChild<QLabel *>(QStringLiteral("headerSymbol"));
+        ASSERT_NE(symbol, nullptr);
+        const int side = SymbolDrawing::pixels(header.points);
+        EXPECT_EQ(symbol->pixmap().deviceIndependentSize().toSize(), QSize(side, side));
     }
 }

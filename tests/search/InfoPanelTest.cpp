@@ -4,6 +4,7 @@
 #include "search/ui/InfoPanel.h"
 #include "search/ui/FacetTab.h"
 #include "search/ui/InfoTab.h"
+#include "views/common/Divider.h"
 #include "views/common/ElidedLabel.h"
 
 #include "model/AppState.h"
@@ -18,6 +19,7 @@
 
 #include "SearchTestSupport.h"
 #include "support/TempDir.h"
+#include "support/TextFit.h"
 #include "support/Tools.h"
 
 #include <QAbstractButton>
@@ -25,6 +27,7 @@
 #include <QBoxLayout>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -123,6 +126,25 @@ TEST_F(InfoPanelTest, FilterSegmentCountsChosenValuesAndTheTabIsKept)
     InfoPanel again(state);
     EXPECT_EQ(again.findChild<QStackedWidget *>()->currentWidget(), again.facetTab());
     EXPECT_TRUE(again.picker()->segment(1)->isChecked());
+}
+
+// The line under the tab picker and the one under the zoom control are the windows' faint
+// divider: drawn as one made by faintDivider in the same place, not in the full text colour.
+TEST_F(InfoPanelTest, TheDividersAreTheWindowsFaintLine)
+{
+    InfoPanel panel(state);
+    panel.resize(280, 700);
+    layOutNow(panel);
+    for (const char *name : { "infoPanelDivider", "infoDivider" }) {
+        SCOPED_TRACE(name);
+        auto *line = panel.findChild<QFrame *>(QLatin1String(name));
+        ASSERT_NE(line, nullptr);
+        ASSERT_FALSE(line->size().isEmpty());
+        QFrame *reference = faintDivider(line->parentWidget());
+        reference->setGeometry(line->geometry());
+        EXPECT_EQ(line->grab().toImage(), reference->grab().toImage());
+        delete reference;
+    }
 }
 
 TEST_F(InfoPanelTest, NoTargetSaysSinImagenes)

@@ -4,11 +4,16 @@
 #include "search/SearchState.h"
 #include "search/ui/ScopeSection.h"
 
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/workspace/Workspace.h"
+#include "views/common/Accent.h"
+#include "views/common/Symbol.h"
 #include "views/common/LineLimitedLabel.h"
 
 #include "AdvancedSearchSheetSupport.h"
+#include "support/InkBounds.h"
 
+#include <QPainter>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -183,6 +188,32 @@ TEST(ScopeTilesTest, ALongDetailEndsItsThirdLineWithAnEllipsis)
         EXPECT_EQ(shown.endsWith(QStringLiteral("…")), row.shortened) << shown.toStdString();
         // The label's own measure of what it shows fits the room it has.
         EXPECT_LE(label->heightForWidth(label->width()), label->height()) << shown.toStdString();
+    }
+}
+
+// The badge's symbol stands at 19 points: its ink in the tile is that of the symbol drawn at the
+// pixels of 19 points, centred on the same badge (inside the badge's rounded corners).
+TEST(ScopeTilesTest, TheBadgeSymbolStandsAtItsPointSize)
+{
+    const QRect inner(3, 3, 30, 30);
+    for (const char *icon : { "folder", "internaldrive", "books.vertical" }) {
+        SCOPED_TRACE(icon);
+        ScopeTile tile(QString::fromLatin1(icon), QStringLiteral("Título"));
+        tile.setState(QStringLiteral("Detalle"), true, true);
+        tile.resize(160, ScopeTile::kMinimumHeight);
+        const QImage drawn = tile.grab().toImage().copy(inner.translated(12, 12));
+
+        QImage badge(36, 36, QImage::Format_ARGB32_Premultiplied);
+        badge.fill(accentColor());
+        const QPixmap symbol = Symbol::pixmap(
+            QString::fromLatin1(icon), Qt::white, SymbolDrawing::pixels(19));
+        QPainter painter(&badge);
+        painter.drawPixmap(QPointF(18 - symbol.width() / 2.0, 18 - symbol.height() / 2.0), symbol);
+        painter.end();
+
+        const QRect expected = inkBounds(badge.copy(inner));
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_EQ(inkBounds(drawn).size(), expected.size());
     }
 }
 

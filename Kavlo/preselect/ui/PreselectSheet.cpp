@@ -3,6 +3,7 @@
 #include "model/Appearance.h"
 #include "model/ColorClass.h"
 #include "model/CoreState.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
 #include "preselect/PreselectOptions.h"
 #include "preselect/PreselectRun.h"
@@ -85,8 +86,9 @@ QWidget *PreselectSheet::makeHeader()
     row->setContentsMargins(20, 20, 20, 20);
     row->setSpacing(12);
     auto *symbol = new QLabel(header);
-    symbol->setPixmap(Symbol::pixmap(
-        QStringLiteral("wand.and.stars"), Palette::accent(), 26, devicePixelRatioF()));
+    symbol->setObjectName(QStringLiteral("headerSymbol"));
+    symbol->setPixmap(Symbol::pixmap(QStringLiteral("wand.and.stars"), Palette::accent(),
+        SymbolDrawing::pixels(26), devicePixelRatioF()));
     row->addWidget(symbol);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);

@@ -5,6 +5,8 @@
 #include "model/ColorClass.h"
 #include "model/Photo.h"
 #include "model/SortKey.h"
+#include "navigation/ui/SymbolDrawing.h"
+#include "platform/colors/SystemColors.h"
 #include "platform/prefs/Preferences.h"
 #include "preselect/TasteCenter.h"
 #include "preselect/TasteRule.h"
@@ -148,8 +150,9 @@ QWidget *TasteSheet::makeHeader()
     row->setContentsMargins(20, 14, 20, 14);
     row->setSpacing(12);
     auto *symbol = new QLabel(header);
-    symbol->setPixmap(Symbol::pixmap(
-        QStringLiteral("heart.text.square.fill"), Palette::accent(), 24, devicePixelRatioF()));
+    symbol->setObjectName(QStringLiteral("headerSymbol"));
+    symbol->setPixmap(Symbol::pixmap(QStringLiteral("heart.text.square.fill"), Palette::accent(),
+        SymbolDrawing::pixels(24), devicePixelRatioF()));
     row->addWidget(symbol);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(1);
@@ -205,7 +208,7 @@ QWidget *TasteSheet::makeLearnt(QWidget *parent)
             + QStringLiteral(" sin elegir para empezar a puntuar."),
         content);
     m_needs->setObjectName(QStringLiteral("needs"));
-    setTextColor(m_needs, QColor(255, 149, 0));
+    setTextColor(m_needs, SystemColors::orange());
     column->addWidget(m_needs);
 
     auto *row = new QHBoxLayout;
@@ -451,7 +454,7 @@ void TasteSheet::rebuild()
         m_accuracy->setText(
             QString::number(qint64(std::round(*model->accuracy * 100))) + QStringLiteral(" %"));
         setTextColor(m_accuracy,
-            *model->accuracy >= goodAccuracy ? QColor(52, 199, 89) : secondaryTextColor());
+            *model->accuracy >= goodAccuracy ? SystemColors::green() : secondaryTextColor());
     } else {
         m_accuracy->setText(QStringLiteral("aún sin medir"));
         setTextColor(m_accuracy, secondaryTextColor());

@@ -5,6 +5,7 @@
 #include "platform/prefs/Preferences.h"
 #include "search/ui/FacetTab.h"
 #include "search/ui/InfoTab.h"
+#include "views/common/Divider.h"
 #include "views/common/SegmentedPicker.h"
 
 #include <QAbstractButton>
@@ -35,9 +36,8 @@ InfoPanel::InfoPanel(CoreState &state, QWidget *parent)
         { { QStringLiteral("Información"), 0 }, { QStringLiteral("Filtro"), 1 } }, this);
     m_picker->setContentsMargins(10, 10, 10, 10);
     layout->addWidget(m_picker);
-    auto *line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
+    QFrame *line = faintDivider(this);
+    line->setObjectName(QStringLiteral("infoPanelDivider"));
     layout->addWidget(line);
 
     m_pages = new QStackedWidget(this);

@@ -8,6 +8,7 @@
 #include "search/ui/AllDataSection.h"
 #include "views/common/BusySpinner.h"
 #include "views/common/ControlColors.h"
+#include "views/common/Divider.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
@@ -75,13 +76,8 @@ QLabel *textLabel(const QString &text, double points, QWidget *parent, bool seco
 
 QFrame *divider(QWidget *parent)
 {
-    auto *line = new QFrame(parent);
+    QFrame *line = faintDivider(parent);
     line->setObjectName(QStringLiteral("infoDivider"));
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgbF(1, 1, 1, 0.1f));
-    line->setPalette(palette);
     return line;
 }
 

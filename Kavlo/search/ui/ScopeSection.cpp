@@ -2,6 +2,7 @@
 
 #include "model/CoreState.h"
 #include "navigation/PathCrumbs.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/workspace/Workspace.h"
 #include "search/SearchScope.h"
 #include "search/SearchState.h"
@@ -23,6 +24,7 @@ namespace {
 
 constexpr int kPadding = 12;
 constexpr int kBadge = 36;
+constexpr double kSymbolPoints = 19;
 
 struct TileRow
 {
@@ -123,8 +125,8 @@ void ScopeTile::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_selected ? accent : withOpacity(accent, 0.14));
     painter.drawRoundedRect(badge, 9, 9);
-    const QPixmap symbol
-        = Symbol::pixmap(m_icon, m_selected ? QColor(Qt::white) : accent, 22, devicePixelRatioF());
+    const QPixmap symbol = Symbol::pixmap(m_icon, m_selected ? QColor(Qt::white) : accent,
+        SymbolDrawing::pixels(kSymbolPoints), devicePixelRatioF());
     const QSizeF size = QSizeF(symbol.size()) / symbol.devicePixelRatio();
     painter.drawPixmap(
         QPointF(badge.center().x() - size.width() / 2, badge.center().y() - size.height() / 2),
