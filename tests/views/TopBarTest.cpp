@@ -5,6 +5,7 @@
 
 #include "model/Toast.h"
 #include "app/LauncherButton.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "views/bars/ColorChip.h"
 #include "views/bars/FilterBar.h"
 #include "views/bars/FocusFilterButton.h"
@@ -13,11 +14,14 @@
 #include "views/bars/StarFilter.h"
 #include "views/bars/TopBar.h"
 #include "views/common/BusySpinner.h"
+#include "views/common/Symbol.h"
 #include "views/window/RegionPlaceholder.h"
+#include "support/InkBounds.h"
 
 #include <QFrame>
 #include <QLayout>
 #include <QMenu>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QToolButton>
@@ -132,6 +136,46 @@ TEST_F(TopBarTest, TheToolButtonsSwitchTheToolWithItsToastAndAreInertOutsideTheG
     EXPECT_EQ(m_state->gridTool(), GridTool::arrow);
     m_state->switchMode(ViewMode::grid);
     EXPECT_TRUE(buttons.isEnabled());
+}
+
+// Each tool's symbol is 13 points tall, centred in its 28 x 22 button: the ink of the drawn
+// button is the ink of the glyph set at the screen's size for 13 points.
+TEST_F(TopBarTest, TheToolSymbolsAreThirteenPointsTall)
+{
+    GridToolButtons buttons(*m_state);
+    const struct
+    {
+        GridTool tool;
+        const char *symbol;
+    } cases[] = {
+        { GridTool::arrow, "cursorarrow" },
+        { GridTool::loupe, "magnifyingglass" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.symbol);
+        // The other tool is chosen, so the button draws its symbol alone, with no fill.
+        if (m_state->gridTool() == c.tool)
+            m_state->toggleGridTool();
+        QAbstractButton *button = buttons.button(c.tool);
+        ASSERT_EQ(button->size(), QSize(28, 22));
+        QImage drawn(button->size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        button->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+
+        QImage expected(button->size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        {
+            QPainter painter(&expected);
+            painter.setPen(Qt::white);
+            painter.setFont(Symbol::font(SymbolDrawing::pixels(13)));
+            painter.drawText(
+                expected.rect(), Qt::AlignCenter, Symbol::glyph(QString::fromLatin1(c.symbol)));
+        }
+        const QRect ink = inkBounds(drawn);
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_EQ(ink.size(), inkBounds(expected).size());
+        EXPECT_TRUE(QRect(QPoint(), button->size()).contains(ink));
+    }
 }
 
 TEST_F(TopBarTest, TheSizeButtonsStepByTenWithinTheRange)

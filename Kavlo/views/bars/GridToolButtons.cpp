@@ -1,6 +1,7 @@
 #include "views/bars/GridToolButtons.h"
 
 #include "model/AppState.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
 #include "views/common/Symbol.h"
@@ -39,7 +40,8 @@ protected:
         if (!isEnabled())
             painter.setOpacity(0.5);
         painter.setPen(selected ? QColor(Qt::white) : secondaryTextColor());
-        painter.setFont(Symbol::font(15));
+        // 13 points tall; the icon font has one weight, so it is not drawn medium.
+        painter.setFont(Symbol::font(SymbolDrawing::pixels(13)));
         painter.drawText(rect(), Qt::AlignCenter, Symbol::glyph(m_symbol));
     }
 
