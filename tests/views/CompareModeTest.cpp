@@ -4,6 +4,7 @@
 
 #include "PreviewTestSupport.h"
 
+#include "model/ColorClass.h"
 #include "model/ViewMode.h"
 #include "views/compare/CompareView.h"
 #include "zoom/ui/ZoomImageView.h"
@@ -167,4 +168,45 @@ TEST_F(CompareModeTest, NameLineAndLinkButtonAreSetInPoints)
     link.setWeight(QFont::DemiBold);
     EXPECT_EQ(pane(0).headerGeometry().height(), QFontMetrics(name).height() + 8);
     EXPECT_EQ(m_view->linkButton()->height(), QFontMetrics(link).height() + 10);
+}
+
+// A name line with room to spare shows the whole name, whatever its width in fractions of a
+// pixel: with or without the label's badge and the stars, on the active pane and on the others.
+TEST_F(CompareModeTest, NameLineWithRoomShowsTheWholeName)
+{
+    AppState::PhotoList photos;
+    for (const char *name : { "astronaut-1024.jpg", "astronaut-blurred.jpg",
+             "astronaut-mirrored.jpg", "astronaut-small-dark.jpg", "cameraman.jpg", "couple.jpg",
+             "party.jpg", "portrait-orange.jpg", "IMG_0417.CR3", "DSC_9981.NEF" })
+        photos.append(photo(QString::fromLatin1(name)));
+    load(photos);
+    m_view->resize(1600, 800);
+    m_view->show();
+    struct Look
+    {
+        int color;
+        int rating;
+    };
+    for (int first = 0; first < photos.size(); first += 2) {
+        const AppState::PhotoList pair = photos.mid(first, 2);
+        for (const Look look : { Look { 0, 0 }, Look { 3, 0 }, Look { 0, 4 }, Look { 6, 2 } }) {
+            for (const std::shared_ptr<Photo> &p : pair) {
+                p->setColorClass(ColorClasses::fromRaw(look.color).value_or(ColorClass::none));
+                p->setRating(look.rating);
+            }
+            m_state->compare(pair);
+            ASSERT_EQ(m_view->panes().size(), 2);
+            QCoreApplication::sendPostedEvents();
+            for (int active = 0; active < 2; ++active) {
+                m_state->activateCompare(active);
+                for (int i = 0; i < 2; ++i) {
+                    SCOPED_TRACE(testing::Message()
+                        << pair.at(i)->name().toStdString() << " label " << look.color << " rating "
+                        << look.rating << " active " << (i == active));
+                    EXPECT_EQ(
+                        pane(i).shownHeaderName().toStdString(), pair.at(i)->name().toStdString());
+                }
+            }
+        }
+    }
 }

@@ -77,16 +77,15 @@ public:
     // The name as drawn, shortened to the capsule's width.
     QString shownName() const
     {
-        return QFontMetrics(headerFont(m_active)).elidedText(m_name, Qt::ElideRight, nameRoom());
+        return QFontMetricsF(headerFont(m_active)).elidedText(m_name, Qt::ElideRight, nameRoom());
     }
 
     QSize sizeHint() const override
     {
         const QFontMetrics name(headerFont(m_active));
-        int width = (m_label > 0 ? 4 + kBadge + kSpacing : kInset) + name.horizontalAdvance(m_name)
-            + kInset;
+        int width = (m_label > 0 ? 4 + kBadge + kSpacing : kInset) + nameWidth(m_name) + kInset;
         if (m_rating > 0)
-            width += kSpacing + QFontMetrics(headerFont(false)).horizontalAdvance(stars());
+            width += kSpacing + starsWidth();
         const int height = std::max(m_label > 0 ? kBadge : 0, name.height()) + 8;
         return QSize(width, height);
     }
@@ -115,13 +114,13 @@ protected:
         painter.setPen(Qt::white);
         painter.setFont(headerFont(m_active));
         const QString name = shownName();
-        const int nameWidth = QFontMetrics(headerFont(m_active)).horizontalAdvance(name);
-        painter.drawText(
-            QRectF(x, 0, nameWidth + 1, box.height()), Qt::AlignVCenter | Qt::TextSingleLine, name);
+        const int shownWidth = nameWidth(name);
+        painter.drawText(QRectF(x, 0, shownWidth + 1, box.height()),
+            Qt::AlignVCenter | Qt::TextSingleLine, name);
         if (m_rating > 0) {
             painter.setPen(SystemColors::yellow());
             painter.setFont(headerFont(false));
-            painter.drawText(QRectF(x + nameWidth + kSpacing, 0, box.width(), box.height()),
+            painter.drawText(QRectF(x + shownWidth + kSpacing, 0, box.width(), box.height()),
                 Qt::AlignVCenter, stars());
         }
     }
@@ -131,12 +130,22 @@ private:
     static constexpr int kSpacing = 8;
 
     QString stars() const { return QString(m_rating, QChar(0x2605)); }
+    // Widths in whole pixels, rounded up: a name given the room it measures is never shortened
+    // for a fraction of a pixel.
+    int nameWidth(const QString &name) const
+    {
+        return int(std::ceil(QFontMetricsF(headerFont(m_active)).horizontalAdvance(name)));
+    }
+    int starsWidth() const
+    {
+        return int(std::ceil(QFontMetricsF(headerFont(false)).horizontalAdvance(stars())));
+    }
     // What the capsule's width leaves for the name, after the badge, the stars and the padding.
     int nameRoom() const
     {
         int used = (m_label > 0 ? 4 + kBadge + kSpacing : kInset) + kInset;
         if (m_rating > 0)
-            used += kSpacing + QFontMetrics(headerFont(false)).horizontalAdvance(stars());
+            used += kSpacing + starsWidth();
         return std::max(width() - used, 0);
     }
 
