@@ -4,6 +4,7 @@
 #include "navigation/ui/SymbolDrawing.h"
 #include "platform/workspace/MotionPreference.h"
 #include "views/common/Accent.h"
+#include "views/common/ControlColors.h"
 
 #include <QEasingCurve>
 #include <QPainter>
@@ -112,7 +113,7 @@ QColor ChromeButton::fillColor() const
 QColor ChromeButton::symbolColor() const
 {
     if (m_look.plain)
-        return blend(SymbolDrawing::white(0.55), accentColor(), openness());
+        return blend(secondaryTextColor(), accentColor(), openness());
     return blend(accentColor(), QColor(Qt::white), openness());
 }
 

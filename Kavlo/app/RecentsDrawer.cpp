@@ -9,7 +9,9 @@
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/Workspace.h"
 #include "views/common/Accent.h"
+#include "views/common/ControlColors.h"
 #include "views/common/DialogButtons.h"
+#include "views/common/Divider.h"
 #include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
 
@@ -88,7 +90,7 @@ protected:
             Qt::AlignLeft | Qt::AlignVCenter,
             nameMetrics.elidedText(Workspace::displayName(m_url), Qt::ElideRight, textWidth));
         painter.setFont(pathFont());
-        painter.setPen(SymbolDrawing::white(0.55));
+        painter.setPen(secondaryTextColor());
         painter.drawText(
             QRect(left, top + nameMetrics.height() + 1, textWidth, pathMetrics.height()),
             Qt::AlignLeft | Qt::AlignVCenter,
@@ -153,20 +155,6 @@ protected:
     }
 };
 
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette colors = line->palette();
-    colors.setColor(QPalette::Window, SymbolDrawing::white(0.1));
-    line->setPalette(colors);
-    line->setFrameShadow(QFrame::Plain);
-    line->setLineWidth(0);
-    return line;
-}
-
 } // namespace
 
 RecentsDrawer::RecentsDrawer(AppState &state, QWidget *parent)
@@ -195,7 +183,7 @@ RecentsDrawer::RecentsDrawer(AppState &state, QWidget *parent)
     connect(m_close, &QAbstractButton::clicked, this, &RecentsDrawer::close);
     header->addWidget(m_close);
     column->addLayout(header);
-    column->addWidget(divider(m_panel));
+    column->addWidget(faintDivider(m_panel));
 
     auto *scroll = new QScrollArea(m_panel);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -214,13 +202,13 @@ RecentsDrawer::RecentsDrawer(AppState &state, QWidget *parent)
     m_empty->setFont(SymbolDrawing::uiFont(12.5));
     m_empty->setContentsMargins(10, 10, 10, 10);
     QPalette secondary = m_empty->palette();
-    secondary.setColor(QPalette::WindowText, SymbolDrawing::white(0.55));
+    secondary.setColor(QPalette::WindowText, secondaryTextColor());
     m_empty->setPalette(secondary);
     m_list->addWidget(m_empty);
     m_list->addStretch(1);
     scroll->setWidget(content);
     column->addWidget(scroll, 1);
-    column->addWidget(divider(m_panel));
+    column->addWidget(faintDivider(m_panel));
 
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(14, 14, 14, 14);

@@ -109,6 +109,8 @@ void AppState::openFolder(const QString &url, BrowseMode browse, const QString &
 
 void AppState::openFullDiskAccessSettings()
 {
+    // Linux keeps no list of programs allowed to read every folder: a folder is unreadable by
+    // its permissions, and the placeholder for it asks for read permission and has no button.
 }
 
 void AppState::addRecentFolder(const QString &url)

@@ -9,6 +9,7 @@
 #include "catalog/CatalogState.h"
 #include "catalog/ui/CatalogPanel.h"
 #include "model/AppState.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
 
 #include "settings/ui/HelpButton.h"
@@ -457,6 +458,33 @@ TEST(CatalogPanel, TheExplanationAndTheProgressLineAreAtTheCalloutSize)
     ASSERT_NE(explanation, nullptr);
     EXPECT_DOUBLE_EQ(explanation->font().pointSizeF(), callout);
     EXPECT_DOUBLE_EQ(panel.progressLabel()->font().pointSizeF(), callout);
+}
+
+// The header's symbol and each row's drive are drawn at their sizes in points, as the texts
+// beside them are.
+TEST(CatalogPanel, TheSymbolsAreDrawnAtTheirPointSizes)
+{
+    PanelSession session;
+    writeVolumeFile(session.machine.uuid, "EOS_DIGITAL", 1);
+    writeVolumeFile("GONE-1", "Viejo", 2);
+    QDialog sheet;
+    CatalogPanel panel(session.state, false, &sheet);
+    ASSERT_TRUE(session.reloaded(panel));
+    ASSERT_EQ(panel.list().size(), 2);
+    QList<std::pair<const QLabel *, double>> symbols {
+        { panel.findChild<QLabel *>(QStringLiteral("headerSymbol")), 24 }
+    };
+    for (const QString &uuid : { session.machine.uuid, QStringLiteral("GONE-1") }) {
+        const QWidget *row = panel.listBox()->findChild<QWidget *>(uuid);
+        ASSERT_NE(row, nullptr);
+        symbols.append({ row->findChild<QLabel *>(QStringLiteral("driveSymbol")), 20 });
+    }
+    for (const auto &[label, points] : symbols) {
+        SCOPED_TRACE(points);
+        ASSERT_NE(label, nullptr);
+        const int px = SymbolDrawing::pixels(points);
+        EXPECT_EQ(label->pixmap().deviceIndependentSize(), QSizeF(px, px));
+    }
 }
 
 // The switch shows the stored setting whoever changes it: the other copy of the panel (the

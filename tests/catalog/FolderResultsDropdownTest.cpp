@@ -16,6 +16,8 @@
 #include "views/common/ElidedLabel.h"
 
 #include <QEnterEvent>
+#include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -114,6 +116,38 @@ TEST(FolderResultsDropdown, TheHeaderCountsEveryHitAndTheListShowsTheFirst60)
     EXPECT_LT(dropdown.scrollArea()->height(), 2 * dropdown.rows().first()->height() + 12);
     QCoreApplication::processEvents();
     EXPECT_EQ(dropdown.scrollArea()->verticalScrollBar()->maximum(), 0);
+}
+
+// Between the header and the list, the windows' own faint line: white at 10 % over the panel's
+// grey, across the whole panel.
+TEST(FolderResultsDropdown, TheHeaderIsDividedFromTheListByTheFaintLine)
+{
+    DropdownSession session({ "Fotos boda" });
+    ASSERT_TRUE(session.searched("boda"));
+    FolderResultsDropdown &dropdown = session.dropdown;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QList<const QFrame *> lines;
+    for (const QFrame *frame : dropdown.findChildren<QFrame *>(Qt::FindDirectChildrenOnly)) {
+        if (frame->frameShape() == QFrame::HLine)
+            lines.append(frame);
+    }
+    ASSERT_EQ(lines.size(), 1);
+    const QRect line = lines.first()->geometry();
+    EXPECT_GE(line.top(), dropdown.titleLabel()->geometry().bottom());
+    EXPECT_LE(line.bottom(), dropdown.scrollArea()->geometry().top());
+
+    const QImage shown = dropdown.grab().toImage();
+    const double scale = double(shown.width()) / dropdown.width();
+    const auto lightnessAt = [&](int x, int y) {
+        return shown.pixelColor(int(x * scale), int(y * scale)).lightness();
+    };
+    const int fill = lightnessAt(dropdown.width() / 2, line.top() - 3);
+    // White at 10 % over the fill.
+    const int faint = qRound(fill + (255 - fill) * 0.1);
+    int brightest = 0;
+    for (int y = line.top(); y <= line.bottom(); ++y)
+        brightest = std::max(brightest, lightnessAt(dropdown.width() / 2, y));
+    EXPECT_NEAR(brightest, faint, 2) << "over a fill of " << fill;
 }
 
 TEST(FolderResultsDropdown, AClickEndsTheSearchAndOpensTheFolderWithAHistoryEntry)

@@ -7,6 +7,7 @@
 #include "model/DateFormatter.h"
 #include "model/GroupedNumber.h"
 #include "model/ThumbField.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/colors/SystemColors.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/Workspace.h"
@@ -78,7 +79,9 @@ CatalogPanel::CatalogPanel(CoreState &state, bool embedded, QDialog *dialog, QWi
         auto *header = new QHBoxLayout;
         header->setSpacing(12);
         auto *icon = new QLabel(this);
-        icon->setPixmap(Symbol::pixmap(symbol, accentColor(), 24, devicePixelRatioF()));
+        icon->setObjectName(QStringLiteral("headerSymbol"));
+        icon->setPixmap(
+            Symbol::pixmap(symbol, accentColor(), SymbolDrawing::pixels(24), devicePixelRatioF()));
         header->addWidget(icon);
         auto *title = new QLabel(titleText, this);
         QFont titleFont = title->font();
@@ -323,9 +326,11 @@ void CatalogPanel::rebuild()
         layout->setSpacing(12);
         layout->setContentsMargins(14, 10, 14, 10);
         auto *icon = new QLabel(row);
+        icon->setObjectName(QStringLiteral("driveSymbol"));
         icon->setFixedWidth(30);
         icon->setPixmap(Symbol::pixmap(mounted ? QStringLiteral("externaldrive.fill") : QStringLiteral("externaldrive"),
-                                       mounted ? accentColor() : Palette::accentMuted(), 20, devicePixelRatioF()));
+            mounted ? accentColor() : Palette::accentMuted(), SymbolDrawing::pixels(20),
+            devicePixelRatioF()));
         layout->addWidget(icon);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);

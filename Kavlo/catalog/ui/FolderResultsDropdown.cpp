@@ -7,6 +7,7 @@
 #include "search/SearchState.h"
 #include "views/common/Accent.h"
 #include "views/common/BusySpinner.h"
+#include "views/common/Divider.h"
 #include "views/common/Symbol.h"
 
 #include <QEvent>
@@ -86,10 +87,7 @@ FolderResultsDropdown::FolderResultsDropdown(
     header->addWidget(m_spinner);
     column->addLayout(header);
 
-    auto *divider = new QFrame(this);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 31);"));
-    column->addWidget(divider);
+    column->addWidget(faintDivider(this));
 
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
