@@ -3,6 +3,7 @@
 // its cancel button, the counter and summary texts in Spanish, and the tool buttons.
 
 #include "ViewsTestSupport.h"
+#include "support/TextFit.h"
 
 #include "app/PanelToggleButton.h"
 #include "model/CancelFlag.h"
@@ -222,6 +223,56 @@ TEST_F(BottomTest, SpacesUnderThePanelsAndPaddings)
     EXPECT_GT(std::abs(left), 0.3);
     EXPECT_LT(left * right, 0);
     EXPECT_NEAR(left, -right, 0.5);
+}
+
+// At the main window's least width (1100) with both panels and the face panel, the preview's tools need more than
+// the width left under the preview: the space kept under the face panel gives way, so the
+// action bar keeps its least width and no tool button lies over another; it comes back when the
+// window widens.
+TEST_F(BottomTest, TheSpaceUnderTheFacePanelGivesWayToTheTools)
+{
+    load(photos(3));
+    m_prefs->setValue(QStringLiteral("sidebarWidth330"), 330.0);
+    m_prefs->setValue(QStringLiteral("infoWidth330"), 330.0);
+    m_prefs->setValue(QStringLiteral("showFacePanel"), true);
+    m_state->setShowSidebar(true);
+    m_state->setShowInfo(true);
+    m_state->setMode(ViewMode::preview);
+    // Inside a window, as in the main window: a window of its own would never be narrower than
+    // its layout's least width.
+    QWidget window;
+    auto *barInWindow = new BottomBar(*m_state, &window);
+    BottomBar &bar = *barInWindow;
+    window.show();
+    const auto rightGap = [&] {
+        return bar.width() - bar.actionBar()->mapTo(&bar, QPoint(bar.actionBar()->width(), 0)).x();
+    };
+
+    {
+        window.resize(1100, 40);
+        bar.setGeometry(0, 0, 1100, 40);
+        layOutNow(bar);
+        ActionBar *action = bar.actionBar();
+        EXPECT_GE(action->width(), action->minimumSizeHint().width());
+        EXPECT_LT(rightGap(), 335 + 14 + 210);
+        EXPECT_GE(rightGap(), 335 + 14);
+        QList<QRect> buttons;
+        for (BarIconButton *button : action->findChildren<BarIconButton *>()) {
+            if (button->isVisibleTo(action))
+                buttons << QRect(button->mapTo(action, QPoint(0, 0)), button->size());
+        }
+        ASSERT_GE(buttons.size(), 8);
+        for (int i = 0; i < buttons.size(); ++i) {
+            EXPECT_TRUE(action->rect().contains(buttons[i])) << i;
+            for (int j = i + 1; j < buttons.size(); ++j)
+                EXPECT_FALSE(buttons[i].intersects(buttons[j])) << i << " over " << j;
+        }
+    }
+
+    window.resize(2200, 40);
+    bar.setGeometry(0, 0, 2200, 40);
+    layOutNow(bar);
+    EXPECT_EQ(rightGap(), 335 + 14 + 210);
 }
 
 TEST_F(BottomTest, CounterTextsInSpanish)

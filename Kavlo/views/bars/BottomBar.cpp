@@ -6,9 +6,11 @@
 #include "platform/prefs/Preferences.h"
 #include "views/bars/ActionBar.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -92,20 +94,44 @@ void BottomBar::refresh()
 {
     m_left->setFixedWidth(leftSpace());
     m_right->setFixedWidth(rightSpace());
-    const bool facePanel = m_state.preferences().boolValue(kShowFacePanel).value_or(false)
-        && m_state.mode() == ViewMode::preview;
-    const int leading = m_state.showSidebar() ? 14 : 50;
-    const int trailing = (m_state.showInfo() ? 14 : 50) + (facePanel ? kFacePanelWidth : 0);
-    m_middle->layout()->setContentsMargins(leading, 0, trailing, 0);
     m_actionBar->setVisible(!m_state.photos().isEmpty());
     m_sidebarToggle->setOn(m_state.showSidebar());
     m_infoToggle->setOn(m_state.showInfo());
+    placeMiddle();
     placeToggles();
+}
+
+void BottomBar::placeMiddle()
+{
+    const bool facePanel = m_state.preferences().boolValue(kShowFacePanel).value_or(false)
+        && m_state.mode() == ViewMode::preview;
+    const int leading = m_state.showSidebar() ? 14 : 50;
+    const int trailing = m_state.showInfo() ? 14 : 50;
+    // The action bar stands under the preview, clear of the face panel, while it has the room
+    // there; when its tools need more (both panels and the face panel at a narrow window), the
+    // space kept under the face panel gives way first, so no control is squeezed over another.
+    int underFaces = facePanel ? kFacePanelWidth : 0;
+    if (underFaces > 0 && !m_actionBar->isHidden()) {
+        const int room = width() - leftSpace() - rightSpace() - leading - trailing - underFaces;
+        const int lacking = m_actionBar->minimumSizeHint().width() - room;
+        underFaces = std::clamp(underFaces - std::max(lacking, 0), 0, underFaces);
+    }
+    m_middle->layout()->setContentsMargins(leading, 0, trailing + underFaces, 0);
+}
+
+bool BottomBar::event(QEvent *event)
+{
+    // The action bar's least width changes with what it shows (the viewer tools in the preview,
+    // the selection summary); its layout asks this bar to lay out again.
+    if (event->type() == QEvent::LayoutRequest)
+        placeMiddle();
+    return QWidget::event(event);
 }
 
 void BottomBar::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    placeMiddle();
     placeToggles();
 }
 

@@ -27,11 +27,13 @@ public:
     int rightSpace() const;
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void refresh();
+    void placeMiddle();
     void placeToggles();
     double storedWidth(const QString &key) const;
 
