@@ -16,6 +16,7 @@
 #include "geo/ui/StripThumb.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
+#include "views/common/Divider.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/EqualDigits.h"
 #include "views/common/PlainText.h"
@@ -640,6 +641,29 @@ TEST_F(GeoSheetViewTest, TheStripHeadersControlsAreSmall)
                 1);
         }
         EXPECT_DOUBLE_EQ(SmallControl::fontPoints(), std::min(desktop, 11.0));
+    }
+}
+
+// The lines between the header, the middle row, the strip and the footer, and the upright
+// one beside the side panel, are the windows' shared divider.
+TEST_F(GeoSheetViewTest, ItsDividersAreTheWindowsFaintLine)
+{
+    QList<QFrame *> lines;
+    for (QFrame *frame : m_view->findChildren<QFrame *>(Qt::FindDirectChildrenOnly)) {
+        if (frame->frameShape() == QFrame::HLine || frame->frameShape() == QFrame::VLine)
+            lines.append(frame);
+    }
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(std::count_if(lines.cbegin(), lines.cend(),
+                  [](const QFrame *line) { return line->frameShape() == QFrame::VLine; }),
+        1);
+    QWidget holder;
+    const QFrame *shared = faintDivider(&holder);
+    for (const QFrame *line : std::as_const(lines)) {
+        SCOPED_TRACE(line->frameShape() == QFrame::VLine ? "upright" : "across");
+        EXPECT_EQ(line->styleSheet(), shared->styleSheet());
+        EXPECT_EQ(line->frameShadow(), shared->frameShadow());
+        EXPECT_EQ(line->lineWidth(), shared->lineWidth());
     }
 }
 

@@ -9,9 +9,11 @@
 #include "geo/ui/PlacesTab.h"
 #include "geo/ui/SpotRow.h"
 #include "geo/ui/GeoThumbs.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "settings/ui/Hint.h"
 #include "views/common/ControlColors.h"
 #include "views/common/ElidedLabel.h"
+#include "support/DesktopFont.h"
 
 #include <QFontInfo>
 #include <QLabel>
@@ -370,6 +372,44 @@ TEST(SpotRow, TitlesAndCountsBeforeAnyName)
         row.setCluster(spot);
         EXPECT_EQ(row.title(), c.title);
         EXPECT_EQ(row.countLine(), c.count);
+    }
+}
+
+// The chevron is drawn as tall as the count line's caption text, at the row's trailing edge and
+// centred up and down, whatever the desktop's own font size.
+TEST(SpotRow, ItsChevronIsAsTallAsTheCountLine)
+{
+    GeoThumbs thumbs;
+    for (const double desktop : { 9.0, 14.0 }) {
+        SCOPED_TRACE(desktop);
+        const ScopedDesktopFont font([&](QFont &f) { f.setPointSizeF(desktop); });
+        SpotRow row(thumbs);
+        row.setCluster(GeoCluster {
+            QStringLiteral("x"), { 40.0, -3.0 }, { geoPhoto(QStringLiteral("1.jpg")) } });
+        row.resize(300, 43);
+        const int side = SymbolDrawing::pixels(row.countFont().pointSizeF());
+        EXPECT_EQ(side, SymbolDrawing::pixels(10));
+        const QRect chevron = row.chevronRect();
+        EXPECT_EQ(chevron, QRect(300 - side, (43 - side) / 2, side, side));
+
+        // Its ink lies inside that square, and nothing else is drawn beside it.
+        const QImage shot = row.grab().toImage();
+        const QColor ground = shot.pixelColor(299, 0);
+        const auto inked = [&](int x, int y) { return shot.pixelColor(x, y) != ground; };
+        bool inside = false;
+        bool outside = false;
+        for (int y = 0; y < 43; ++y) {
+            for (int x = 300 - 3 * side; x < 300; ++x) {
+                if (!inked(x, y))
+                    continue;
+                if (chevron.contains(x, y))
+                    inside = true;
+                else
+                    outside = true;
+            }
+        }
+        EXPECT_TRUE(inside);
+        EXPECT_FALSE(outside);
     }
 }
 

@@ -449,7 +449,7 @@ TEST_F(IPTCCodesTab, typingInTheRowsStoresEachKeystroke)
     EXPECT_EQ(storedLists().at(0).toObject().value(QLatin1String("name")).toString(), QString());
 }
 
-TEST_F(IPTCCodesTab, theFieldsOfAnEntryRowAreAtThirteenPoints)
+TEST_F(IPTCCodesTab, theSearchFieldAndTheFieldsOfAnEntryRowAreAtThirteenPoints)
 {
     makeList(QStringLiteral("A"), { QStringLiteral("7=Ana (A)") });
     const auto tab = showTab();
@@ -461,7 +461,8 @@ TEST_F(IPTCCodesTab, theFieldsOfAnEntryRowAreAtThirteenPoints)
         bool monospaced;
     };
     for (const Case &c :
-        { Case { "code", tab->codeField(0), true }, Case { "text", tab->textField(0), false } }) {
+        { Case { "search", tab->searchField(), false }, Case { "code", tab->codeField(0), true },
+            Case { "text", tab->textField(0), false } }) {
         EXPECT_EQ(c.edit->font().pointSizeF(), 13.0) << c.field;
         if (c.monospaced)
             EXPECT_TRUE(QFontInfo(c.edit->font()).fixedPitch()) << c.field;

@@ -13,11 +13,14 @@
 #include "views/bars/StarFilter.h"
 #include "views/common/Accent.h"
 #include "views/common/BusySpinner.h"
+#include "views/common/Symbol.h"
+#include "support/InkBounds.h"
 
 #include <QCheckBox>
 #include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QScopeGuard>
 #include <QProgressBar>
 #include <QPushButton>
@@ -176,12 +179,14 @@ TEST_F(FilterBarTest, TheTextChipsAreSetInTheUIFontAtTheirPointSizes)
         // The room beside the text: its padding, and the symbols of a removable chip.
         int besideText;
     };
-    // "Todas" is regular while a filter is in force; the removable chips are medium.
+    // "Todas" is regular while a filter is in force; the removable chips are medium, their
+    // symbols as large as their text.
+    const int symbol = SymbolDrawing::pixels(11);
     const Case cases[] = {
         { "Todas", m_bar->allChip(), 12, QStringLiteral("Todas"), 2 * 10 },
         { "Sin color", m_bar->noColorChip(), 12, QStringLiteral("Sin color"), 2 * 9 },
-        { "person", m_bar->personChip(), 11, personText, 8 + 12 + 4 + 4 + 12 + 8 },
-        { "metadata", m_bar->metaChip(), 11, metaText, 8 + 4 + 12 + 8 },
+        { "person", m_bar->personChip(), 11, personText, 8 + symbol + 4 + 4 + symbol + 8 },
+        { "metadata", m_bar->metaChip(), 11, metaText, 8 + 4 + symbol + 8 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,6 +199,56 @@ TEST_F(FilterBarTest, TheTextChipsAreSetInTheUIFontAtTheirPointSizes)
         const QFontMetrics metrics(font);
         EXPECT_EQ(c.chip->height(), metrics.height() + 8);
         EXPECT_EQ(c.chip->width(), metrics.horizontalAdvance(c.text) + c.besideText);
+    }
+}
+
+// The symbols of the removable chips are set at their text's 11 points: the ink of each, drawn
+// on the chip's capsule, is that of the glyph set at the screen's size for 11 points.
+TEST_F(FilterBarTest, TheRemovableChipsDrawTheirSymbolsAtElevenPoints)
+{
+    PhotoFilter chosen;
+    chosen.person = QUuid::createUuid();
+    chosen.meta[Facet::lens] = { QStringLiteral("50mm") };
+    m_state->applyFilter(chosen);
+    const int symbol = SymbolDrawing::pixels(11);
+    struct Case
+    {
+        const char *name;
+        QAbstractButton *chip;
+        const char *symbol;
+        // Where its symbol's square starts: after the chip's 8 points of padding, or before
+        // them at the chip's end.
+        bool leading;
+    };
+    const Case cases[] = {
+        { "person symbol", m_bar->personChip(), "person.crop.circle", true },
+        { "person close", m_bar->personChip(), "xmark", false },
+        { "metadata close", m_bar->metaChip(), "xmark", false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QSize size = c.chip->size();
+        QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::black);
+        c.chip->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        const int left = c.leading ? 8 : size.width() - 8 - symbol;
+        // The capsule's flat colour beside the symbol is the ground it is drawn on.
+        const QColor ground = drawn.pixelColor(left + symbol / 2, 1 + size.height() / 8);
+
+        QImage expected(size, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(ground);
+        {
+            QPainter painter(&expected);
+            painter.setPen(c.chip->palette().color(QPalette::WindowText));
+            painter.setFont(Symbol::font(symbol));
+            painter.drawText(QRect(left, 0, symbol, size.height()), Qt::AlignCenter,
+                Symbol::glyph(QString::fromLatin1(c.symbol)));
+        }
+        // The symbol's square, within the capsule's straight part.
+        const QRect square(left, (size.height() - symbol) / 2, symbol, symbol);
+        const QRect ink = inkBounds(drawn.copy(square));
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_EQ(ink, inkBounds(expected.copy(square)));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "model/CoreState.h"
 #include "model/OpProgress.h"
 #include "views/common/ControlColors.h"
+#include "views/common/Divider.h"
 #include "views/common/Accent.h"
 #include "views/common/SegmentedPicker.h"
 #include "views/common/SmallControl.h"
@@ -31,15 +32,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setStyleSheet(QStringLiteral("color: rgba(255,255,255,30)"));
-    return line;
-}
 
 // The strip filters in the order of their segments.
 constexpr StripFilter kFilterOrder[] = {StripFilter::without, StripFilter::with, StripFilter::inView,
@@ -74,15 +66,13 @@ GeoSheetView::GeoSheetView(CoreState &state, QDialog &dialog)
     column->setSpacing(0);
     m_header = new GeoHeader(*m_sheet, state, this, this);
     column->addWidget(m_header);
-    column->addWidget(divider(this));
+    column->addWidget(faintDivider(this));
     auto *middle = new QHBoxLayout;
     middle->setSpacing(0);
     m_side = new GeoSidePanel(*m_sheet, state, *m_thumbs, this);
     middle->addWidget(m_side);
-    auto *upright = new QFrame(this);
+    QFrame *upright = faintDivider(this);
     upright->setFrameShape(QFrame::VLine);
-    upright->setFrameShadow(QFrame::Plain);
-    upright->setStyleSheet(QStringLiteral("color: rgba(255,255,255,30)"));
     middle->addWidget(upright);
     m_map = new MapView(*m_sheet, *m_thumbs, this);
     middle->addWidget(m_map, 1);
@@ -93,9 +83,9 @@ GeoSheetView::GeoSheetView(CoreState &state, QDialog &dialog)
     overMap->setContentsMargins(14, 14, 14, 14);
     overMap->addStretch(1);
     overMap->addWidget(m_card);
-    column->addWidget(divider(this));
+    column->addWidget(faintDivider(this));
     column->addWidget(makeStripArea());
-    column->addWidget(divider(this));
+    column->addWidget(faintDivider(this));
     m_footer = new GeoFooter(*m_sheet, this);
     column->addWidget(m_footer);
 

@@ -6,6 +6,7 @@
 #include "geo/ui/StripThumb.h"
 #include "model/BackgroundTask.h"
 #include "model/Photo.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "views/common/ControlColors.h"
 #include "views/common/LabelLook.h"
 #include "views/common/PlainText.h"
@@ -112,13 +113,19 @@ QSize SpotRow::minimumSizeHint() const
 {
     // The picture, the chevron and room for a few letters.
     return { kThumb.width() + kTextGap + fontMetrics().horizontalAdvance(QStringLiteral("Abc…"))
-            + kChevronRoom,
+            + kChevronGap + chevronRect().width(),
         sizeHint().height() };
 }
 
 QRect SpotRow::thumbRect() const
 {
     return { QPoint(0, (height() - kThumb.height()) / 2), kThumb };
+}
+
+QRect SpotRow::chevronRect() const
+{
+    const int side = SymbolDrawing::pixels(countFont().pointSizeF());
+    return { QPoint(width() - side, (height() - side) / 2), QSize(side, side) };
 }
 
 bool SpotRow::event(QEvent *event)
@@ -149,8 +156,8 @@ void SpotRow::paintEvent(QPaintEvent *)
     StripThumb::paintSmallThumb(painter, QRectF(thumbRect), &m_picture);
 
     const int textLeft = thumbRect.right() + kTextGap;
-    const int chevron = 14;
-    const int textWidth = area.width() - textLeft - kChevronRoom;
+    const QRect chevron = chevronRect();
+    const int textWidth = chevron.left() - kChevronGap - textLeft;
     QFont titleFont = font();
     const QFont caption = countFont();
     const QFontMetrics titleMetrics(titleFont);
@@ -166,6 +173,6 @@ void SpotRow::paintEvent(QPaintEvent *)
     painter.setPen(secondaryTextColor());
     painter.drawText(QRect(textLeft, y, textWidth, captionMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      countLine());
-    painter.drawPixmap(area.width() - chevron, (area.height() - chevron) / 2,
-                       Symbol::pixmap(QStringLiteral("chevron.right"), tertiaryTextColor(), chevron));
+    painter.drawPixmap(chevron.topLeft(),
+        Symbol::pixmap(QStringLiteral("chevron.right"), tertiaryTextColor(), chevron.width()));
 }

@@ -31,6 +31,9 @@ public:
 
     static QString coordinateText(GeoCoordinate coordinate);
     static QString countText(qsizetype photos);
+    // Where the chevron is drawn: at the trailing edge, centred up and down, as tall as the
+    // count line's text.
+    QRect chevronRect() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -42,9 +45,9 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    // From the picture to the texts, and the chevron with the room before it.
+    // From the picture's last column to the texts, and from the texts to the chevron.
     static constexpr int kTextGap = 11;
-    static constexpr int kChevronRoom = 14 + 10;
+    static constexpr int kChevronGap = 10;
 
     void lookUp();
     // Where the first photo's small thumbnail is drawn: at the leading edge, centred up and down.

@@ -369,6 +369,9 @@ QWidget *IPTCCodesTab::makeEditor(const QUuid &id)
     header->addStretch(1);
     m_searchField = new QLineEdit(m_search, editor);
     m_searchField->setPlaceholderText(QStringLiteral("Buscar"));
+    QFont searchFont = m_searchField->font();
+    searchFont.setPointSizeF(13);
+    m_searchField->setFont(searchFont);
     m_searchField->setFixedWidth(160);
     connect(m_searchField, &QLineEdit::textEdited, this, &IPTCCodesTab::setSearch);
     header->addWidget(m_searchField);

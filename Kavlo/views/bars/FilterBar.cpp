@@ -6,6 +6,7 @@
 #include "model/PeopleNames.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "views/bars/ColorChip.h"
 #include "views/bars/FocusFilterButton.h"
 #include "views/bars/StarFilter.h"
@@ -173,11 +174,12 @@ public:
     PillChip(const QString &symbol, QWidget *parent)
         : QAbstractButton(parent)
         , m_symbol(symbol)
+        , m_symbolPixels(SymbolDrawing::pixels(kPoints))
     {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
         QFont font = this->font();
-        font.setPointSizeF(11);
+        font.setPointSizeF(kPoints);
         font.setWeight(QFont::Medium);
         setFont(font);
     }
@@ -186,7 +188,7 @@ public:
     {
         setText(label);
         const QFontMetrics metrics(font());
-        const int symbols = (m_symbol.isEmpty() ? 0 : 12 + 4) + 4 + 12;
+        const int symbols = (m_symbol.isEmpty() ? 0 : m_symbolPixels + 4) + 4 + m_symbolPixels;
         setFixedSize(8 + symbols + metrics.horizontalAdvance(label) + 8, metrics.height() + 8);
         update();
     }
@@ -205,9 +207,10 @@ protected:
         painter.setPen(palette().color(QPalette::WindowText));
         int x = 8;
         if (!m_symbol.isEmpty()) {
-            painter.setFont(Symbol::font(12));
-            painter.drawText(QRect(x, 0, 12, height()), Qt::AlignCenter, Symbol::glyph(m_symbol));
-            x += 12 + 4;
+            painter.setFont(Symbol::font(m_symbolPixels));
+            painter.drawText(
+                QRect(x, 0, m_symbolPixels, height()), Qt::AlignCenter, Symbol::glyph(m_symbol));
+            x += m_symbolPixels + 4;
         }
         painter.setFont(font());
         const int textWidth = QFontMetrics(font()).horizontalAdvance(text());
@@ -215,13 +218,17 @@ protected:
         painter.drawText(
             QRect(x, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
         x += textWidth + 4;
-        painter.setFont(Symbol::font(12));
-        painter.drawText(
-            QRect(x, 0, 12, height()), Qt::AlignCenter, Symbol::glyph(QStringLiteral("xmark")));
+        painter.setFont(Symbol::font(m_symbolPixels));
+        painter.drawText(QRect(x, 0, m_symbolPixels, height()), Qt::AlignCenter,
+            Symbol::glyph(QStringLiteral("xmark")));
     }
 
 private:
+    // The size of the text and of the symbols beside it.
+    static constexpr double kPoints = 11;
+
     QString m_symbol;
+    int m_symbolPixels;
 };
 
 QWidget *separator(QWidget *parent)
