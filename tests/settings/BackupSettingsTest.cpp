@@ -3,6 +3,7 @@
 #include "platform/workspace/Workspace.h"
 #include "settings/BackupCenter.h"
 #include "settings/ui/BackupSettings.h"
+#include "settings/ui/FormRows.h"
 #include "settings/ui/Hint.h"
 #include "settings/ui/SSection.h"
 #include "settings/ui/SettingsHeader.h"
@@ -417,5 +418,51 @@ TEST(BackupSettingsPane, GreyTextsAndSymbolsAreInTheSecondaryTextColour)
         }
         EXPECT_EQ(inked.name(QColor::HexArgb).toStdString(),
             secondary.name(QColor::HexArgb).toStdString());
+    }
+}
+
+// "Dónde", "Última copia" and "Guardadas" are labelled rows as in every other settings pane: the
+// name in plain text at the leading edge, the value starting where those panes' values start.
+TEST(BackupSettingsPane, ItsLabelledRowsAreThoseOfTheOtherPanes)
+{
+    TempDir dir;
+    Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
+    BackupCenter center(preferences);
+    BackupSettings pane(center, preferences);
+    pane.resize(960, 860);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+
+    QWidget reference;
+    auto *referenceValue = new QLabel(QStringLiteral("valor"));
+    QWidget *referenceRow = labelledRow(QStringLiteral("Dónde"), referenceValue, &reference);
+    referenceRow->resize(600, referenceRow->sizeHint().height());
+    reference.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&reference));
+    const int valueStart = referenceValue->x();
+    ASSERT_GT(valueStart, 0);
+
+    const struct
+    {
+        const char *label;
+        const char *value;
+    } rows[] = { { "Dónde", "folder" }, { "Última copia", "lastCopy" }, { "Guardadas", "kept" } };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        const auto *value = pane.findChild<QLabel *>(QString::fromLatin1(row.value));
+        ASSERT_NE(value, nullptr);
+        const QLabel *name = nullptr;
+        for (const QLabel *label : pane.findChildren<QLabel *>()) {
+            if (label->text() == QString::fromUtf8(row.label))
+                name = label;
+        }
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->textFormat(), Qt::PlainText);
+        EXPECT_EQ(name->x(), 0);
+        // The value, or the row of the folder and its button, starts with the other panes'.
+        const QWidget *inRow = value;
+        while (inRow->parentWidget() != name->parentWidget())
+            inRow = inRow->parentWidget();
+        EXPECT_EQ(inRow->x(), valueStart);
     }
 }

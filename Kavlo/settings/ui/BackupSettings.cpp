@@ -81,19 +81,6 @@ QWidget *backupRow(const QString &icon, const QString &title, const QString &tex
     return row;
 }
 
-QWidget *labelledRow(const QString &label, QWidget *content)
-{
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    auto *name = new QLabel(label, row);
-    name->setMinimumWidth(90);
-    layout->addWidget(name);
-    layout->addWidget(content, 1);
-    return row;
-}
-
 } // namespace
 
 BackupSettings::BackupSettings(BackupCenter &center, Preferences &preferences, QWidget *parent)
@@ -159,15 +146,15 @@ BackupSettings::BackupSettings(BackupCenter &center, Preferences &preferences, Q
     whereLayout->addWidget(m_folder, 1);
     auto *change = new QPushButton(QStringLiteral("Cambiar…"), where);
     whereLayout->addWidget(change);
-    autoLayout->addWidget(labelledRow(QStringLiteral("Dónde"), where));
+    autoLayout->addWidget(labelledRow(QStringLiteral("Dónde"), where, automatic));
     m_lastCopy = new QLabel(automatic);
     m_lastCopy->setObjectName(QStringLiteral("lastCopy"));
     setTextColor(m_lastCopy, secondaryTextColor());
-    autoLayout->addWidget(labelledRow(QStringLiteral("Última copia"), m_lastCopy));
+    autoLayout->addWidget(labelledRow(QStringLiteral("Última copia"), m_lastCopy, automatic));
     m_kept = new QLabel(automatic);
     m_kept->setObjectName(QStringLiteral("kept"));
     setTextColor(m_kept, secondaryTextColor());
-    autoLayout->addWidget(labelledRow(QStringLiteral("Guardadas"), m_kept));
+    autoLayout->addWidget(labelledRow(QStringLiteral("Guardadas"), m_kept, automatic));
     auto *buttons = new QHBoxLayout;
     m_copyNow = new QPushButton(QStringLiteral("Hacer copia ahora"), automatic);
     m_reveal = new QPushButton(QStringLiteral("Ver las copias"), automatic);
