@@ -100,10 +100,9 @@ TEST(AboutPane, ShowsNameVersionMakerLinkAndNoticeInOrder)
     EXPECT_TRUE(texts[4].startsWith(QStringLiteral("© "))) << texts[4].toStdString();
     EXPECT_GT(texts[4].size(), 2);
 
-    // The group sits in the middle, the notice at the foot, 16 above the bottom.
+    // The group sits in the middle, the notice at the foot, 16 above the pane's bottom edge.
     const QLabel *notice = pane.noticeLabel();
-    EXPECT_EQ(notice->mapTo(&pane, QPoint()).y() + notice->height(),
-        pane.height() - pane.layout()->contentsMargins().bottom() - 16);
+    EXPECT_EQ(notice->mapTo(&pane, QPoint()).y() + notice->height(), pane.height() - 16);
     const int iconMiddle = pane.iconLabel()->geometry().center().y();
     EXPECT_GT(iconMiddle, pane.height() / 4);
     EXPECT_LT(iconMiddle, pane.height() / 2);

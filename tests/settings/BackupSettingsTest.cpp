@@ -3,10 +3,12 @@
 #include "platform/workspace/Workspace.h"
 #include "settings/BackupCenter.h"
 #include "settings/ui/BackupSettings.h"
+#include "settings/ui/FormRows.h"
 #include "settings/ui/Hint.h"
 #include "settings/ui/SSection.h"
 #include "settings/ui/SettingsHeader.h"
 #include "views/common/BusySpinner.h"
+#include "views/common/ControlColors.h"
 #include "views/common/ElidedLabel.h"
 
 #include "support/DesktopFont.h"
@@ -17,6 +19,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -365,4 +368,101 @@ TEST(BackupSettingsPane, TheExplanationsAreAtTheCalloutSize)
     const auto *message = pane.findChild<QLabel *>(QStringLiteral("message"));
     ASSERT_NE(message, nullptr);
     EXPECT_DOUBLE_EQ(message->font().pointSizeF(), 10.0);
+}
+
+// The pane's grey texts and the grey symbols of the rows that need no action are in the secondary
+// text colour of every other settings pane, not in the fainter grey of a field's placeholder.
+TEST(BackupSettingsPane, GreyTextsAndSymbolsAreInTheSecondaryTextColour)
+{
+    TempDir dir;
+    Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
+    BackupCenter center(preferences);
+    BackupSettings pane(center, preferences);
+    const QColor secondary = secondaryTextColor();
+
+    const char *const names[] = { "lastCopy", "kept", "message", "peopleText" };
+    for (const char *name : names) {
+        SCOPED_TRACE(name);
+        const auto *label = pane.findChild<QLabel *>(QString::fromLatin1(name));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(
+            label->palette().color(label->foregroundRole()).name(QColor::HexArgb).toStdString(),
+            secondary.name(QColor::HexArgb).toStdString());
+    }
+
+    // The symbol beside a grey row's title is drawn in that colour too: its most opaque pixel.
+    const QStringList greyRows { QStringLiteral("No hace falta copiar"),
+        QStringLiteral("Al actualizar Kavlo no hace falta") };
+    for (const QString &title : greyRows) {
+        SCOPED_TRACE(title.toStdString());
+        const QLabel *titleLabel = nullptr;
+        for (const QLabel *label : pane.findChildren<QLabel *>()) {
+            if (label->text() == title)
+                titleLabel = label;
+        }
+        ASSERT_NE(titleLabel, nullptr);
+        const QLabel *symbol = nullptr;
+        for (const QLabel *label : titleLabel->parentWidget()->findChildren<QLabel *>()) {
+            if (!label->pixmap().isNull())
+                symbol = label;
+        }
+        ASSERT_NE(symbol, nullptr);
+        const QImage image = symbol->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        QColor inked(Qt::transparent);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() > inked.alpha())
+                    inked = pixel;
+            }
+        }
+        EXPECT_EQ(inked.name(QColor::HexArgb).toStdString(),
+            secondary.name(QColor::HexArgb).toStdString());
+    }
+}
+
+// "Dónde", "Última copia" and "Guardadas" are labelled rows as in every other settings pane: the
+// name in plain text at the leading edge, the value starting where those panes' values start.
+TEST(BackupSettingsPane, ItsLabelledRowsAreThoseOfTheOtherPanes)
+{
+    TempDir dir;
+    Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
+    BackupCenter center(preferences);
+    BackupSettings pane(center, preferences);
+    pane.resize(960, 860);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+
+    QWidget reference;
+    auto *referenceValue = new QLabel(QStringLiteral("valor"));
+    QWidget *referenceRow = labelledRow(QStringLiteral("Dónde"), referenceValue, &reference);
+    referenceRow->resize(600, referenceRow->sizeHint().height());
+    reference.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&reference));
+    const int valueStart = referenceValue->x();
+    ASSERT_GT(valueStart, 0);
+
+    const struct
+    {
+        const char *label;
+        const char *value;
+    } rows[] = { { "Dónde", "folder" }, { "Última copia", "lastCopy" }, { "Guardadas", "kept" } };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        const auto *value = pane.findChild<QLabel *>(QString::fromLatin1(row.value));
+        ASSERT_NE(value, nullptr);
+        const QLabel *name = nullptr;
+        for (const QLabel *label : pane.findChildren<QLabel *>()) {
+            if (label->text() == QString::fromUtf8(row.label))
+                name = label;
+        }
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->textFormat(), Qt::PlainText);
+        EXPECT_EQ(name->x(), 0);
+        // The value, or the row of the folder and its button, starts with the other panes'.
+        const QWidget *inRow = value;
+        while (inRow->parentWidget() != name->parentWidget())
+            inRow = inRow->parentWidget();
+        EXPECT_EQ(inRow->x(), valueStart);
+    }
 }

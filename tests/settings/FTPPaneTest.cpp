@@ -8,8 +8,10 @@
 #include "settings/ui/FTPSettings.h"
 #include "settings/ui/SettingsHeader.h"
 #include "upload/ui/UploadSheet.h"
+#include "views/common/Divider.h"
 
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 
@@ -79,4 +81,47 @@ TEST(FTPPane, TheTextWrapsAndIsNeverCut)
         EXPECT_GE(text->height(), text->heightForWidth(text->width()));
         EXPECT_GT(text->height(), text->fontMetrics().height());
     }
+}
+
+// The line between the paragraph and the servers is the windows' faint divider, drawn as every
+// other divider between sections is.
+TEST(FTPPane, TheDividerIsTheWindowsFaintLine)
+{
+    TempDir dir;
+    Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
+    AppState state(preferences);
+    FTPSettings pane(state);
+    pane.resize(960, 860);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+
+    QFrame *divider = nullptr;
+    for (QFrame *frame : pane.findChildren<QFrame *>(Qt::FindDirectChildrenOnly)) {
+        if (frame->frameShape() == QFrame::HLine)
+            divider = frame;
+    }
+    ASSERT_NE(divider, nullptr);
+    QWidget host;
+    QFrame *reference = faintDivider(&host);
+    reference->resize(divider->size());
+    // Each line alone over black, as over the window's dark grey: its own colour shows.
+    const auto drawnOverBlack = [](QWidget *line) {
+        QImage image(line->size(), QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        line->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    const QImage drawn = drawnOverBlack(divider);
+    const QImage expected = drawnOverBlack(reference);
+    ASSERT_EQ(drawn.size(), expected.size());
+    bool lineSeen = false;
+    for (int y = 0; y < expected.height(); ++y) {
+        SCOPED_TRACE(y);
+        const int x = expected.width() / 2;
+        lineSeen = lineSeen || expected.pixelColor(x, y) != QColor(Qt::black);
+        EXPECT_EQ(drawn.pixelColor(x, y).name().toStdString(),
+            expected.pixelColor(x, y).name().toStdString());
+    }
+    EXPECT_TRUE(lineSeen);
+    EXPECT_TRUE(drawn == expected);
 }

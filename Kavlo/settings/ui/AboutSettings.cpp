@@ -70,6 +70,8 @@ AboutSettings::AboutSettings(QWidget *parent)
     : QWidget(parent)
 {
     auto *column = new QVBoxLayout(this);
+    // The column takes the whole pane: the notice's own 16 are all the room below it.
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
     column->addStretch(1);
 

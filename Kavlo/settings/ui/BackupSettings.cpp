@@ -14,6 +14,7 @@
 #include "views/common/BusySpinner.h"
 #include "views/common/ControlColors.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/LabelLook.h"
 #include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
 
@@ -72,24 +73,11 @@ QWidget *backupRow(const QString &icon, const QString &title, const QString &tex
     column->addWidget(titleLabel);
     auto *body = wrappedLabel(text, row);
     body->setFont(calloutFont(body->font()));
-    body->setForegroundRole(QPalette::PlaceholderText);
+    setTextColor(body, secondaryTextColor());
     column->addWidget(body);
     layout->addLayout(column, 1);
     if (textLabel)
         *textLabel = body;
-    return row;
-}
-
-QWidget *labelledRow(const QString &label, QWidget *content)
-{
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    auto *name = new QLabel(label, row);
-    name->setMinimumWidth(90);
-    layout->addWidget(name);
-    layout->addWidget(content, 1);
     return row;
 }
 
@@ -103,7 +91,7 @@ BackupSettings::BackupSettings(BackupCenter &center, Preferences &preferences, Q
     QVBoxLayout *column = scrolledColumn(this);
     QWidget *page = column->parentWidget();
     const QColor accent = Palette::accent();
-    const QColor secondary = palette().color(QPalette::PlaceholderText);
+    const QColor secondary = secondaryTextColor();
 
     // 1. What the backup is.
     QLabel *about = wrappedLabel(
@@ -158,15 +146,15 @@ BackupSettings::BackupSettings(BackupCenter &center, Preferences &preferences, Q
     whereLayout->addWidget(m_folder, 1);
     auto *change = new QPushButton(QStringLiteral("Cambiar…"), where);
     whereLayout->addWidget(change);
-    autoLayout->addWidget(labelledRow(QStringLiteral("Dónde"), where));
+    autoLayout->addWidget(labelledRow(QStringLiteral("Dónde"), where, automatic));
     m_lastCopy = new QLabel(automatic);
     m_lastCopy->setObjectName(QStringLiteral("lastCopy"));
-    m_lastCopy->setForegroundRole(QPalette::PlaceholderText);
-    autoLayout->addWidget(labelledRow(QStringLiteral("Última copia"), m_lastCopy));
+    setTextColor(m_lastCopy, secondaryTextColor());
+    autoLayout->addWidget(labelledRow(QStringLiteral("Última copia"), m_lastCopy, automatic));
     m_kept = new QLabel(automatic);
     m_kept->setObjectName(QStringLiteral("kept"));
-    m_kept->setForegroundRole(QPalette::PlaceholderText);
-    autoLayout->addWidget(labelledRow(QStringLiteral("Guardadas"), m_kept));
+    setTextColor(m_kept, secondaryTextColor());
+    autoLayout->addWidget(labelledRow(QStringLiteral("Guardadas"), m_kept, automatic));
     auto *buttons = new QHBoxLayout;
     m_copyNow = new QPushButton(QStringLiteral("Hacer copia ahora"), automatic);
     m_reveal = new QPushButton(QStringLiteral("Ver las copias"), automatic);
@@ -181,7 +169,7 @@ BackupSettings::BackupSettings(BackupCenter &center, Preferences &preferences, Q
     autoLayout->addLayout(buttons);
     m_message = wrappedLabel(QString(), automatic);
     m_message->setObjectName(QStringLiteral("message"));
-    m_message->setForegroundRole(QPalette::PlaceholderText);
+    setTextColor(m_message, secondaryTextColor());
     m_message->setFont(captionFont(m_message->font()));
     autoLayout->addWidget(m_message);
     autoLayout->addWidget(new Hint(

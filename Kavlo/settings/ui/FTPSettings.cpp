@@ -6,9 +6,9 @@
 #include "upload/UploadPasswords.h"
 #include "upload/ui/UploadSheet.h"
 #include "views/common/ControlColors.h"
+#include "views/common/Divider.h"
 #include "views/common/LabelLook.h"
 
-#include <QFrame>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -46,11 +46,7 @@ FTPSettings::FTPSettings(CoreState &state, QWidget *parent)
     textBox->addWidget(m_explanation);
     column->addLayout(textBox);
 
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    setTextColor(divider, QColor::fromRgbF(1, 1, 1, 0.12f));
-    column->addWidget(divider);
+    column->addWidget(faintDivider(this));
 
     m_servers = new UploadSheet(state, this);
     column->addWidget(m_servers, 1);
