@@ -7,12 +7,14 @@
 #include "model/AppState.h"
 #include "people/PeopleState.h"
 #include "people/ui/NameField.h"
+#include "views/common/Divider.h"
 #include "views/common/EqualDigits.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QFontInfo>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -68,6 +70,32 @@ TEST_F(PeopleWindowTest, rowCountsAreDrawnInDigitsOfOneWidth)
         EXPECT_EQ(digits.pointSizeF(), 10);
         EXPECT_EQ(digits.weight(), QApplication::font().weight());
         EXPECT_TRUE(EqualDigits::holds(digits));
+    }
+}
+
+// The lines between the sidebar and the column, under the header, above the bottom bar and
+// above the new-person field are the windows' faint divider: drawn as one made by faintDivider
+// in the same place.
+TEST_F(PeopleWindowTest, theDividersAreTheWindowsFaintLine)
+{
+    open();
+    QList<QFrame *> lines;
+    for (QFrame *frame : sheet->findChildren<QFrame *>()) {
+        const bool line
+            = frame->frameShape() == QFrame::HLine || frame->frameShape() == QFrame::VLine;
+        const QWidget *parent = frame->parentWidget();
+        if (line && (parent == sheet || parent->objectName() == QLatin1String("peopleSidebar")))
+            lines.append(frame);
+    }
+    ASSERT_EQ(lines.size(), 4);
+    for (QFrame *line : std::as_const(lines)) {
+        SCOPED_TRACE(line->geometry().y());
+        ASSERT_FALSE(line->size().isEmpty());
+        QFrame *reference = faintDivider(line->parentWidget());
+        reference->setFrameShape(line->frameShape());
+        reference->setGeometry(line->geometry());
+        EXPECT_EQ(line->grab().toImage(), reference->grab().toImage());
+        delete reference;
     }
 }
 

@@ -3,8 +3,12 @@
 #include "search/ui/AdvancedSearchSheet.h"
 
 #include "model/PhotoFilter.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "search/SearchScope.h"
 #include "search/ui/ScopeSection.h"
+#include "search/ui/SearchSideList.h"
+#include "views/common/Accent.h"
+#include "views/common/Symbol.h"
 #include "views/common/SegmentedPicker.h"
 
 #include "AdvancedSearchSheetSupport.h"
@@ -83,6 +87,64 @@ TEST(AdvancedSearchSheetTest, ModesChangeTheHeaderAndTheFooter)
     EXPECT_FALSE(sheet.cancelButton()->isHidden());
     // The mode switch leaves the draft alone.
     EXPECT_EQ(session.state.search().advancedDraft(), query);
+}
+
+TEST(AdvancedSearchSheetTest, HeaderSymbolFollowsTheModeAtTwentyTwoPoints)
+{
+    struct Case
+    {
+        int segment;
+        const char *symbol;
+    };
+    const Case cases[] = {
+        { 1, "folder.badge.questionmark" },
+        { 0, "text.magnifyingglass" },
+    };
+    SheetSession session;
+    AdvancedSearchSheet &sheet = session.open(true);
+    const int px = SymbolDrawing::pixels(22);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.symbol);
+        sheet.modePicker()->segment(c.segment)->click();
+        const QPixmap drawn = sheet.iconLabel()->pixmap();
+        EXPECT_EQ(drawn.deviceIndependentSize(), QSizeF(px, px));
+        const QPixmap expected = Symbol::pixmap(
+            QString::fromLatin1(c.symbol), accentColor(), px, sheet.devicePixelRatioF());
+        EXPECT_EQ(drawn.toImage(), expected.toImage());
+        // On its 46-point tile.
+        EXPECT_EQ(sheet.iconLabel()->size(), QSize(46, 46));
+    }
+}
+
+TEST(AdvancedSearchSheetTest, HeadingSymbolsStandAtTheSizeOfTheirTitles)
+{
+    SheetSession session;
+    AdvancedSearchSheet &sheet = session.open(true);
+    QSet<QString> seen;
+    bool sideSeen = false;
+    for (const bool folders : { false, true }) {
+        sheet.modePicker()->segment(folders ? 1 : 0)->click();
+        const QList<QLabel *> titles = sheet.findChildren<QLabel *>(QStringLiteral("headingTitle"));
+        for (QLabel *title : titles) {
+            SCOPED_TRACE(title->text().toStdString());
+            // The main column's headings are set at 12 points, the side column's at 11.
+            const bool side = sheet.sideList()->isAncestorOf(title);
+            const double points = side ? 11 : 12;
+            EXPECT_DOUBLE_EQ(title->font().pointSizeF(), points);
+            // The symbol is the label before the title, drawn as a picture.
+            QSizeF drawn;
+            for (const QLabel *label : title->parentWidget()->findChildren<QLabel *>()) {
+                if (!label->pixmap().isNull())
+                    drawn = label->pixmap().deviceIndependentSize();
+            }
+            EXPECT_EQ(drawn, QSizeF(SymbolDrawing::pixels(points), SymbolDrawing::pixels(points)));
+            seen.insert(title->text());
+            sideSeen = sideSeen || side;
+        }
+    }
+    for (const char *title : { "DÓNDE BUSCAR", "CONDICIONES", "NOMBRE DE LA CARPETA" })
+        EXPECT_TRUE(seen.contains(QString::fromUtf8(title))) << title;
+    EXPECT_TRUE(sideSeen);
 }
 
 TEST(AdvancedSearchSheetTest, ButtonsNeedACompleteRuleAndAPlace)

@@ -2,12 +2,16 @@
 
 #include "model/AppState.h"
 #include "model/PhotoFilter.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
 #include "search/BrowseBannerText.h"
+#include "views/common/Accent.h"
+#include "views/common/Symbol.h"
 
 #include "SearchTestSupport.h"
 #include "support/TempDir.h"
 
+#include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
@@ -71,6 +75,36 @@ TEST(BrowseBannerTest, AdvancedFilterOnAFolder)
     session.banner.removeButton()->click();
     EXPECT_FALSE(session.state.filter().advanced);
     EXPECT_FALSE(session.banner.isShown());
+}
+
+TEST(BrowseBannerTest, ModeSymbolStandsAtFourteenPoints)
+{
+    struct Case
+    {
+        BrowseMode mode;
+        const char *symbol;
+    };
+    const Case cases[] = {
+        { BrowseMode::folder, "slider.horizontal.3" },
+        { BrowseMode::tree, "square.stack.3d.down.right" },
+        { BrowseMode::results, "magnifyingglass" },
+    };
+    BannerSession session;
+    session.state.setFolder(QStringLiteral("/f/Fotos"));
+    PhotoFilter filter;
+    filter.advanced = isoAndBlankCaptionQuery();
+    session.state.applyFilter(filter);
+    const int px = SymbolDrawing::pixels(14);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.symbol);
+        session.state.setBrowseMode(c.mode);
+        ASSERT_TRUE(session.banner.isShown());
+        const QPixmap drawn = session.banner.symbolLabel()->pixmap();
+        EXPECT_EQ(drawn.deviceIndependentSize(), QSizeF(px, px));
+        const QPixmap expected = Symbol::pixmap(
+            QString::fromLatin1(c.symbol), accentColor(), px, session.banner.devicePixelRatioF());
+        EXPECT_EQ(drawn.toImage(), expected.toImage());
+    }
 }
 
 TEST(BrowseBannerTest, TreeResultsAndLoadingTexts)

@@ -11,6 +11,7 @@
 #include "model/AppState.h"
 #include "model/GroupedNumber.h"
 #include "model/SearchQuery.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "people/PeopleState.h"
 #include "platform/prefs/Preferences.h"
 #include "search/SearchScope.h"
@@ -198,6 +199,24 @@ TEST(ConditionsSectionTest, ChipsAreCapsulesWithOneFill)
         const QImage hovered = drawn(chip);
         EXPECT_EQ(hovered.pixel(inside), plain.pixel(inside));
     }
+}
+
+// The symbols stand at the sizes of their texts: each chip's at its 11.5 points, the summary's
+// quotation mark at 18.
+TEST(ConditionsSectionTest, SymbolsStandAtTheirPointSizes)
+{
+    SectionSession session({ blank() });
+    const int chipPx = SymbolDrawing::pixels(11.5);
+    ASSERT_EQ(session.section->chips().size(), 12);
+    for (QAbstractButton *chip : session.section->chips()) {
+        SCOPED_TRACE(chip->text().toStdString());
+        EXPECT_EQ(chip->iconSize(), QSize(chipPx, chipPx));
+        EXPECT_EQ(chip->icon().actualSize(chip->iconSize()), QSize(chipPx, chipPx));
+    }
+    const QLabel *quote = session.section->findChild<QLabel *>(QStringLiteral("summarySymbol"));
+    ASSERT_TRUE(quote);
+    const int quotePx = SymbolDrawing::pixels(18);
+    EXPECT_EQ(quote->pixmap().deviceIndependentSize(), QSizeF(quotePx, quotePx));
 }
 
 TEST(ConditionsSectionTest, ChipRowsSplitTheFieldsInHalvesTheFirstTakingTheOddOne)

@@ -11,9 +11,12 @@
 #include "model/BackgroundTask.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
+#include "settings/Palette.h"
 #include "views/common/ControlColors.h"
 #include "views/common/EqualDigits.h"
+#include "views/common/Symbol.h"
 
 #include "SearchTestSupport.h"
 #include "support/InkBounds.h"
@@ -635,6 +638,45 @@ TEST_F(FacetTabTest, TheCountIsDrawnAtTheRowsSizeInDigitsOfOneWidth)
             shown->width() / 2, 0, shown->width() - shown->width() / 2, shown->height());
         ASSERT_FALSE(inkBounds(expected.copy(trailing)).isEmpty());
         EXPECT_EQ(drawn.copy(trailing), expected.copy(trailing));
+    }
+}
+
+// The tick box is a symbol of the row's 12 points: a chosen value shows the ticked box in the
+// accent colour, the others the empty box in grey.
+TEST_F(FacetTabTest, TheTickBoxIsDrawnAtTheRowsSize)
+{
+    load(10);
+    state.toggleFacetValue(Facet::iso, QStringLiteral("ISO 100"));
+    FacetTab tab(state);
+    ASSERT_TRUE(showCounted(tab));
+
+    struct Case
+    {
+        const char *label;
+        const char *symbol;
+        QColor color;
+    };
+    const Case cases[] = {
+        { "ISO 100", "checkmark.square.fill", Palette::accent() },
+        { "ISO 200", "square", secondaryTextColor() },
+    };
+    const int px = SymbolDrawing::pixels(12);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        QWidget *shown = row(tab, QString::fromLatin1(c.label));
+        ASSERT_TRUE(shown);
+        QImage drawn(shown->size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        shown->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        // The leading edge up to the room before the value, inside the round corners of a
+        // chosen row's wash: the tick box alone.
+        const QRect lead(4, 4, 1 + px + 3, shown->height() - 8);
+        const QRect ink = inkBounds(drawn.copy(lead)).translated(lead.topLeft());
+        const QRect symbolInk
+            = inkBounds(Symbol::pixmap(QString::fromLatin1(c.symbol), c.color, px, 1).toImage());
+        ASSERT_FALSE(symbolInk.isEmpty());
+        EXPECT_EQ(ink.size(), symbolInk.size());
+        EXPECT_EQ(ink.left(), 5 + symbolInk.left());
     }
 }
 

@@ -7,7 +7,10 @@
 
 #include "model/AppState.h"
 #include "model/SearchQuery.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
+#include "views/common/ControlColors.h"
+#include "views/common/Symbol.h"
 
 #include "support/TempDir.h"
 
@@ -359,6 +362,58 @@ TEST(SearchRuleRowTest, TheRemoveButtonActsOnlyWhenAllowedAndFollowsThePointer)
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&row, &leave);
     EXPECT_FALSE(row.isHovered());
+}
+
+// The bounds of what is drawn nearly opaque: a symbol's strokes, not a faint ground under them.
+QRect strokes(const QImage &image)
+{
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 128)
+                bounds |= QRect(x, y, 1, 1);
+        }
+    }
+    return bounds;
+}
+
+// The row's symbols at their sizes in points: the field's at 14, the remove button's at 15 and
+// the slash of "Sin color" at 12.
+TEST(SearchRuleRowTest, SymbolsStandAtTheirPointSizes)
+{
+    RowSession session(made(SearchField::anyText, SearchOp::contains));
+    SearchRuleRow &row = *session.row;
+    const int fieldPx = SymbolDrawing::pixels(14);
+    for (const SearchField field : { SearchField::anyText, SearchField::iso, SearchField::color }) {
+        SCOPED_TRACE(SearchFields::rawValue(field).toStdString());
+        if (field != SearchField::anyText)
+            session.chooseField(field);
+        EXPECT_EQ(row.fieldSymbol()->pixmap().deviceIndependentSize(), QSizeF(fieldPx, fieldPx));
+    }
+
+    const int removePx = SymbolDrawing::pixels(15);
+    EXPECT_EQ(row.removeButton()->iconSize(), QSize(removePx, removePx));
+    EXPECT_EQ(row.removeButton()->icon().actualSize(row.removeButton()->iconSize()),
+        QSize(removePx, removePx));
+
+    // Another colour chosen, so that no ring stands around the slash.
+    row.colorButton(5)->click();
+    QAbstractButton *none = row.colorButton(0);
+    ASSERT_TRUE(none);
+    ASSERT_FALSE(none->isChecked());
+    QImage drawn(none->size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    none->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QPixmap symbol = Symbol::pixmap(
+        QStringLiteral("slash.circle"), secondaryTextColor(), SymbolDrawing::pixels(12), 1);
+    const QRect expected = strokes(symbol.toImage());
+    const QRect slash = strokes(drawn);
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_NEAR(slash.width(), expected.width(), 1);
+    EXPECT_NEAR(slash.height(), expected.height(), 1);
+    // Centred on the disc.
+    EXPECT_NEAR(slash.center().x(), none->width() / 2.0, 1.5);
+    EXPECT_NEAR(slash.center().y(), none->height() / 2.0, 1.5);
 }
 
 TEST(SearchRuleRowTest, TheFieldMenuListsTheGroupsAsSections)

@@ -2,7 +2,10 @@
 #include "search/SearchState.h"
 #include "search/ui/SearchSideList.h"
 
+#include "navigation/ui/SymbolDrawing.h"
 #include "search/SearchExamples.h"
+#include "views/common/Accent.h"
+#include "views/common/Symbol.h"
 
 #include "AdvancedSearchSheetSupport.h"
 #include "search/SearchScope.h"
@@ -132,6 +135,26 @@ TEST(SearchSideListTest, EmptyListsShowTheHintAndTheIdeas)
     EXPECT_FALSE(list.ideaItems()[1]->detail());
     // A blank draft reads as nothing: nothing is highlighted.
     EXPECT_EQ(highlights(list.ideaItems()), QList<bool>(5, false));
+}
+
+// An entry's symbol stands at 13 points, in the accent colour, white while the entry is
+// selected.
+TEST(SearchSideListTest, EntrySymbolsStandAtThirteenPoints)
+{
+    SheetSession session;
+    AdvancedSearchSheet &sheet = session.open();
+    SideItem *idea = sheet.sideList()->ideaItems().value(1);
+    ASSERT_TRUE(idea);
+    const int px = SymbolDrawing::pixels(13);
+    for (const bool selected : { false, true }) {
+        SCOPED_TRACE(selected);
+        idea->setSelected(selected);
+        const QPixmap drawn = idea->symbolLabel()->pixmap();
+        EXPECT_EQ(drawn.deviceIndependentSize(), QSizeF(px, px));
+        const QPixmap expected = Symbol::pixmap(idea->icon(),
+            selected ? QColor(Qt::white) : accentColor(), px, idea->devicePixelRatioF());
+        EXPECT_EQ(drawn.toImage(), expected.toImage());
+    }
 }
 
 TEST(SearchSideListTest, HighlightsFollowTheDraft)

@@ -16,7 +16,7 @@
 #include "people/ui/UnnamedFacesPage.h"
 #include "platform/vision/FaceDetector.h"
 #include "views/common/BusySpinner.h"
-#include "views/common/ControlColors.h"
+#include "views/common/Divider.h"
 #include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
 
@@ -70,14 +70,12 @@ QString trimmed(const QString &text, Blanks blanks)
     return text.mid(start, end - start);
 }
 
+// The windows' faint divider, across or down.
 QFrame *divider(Qt::Orientation orientation, QWidget *parent)
 {
-    auto *line = new QFrame(parent);
-    line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
-    line->setFrameShadow(QFrame::Plain);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, tertiaryTextColor());
-    line->setPalette(palette);
+    QFrame *line = faintDivider(parent);
+    if (orientation == Qt::Vertical)
+        line->setFrameShape(QFrame::VLine);
     return line;
 }
 

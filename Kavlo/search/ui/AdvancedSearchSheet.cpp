@@ -4,6 +4,7 @@
 #include "model/AppState.h"
 #include "model/PhotoFilter.h"
 #include "model/SearchWords.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "search/SearchScope.h"
 #include "search/SearchState.h"
 #include "search/ui/AdvancedSearchSheetLook.h"
@@ -420,7 +421,7 @@ void AdvancedSearchSheet::refresh()
     m_modePicker->setValue(images ? 0 : 1);
     m_icon->setPixmap(Symbol::pixmap(images ? QStringLiteral("text.magnifyingglass")
                                             : QStringLiteral("folder.badge.questionmark"),
-        accentColor(), 28, devicePixelRatioF()));
+        accentColor(), SymbolDrawing::pixels(kIconPoints), devicePixelRatioF()));
     m_subtitle->setText(images
             ? QStringLiteral("Combina condiciones de datos, marcas y análisis. Busca "
                              "en una carpeta, en un disco entero o en el catálogo.")

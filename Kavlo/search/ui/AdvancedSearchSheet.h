@@ -34,6 +34,8 @@ public:
     static constexpr int kWidth = 1200;
     static constexpr int kHeight = 820;
     static constexpr int kSideWidth = 260;
+    // The header's symbol of the mode, in points.
+    static constexpr double kIconPoints = 22;
 
     // What answers the folder chooser instead of the user: it gets the dialog, set up and not yet
     // shown, and accepts or rejects it. Tests only.
@@ -56,6 +58,8 @@ public:
     FolderSearchCenter &folders() const { return *m_folders; }
 
     SegmentedPicker *modePicker() const { return m_modePicker; }
+    // The header's symbol of the mode, on its tile.
+    QLabel *iconLabel() const { return m_icon; }
     QLabel *titleLabel() const { return m_title; }
     QLabel *subtitleLabel() const { return m_subtitle; }
     ScopeSection *scopeSection() const { return m_scope; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "navigation/ui/SymbolDrawing.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
 #include "views/common/LabelLook.h"
@@ -35,8 +36,8 @@ inline QWidget *heading(const QString &symbol, const QString &title, qreal point
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     auto *icon = new QLabel(row);
-    const int px = qRound(points * 1.25);
-    icon->setPixmap(Symbol::pixmap(symbol, accentColor(), px, parent->devicePixelRatioF()));
+    icon->setPixmap(Symbol::pixmap(
+        symbol, accentColor(), SymbolDrawing::pixels(points), parent->devicePixelRatioF()));
     layout->addWidget(icon);
     QLabel *text = plainLabel(title.toUpper(), row, points, QFont::Bold);
     text->setObjectName(QStringLiteral("headingTitle"));
@@ -56,7 +57,7 @@ inline QWidget *noteLine(const QString &symbol, const QString &text, qreal point
     layout->setSpacing(6);
     auto *icon = new QLabel(row);
     icon->setPixmap(Symbol::pixmap(
-        symbol, secondaryTextColor(), qRound(points * 1.3), parent->devicePixelRatioF()));
+        symbol, secondaryTextColor(), SymbolDrawing::pixels(points), parent->devicePixelRatioF()));
     icon->setAlignment(Qt::AlignTop);
     layout->addWidget(icon, 0, Qt::AlignTop);
     QLabel *words = plainLabel(text, row, points);

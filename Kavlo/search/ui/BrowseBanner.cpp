@@ -2,6 +2,7 @@
 
 #include "model/AppState.h"
 #include "model/PhotoFilter.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "search/BrowseBannerText.h"
 #include "search/SearchState.h"
 #include "views/common/Accent.h"
@@ -24,6 +25,8 @@ namespace {
 const QString kPartSeparator = QStringLiteral(" · ");
 // The room between the texts and the controls beside them, besides the row's spacing.
 constexpr int kControlsGap = 8;
+// The mode symbol's size in points.
+constexpr double kSymbolPoints = 14;
 
 // The subtitle shortened to `width`: the parts before the search's summary, its last part, give
 // way first (shortened at their end), so that the summary stays whole while it fits alone;
@@ -164,7 +167,8 @@ void BrowseBanner::refresh()
     const QString symbol = mode == BrowseMode::folder ? QStringLiteral("slider.horizontal.3")
         : mode == BrowseMode::tree                    ? QStringLiteral("square.stack.3d.down.right")
                                                       : QStringLiteral("magnifyingglass");
-    m_symbol->setPixmap(Symbol::pixmap(symbol, accentColor(), 16));
+    m_symbol->setPixmap(Symbol::pixmap(
+        symbol, accentColor(), SymbolDrawing::pixels(kSymbolPoints), devicePixelRatioF()));
     m_title->setText(text.title);
     m_subtitle->setText(text.subtitle);
     m_progress->setVisible(advanced && m_state.metaTotal() > 0);

@@ -34,6 +34,8 @@ public:
     QPushButton *onlyFolderButton() const { return m_onlyFolder; }
     QPushButton *closeButton() const { return m_close; }
     QProgressBar *progressBar() const { return m_progress; }
+    // The mode's symbol, before the texts.
+    QLabel *symbolLabel() const { return m_symbol; }
 
     // Whether the buttons are on their own line under the texts.
     bool buttonsBelow() const { return m_buttonsBelow; }

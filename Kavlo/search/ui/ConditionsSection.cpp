@@ -5,6 +5,7 @@
 #include "model/GroupedNumber.h"
 #include "model/SearchQuery.h"
 #include "model/SearchWords.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "people/PeopleState.h"
 #include "platform/colors/SystemColors.h"
 #include "search/SearchState.h"
@@ -189,7 +190,10 @@ QWidget *ConditionsSection::makeAddBar()
             const QString label = SearchFields::title(field);
             auto *chip = new QPushButton(label, chips);
             chip->setFlat(true);
-            chip->setIcon(Symbol::icon(SearchFields::icon(field), QColor(Qt::white), 13));
+            // The symbol at the chip's text size.
+            const int symbolPx = SymbolDrawing::pixels(11.5);
+            chip->setIcon(Symbol::icon(SearchFields::icon(field), QColor(Qt::white), symbolPx));
+            chip->setIconSize(QSize(symbolPx, symbolPx));
             chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
             QFont font = chip->font();
             font.setPointSizeF(11.5);
@@ -223,8 +227,9 @@ QFrame *ConditionsSection::makeSummaryBox()
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(14);
     auto *symbol = new QLabel(box);
-    symbol->setPixmap(Symbol::pixmap(QStringLiteral("text.quote"), accentColor(), 18,
-                                     devicePixelRatioF()));
+    symbol->setObjectName(QStringLiteral("summarySymbol"));
+    symbol->setPixmap(Symbol::pixmap(QStringLiteral("text.quote"), accentColor(),
+        SymbolDrawing::pixels(18), devicePixelRatioF()));
     row->addWidget(symbol, 0, Qt::AlignTop);
 
     auto *sentence = new QVBoxLayout;

@@ -1,5 +1,6 @@
 #include "search/ui/FacetSectionView.h"
 
+#include "navigation/ui/SymbolDrawing.h"
 #include "search/FacetTabModel.h"
 #include "search/ui/DisclosureButton.h"
 #include "settings/Palette.h"
@@ -33,10 +34,11 @@ public:
         : QWidget(parent)
         , m_model(model)
         , m_facet(facet)
+        , m_tickSize(SymbolDrawing::pixels(kPoints))
     {
         setObjectName(QStringLiteral("facetRow"));
         QFont font = this->font();
-        font.setPointSizeF(12);
+        font.setPointSizeF(kPoints);
         setFont(font);
         // The count in the row's font, in digits of one width.
         m_digits = EqualDigits::font(font);
@@ -53,7 +55,7 @@ public:
         if (isOn != m_isOn || m_tick.isNull()) {
             m_tick = Symbol::pixmap(
                 isOn ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"),
-                isOn ? Palette::accent() : secondaryTextColor(), kTick, devicePixelRatioF());
+                isOn ? Palette::accent() : secondaryTextColor(), m_tickSize, devicePixelRatioF());
         }
         m_label = count.value.label;
         m_number = number;
@@ -71,13 +73,15 @@ public:
     QSize sizeHint() const override
     {
         const int text = fontMetrics().horizontalAdvance(m_label);
-        return { kMargin + kTick + kSpacing + text + kGap + countRoom() + kMargin, rowHeight() };
+        return { kMargin + m_tickSize + kSpacing + text + kGap + countRoom() + kMargin,
+            rowHeight() };
     }
 
     QSize minimumSizeHint() const override
     {
         const int letters = fontMetrics().horizontalAdvance(QStringLiteral("M…M"));
-        return { kMargin + kTick + kSpacing + letters + kGap + countRoom() + kMargin, rowHeight() };
+        return { kMargin + m_tickSize + kSpacing + letters + kGap + countRoom() + kMargin,
+            rowHeight() };
     }
 
 protected:
@@ -105,8 +109,8 @@ protected:
 
         painter.setFont(font());
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(
-            QRect(inside.left() + kTick + kSpacing, inside.top(), labelRoom(), inside.height()),
+        painter.drawText(QRect(inside.left() + m_tickSize + kSpacing, inside.top(), labelRoom(),
+                             inside.height()),
             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownLabel());
     }
 
@@ -150,7 +154,8 @@ protected:
     }
 
 private:
-    static constexpr int kTick = 14;
+    // The row's text size; the tick box is a symbol of the same size.
+    static constexpr double kPoints = 12;
     static constexpr int kMargin = 5;
     static constexpr int kVerticalMargin = 3;
     static constexpr int kSpacing = 7;
@@ -163,7 +168,7 @@ private:
     int rowHeight() const
     {
         const int line
-            = std::max({ kTick, fontMetrics().height(), QFontMetrics(m_digits).height() });
+            = std::max({ m_tickSize, fontMetrics().height(), QFontMetrics(m_digits).height() });
         return line + 2 * kVerticalMargin;
     }
 
@@ -171,7 +176,7 @@ private:
     int labelRoom() const
     {
         const int digits = QFontMetrics(m_digits).horizontalAdvance(m_number);
-        return width() - 2 * kMargin - kTick - kSpacing - kGap - digits;
+        return width() - 2 * kMargin - m_tickSize - kSpacing - kGap - digits;
     }
 
     // The value as drawn now, shortened in its middle to its room.
@@ -179,6 +184,7 @@ private:
 
     FacetTabModel &m_model;
     Facet m_facet;
+    int m_tickSize;
     QFont m_digits;
     QString m_label;
     QString m_number;

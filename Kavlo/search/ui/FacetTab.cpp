@@ -7,6 +7,7 @@
 #include "search/ui/FacetSectionView.h"
 #include "settings/Palette.h"
 #include "views/common/ControlColors.h"
+#include "views/common/Divider.h"
 #include "views/common/Symbol.h"
 
 #include <QFrame>
@@ -47,13 +48,7 @@ QWidget *groupHeader(const FacetGroup &group, QWidget *parent)
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     title->setFont(font);
     layout->addWidget(title);
-    auto *rule = new QFrame(header);
-    rule->setFrameShape(QFrame::HLine);
-    rule->setFrameShadow(QFrame::Plain);
-    QPalette palette = rule->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgbF(1, 1, 1, 0.1f));
-    rule->setPalette(palette);
-    layout->addWidget(rule, 1);
+    layout->addWidget(faintDivider(header), 1);
     return header;
 }
 

@@ -3,6 +3,7 @@
 #include "model/Appearance.h"
 #include "model/CoreState.h"
 #include "model/SearchQuery.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "search/SearchState.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
@@ -60,9 +61,12 @@ protected:
         if (m_label == 0) {
             painter.setBrush(QColor::fromRgbF(1, 1, 1, 0.12f));
             painter.drawEllipse(disc);
-            painter.drawPixmap(4, 4, Symbol::pixmap(QStringLiteral("slash.circle"),
-                                                    secondaryTextColor(), 12,
-                                                    devicePixelRatioF()));
+            // The slash at 12 points, centred on the disc.
+            const int px = SymbolDrawing::pixels(12);
+            const int inset = (20 - px) / 2;
+            painter.drawPixmap(inset, inset,
+                Symbol::pixmap(QStringLiteral("slash.circle"), secondaryTextColor(), px,
+                    devicePixelRatioF()));
         } else {
             painter.setBrush(Appearance::shared().labelColor(m_label));
             painter.drawEllipse(disc);
@@ -229,7 +233,7 @@ SearchRuleRow::SearchRuleRow(CoreState &state, const QUuid &ruleId, QWidget *par
 
     m_remove = new QToolButton(this);
     m_remove->setAutoRaise(true);
-    m_remove->setIconSize(QSize(15, 15));
+    m_remove->setIconSize(QSize(SymbolDrawing::pixels(15), SymbolDrawing::pixels(15)));
     m_remove->setToolTip(QStringLiteral("Quitar esta condición"));
     m_remove->setCursor(Qt::PointingHandCursor);
     connect(m_remove, &QToolButton::clicked, this, [this] {
@@ -311,8 +315,8 @@ void SearchRuleRow::refresh()
     const SearchRule &rule = *current;
     if (m_shownField != rule.field) {
         m_shownField = rule.field;
-        m_symbol->setPixmap(Symbol::pixmap(SearchFields::icon(rule.field), accentColor(), 14,
-                                           devicePixelRatioF()));
+        m_symbol->setPixmap(Symbol::pixmap(SearchFields::icon(rule.field), accentColor(),
+            SymbolDrawing::pixels(14), devicePixelRatioF()));
         m_fieldButton->setText(SearchFields::title(rule.field));
         const QSignalBlocker blocker(m_operator);
         m_operator->clear();
@@ -404,7 +408,8 @@ void SearchRuleRow::refreshRemoveIcon()
 {
     const QPixmap symbol =
         Symbol::pixmap(QStringLiteral("xmark.circle.fill"),
-                       withOpacity(secondaryTextColor(), removeOpacity()), 15, devicePixelRatioF());
+                       withOpacity(secondaryTextColor(), removeOpacity()),
+                       SymbolDrawing::pixels(15), devicePixelRatioF());
     QIcon icon;
     icon.addPixmap(symbol, QIcon::Normal);
     icon.addPixmap(symbol, QIcon::Disabled);

@@ -1,6 +1,7 @@
 #include "search/ui/SearchSideList.h"
 
 #include "model/CoreState.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "search/SearchState.h"
 #include "search/ui/AdvancedSearchSheetLook.h"
 #include "views/common/Accent.h"
@@ -27,6 +28,8 @@ bool readsAsDraft(const SearchQuery &draft, const QString &draftSummary, const S
 
 // Lines of an entry's name and of its second line, at most.
 constexpr int kEntryLines = 2;
+// The size of an entry's symbol, in points.
+constexpr double kSymbolPoints = 13;
 
 void retire(QList<SideItem *> &items)
 {
@@ -94,8 +97,8 @@ void SideItem::setSelected(bool selected)
 
 void SideItem::refreshSymbol()
 {
-    m_symbol->setPixmap(Symbol::pixmap(
-        m_icon, m_selected ? QColor(Qt::white) : accentColor(), 16, devicePixelRatioF()));
+    m_symbol->setPixmap(Symbol::pixmap(m_icon, m_selected ? QColor(Qt::white) : accentColor(),
+        SymbolDrawing::pixels(kSymbolPoints), devicePixelRatioF()));
 }
 
 void SideItem::paintEvent(QPaintEvent *)

@@ -29,6 +29,8 @@ public:
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
     bool isHovered() const { return m_hover; }
+    // The entry's symbol, before its texts.
+    QLabel *symbolLabel() const { return m_symbol; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
