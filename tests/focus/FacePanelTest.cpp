@@ -13,6 +13,7 @@
 #include "focus/ui/FacePanel.h"
 #include "model/AppState.h"
 #include "model/BackgroundTask.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
 #include "views/common/EqualDigits.h"
 
@@ -457,6 +458,15 @@ TEST_F(FacePanelView, TheCloseButtonTurnsThePanelSettingOff)
     EXPECT_EQ(panel().closeButton()->toolTip(), QStringLiteral("Cerrar el panel de caras (V)"));
     panel().closeButton()->click();
     EXPECT_EQ(m_prefs->boolValue(QStringLiteral("showFacePanel")), false);
+}
+
+// The close button's cross is drawn 11 points tall, not 11 pixels.
+TEST_F(FacePanelView, TheCloseCrossIsDrawnInPoints)
+{
+    const QToolButton *close = panel().closeButton();
+    const QSize symbol(SymbolDrawing::pixels(11), SymbolDrawing::pixels(11));
+    EXPECT_EQ(close->iconSize(), symbol);
+    EXPECT_EQ(close->icon().actualSize(close->iconSize()), symbol);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "zoom/ui/ZoomControl.h"
 
+#include "navigation/ui/SymbolDrawing.h"
 #include "views/ViewsTestSupport.h"
 #include "views/common/EqualDigits.h"
 
@@ -172,6 +173,17 @@ TEST_F(ZoomControlTest, TextsAreSetInPoints)
         EXPECT_EQ(c.font.pixelSize(), -1);
         EXPECT_EQ(c.font.weight(), c.weight);
     }
+}
+
+// The title's symbol stands at the title's size: 11 points, as its text.
+TEST_F(ZoomControlTest, TheTitleSymbolIsDrawnAtTheTitleSize)
+{
+    const QLabel *symbol = control->findChild<QLabel *>(QStringLiteral("ZoomSymbol"));
+    ASSERT_NE(symbol, nullptr);
+    const QPixmap pixmap = symbol->pixmap();
+    ASSERT_FALSE(pixmap.isNull());
+    const QSizeF shown = pixmap.deviceIndependentSize();
+    EXPECT_EQ(shown.toSize(), QSize(SymbolDrawing::pixels(11), SymbolDrawing::pixels(11)));
 }
 
 // The zoom is written in the UI font at 13 points, semibold, whose digits are of one width, so the

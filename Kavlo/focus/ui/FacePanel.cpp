@@ -7,6 +7,7 @@
 #include "model/FocusTarget.h"
 #include "model/Photo.h"
 #include "model/Prefs.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/vision/FaceDetector.h"
 #include "views/common/Accent.h"
@@ -327,7 +328,9 @@ FacePanel::FacePanel(AppState &state, CloseupCache &cache, QWidget *parent)
     m_close->setObjectName(QStringLiteral("FacePanelClose"));
     m_close->setAutoRaise(true);
     m_close->setFocusPolicy(Qt::NoFocus);
-    m_close->setIcon(Symbol::icon(QStringLiteral("xmark"), secondaryTextColor(), 11));
+    const int closeSymbol = SymbolDrawing::pixels(11);
+    m_close->setIcon(Symbol::icon(QStringLiteral("xmark"), secondaryTextColor(), closeSymbol));
+    m_close->setIconSize(QSize(closeSymbol, closeSymbol));
     m_close->setToolTip(QStringLiteral("Cerrar el panel de caras (V)"));
     connect(m_close, &QToolButton::clicked, this,
             [this] { m_state.preferences().setValue(kShowFacePanel, false); });

@@ -1,6 +1,7 @@
 #include "zoom/ui/ZoomControl.h"
 
 #include "model/AppState.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "views/common/ControlColors.h"
 #include "views/common/EqualDigits.h"
 #include "views/common/Symbol.h"
@@ -27,12 +28,15 @@ ZoomControl::ZoomControl(AppState &state, QWidget *parent)
     column->setSpacing(10);
 
     auto *titleRow = new QHBoxLayout;
+    // The symbol is drawn at the title's size, as a symbol beside its text is.
+    constexpr double titlePoints = 11;
     auto *icon = new QLabel(this);
-    icon->setPixmap(Symbol::pixmap(QStringLiteral("magnifyingglass"), secondaryTextColor(), 12,
-        devicePixelRatioF()));
+    icon->setObjectName(QStringLiteral("ZoomSymbol"));
+    icon->setPixmap(Symbol::pixmap(QStringLiteral("magnifyingglass"), secondaryTextColor(),
+        SymbolDrawing::pixels(titlePoints), devicePixelRatioF()));
     auto *title = new QLabel(QStringLiteral("Zoom"), this);
     QFont titleFont = title->font();
-    titleFont.setPointSizeF(11);
+    titleFont.setPointSizeF(titlePoints);
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);
     // Only the enabled look is secondary: without a photo the title dims with the rest.
