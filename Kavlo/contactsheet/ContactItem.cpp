@@ -13,12 +13,14 @@
 
 QString ContactItem::thumbKey() const
 {
+    // Every value of the cut is in the key: a crop moved only up or down, or made only
+    // shorter, gives another picture.
     const CropSpec c = crop.value_or(CropSpec {});
     const QLocale machine = QLocale::c();
-    return url + QLatin1Char('|') + QString::number(rotation) + QLatin1Char('|')
-        + machine.toString(c.x, 'g', QLocale::FloatingPointShortest) + QLatin1Char('|')
-        + machine.toString(c.w, 'g', QLocale::FloatingPointShortest) + QLatin1Char('|')
-        + machine.toString(c.angle, 'g', QLocale::FloatingPointShortest);
+    QString key = url + QLatin1Char('|') + QString::number(rotation);
+    for (const double value : { c.x, c.y, c.w, c.h, c.angle })
+        key += QLatin1Char('|') + machine.toString(value, 'g', QLocale::FloatingPointShortest);
+    return key;
 }
 
 bool ContactItem::isVideoFile(const QString &path)

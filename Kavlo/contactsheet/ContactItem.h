@@ -27,7 +27,7 @@ struct ContactItem
     std::optional<CropSpec> crop;
     bool isVideo = false;
 
-    // The preview's key of the cell's turned and cut image: "path|rotation|x|w|angle".
+    // The preview's key of the cell's turned and cut image: "path|rotation|x|y|w|h|angle".
     QString thumbKey() const;
 
     // Main thread (they read the photo and the label colours).

@@ -93,13 +93,27 @@ TEST(ContactItem, TakesTheMarksAndTheFilesOfThePhoto)
     EXPECT_DOUBLE_EQ(item.color->at(0), label.redF());
     EXPECT_DOUBLE_EQ(item.color->at(1), label.greenF());
     EXPECT_DOUBLE_EQ(item.color->at(2), label.blueF());
-    EXPECT_EQ(item.thumbKey(), jpeg + QStringLiteral("|1|0.1|0.5|2"));
+    EXPECT_EQ(item.thumbKey(), jpeg + QStringLiteral("|1|0.1|0.2|0.5|0.6|2"));
 
     photo->setColorClass(ColorClass::none);
     photo->setCrop(std::nullopt);
     const ContactItem plain = ContactItem::make(0, *photo, ContactOptions());
     EXPECT_FALSE(plain.color);
-    EXPECT_EQ(plain.thumbKey(), jpeg + QStringLiteral("|1|0|1|0"));
+    EXPECT_EQ(plain.thumbKey(), jpeg + QStringLiteral("|1|0|0|1|1|0"));
+
+    // A cut that differs in any one value is another picture, so another preview entry.
+    const CropSpec others[] = {
+        { 0.2, 0.2, 0.5, 0.6, 2 },
+        { 0.1, 0.3, 0.5, 0.6, 2 },
+        { 0.1, 0.2, 0.4, 0.6, 2 },
+        { 0.1, 0.2, 0.5, 0.5, 2 },
+        { 0.1, 0.2, 0.5, 0.6, 3 },
+    };
+    for (const CropSpec &other : others) {
+        photo->setCrop(other);
+        EXPECT_NE(ContactItem::make(0, *photo, ContactOptions()).thumbKey(), item.thumbKey())
+            << other.x << " " << other.y << " " << other.w << " " << other.h << " " << other.angle;
+    }
 }
 
 TEST(ContactItem, VideoIsToldByExtensionInAnyCase)
