@@ -7,6 +7,7 @@
 #include "ViewsTestSupport.h"
 
 #include "model/BrowseMode.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "views/common/BusySpinner.h"
 #include "views/common/EqualDigits.h"
 #include "views/window/EmptyStateView.h"
@@ -98,6 +99,51 @@ TEST_F(ViewsTest, TheReadingStateTurnsASpinnerOverWhatIsRead)
         const QRect text(title->mapTo(&view, QPoint()), title->size());
         EXPECT_LT(spinner.bottom(), text.top());
         EXPECT_NEAR(spinner.center().x(), view.rect().center().x(), 1);
+    }
+}
+
+// The symbol over each state's texts is as tall as its point size on the screen: 52 points for
+// the magnifying glass and the photo stack, 44 for the lock.
+TEST_F(ViewsTest, EachEmptyStateDrawsItsSymbolAtItsPointSize)
+{
+    EmptyStateView view(*m_state);
+    view.resize(700, 500);
+    view.show();
+    // Each step changes the state from where the one before left it.
+    const struct
+    {
+        const char *name;
+        std::function<void()> step;
+        EmptyStateView::Kind kind;
+        double points;
+    } cases[] = {
+        { "no folder open", [] {}, EmptyStateView::Kind::openFolder, 52 },
+        { "a search that found nothing",
+            [&] {
+                m_state->setBrowseMode(BrowseMode::results);
+                m_state->setResultsTitle(QStringLiteral("playa"));
+            },
+            EmptyStateView::Kind::noResults, 52 },
+        { "a folder that cannot be read",
+            [&] {
+                m_state->setBrowseMode(BrowseMode::folder);
+                m_state->setAccessDenied(true);
+            },
+            EmptyStateView::Kind::access, 44 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.step();
+        ASSERT_EQ(view.kind(), c.kind);
+        QList<const QLabel *> symbols;
+        for (const QLabel *label : view.findChildren<QLabel *>()) {
+            if (label->isVisible() && !label->pixmap().isNull())
+                symbols << label;
+        }
+        ASSERT_EQ(symbols.size(), 1);
+        const int side = SymbolDrawing::pixels(c.points);
+        EXPECT_EQ(symbols.first()->pixmap().deviceIndependentSize().toSize(), QSize(side, side));
+        EXPECT_GE(symbols.first()->height(), side);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "model/GroupedNumber.h"
 #include "model/PhotoFilter.h"
 #include "navigation/ui/FolderContextMenu.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/colors/SystemColors.h"
 #include "platform/prefs/Preferences.h"
 #include "views/common/BusySpinner.h"
@@ -59,10 +60,12 @@ QLabel *secondaryLabel(QWidget *parent, const QString &text = {})
     return label;
 }
 
-QLabel *symbolLabel(QWidget *parent, const QString &name, const QColor &color, int px)
+// A state's symbol, `points` tall.
+QLabel *symbolLabel(QWidget *parent, const QString &name, const QColor &color, double points)
 {
     auto *label = new QLabel(parent);
-    label->setPixmap(Symbol::pixmap(name, color, px, parent->devicePixelRatioF()));
+    label->setPixmap(
+        Symbol::pixmap(name, color, SymbolDrawing::pixels(points), parent->devicePixelRatioF()));
     label->setAlignment(Qt::AlignHCenter);
     return label;
 }
