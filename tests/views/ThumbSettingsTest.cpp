@@ -7,6 +7,7 @@
 #include "imaging/ImageBox.h"
 #include "imaging/ImagePipeline.h"
 #include "imaging/MemoryImageCache.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "model/ThumbPreset.h"
 #include "views/common/Accent.h"
 #include "views/common/EqualDigits.h"
@@ -72,7 +73,7 @@ TEST_F(ThumbSettingsTest, EachPresetStoresItsFourLines)
     EXPECT_EQ(storedLines(), (QStringList { "none", "none", "none", "none" }));
 }
 
-TEST_F(ThumbSettingsTest, APresetCardDrawsItsSymbolAtFifteenPixelsOnItsTile)
+TEST_F(ThumbSettingsTest, APresetCardDrawsItsSymbolAtFifteenPointsOnItsTile)
 {
     ThumbSettings pane(*m_state);
     pane.resize(900, 700);
@@ -103,13 +104,13 @@ TEST_F(ThumbSettingsTest, APresetCardDrawsItsSymbolAtFifteenPixelsOnItsTile)
         QPainter painter(&expected);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QColor(Qt::white));
-        painter.setFont(Symbol::font(15));
+        painter.setFont(Symbol::font(SymbolDrawing::pixels(15)));
         painter.drawText(QRectF(0, 0, 28, 28), Qt::AlignCenter, Symbol::glyph(presets.at(i).icon));
         painter.end();
 
-        const QRect reference = symbolBounds(expected, QRect(3, 3, 22, 22));
+        const QRect reference = symbolBounds(expected, QRect(2, 2, 24, 24));
         ASSERT_FALSE(reference.isEmpty());
-        EXPECT_EQ(symbolBounds(drawn, QRect(11, 11, 22, 22)), reference.translated(8, 8));
+        EXPECT_EQ(symbolBounds(drawn, QRect(10, 10, 24, 24)), reference.translated(8, 8));
     }
 }
 
