@@ -25,6 +25,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QSlider>
@@ -671,4 +672,37 @@ TEST_F(ThumbSettingsTest, TheMockCellShrinksALongSampleBeforeCuttingIt)
     }
     const QRect strip = line.toAlignedRect();
     EXPECT_EQ(drawn.copy(strip), expected.copy(strip));
+}
+
+TEST_F(ThumbSettingsTest, TheMockCellsPictureCarriesThePhotoSymbolAtTwentyEightPoints)
+{
+    // The mock's picture, the sample gradient with the symbol "photo" centred on it, at the
+    // smallest and the largest sample sizes.
+    for (const double size : { 110.0, 250.0 }) {
+        SCOPED_TRACE(size);
+        m_state->setCellSize(size);
+        ThumbSettingsPreview preview(*m_state);
+        QWidget *sample = preview.sample();
+        const double w = size - 8;
+        const QRectF picture(8, 8, w, w / 1.5);
+
+        QImage drawn(sample->size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        sample->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        QImage expected(sample->size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QLinearGradient gradient(picture.topLeft(), picture.bottomRight());
+            gradient.setColorAt(0, QColor::fromRgbF(0.85f, 0.45f, 0.15f));
+            gradient.setColorAt(1, QColor::fromRgbF(0.2f, 0.25f, 0.4f));
+            painter.fillRect(picture, gradient);
+            painter.setPen(QColor::fromRgbF(1, 1, 1, 0.6f));
+            painter.setFont(Symbol::font(SymbolDrawing::pixels(28)));
+            painter.drawText(picture, Qt::AlignCenter, Symbol::glyph(QStringLiteral("photo")));
+        }
+        const QRect area = picture.toAlignedRect().adjusted(1, 1, -1, -1);
+        EXPECT_EQ(drawn.copy(area), expected.copy(area));
+    }
 }

@@ -5,6 +5,7 @@
 #include "imaging/MemoryImageCache.h"
 #include "model/CoreState.h"
 #include "model/Photo.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/colors/SystemColors.h"
 #include "platform/prefs/Preferences.h"
 #include "views/common/ControlColors.h"
@@ -159,7 +160,7 @@ private:
         gradient.setColorAt(1, QColor::fromRgbF(0.2f, 0.25f, 0.4f));
         painter.fillRect(image, gradient);
         painter.setPen(QColor::fromRgbF(1, 1, 1, 0.6f));
-        painter.setFont(Symbol::font(28));
+        painter.setFont(Symbol::font(SymbolDrawing::pixels(28)));
         painter.drawText(image, Qt::AlignCenter, Symbol::glyph(QStringLiteral("photo")));
         y = image.bottom() + 3;
         const QFont lineFont = pixelFont(font(), m_values.infoFont);
