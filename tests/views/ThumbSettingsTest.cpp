@@ -10,6 +10,7 @@
 #include "navigation/ui/SymbolDrawing.h"
 #include "model/ThumbPreset.h"
 #include "views/common/Accent.h"
+#include "views/common/Divider.h"
 #include "views/common/EqualDigits.h"
 #include "views/common/SegmentedPicker.h"
 #include "views/common/Symbol.h"
@@ -24,6 +25,7 @@
 #include <QComboBox>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QFrame>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -705,4 +707,32 @@ TEST_F(ThumbSettingsTest, TheMockCellsPictureCarriesThePhotoSymbolAtTwentyEightP
         const QRect area = picture.toAlignedRect().adjusted(1, 1, -1, -1);
         EXPECT_EQ(drawn.copy(area), expected.copy(area));
     }
+}
+
+TEST_F(ThumbSettingsTest, ThePreviewsDividerIsTheWindowsDivider)
+{
+    ThumbSettingsPreview preview(*m_state);
+    QFrame *line = nullptr;
+    for (QFrame *frame : preview.findChildren<QFrame *>()) {
+        if (frame->frameShape() == QFrame::HLine)
+            line = frame;
+    }
+    ASSERT_NE(line, nullptr);
+    QWidget host;
+    QFrame *reference = faintDivider(&host);
+    const QSize size(260, line->sizeHint().height());
+    line->resize(size);
+    reference->resize(size);
+    const auto drawn = [&size](QFrame *frame) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        frame->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    QImage blank(size, QImage::Format_ARGB32_Premultiplied);
+    blank.fill(Qt::black);
+    const QImage shown = drawn(line);
+    // The line is there at all, and drawn as every other divider of the windows.
+    EXPECT_NE(shown, blank);
+    EXPECT_EQ(shown, drawn(reference));
 }

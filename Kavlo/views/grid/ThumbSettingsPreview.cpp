@@ -9,6 +9,7 @@
 #include "platform/colors/SystemColors.h"
 #include "platform/prefs/Preferences.h"
 #include "views/common/ControlColors.h"
+#include "views/common/Divider.h"
 #include "views/common/EqualDigits.h"
 #include "views/common/LabelLook.h"
 #include "views/common/Symbol.h"
@@ -17,7 +18,6 @@
 #include "views/grid/ThumbCell.h"
 #include "views/grid/ThumbSettings.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -412,12 +412,8 @@ ThumbSettingsPreview::ThumbSettingsPreview(CoreState &state, QWidget *parent)
     m_caption = captionLabel(QString(), this);
     layout->addWidget(m_caption);
 
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 40);"));
     layout->addSpacing(4);
-    layout->addWidget(divider);
+    layout->addWidget(faintDivider(this));
     layout->addSpacing(4);
 
     auto *row = new QHBoxLayout;
