@@ -50,14 +50,6 @@ void drawFilled(QPainter &painter, const QRectF &area, const QImage &image)
     painter.restore();
 }
 
-QFont pixelFont(const QFont &base, double size, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = base;
-    font.setPixelSize(std::max(1, int(std::lround(size))));
-    font.setWeight(weight);
-    return font;
-}
-
 // The sample thumbnail. With a photo it is the grid's own cell for that photo, neither current
 // nor selected, with its picture asked for the way the grid asks for it, so that it shows what
 // the grid shows; without one, a mock cell made of the fields' sample texts.
@@ -163,7 +155,7 @@ private:
         painter.setFont(Symbol::font(SymbolDrawing::pixels(28)));
         painter.drawText(image, Qt::AlignCenter, Symbol::glyph(QStringLiteral("photo")));
         y = image.bottom() + 3;
-        const QFont lineFont = pixelFont(font(), m_values.infoFont);
+        const QFont lineFont = ThumbCell::font(font(), m_values.infoFont, QFont::Normal);
         const QFontMetricsF metrics(lineFont);
         painter.setFont(lineFont);
         for (qsizetype i = 0; i < m_lines.size(); ++i) {
@@ -179,7 +171,7 @@ private:
         y += 6;
         if (m_values.showsName()) {
             y += 3;
-            const QFont nameFont = pixelFont(font(), 10);
+            const QFont nameFont = ThumbCell::font(font(), 10, QFont::Normal);
             const QFontMetricsF nameMetrics(nameFont);
             painter.setFont(nameFont);
             const QString stars(4, QChar(0x2605));
@@ -196,10 +188,10 @@ private:
     double mockHeight() const
     {
         const double w = m_size - 8;
-        const QFontMetricsF metrics(pixelFont(font(), m_values.infoFont));
+        const QFontMetricsF metrics(ThumbCell::font(font(), m_values.infoFont, QFont::Normal));
         double height = 8 + w / 1.5 + 3 + m_lines.size() * (metrics.height() + 3) + 1 + 6;
         if (m_values.showsName())
-            height += 3 + QFontMetricsF(pixelFont(font(), 10)).height();
+            height += 3 + QFontMetricsF(ThumbCell::font(font(), 10, QFont::Normal)).height();
         return height + 8;
     }
 
