@@ -7,7 +7,9 @@
 #include "ViewsTestSupport.h"
 
 #include "model/BrowseMode.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "views/common/BusySpinner.h"
+#include "views/common/ControlColors.h"
 #include "views/common/EqualDigits.h"
 #include "views/window/EmptyStateView.h"
 
@@ -98,6 +100,126 @@ TEST_F(ViewsTest, TheReadingStateTurnsASpinnerOverWhatIsRead)
         const QRect text(title->mapTo(&view, QPoint()), title->size());
         EXPECT_LT(spinner.bottom(), text.top());
         EXPECT_NEAR(spinner.center().x(), view.rect().center().x(), 1);
+    }
+}
+
+// The symbol over each state's texts is as tall as its point size on the screen: 52 points for
+// the magnifying glass and the photo stack, 44 for the lock.
+TEST_F(ViewsTest, EachEmptyStateDrawsItsSymbolAtItsPointSize)
+{
+    EmptyStateView view(*m_state);
+    view.resize(700, 500);
+    view.show();
+    // Each step changes the state from where the one before left it.
+    const struct
+    {
+        const char *name;
+        std::function<void()> step;
+        EmptyStateView::Kind kind;
+        double points;
+    } cases[] = {
+        { "no folder open", [] {}, EmptyStateView::Kind::openFolder, 52 },
+        { "a search that found nothing",
+            [&] {
+                m_state->setBrowseMode(BrowseMode::results);
+                m_state->setResultsTitle(QStringLiteral("playa"));
+            },
+            EmptyStateView::Kind::noResults, 52 },
+        { "a folder that cannot be read",
+            [&] {
+                m_state->setBrowseMode(BrowseMode::folder);
+                m_state->setAccessDenied(true);
+            },
+            EmptyStateView::Kind::access, 44 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.step();
+        ASSERT_EQ(view.kind(), c.kind);
+        QList<const QLabel *> symbols;
+        for (const QLabel *label : view.findChildren<QLabel *>()) {
+            if (label->isVisible() && !label->pixmap().isNull())
+                symbols << label;
+        }
+        ASSERT_EQ(symbols.size(), 1);
+        const int side = SymbolDrawing::pixels(c.points);
+        EXPECT_EQ(symbols.first()->pixmap().deviceIndependentSize().toSize(), QSize(side, side));
+        EXPECT_GE(symbols.first()->height(), side);
+    }
+}
+
+// What is said below each state's title is in the secondary text colour, and so are the
+// magnifying glass and the photo stack (the lock is orange).
+TEST_F(ViewsTest, TheEmptyStatesSecondaryLinesAndSymbolsTakeTheSecondaryColour)
+{
+    EmptyStateView view(*m_state);
+    view.resize(700, 500);
+    view.show();
+    // Each step changes the state from where the one before left it.
+    const struct
+    {
+        const char *name;
+        std::function<void()> step;
+        EmptyStateView::Kind kind;
+        const char *line;
+        bool secondarySymbol;
+    } cases[] = {
+        { "no folder open", [] {}, EmptyStateView::Kind::openFolder,
+            "Elige una carpeta en la columna de la izquierda, Ctrl+O o arrástrala aquí", true },
+        { "a search elsewhere that found nothing",
+            [&] {
+                m_state->setBrowseMode(BrowseMode::results);
+                m_state->setResultsTitle(QStringLiteral("playa"));
+                m_state->setResultsPlace(QStringLiteral("el catálogo"));
+            },
+            EmptyStateView::Kind::noResults, "Se ha buscado en el catálogo", true },
+        { "a folder that cannot be read",
+            [&] {
+                m_state->setBrowseMode(BrowseMode::folder);
+                m_state->setAccessDenied(true);
+            },
+            EmptyStateView::Kind::access,
+            "Pide permiso de lectura para tu usuario en esta carpeta\ny vuelve a abrir la carpeta.",
+            false },
+        { "subfolders being read",
+            [&] {
+                m_state->setAccessDenied(false);
+                m_state->setBrowseMode(BrowseMode::tree);
+                m_state->setLoading(true);
+                m_state->setScanCount(12);
+            },
+            EmptyStateView::Kind::reading, "12 imágenes encontradas", false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.step();
+        ASSERT_EQ(view.kind(), c.kind);
+        const QLabel *line = nullptr;
+        const QLabel *symbol = nullptr;
+        for (const QLabel *label : view.findChildren<QLabel *>()) {
+            if (!label->isVisible())
+                continue;
+            if (label->text() == QString::fromUtf8(c.line))
+                line = label;
+            if (!label->pixmap().isNull())
+                symbol = label;
+        }
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->palette().color(QPalette::WindowText), secondaryTextColor());
+        if (!c.secondarySymbol)
+            continue;
+        ASSERT_NE(symbol, nullptr);
+        // The symbol's inked pixels are the colour itself; only the edges fade.
+        const QImage image = symbol->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        QColor inked(Qt::transparent);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixelColor(x, y).alpha() > inked.alpha())
+                    inked = image.pixelColor(x, y);
+            }
+        }
+        EXPECT_EQ(inked.rgb(), secondaryTextColor().rgb());
+        EXPECT_NEAR(inked.alphaF(), secondaryTextColor().alphaF(), 0.01);
     }
 }
 

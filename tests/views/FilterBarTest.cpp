@@ -383,6 +383,45 @@ TEST_F(FilterBarTest, StarsFadeInAndOutWhenTheLitStarsChange)
         EXPECT_EQ(goldPixels(stars->star(i)), 0) << i;
 }
 
+// The stars are set at 12.5 points: the ink of each, an outline or a filled star, is that of
+// the glyph set at the screen's size for 12.5 points, centred in the star's 19 x 22 frame.
+TEST_F(FilterBarTest, TheStarsAreDrawnAtTwelveAndAHalfPoints)
+{
+    StarFilter *stars = m_bar->starFilter();
+    PhotoFilter three;
+    three.minRating = 3;
+    m_state->applyFilter(three);
+    ASSERT_TRUE(waitUntil([stars] { return stars->litLevel(3) == 1; }));
+    const int symbol = SymbolDrawing::pixels(12.5);
+    struct Case
+    {
+        int star;
+        const char *symbol;
+    };
+    const Case cases[] = { { 1, "star.fill" }, { 3, "star.fill" }, { 4, "star" }, { 5, "star" } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.star);
+        QAbstractButton *star = stars->star(c.star);
+        ASSERT_EQ(star->size(), QSize(19, 22));
+        QImage drawn(star->size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::black);
+        star->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+
+        QImage expected(star->size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::black);
+        {
+            QPainter painter(&expected);
+            painter.setPen(Qt::white);
+            painter.setFont(Symbol::font(symbol));
+            painter.drawText(QRect(QPoint(), star->size()), Qt::AlignCenter,
+                Symbol::glyph(QString::fromLatin1(c.symbol)));
+        }
+        const QRect ink = inkBounds(drawn);
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_EQ(ink, inkBounds(expected));
+    }
+}
+
 TEST_F(FilterBarTest, StarTooltipsCountPhotosAtOrAboveTheRating)
 {
     StarFilter *stars = m_bar->starFilter();

@@ -7,8 +7,10 @@
 #include "imaging/ImageBox.h"
 #include "imaging/ImagePipeline.h"
 #include "imaging/MemoryImageCache.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "model/ThumbPreset.h"
 #include "views/common/Accent.h"
+#include "views/common/Divider.h"
 #include "views/common/EqualDigits.h"
 #include "views/common/SegmentedPicker.h"
 #include "views/common/Symbol.h"
@@ -23,7 +25,9 @@
 #include <QComboBox>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QFrame>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QSlider>
@@ -72,7 +76,7 @@ TEST_F(ThumbSettingsTest, EachPresetStoresItsFourLines)
     EXPECT_EQ(storedLines(), (QStringList { "none", "none", "none", "none" }));
 }
 
-TEST_F(ThumbSettingsTest, APresetCardDrawsItsSymbolAtFifteenPixelsOnItsTile)
+TEST_F(ThumbSettingsTest, APresetCardDrawsItsSymbolAtFifteenPointsOnItsTile)
 {
     ThumbSettings pane(*m_state);
     pane.resize(900, 700);
@@ -103,13 +107,13 @@ TEST_F(ThumbSettingsTest, APresetCardDrawsItsSymbolAtFifteenPixelsOnItsTile)
         QPainter painter(&expected);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QColor(Qt::white));
-        painter.setFont(Symbol::font(15));
+        painter.setFont(Symbol::font(SymbolDrawing::pixels(15)));
         painter.drawText(QRectF(0, 0, 28, 28), Qt::AlignCenter, Symbol::glyph(presets.at(i).icon));
         painter.end();
 
-        const QRect reference = symbolBounds(expected, QRect(3, 3, 22, 22));
+        const QRect reference = symbolBounds(expected, QRect(2, 2, 24, 24));
         ASSERT_FALSE(reference.isEmpty());
-        EXPECT_EQ(symbolBounds(drawn, QRect(11, 11, 22, 22)), reference.translated(8, 8));
+        EXPECT_EQ(symbolBounds(drawn, QRect(10, 10, 24, 24)), reference.translated(8, 8));
     }
 }
 
@@ -670,4 +674,65 @@ TEST_F(ThumbSettingsTest, TheMockCellShrinksALongSampleBeforeCuttingIt)
     }
     const QRect strip = line.toAlignedRect();
     EXPECT_EQ(drawn.copy(strip), expected.copy(strip));
+}
+
+TEST_F(ThumbSettingsTest, TheMockCellsPictureCarriesThePhotoSymbolAtTwentyEightPoints)
+{
+    // The mock's picture, the sample gradient with the symbol "photo" centred on it, at the
+    // smallest and the largest sample sizes.
+    for (const double size : { 110.0, 250.0 }) {
+        SCOPED_TRACE(size);
+        m_state->setCellSize(size);
+        ThumbSettingsPreview preview(*m_state);
+        QWidget *sample = preview.sample();
+        const double w = size - 8;
+        const QRectF picture(8, 8, w, w / 1.5);
+
+        QImage drawn(sample->size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        sample->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        QImage expected(sample->size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QLinearGradient gradient(picture.topLeft(), picture.bottomRight());
+            gradient.setColorAt(0, QColor::fromRgbF(0.85f, 0.45f, 0.15f));
+            gradient.setColorAt(1, QColor::fromRgbF(0.2f, 0.25f, 0.4f));
+            painter.fillRect(picture, gradient);
+            painter.setPen(QColor::fromRgbF(1, 1, 1, 0.6f));
+            painter.setFont(Symbol::font(SymbolDrawing::pixels(28)));
+            painter.drawText(picture, Qt::AlignCenter, Symbol::glyph(QStringLiteral("photo")));
+        }
+        const QRect area = picture.toAlignedRect().adjusted(1, 1, -1, -1);
+        EXPECT_EQ(drawn.copy(area), expected.copy(area));
+    }
+}
+
+TEST_F(ThumbSettingsTest, ThePreviewsDividerIsTheWindowsDivider)
+{
+    ThumbSettingsPreview preview(*m_state);
+    QFrame *line = nullptr;
+    for (QFrame *frame : preview.findChildren<QFrame *>()) {
+        if (frame->frameShape() == QFrame::HLine)
+            line = frame;
+    }
+    ASSERT_NE(line, nullptr);
+    QWidget host;
+    QFrame *reference = faintDivider(&host);
+    const QSize size(260, line->sizeHint().height());
+    line->resize(size);
+    reference->resize(size);
+    const auto drawn = [&size](QFrame *frame) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        frame->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    QImage blank(size, QImage::Format_ARGB32_Premultiplied);
+    blank.fill(Qt::black);
+    const QImage shown = drawn(line);
+    // The line is there at all, and drawn as every other divider of the windows.
+    EXPECT_NE(shown, blank);
+    EXPECT_EQ(shown, drawn(reference));
 }

@@ -5,6 +5,7 @@
 #include "navigation/ui/FolderColors.h"
 #include "navigation/ui/SymbolDrawing.h"
 #include "views/common/Accent.h"
+#include "views/common/ControlColors.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -38,11 +39,6 @@ QColor withAlpha(QColor color, double alpha)
 {
     color.setAlphaF(float(alpha));
     return color;
-}
-
-QColor secondaryColor()
-{
-    return white(0.55);
 }
 
 QColor deniedColor()
@@ -251,7 +247,7 @@ void FolderRow::paint(QPainter &painter, const QPalette &palette) const
     if (chevronActive()) {
         const QString chevron = m_node->isExpanded() ? QStringLiteral("chevron.down")
                                                      : QStringLiteral("chevron.right");
-        SymbolDrawing::draw(painter, chevron, chevronRect(), secondaryColor(), 9);
+        SymbolDrawing::draw(painter, chevron, chevronRect(), secondaryTextColor(), 9);
     }
 
     const double scale = 1.0 + 0.08 * lit();
@@ -273,7 +269,7 @@ void FolderRow::paint(QPainter &painter, const QPalette &palette) const
 
     const QRect eject = ejectRect();
     if (!eject.isNull())
-        SymbolDrawing::draw(painter, QStringLiteral("eject.fill"), eject, secondaryColor(), 10);
+        SymbolDrawing::draw(painter, QStringLiteral("eject.fill"), eject, secondaryTextColor(), 10);
 
     const int nameLeft = symbolRect().right() + 1 + kSpacing;
     int nameRight = m_rect.right() + 1 - kPadX;

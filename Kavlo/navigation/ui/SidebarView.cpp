@@ -9,6 +9,7 @@
 #include "navigation/ui/HistoryArrows.h"
 #include "navigation/ui/FolderPrompts.h"
 #include "navigation/ui/SymbolDrawing.h"
+#include "views/common/ControlColors.h"
 #include "views/folders/FolderTileMotion.h"
 
 #include <QAbstractButton>
@@ -160,10 +161,10 @@ SidebarHeader::SidebarHeader(const QString &title, QWidget *parent)
 
 void SidebarHeader::applyColor()
 {
-    if (palette().color(QPalette::WindowText) == SymbolDrawing::white(0.55))
+    if (palette().color(QPalette::WindowText) == secondaryTextColor())
         return;
     QPalette colors = palette();
-    colors.setColor(QPalette::WindowText, SymbolDrawing::white(0.55));
+    colors.setColor(QPalette::WindowText, secondaryTextColor());
     setPalette(colors);
 }
 

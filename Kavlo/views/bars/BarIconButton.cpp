@@ -1,5 +1,6 @@
 #include "views/bars/BarIconButton.h"
 
+#include "navigation/ui/SymbolDrawing.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
 #include "views/common/Symbol.h"
@@ -15,11 +16,16 @@
 namespace {
 
 constexpr int kHeight = 24;
-constexpr int kSymbolPx = 13;
+constexpr double kSymbolPoints = 13;
 constexpr double kKeyPoints = 10;
 constexpr double kGap = 5;
 constexpr double kMinContent = 18;
 constexpr double kRadius = 6;
+
+int symbolPixels()
+{
+    return SymbolDrawing::pixels(kSymbolPoints);
+}
 
 } // namespace
 
@@ -58,7 +64,7 @@ QFont BarIconButton::keyFont() const
 
 double BarIconButton::contentWidth() const
 {
-    double width = kSymbolPx;
+    double width = symbolPixels();
     if (m_key)
         width += kGap + QFontMetricsF(keyFont()).horizontalAdvance(*m_key);
     return std::max(width, kMinContent);
@@ -105,12 +111,13 @@ void BarIconButton::paintEvent(QPaintEvent *)
 
     const QColor ink = foregroundColor();
     double x = (area.width() - contentWidth()) / 2;
+    const int symbolPx = symbolPixels();
     double used
-        = kSymbolPx + (m_key ? kGap + QFontMetricsF(keyFont()).horizontalAdvance(*m_key) : 0);
+        = symbolPx + (m_key ? kGap + QFontMetricsF(keyFont()).horizontalAdvance(*m_key) : 0);
     x += (contentWidth() - used) / 2;
-    const QRectF symbol(x, (area.height() - kSymbolPx) / 2, kSymbolPx, kSymbolPx);
+    const QRectF symbol(x, (area.height() - symbolPx) / 2, symbolPx, symbolPx);
     painter.drawPixmap(
-        symbol.topLeft(), Symbol::pixmap(m_icon, ink, kSymbolPx, devicePixelRatioF()));
+        symbol.topLeft(), Symbol::pixmap(m_icon, ink, symbolPx, devicePixelRatioF()));
     if (m_key) {
         QColor keyInk = ink;
         keyInk.setAlphaF(ink.alphaF() * 0.75f);

@@ -4,6 +4,7 @@
 #include "model/AppState.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "views/common/Symbol.h"
 
 #include <QAbstractButton>
@@ -20,6 +21,8 @@ namespace {
 
 // How long a star takes to light up or go out.
 constexpr int kLightMs = 100;
+// The stars' size, in points.
+constexpr double kStarPoints = 12.5;
 
 class StarButton final : public QAbstractButton
 {
@@ -91,7 +94,7 @@ protected:
             : StarFilter::starGold();
         QPainter painter(this);
         painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.setFont(Symbol::font(14));
+        painter.setFont(Symbol::font(SymbolDrawing::pixels(kStarPoints)));
         // While it changes, the outline fades out under the filled star fading in.
         if (m_level < 1) {
             painter.setOpacity(1 - m_level);

@@ -4,6 +4,8 @@
 #include "model/OpProgress.h"
 #include "navigation/FolderCountText.h"
 #include "navigation/FolderPath.h"
+#include "navigation/ui/FolderColors.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "search/SearchState.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
@@ -21,6 +23,8 @@
 #include <cmath>
 #include <vector>
 
+using SymbolDrawing::white;
+
 namespace {
 
 constexpr double kPadding = 4;
@@ -31,16 +35,6 @@ constexpr double kNameFont = 12;
 constexpr double kCountFont = 10.5;
 constexpr double kCornerRadius = 8;
 constexpr double kImageRadius = 6;
-
-QColor white(double opacity)
-{
-    return QColor::fromRgbF(1, 1, 1, float(opacity));
-}
-
-QColor lightAccent()
-{
-    return QColor::fromRgbF(0.5f, 0.86f, 0.87f);
-}
 
 double textHeight(double points, int weight)
 {
@@ -76,7 +70,7 @@ FolderCell::Frame FolderCell::frame(const Look &look)
     const Frame rest { box, Qt::transparent, 1.5 };
     const Frame hover { box, withOpacity(accentColor(), 0.6), 1.5 };
     const Frame selected { withOpacity(accentColor(), 0.22), Qt::white, 3 };
-    const Frame drop { withOpacity(accentColor(), 0.42), lightAccent(), 3 };
+    const Frame drop { withOpacity(accentColor(), 0.42), accentLightColor(), 3 };
     // Selected, the pointer changes nothing; a drop wins over either.
     const Frame under = look.selected ? selected : between(rest, hover, look.hover);
     return between(under, drop, look.dropOn);
@@ -153,7 +147,7 @@ void FolderCell::paint(QPainter &painter, QPointF origin, const Geometry &g, con
     if (g.showsCount) {
         const QFont countFont = ThumbCell::font(QApplication::font(), kCountFont, QFont::Normal);
         painter.setFont(countFont);
-        painter.setPen(white(0.55));
+        painter.setPen(secondaryTextColor());
         painter.drawText(g.count, Qt::AlignLeft | Qt::AlignVCenter,
             QFontMetricsF(countFont).elidedText(countText, Qt::ElideRight, g.count.width()));
     }

@@ -20,6 +20,7 @@
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/Workspace.h"
 #include "search/SearchState.h"
+#include "views/common/ControlColors.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/PlainText.h"
 #include "views/common/SmallControl.h"
@@ -116,7 +117,7 @@ FolderGridView::FolderGridView(AppState &state, QWidget *parent)
     m_note = new ElidedLabel(m_header, ElidedText::quotedName);
     m_note->setFont(SymbolDrawing::uiFont(12));
     QPalette secondary = m_note->palette();
-    secondary.setColor(QPalette::WindowText, SymbolDrawing::white(0.55));
+    secondary.setColor(QPalette::WindowText, secondaryTextColor());
     m_note->setPalette(secondary);
     auto *button = new QPushButton(QStringLiteral("Mostrar elementos de subcarpetas"), m_header);
     button->setIcon(Symbol::icon(

@@ -3,6 +3,7 @@
 #include "model/CoreState.h"
 #include "model/Photo.h"
 #include "model/ThumbPreset.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
 #include "settings/ui/FormRows.h"
 #include "settings/ui/Hint.h"
@@ -130,7 +131,7 @@ protected:
         painter.setBrush(m_active ? accentColor() : withOpacity(accentColor(), 0.15));
         painter.drawRoundedRect(tile, 7, 7);
         painter.setPen(m_active ? QColor(Qt::white) : accentColor());
-        painter.setFont(Symbol::font(15));
+        painter.setFont(Symbol::font(SymbolDrawing::pixels(15)));
         painter.drawText(tile, Qt::AlignCenter, Symbol::glyph(m_preset.icon));
 
         const double x = textLeft;

@@ -5,9 +5,11 @@
 #include "imaging/MemoryImageCache.h"
 #include "model/CoreState.h"
 #include "model/Photo.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/colors/SystemColors.h"
 #include "platform/prefs/Preferences.h"
 #include "views/common/ControlColors.h"
+#include "views/common/Divider.h"
 #include "views/common/EqualDigits.h"
 #include "views/common/LabelLook.h"
 #include "views/common/Symbol.h"
@@ -16,7 +18,6 @@
 #include "views/grid/ThumbCell.h"
 #include "views/grid/ThumbSettings.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -47,14 +48,6 @@ void drawFilled(QPainter &painter, const QRectF &area, const QImage &image)
     painter.drawImage(
         QRectF(area.center() - QPointF(filled.width(), filled.height()) / 2, filled), image);
     painter.restore();
-}
-
-QFont pixelFont(const QFont &base, double size, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = base;
-    font.setPixelSize(std::max(1, int(std::lround(size))));
-    font.setWeight(weight);
-    return font;
 }
 
 // The sample thumbnail. With a photo it is the grid's own cell for that photo, neither current
@@ -159,10 +152,10 @@ private:
         gradient.setColorAt(1, QColor::fromRgbF(0.2f, 0.25f, 0.4f));
         painter.fillRect(image, gradient);
         painter.setPen(QColor::fromRgbF(1, 1, 1, 0.6f));
-        painter.setFont(Symbol::font(28));
+        painter.setFont(Symbol::font(SymbolDrawing::pixels(28)));
         painter.drawText(image, Qt::AlignCenter, Symbol::glyph(QStringLiteral("photo")));
         y = image.bottom() + 3;
-        const QFont lineFont = pixelFont(font(), m_values.infoFont);
+        const QFont lineFont = ThumbCell::font(font(), m_values.infoFont, QFont::Normal);
         const QFontMetricsF metrics(lineFont);
         painter.setFont(lineFont);
         for (qsizetype i = 0; i < m_lines.size(); ++i) {
@@ -178,7 +171,7 @@ private:
         y += 6;
         if (m_values.showsName()) {
             y += 3;
-            const QFont nameFont = pixelFont(font(), 10);
+            const QFont nameFont = ThumbCell::font(font(), 10, QFont::Normal);
             const QFontMetricsF nameMetrics(nameFont);
             painter.setFont(nameFont);
             const QString stars(4, QChar(0x2605));
@@ -195,10 +188,10 @@ private:
     double mockHeight() const
     {
         const double w = m_size - 8;
-        const QFontMetricsF metrics(pixelFont(font(), m_values.infoFont));
+        const QFontMetricsF metrics(ThumbCell::font(font(), m_values.infoFont, QFont::Normal));
         double height = 8 + w / 1.5 + 3 + m_lines.size() * (metrics.height() + 3) + 1 + 6;
         if (m_values.showsName())
-            height += 3 + QFontMetricsF(pixelFont(font(), 10)).height();
+            height += 3 + QFontMetricsF(ThumbCell::font(font(), 10, QFont::Normal)).height();
         return height + 8;
     }
 
@@ -411,12 +404,8 @@ ThumbSettingsPreview::ThumbSettingsPreview(CoreState &state, QWidget *parent)
     m_caption = captionLabel(QString(), this);
     layout->addWidget(m_caption);
 
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 40);"));
     layout->addSpacing(4);
-    layout->addWidget(divider);
+    layout->addWidget(faintDivider(this));
     layout->addSpacing(4);
 
     auto *row = new QHBoxLayout;

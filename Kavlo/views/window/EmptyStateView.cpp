@@ -5,9 +5,11 @@
 #include "model/GroupedNumber.h"
 #include "model/PhotoFilter.h"
 #include "navigation/ui/FolderContextMenu.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/colors/SystemColors.h"
 #include "platform/prefs/Preferences.h"
 #include "views/common/BusySpinner.h"
+#include "views/common/ControlColors.h"
 #include "views/common/EqualDigits.h"
 #include "views/common/Symbol.h"
 #include "views/folders/FolderGridView.h"
@@ -23,13 +25,6 @@
 namespace {
 
 const QString kGridOtherFiles = QStringLiteral("gridOtherFiles");
-
-QColor secondaryColor(const QWidget &widget)
-{
-    QColor color = widget.palette().color(QPalette::WindowText);
-    color.setAlphaF(0.55f);
-    return color;
-}
 
 // A text that goes on over more lines, each centred, where the centre is too narrow for it.
 QLabel *plainLabel(QWidget *parent, const QString &text = {})
@@ -54,15 +49,17 @@ QLabel *secondaryLabel(QWidget *parent, const QString &text = {})
 {
     QLabel *label = plainLabel(parent, text);
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, secondaryColor(*parent));
+    palette.setColor(QPalette::WindowText, secondaryTextColor());
     label->setPalette(palette);
     return label;
 }
 
-QLabel *symbolLabel(QWidget *parent, const QString &name, const QColor &color, int px)
+// A state's symbol, `points` tall.
+QLabel *symbolLabel(QWidget *parent, const QString &name, const QColor &color, double points)
 {
     auto *label = new QLabel(parent);
-    label->setPixmap(Symbol::pixmap(name, color, px, parent->devicePixelRatioF()));
+    label->setPixmap(
+        Symbol::pixmap(name, color, SymbolDrawing::pixels(points), parent->devicePixelRatioF()));
     label->setAlignment(Qt::AlignHCenter);
     return label;
 }
@@ -171,7 +168,7 @@ QWidget *EmptyStateView::makeNoResults()
 {
     auto *page = new QWidget(this);
     QVBoxLayout *layout = centredColumn(page, 14);
-    layout->addWidget(symbolLabel(page, QStringLiteral("magnifyingglass"), secondaryColor(*this), 52));
+    layout->addWidget(symbolLabel(page, QStringLiteral("magnifyingglass"), secondaryTextColor(), 52));
     m_noResultsTitle = titleLabel(page);
     layout->addWidget(m_noResultsTitle);
     m_noResultsPlace = secondaryLabel(page);
@@ -199,7 +196,7 @@ QWidget *EmptyStateView::makeOpenFolder()
 {
     auto *page = new QWidget(this);
     QVBoxLayout *layout = centredColumn(page, 14);
-    layout->addWidget(symbolLabel(page, QStringLiteral("photo.stack"), secondaryColor(*this), 52));
+    layout->addWidget(symbolLabel(page, QStringLiteral("photo.stack"), secondaryTextColor(), 52));
     m_openFolderTitle = titleLabel(page);
     layout->addWidget(m_openFolderTitle);
     layout->addWidget(secondaryLabel(

@@ -1,6 +1,7 @@
 #include "views/window/PanelResizer.h"
 
 #include "platform/prefs/Preferences.h"
+#include "views/common/Accent.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -42,7 +43,7 @@ double PanelResizer::draggedWidth(double startWidth, double dx, Range range, boo
 void PanelResizer::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor::fromRgbF(0.1f, 0.1f, 0.1f));
+    painter.fillRect(rect(), windowFillColor());
     QColor hairline(Qt::black);
     hairline.setAlphaF(0.55f);
     painter.fillRect(QRect(kHandleWidth / 2, 0, 1, height()), hairline);
