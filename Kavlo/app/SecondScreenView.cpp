@@ -7,7 +7,9 @@
 #include "model/Appearance.h"
 #include "model/CoreState.h"
 #include "model/Photo.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/colors/SystemColors.h"
+#include "views/common/ControlColors.h"
 #include "views/common/EqualDigits.h"
 #include "views/preview/VideoPreview.h"
 
@@ -29,8 +31,6 @@ constexpr int kBarPaddingX = 14;
 constexpr int kBarPaddingY = 6;
 constexpr int kBarBottom = 16;
 constexpr int kDot = 12;
-
-const QColor kSecondary(255, 255, 255, 140);
 
 bool isVideo(const Photo &photo)
 {
@@ -117,7 +117,7 @@ protected:
             painter.drawEllipse(QRectF(x, (bar.height() - kDot) / 2.0, kDot, kDot));
             x += widths.at(index++) + kBarSpacing;
         }
-        painter.setPen(QColor(255, 255, 255, 217));
+        painter.setPen(SymbolDrawing::white(0.85));
         painter.setFont(nameFont());
         painter.drawText(textRect(widths.at(index)), Qt::AlignVCenter | Qt::AlignLeft, m_name);
         x += widths.at(index++) + kBarSpacing;
@@ -127,7 +127,7 @@ protected:
             painter.drawText(textRect(widths.at(index)), Qt::AlignVCenter | Qt::AlignLeft, m_stars);
             x += widths.at(index++) + kBarSpacing;
         }
-        painter.setPen(kSecondary);
+        painter.setPen(secondaryTextColor());
         painter.setFont(digitsFont());
         painter.drawText(textRect(widths.at(index)), Qt::AlignVCenter | Qt::AlignLeft, m_position);
     }
@@ -284,7 +284,8 @@ void SecondScreenView::load()
                 setImage(image);
                 return;
             }
-            // A failed decode shows the photo's own cached picture, else nothing.
+            // A failed decode shows the photo's own cached picture, else nothing: the picture of
+            // the photo shown before would stand under this photo's name.
             setImage(image.isNull() ? placeholder : image);
         });
     if (photo->offline()) {
@@ -355,7 +356,7 @@ void SecondScreenView::paintEvent(QPaintEvent *)
         font.setPointSizeF(28);
         font.setWeight(QFont::Light);
         painter.setFont(font);
-        painter.setPen(kSecondary);
+        painter.setPen(secondaryTextColor());
         painter.drawText(rect(), Qt::AlignHCenter | Qt::AlignBottom, QStringLiteral("Kavlo"));
         return;
     }

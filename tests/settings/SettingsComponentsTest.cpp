@@ -1,6 +1,8 @@
 // The parts option panes are made of: the header's symbol, the section, the hint, and the
 // pane button's states.
 
+#include "SymbolInk.h"
+
 #include "navigation/ui/SymbolDrawing.h"
 #include "settings/Palette.h"
 #include "settings/ui/Hint.h"
@@ -21,32 +23,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The height of the opaque ink within `area` of `image`: a glyph drawn in a solid colour over
-// the faint fills behind it.
-int inkHeight(const QImage &image, const QRect &area)
-{
-    int top = -1;
-    int bottom = -1;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (qAlpha(image.pixel(x, y)) >= 200) {
-                if (top < 0)
-                    top = y;
-                bottom = y;
-                break;
-            }
-        }
-    }
-    return top < 0 ? 0 : bottom - top + 1;
-}
-
-// The ink height of `symbol` drawn alone at `px`.
-int symbolInkHeight(const QString &symbol, int px)
-{
-    const QImage image = Symbol::pixmap(symbol, Palette::accent(), px).toImage();
-    return inkHeight(image, image.rect());
-}
 
 // `widget` and its children painted over a transparent image, without window backgrounds.
 QImage painted(QWidget &widget)

@@ -1,10 +1,15 @@
 // The up-to-date sheet and the main window's hosting of it.
 
+#include "SymbolInk.h"
+
+#include "navigation/ui/SymbolDrawing.h"
 #include "settings/Updates.h"
 #include "settings/ui/UpToDateSheet.h"
+#include "views/common/Symbol.h"
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -74,6 +79,28 @@ TEST(UpdatesSheet, TheMessagesLinesAreSpacedApart)
     const double added = message->heightForWidth(width) - plain.heightForWidth(width);
     EXPECT_NEAR(added, UpToDateSheet::kMessageLineSpacing * (lines - 1), 1.0);
     EXPECT_GE(message->height(), message->heightForWidth(width));
+}
+
+// The seal is 28 points tall, drawn at the screen's size for them, on its 64 by 64 circle.
+TEST(UpdatesSheet, TheSealIsDrawnAtItsPointSize)
+{
+    if (QFontInfo(Symbol::font(24)).family() != QLatin1String("Material Icons"))
+        GTEST_SKIP() << "the icon font is not installed";
+    ASSERT_NE(SymbolDrawing::pixels(28), 28) << "the screen draws a point as a pixel";
+
+    UpdatesUI ui;
+    UpToDateSheet sheet(ui);
+    const auto *icon = sheet.findChild<QLabel *>(QStringLiteral("upToDateIcon"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->size(), QSize(64, 64));
+    QPixmap badge = icon->pixmap();
+    badge.setDevicePixelRatio(1);
+    const QImage image = badge.toImage();
+    ASSERT_EQ(image.size(), QSize(64, 64));
+    const QString seal = QStringLiteral("checkmark.seal.fill");
+    const int ink = inkHeight(image, image.rect());
+    EXPECT_EQ(ink, symbolInkHeight(seal, SymbolDrawing::pixels(28)));
+    EXPECT_GT(ink, symbolInkHeight(seal, 28));
 }
 
 TEST(UpdatesSheet, PerfectoAndReturnCloseTheSheet)

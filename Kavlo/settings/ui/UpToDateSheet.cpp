@@ -1,5 +1,6 @@
 #include "settings/ui/UpToDateSheet.h"
 
+#include "navigation/ui/SymbolDrawing.h"
 #include "settings/Palette.h"
 #include "settings/Updates.h"
 #include "views/common/ControlColors.h"
@@ -21,7 +22,8 @@
 namespace {
 
 constexpr int kBadgeSize = 64;
-constexpr int kSymbolSize = 28;
+// The seal is 28 points tall, drawn at the screen's size for them as the texts are.
+constexpr double kSymbolPoints = 28;
 constexpr double kWashOpacity = 0.13;
 
 // The seal on its tinted circle.
@@ -35,9 +37,10 @@ QPixmap badge(qreal devicePixelRatio)
     painter.setPen(Qt::NoPen);
     painter.setBrush(withOpacity(Palette::accent(), kWashOpacity));
     painter.drawEllipse(QRectF(0, 0, kBadgeSize, kBadgeSize));
+    const int symbolSize = SymbolDrawing::pixels(kSymbolPoints);
     const QPixmap symbol = Symbol::pixmap(
-        QStringLiteral("checkmark.seal.fill"), Palette::accent(), kSymbolSize, devicePixelRatio);
-    const int offset = (kBadgeSize - kSymbolSize) / 2;
+        QStringLiteral("checkmark.seal.fill"), Palette::accent(), symbolSize, devicePixelRatio);
+    const int offset = (kBadgeSize - symbolSize) / 2;
     painter.drawPixmap(QPoint(offset, offset), symbol);
     return pixmap;
 }
