@@ -773,8 +773,10 @@ TEST_F(IngestSheetWidget, ADisksErrorLinesSitInADarkRoundedBox)
     EXPECT_NE(lines->lineWrapMode(), QPlainTextEdit::NoWrap);
     EXPECT_EQ(lines->toPlainText().split(QLatin1Char('\n')).size(),
         m_sheet->model().runner().dests().constFirst().errors.size());
-    EXPECT_LE(box->height(), 130);
+    // The lines scroll in an area 130 high at most, which the box pads by 8 on every side.
+    EXPECT_EQ(lines->height(), 130);
     EXPECT_EQ(box->layout()->contentsMargins(), QMargins(8, 8, 8, 8));
+    EXPECT_EQ(box->height(), lines->height() + 2 * 8);
 
     QWidget *card = box->parentWidget();
     const QImage picture

@@ -1139,15 +1139,16 @@ void IngestSheet::rebuildResult()
         }
         content->addLayout(counts);
         if (!dest.errors.isEmpty()) {
-            // Every line, selectable, scrolling within a dark rounded box at most 130 high.
+            // Every line, selectable, scrolling in an area at most 130 high, padded 8 within a
+            // dark rounded box.
             auto *box = new QFrame(card);
             box->setObjectName(QStringLiteral("destErrors"));
             box->setStyleSheet(QStringLiteral(
                 "#destErrors { background: rgba(0,0,0,64); border: none; border-radius: 6px; }"));
-            box->setMaximumHeight(130);
             auto *boxLayout = new QVBoxLayout(box);
             boxLayout->setContentsMargins(8, 8, 8, 8);
             auto *errors = new QPlainTextEdit(box);
+            errors->setMaximumHeight(130);
             errors->setReadOnly(true);
             errors->setFrameShape(QFrame::NoFrame);
             // The lines wrap: the box scrolls up and down only.
