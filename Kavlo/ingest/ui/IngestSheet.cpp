@@ -20,6 +20,7 @@
 #include "views/common/BusySpinner.h"
 #include "views/common/ControlColors.h"
 #include "views/common/DialogButtons.h"
+#include "views/common/Divider.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/EqualDigits.h"
 #include "views/common/FocusScreen.h"
@@ -61,14 +62,12 @@ QLabel *symbolLabel(const QString &symbol, const QColor &color, int px, QWidget 
     return label;
 }
 
+// The windows' divider, across or, between the columns, upright.
 QFrame *divider(QWidget *parent, Qt::Orientation orientation = Qt::Horizontal)
 {
-    auto *line = new QFrame(parent);
-    line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
-    line->setFrameShadow(QFrame::Plain);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, QColor(255, 255, 255, 30));
-    line->setPalette(palette);
+    QFrame *line = faintDivider(parent);
+    if (orientation == Qt::Vertical)
+        line->setFrameShape(QFrame::VLine);
     return line;
 }
 
