@@ -6,6 +6,7 @@
 #include "tether/FTPServer.h"
 
 #include <QTcpSocket>
+#include <QTextBoundaryFinder>
 #include <QTimer>
 
 namespace {
@@ -29,14 +30,21 @@ bool isOneOf(const QString &verb, std::initializer_list<const char *> words)
     return false;
 }
 
-// The first `count` characters, never cutting a surrogate pair.
+// The first `count` characters as the user sees them: an emoji or a letter with its accent
+// marks counts once and is kept whole.
 QString leftCharacters(const QString &text, qsizetype count)
 {
     if (text.size() <= count)
         return text;
-    if (text.at(count - 1).isHighSurrogate())
-        --count;
-    return text.left(count);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (qsizetype taken = 0; taken < count; ++taken) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            break;
+        end = next;
+    }
+    return text.left(end);
 }
 
 // Replies that pile up unread end the session: a client that never reads cannot grow it.

@@ -19,6 +19,7 @@
 #include "support/QStringPrinter.h"
 #include "support/TempDir.h"
 #include "views/common/ControlColors.h"
+#include "views/common/Divider.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/EqualDigits.h"
 #include "views/common/Symbol.h"
@@ -248,6 +249,45 @@ TEST_F(IngestSheetWidget, ASectionsSymbolIsAsTallAsItsTitle)
     EXPECT_EQ(titles,
         QStringList({ QStringLiteral("Destino"), QStringLiteral("Carpetas"),
             QStringLiteral("Nombres de archivo"), QStringLiteral("Opciones") }));
+}
+
+// The sheet's dividers, across and between the columns, are the windows' own faint line.
+TEST_F(IngestSheetWidget, TheDividersAreTheWindowsFaintLine)
+{
+    // The most opaque pixel of a line drawn on its own, over nothing.
+    const auto lineColour = [](QWidget &line) {
+        QImage picture(line.size(), QImage::Format_ARGB32);
+        picture.fill(Qt::transparent);
+        line.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        QColor strongest(0, 0, 0, 0);
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor colour = picture.pixelColor(x, y);
+                if (colour.alpha() > strongest.alpha())
+                    strongest = colour;
+            }
+        }
+        return strongest;
+    };
+    QWidget holder;
+    QFrame *faint = faintDivider(&holder);
+    faint->resize(40, 3);
+    const QColor expected = lineColour(*faint);
+    ASSERT_GT(expected.alpha(), 0);
+
+    int across = 0;
+    int upright = 0;
+    for (QFrame *line : m_sheet->findChildren<QFrame *>()) {
+        if (line->frameShape() != QFrame::HLine && line->frameShape() != QFrame::VLine)
+            continue;
+        (line->frameShape() == QFrame::HLine ? across : upright) += 1;
+        SCOPED_TRACE(line->parentWidget()->objectName().toStdString());
+        EXPECT_EQ(lineColour(*line).name(QColor::HexArgb), expected.name(QColor::HexArgb));
+    }
+    // Under the header, over the bottom bar, in the source column and in the options card; and
+    // the one between the columns.
+    EXPECT_EQ(across, 4);
+    EXPECT_EQ(upright, 1);
 }
 
 // The destination's path, when too long for its line, loses its start: its end, the folder the
@@ -773,8 +813,10 @@ TEST_F(IngestSheetWidget, ADisksErrorLinesSitInADarkRoundedBox)
     EXPECT_NE(lines->lineWrapMode(), QPlainTextEdit::NoWrap);
     EXPECT_EQ(lines->toPlainText().split(QLatin1Char('\n')).size(),
         m_sheet->model().runner().dests().constFirst().errors.size());
-    EXPECT_LE(box->height(), 130);
+    // The lines scroll in an area 130 high at most, which the box pads by 8 on every side.
+    EXPECT_EQ(lines->height(), 130);
     EXPECT_EQ(box->layout()->contentsMargins(), QMargins(8, 8, 8, 8));
+    EXPECT_EQ(box->height(), lines->height() + 2 * 8);
 
     QWidget *card = box->parentWidget();
     const QImage picture

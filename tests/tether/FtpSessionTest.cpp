@@ -472,6 +472,34 @@ QByteArray upload(Client &client, const QByteArray &name, const QByteArray &byte
     return client.line();
 }
 
+// CWD keeps the first 512 characters of the folder it names, and MKD answers with as many; a
+// character is what the user sees as one, so an emoji or a letter with its accent counts once.
+TEST_F(FtpServerTest, FoldersKeepTheirFirst512Characters)
+{
+    startServer(quick());
+    Client client(m_port);
+    ASSERT_TRUE(client.login());
+    const struct
+    {
+        const char *name;
+        QString character;
+    } cases[] = {
+        { "letters", QStringLiteral("a") },
+        { "emoji", QString::fromUtf8("\xF0\x9F\x93\xB7") },
+        { "accented letters", QString::fromUtf8("e\xCC\x81") },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString asked = QLatin1Char('/') + c.character.repeated(600);
+        const QString kept = QLatin1Char('/') + c.character.repeated(511);
+        const QByteArray quoted = '"' + kept.toUtf8() + '"';
+        EXPECT_EQ(client.command("MKD " + asked.toUtf8()), QByteArray("257 " + quoted + " creada"));
+        EXPECT_EQ(client.command("CWD " + asked.toUtf8()), "250 Vale");
+        EXPECT_EQ(client.command("PWD"), QByteArray("257 " + quoted + " es la carpeta actual"));
+        EXPECT_EQ(client.command("CWD /"), "250 Vale");
+    }
+}
+
 TEST_F(FtpServerTest, RenamesFindWhatTheSessionStored)
 {
     startServer(quick());

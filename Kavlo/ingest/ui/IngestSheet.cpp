@@ -20,6 +20,7 @@
 #include "views/common/BusySpinner.h"
 #include "views/common/ControlColors.h"
 #include "views/common/DialogButtons.h"
+#include "views/common/Divider.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/EqualDigits.h"
 #include "views/common/FocusScreen.h"
@@ -61,14 +62,12 @@ QLabel *symbolLabel(const QString &symbol, const QColor &color, int px, QWidget 
     return label;
 }
 
+// The windows' divider, across or, between the columns, upright.
 QFrame *divider(QWidget *parent, Qt::Orientation orientation = Qt::Horizontal)
 {
-    auto *line = new QFrame(parent);
-    line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
-    line->setFrameShadow(QFrame::Plain);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, QColor(255, 255, 255, 30));
-    line->setPalette(palette);
+    QFrame *line = faintDivider(parent);
+    if (orientation == Qt::Vertical)
+        line->setFrameShape(QFrame::VLine);
     return line;
 }
 
@@ -1139,15 +1138,16 @@ void IngestSheet::rebuildResult()
         }
         content->addLayout(counts);
         if (!dest.errors.isEmpty()) {
-            // Every line, selectable, scrolling within a dark rounded box at most 130 high.
+            // Every line, selectable, scrolling in an area at most 130 high, padded 8 within a
+            // dark rounded box.
             auto *box = new QFrame(card);
             box->setObjectName(QStringLiteral("destErrors"));
             box->setStyleSheet(QStringLiteral(
                 "#destErrors { background: rgba(0,0,0,64); border: none; border-radius: 6px; }"));
-            box->setMaximumHeight(130);
             auto *boxLayout = new QVBoxLayout(box);
             boxLayout->setContentsMargins(8, 8, 8, 8);
             auto *errors = new QPlainTextEdit(box);
+            errors->setMaximumHeight(130);
             errors->setReadOnly(true);
             errors->setFrameShape(QFrame::NoFrame);
             // The lines wrap: the box scrolls up and down only.
