@@ -11,6 +11,8 @@
 #include "zoom/ui/CropCanvas.h"
 #include "zoom/ui/CropSheet.h"
 #include "views/common/EqualDigits.h"
+#include "views/common/LabelLook.h"
+#include "navigation/ui/SymbolDrawing.h"
 
 #include "support/TempDir.h"
 
@@ -139,6 +141,24 @@ TEST(CropSheet, TheAngleIsInTheUIFontWithDigitsOfOneWidth)
     EXPECT_EQ(angle->width(), 56);
     for (const char *widest : { "+45,0°", "-45,0°" })
         EXPECT_LE(QFontMetrics(font).horizontalAdvance(QString::fromUtf8(widest)), 56) << widest;
+}
+
+// The header's symbol is 20 points tall, the note beside the help button in the caption font,
+// both as the rest of the windows draw them.
+TEST(CropSheet, TheHeaderSymbolIsTwentyPointsAndTheNoteACaption)
+{
+    Session session;
+    Sheet shown(session.state);
+    auto *symbol = shown.sheet->findChild<QLabel *>(QStringLiteral("cropSymbol"));
+    ASSERT_TRUE(symbol);
+    EXPECT_EQ(symbol->pixmap().deviceIndependentSize().toSize(),
+        QSize(SymbolDrawing::pixels(20), SymbolDrawing::pixels(20)));
+    auto *note = shown.sheet->findChild<QLabel *>(QStringLiteral("cropNote"));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->text(),
+        QStringLiteral("No se toca el original: se aplica al exportar y al enviar por FTP"));
+    EXPECT_EQ(QFontInfo(note->font()).family(), QFontInfo(QApplication::font()).family());
+    EXPECT_DOUBLE_EQ(note->font().pointSizeF(), captionFont(QApplication::font()).pointSizeF());
 }
 
 TEST(CropSheet, TheOrientationControlFollowsThePresetAndTurnsItsFrame)

@@ -5,11 +5,15 @@
 #include "imaging/MemoryImageCache.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "settings/Palette.h"
 #include "settings/ui/HelpButton.h"
+#include "views/common/ControlColors.h"
 #include "views/common/DialogButtons.h"
+#include "views/common/Divider.h"
 #include "views/common/EqualDigits.h"
 #include "views/common/FocusScreen.h"
+#include "views/common/LabelLook.h"
 #include "views/common/SegmentedPicker.h"
 #include "views/common/Symbol.h"
 #include "zoom/ui/CropCanvas.h"
@@ -31,33 +35,11 @@
 
 namespace {
 
-QFrame *divider(QWidget *parent, QFrame::Shape shape)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(shape);
-    line->setFrameShadow(QFrame::Plain);
-    line->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 26);"));
-    return line;
-}
-
 QLabel *symbolLabel(const QString &name, const QColor &color, int px, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setPixmap(Symbol::pixmap(name, color, px, parent->devicePixelRatioF()));
     return label;
-}
-
-QColor secondaryColor()
-{
-    return QColor::fromRgbF(1, 1, 1, 0.55f);
-}
-
-void setTextColor(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
 }
 
 } // namespace
@@ -78,10 +60,10 @@ CropSheet::CropSheet(AppState &state, QDialog &dialog)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(makeHeader());
-    layout->addWidget(divider(this, QFrame::HLine));
+    layout->addWidget(faintDivider(this));
     m_canvas = new CropCanvas(m_editor, this);
     layout->addWidget(m_canvas, 1);
-    layout->addWidget(divider(this, QFrame::HLine));
+    layout->addWidget(faintDivider(this));
     layout->addWidget(makeControls());
     load();
 }
@@ -94,7 +76,10 @@ QWidget *CropSheet::makeHeader()
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(20, 12, 20, 12);
     row->setSpacing(12);
-    row->addWidget(symbolLabel(QStringLiteral("crop.rotate"), Palette::accent(), 20, header));
+    QLabel *symbol = symbolLabel(
+        QStringLiteral("crop.rotate"), Palette::accent(), SymbolDrawing::pixels(20), header);
+    symbol->setObjectName(QStringLiteral("cropSymbol"));
+    row->addWidget(symbol);
     auto *title = new QLabel(QStringLiteral("Recortar y enderezar"), header);
     QFont titleFont = title->font();
     titleFont.setPointSizeF(18);
@@ -105,16 +90,15 @@ QWidget *CropSheet::makeHeader()
         auto *name = new QLabel(m_photo->name(), header);
         name->setObjectName(QStringLiteral("cropPhotoName"));
         name->setTextFormat(Qt::PlainText);
-        setTextColor(name, secondaryColor());
+        setTextColor(name, secondaryTextColor());
         row->addWidget(name);
     }
     row->addStretch(1);
     auto *note = new QLabel(
         QStringLiteral("No se toca el original: se aplica al exportar y al enviar por FTP"), header);
-    QFont noteFont = note->font();
-    noteFont.setPointSizeF(std::max(1.0, noteFont.pointSizeF() - 2));
-    note->setFont(noteFont);
-    setTextColor(note, secondaryColor());
+    note->setObjectName(QStringLiteral("cropNote"));
+    note->setFont(captionFont(note->font()));
+    setTextColor(note, secondaryTextColor());
     row->addWidget(note);
     row->addWidget(new HelpButton(QStringLiteral("recortar"),
                                   QStringLiteral("Ayuda de esta ventana"), header));
@@ -151,7 +135,8 @@ QWidget *CropSheet::makeControls()
     m_orientation->setValue(m_editor.vertical ? 1 : 0);
     row->addWidget(m_orientation);
 
-    QFrame *separator = divider(bar, QFrame::VLine);
+    QFrame *separator = faintDivider(bar);
+    separator->setFrameShape(QFrame::VLine);
     separator->setFixedHeight(22);
     row->addWidget(separator);
     row->addWidget(symbolLabel(QStringLiteral("level"), Palette::accentMuted(), 16, bar));
