@@ -7,6 +7,7 @@
 #include "views/common/Accent.h"
 #include "views/common/BusySpinner.h"
 #include "views/common/ControlColors.h"
+#include "views/common/Divider.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/SegmentedPicker.h"
 #include "views/common/Symbol.h"
@@ -219,12 +220,8 @@ void GeoHeader::rebuildSuggestions()
     }
     const QList<PlaceSuggestion> results = m_sheet.completer->results();
     for (qsizetype i = 0; i < results.size(); ++i) {
-        if (i > 0) {
-            auto *line = new QFrame(m_list);
-            line->setFrameShape(QFrame::HLine);
-            line->setStyleSheet(QStringLiteral("color: rgba(255,255,255,30)"));
-            m_rows->addWidget(line);
-        }
+        if (i > 0)
+            m_rows->addWidget(faintDivider(m_list));
         QPushButton *row = suggestionRow(results[i], i == 0, m_list);
         const PlaceSuggestion suggestion = results[i];
         connect(row, &QPushButton::clicked, &m_sheet, [this, suggestion] { m_sheet.chooseSuggestion(suggestion); });
