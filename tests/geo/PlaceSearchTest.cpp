@@ -4,6 +4,7 @@
 #include "PlaceSearchSupport.h"
 #include "geo/PlaceCompleter.h"
 #include "geo/ui/GeoHeader.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "views/common/BusySpinner.h"
 #include "views/common/Divider.h"
 #include "views/common/ElidedLabel.h"
@@ -255,6 +256,16 @@ TEST_F(PlaceSearch, ClearingKeepsThePointAndAnswersAfterClosingAreDropped)
     m_search->answer(0, placesNamed(QStringLiteral("Lejos"), 1));
     EXPECT_EQ(sheet().picked, (GeoCoordinate{43, -8}));
     EXPECT_FALSE(sheet().notice.has_value());
+}
+
+// The header's map symbol stands at 22 points beside the 17-point title: on the screen that is
+// more pixels than points.
+TEST_F(PlaceSearch, TheHeaderSymbolStandsAtItsPointSize)
+{
+    const auto *mark = m_view->header()->findChild<QLabel *>(QStringLiteral("headerSymbol"));
+    ASSERT_NE(mark, nullptr);
+    const int side = SymbolDrawing::pixels(22);
+    EXPECT_EQ(mark->pixmap().deviceIndependentSize().toSize(), QSize(side, side));
 }
 
 TEST_F(PlaceSearch, TheCountLine)

@@ -2,6 +2,7 @@
 
 #include "geo/GeoSheet.h"
 #include "model/CoreState.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/workspace/Workspace.h"
 #include "settings/ui/HelpButton.h"
 #include "views/common/Accent.h"
@@ -74,7 +75,10 @@ GeoHeader::GeoHeader(GeoSheet &sheet, CoreState &state, QWidget *overlayParent, 
     row->setContentsMargins(20, 12, 20, 12);
     row->setSpacing(14);
     auto *icon = new QLabel(this);
-    icon->setPixmap(Symbol::pixmap(QStringLiteral("map.fill"), accentColor(), 22));
+    icon->setObjectName(QStringLiteral("headerSymbol"));
+    // 22 points, beside the 17-point title.
+    icon->setPixmap(Symbol::pixmap(
+        QStringLiteral("map.fill"), accentColor(), SymbolDrawing::pixels(22), devicePixelRatioF()));
     row->addWidget(icon);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(1);
