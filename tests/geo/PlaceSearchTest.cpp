@@ -4,9 +4,13 @@
 #include "PlaceSearchSupport.h"
 #include "geo/PlaceCompleter.h"
 #include "geo/ui/GeoHeader.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "views/common/BusySpinner.h"
+#include "views/common/Divider.h"
 #include "views/common/ElidedLabel.h"
 
+#include <QBoxLayout>
+#include <QFrame>
 #include <QLabel>
 #include <QProcess>
 #include <QLineEdit>
@@ -165,6 +169,38 @@ TEST_F(PlaceSearch, ReturnWithTheListOpenTakesTheFirstSuggestion)
     EXPECT_EQ(sheet().search, "Coruña 2");
 }
 
+// Every suggestion but the last is followed by the windows' shared divider, and nothing else
+// stands between the rows.
+TEST_F(PlaceSearch, TheSuggestionsAreSeparatedByTheWindowsFaintLine)
+{
+    m_dialog->show();
+    type(QStringLiteral("Coru"));
+    endPauses();
+    ASSERT_EQ(m_search->calls.size(), 1);
+    m_search->answer(0, placesNamed(QStringLiteral("Coruña"), 3));
+    QWidget *list = m_view->header()->suggestionList();
+    const QList<QWidget *> rows = m_view->header()->suggestionRows();
+    ASSERT_EQ(rows.size(), 3);
+    auto *column = qobject_cast<QBoxLayout *>(list->layout());
+    ASSERT_NE(column, nullptr);
+    ASSERT_EQ(column->count(), 5);
+    QWidget holder;
+    const QFrame *shared = faintDivider(&holder);
+    for (int i = 0; i < column->count(); ++i) {
+        SCOPED_TRACE(i);
+        QWidget *item = column->itemAt(i)->widget();
+        if (i % 2 == 0) {
+            EXPECT_EQ(item, rows[i / 2]);
+            continue;
+        }
+        const auto *line = qobject_cast<QFrame *>(item);
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->frameShape(), QFrame::HLine);
+        EXPECT_EQ(line->frameShadow(), shared->frameShadow());
+        EXPECT_EQ(line->styleSheet().toStdString(), shared->styleSheet().toStdString());
+    }
+}
+
 TEST_F(PlaceSearch, TypedCoordinatesSetThePointWithoutAnySearch)
 {
     m_dialog->show();
@@ -220,6 +256,16 @@ TEST_F(PlaceSearch, ClearingKeepsThePointAndAnswersAfterClosingAreDropped)
     m_search->answer(0, placesNamed(QStringLiteral("Lejos"), 1));
     EXPECT_EQ(sheet().picked, (GeoCoordinate{43, -8}));
     EXPECT_FALSE(sheet().notice.has_value());
+}
+
+// The header's map symbol stands at 22 points beside the 17-point title: on the screen that is
+// more pixels than points.
+TEST_F(PlaceSearch, TheHeaderSymbolStandsAtItsPointSize)
+{
+    const auto *mark = m_view->header()->findChild<QLabel *>(QStringLiteral("headerSymbol"));
+    ASSERT_NE(mark, nullptr);
+    const int side = SymbolDrawing::pixels(22);
+    EXPECT_EQ(mark->pixmap().deviceIndependentSize().toSize(), QSize(side, side));
 }
 
 TEST_F(PlaceSearch, TheCountLine)

@@ -14,6 +14,7 @@
 #include "imaging/MemoryImageCache.h"
 #include "model/Photo.h"
 #include "model/ScannedItem.h"
+#include "navigation/ui/SymbolDrawing.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -410,6 +411,17 @@ TEST(IPTCCard, spansItsColumnAndKeepsNarrowContentAtTheLeft)
     EXPECT_EQ(card->width(), 500);
     EXPECT_EQ(label->mapTo(card, QPoint(0, 0)).x(), 16);
     EXPECT_LT(label->width(), 200);
+}
+
+// The heading's symbol stands at the 13 points of its title: on the screen that is more pixels
+// than points.
+TEST(IPTCCard, theHeadingSymbolStandsAtTheTitlesPointSize)
+{
+    const IPTCCard card(QStringLiteral("Lugar"), QStringLiteral("mappin.and.ellipse"));
+    const auto *symbol = card.findChild<QLabel *>(QStringLiteral("cardSymbol"));
+    ASSERT_NE(symbol, nullptr);
+    const int side = SymbolDrawing::pixels(13);
+    EXPECT_EQ(symbol->pixmap().deviceIndependentSize().toSize(), QSize(side, side));
 }
 
 // The form's two columns of real cards: side by side while both fit, one under the other (the

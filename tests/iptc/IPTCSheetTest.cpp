@@ -7,10 +7,12 @@
 #include "iptc/IPTCTab.h"
 #include "model/AppState.h"
 #include "settings/ui/HelpButton.h"
+#include "views/common/Divider.h"
 #include "views/common/SegmentedPicker.h"
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
@@ -129,6 +131,45 @@ TEST(IPTCSheet, cerrarAndEscapeCloseTheWindow)
         }
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    }
+}
+
+// Every line of the window, under its header and between and inside its tabs, is the windows'
+// faint divider, not a line in the full text colour.
+TEST(IPTCSheet, itsLinesAreTheWindowsFaintDivider)
+{
+    struct Case
+    {
+        IPTCTab tab;
+        int leastAcross;
+        int leastUpright;
+    };
+    const Case cases[] = {
+        { IPTCTab::photos, 3, 0 },
+        { IPTCTab::templates, 2, 1 },
+        { IPTCTab::codes, 3, 1 },
+    };
+    QWidget holder;
+    const QFrame *shared = faintDivider(&holder);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.tab));
+        AppState state;
+        state.iptc().setIptcTab(c.tab);
+        QDialog dialog;
+        IPTCSheet sheet(state, dialog);
+        int across = 0;
+        int upright = 0;
+        for (const QFrame *frame : sheet.findChildren<QFrame *>()) {
+            const bool isAcross = frame->frameShape() == QFrame::HLine;
+            if (!isAcross && frame->frameShape() != QFrame::VLine)
+                continue;
+            ++(isAcross ? across : upright);
+            EXPECT_EQ(frame->styleSheet().toStdString(), shared->styleSheet().toStdString());
+            EXPECT_EQ(frame->frameShadow(), shared->frameShadow());
+            EXPECT_EQ(frame->lineWidth(), shared->lineWidth());
+        }
+        EXPECT_GE(across, c.leastAcross);
+        EXPECT_GE(upright, c.leastUpright);
     }
 }
 

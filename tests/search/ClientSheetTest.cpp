@@ -18,6 +18,7 @@
 #include "model/OpProgress.h"
 #include "model/PhotoFilter.h"
 #include "model/Toast.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
 #include "search/ClientSelection.h"
 #include "search/ui/ClientMatchDelegate.h"
@@ -234,6 +235,28 @@ TEST_F(ClientSheetTest, CounterValuesAreSemiboldDigitsOfOneWidth)
         EXPECT_EQ(QFontInfo(font).family(), QFontInfo(QApplication::font()).family())
             << tile->value->text().toStdString();
         EXPECT_TRUE(EqualDigits::holds(font));
+    }
+}
+
+TEST_F(ClientSheetTest, SymbolsStandAtTheirPointSizes)
+{
+    ClientSelectionSheet sheet(m_state, m_dialog);
+    struct Case
+    {
+        const char *name;
+        double points;
+    };
+    const Case cases[] = {
+        { "clientHeaderSymbol", 22 },
+        { "clientEmptySymbol", 32 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto *symbol = sheet.findChild<QLabel *>(QString::fromLatin1(c.name));
+        ASSERT_NE(symbol, nullptr);
+        const QSizeF size = symbol->pixmap().deviceIndependentSize();
+        EXPECT_EQ(size.width(), SymbolDrawing::pixels(c.points));
+        EXPECT_EQ(size.height(), SymbolDrawing::pixels(c.points));
     }
 }
 

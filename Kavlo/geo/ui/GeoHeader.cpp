@@ -2,11 +2,13 @@
 
 #include "geo/GeoSheet.h"
 #include "model/CoreState.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/workspace/Workspace.h"
 #include "settings/ui/HelpButton.h"
 #include "views/common/Accent.h"
 #include "views/common/BusySpinner.h"
 #include "views/common/ControlColors.h"
+#include "views/common/Divider.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/SegmentedPicker.h"
 #include "views/common/Symbol.h"
@@ -73,7 +75,10 @@ GeoHeader::GeoHeader(GeoSheet &sheet, CoreState &state, QWidget *overlayParent, 
     row->setContentsMargins(20, 12, 20, 12);
     row->setSpacing(14);
     auto *icon = new QLabel(this);
-    icon->setPixmap(Symbol::pixmap(QStringLiteral("map.fill"), accentColor(), 22));
+    icon->setObjectName(QStringLiteral("headerSymbol"));
+    // 22 points, beside the 17-point title.
+    icon->setPixmap(Symbol::pixmap(
+        QStringLiteral("map.fill"), accentColor(), SymbolDrawing::pixels(22), devicePixelRatioF()));
     row->addWidget(icon);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(1);
@@ -219,12 +224,8 @@ void GeoHeader::rebuildSuggestions()
     }
     const QList<PlaceSuggestion> results = m_sheet.completer->results();
     for (qsizetype i = 0; i < results.size(); ++i) {
-        if (i > 0) {
-            auto *line = new QFrame(m_list);
-            line->setFrameShape(QFrame::HLine);
-            line->setStyleSheet(QStringLiteral("color: rgba(255,255,255,30)"));
-            m_rows->addWidget(line);
-        }
+        if (i > 0)
+            m_rows->addWidget(faintDivider(m_list));
         QPushButton *row = suggestionRow(results[i], i == 0, m_list);
         const PlaceSuggestion suggestion = results[i];
         connect(row, &QPushButton::clicked, &m_sheet, [this, suggestion] { m_sheet.chooseSuggestion(suggestion); });

@@ -1,5 +1,6 @@
 #include "iptc/ui/IPTCCard.h"
 
+#include "navigation/ui/SymbolDrawing.h"
 #include "views/common/Accent.h"
 #include "views/common/Symbol.h"
 
@@ -25,8 +26,10 @@ IPTCCard::IPTCCard(const QString &title, const QString &icon, QWidget *parent)
     QFont font = this->font();
     font.setPointSizeF(13);
     font.setWeight(QFont::DemiBold);
+    // The symbol at the heading's 13 points.
     auto *symbol = new QLabel(this);
-    const int px = QFontMetrics(font).height();
+    symbol->setObjectName(QStringLiteral("cardSymbol"));
+    const int px = SymbolDrawing::pixels(font.pointSizeF());
     symbol->setPixmap(Symbol::pixmap(icon, accentColor(), px, devicePixelRatioF()));
     heading->addWidget(symbol);
     m_title = new QLabel(title, this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/common/ControlColors.h"
+#include "views/common/Divider.h"
 #include "views/common/LabelLook.h"
 #include "views/common/Symbol.h"
 
@@ -15,11 +16,12 @@
 // empty state's big symbol.
 namespace IPTCLibraryTabLook {
 
+// The windows' faint divider, across or upright.
 inline QFrame *divider(Qt::Orientation orientation, QWidget *parent)
 {
-    auto *line = new QFrame(parent);
-    line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
-    line->setFrameShadow(QFrame::Plain);
+    QFrame *line = faintDivider(parent);
+    if (orientation == Qt::Vertical)
+        line->setFrameShape(QFrame::VLine);
     return line;
 }
 

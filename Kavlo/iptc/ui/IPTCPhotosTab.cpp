@@ -16,6 +16,7 @@
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
 #include "views/common/DialogButtons.h"
+#include "views/common/Divider.h"
 #include "views/common/PlainText.h"
 #include "views/common/SegmentedPicker.h"
 #include "views/common/Symbol.h"
@@ -41,14 +42,6 @@ namespace {
 
 // The example RAW file name of "{archivo}" and "{nombre}".
 constexpr char exampleRawName[] = "DSC_4821";
-
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    return line;
-}
 
 QLabel *textLabel(const QString &text, double points, QWidget *parent)
 {
@@ -120,7 +113,7 @@ IPTCPhotosTab::IPTCPhotosTab(
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(makeTopBar());
-    column->addWidget(divider(this));
+    column->addWidget(faintDivider(this));
 
     m_body = new QStackedWidget(this);
     auto *loading = new QWidget(m_body);
@@ -139,7 +132,7 @@ IPTCPhotosTab::IPTCPhotosTab(
     m_body->addWidget(makeForm());
     column->addWidget(m_body, 1);
 
-    column->addWidget(divider(this));
+    column->addWidget(faintDivider(this));
     column->addWidget(makeSaveBar());
 
     connect(m_editor, &IPTCEditor::photosChanged, this, [this] {

@@ -9,6 +9,7 @@
 #include "model/CoreState.h"
 #include "settings/ui/HelpButton.h"
 #include "views/common/Accent.h"
+#include "views/common/Divider.h"
 #include "views/common/SegmentedPicker.h"
 #include "views/common/Symbol.h"
 
@@ -85,10 +86,7 @@ IPTCSheet::IPTCSheet(CoreState &state, QDialog &dialog)
     header->addWidget(close);
     column->addLayout(header);
 
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    column->addWidget(divider);
+    column->addWidget(faintDivider(this));
 
     connect(&state.iptc(), &IPTCState::iptcTabChanged, this, &IPTCSheet::showTab);
     showTab();

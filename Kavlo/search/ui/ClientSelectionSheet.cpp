@@ -7,6 +7,7 @@
 #include "model/CoreState.h"
 #include "model/OpProgress.h"
 #include "model/Photo.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/colors/SystemColors.h"
 #include "search/ClientSelection.h"
 #include "search/ui/ClientMatchDelegate.h"
@@ -14,6 +15,7 @@
 #include "settings/ui/HelpButton.h"
 #include "views/common/ControlColors.h"
 #include "views/common/DialogButtons.h"
+#include "views/common/Divider.h"
 #include "views/common/EqualDigits.h"
 #include "views/common/FocusScreen.h"
 #include "views/common/LabelLook.h"
@@ -42,12 +44,12 @@ namespace {
 const QColor orange = SystemColors::orange();
 const QColor red = SystemColors::red();
 
+// The windows' faint divider, across or down.
 QFrame *line(Qt::Orientation orientation, QWidget *parent)
 {
-    auto *divider = new QFrame(parent);
-    divider->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 26);"));
+    QFrame *divider = faintDivider(parent);
+    if (orientation == Qt::Vertical)
+        divider->setFrameShape(QFrame::VLine);
     return divider;
 }
 
@@ -65,10 +67,12 @@ QLabel *textLabel(const QString &text, qreal points, QFont::Weight weight, QWidg
     return label;
 }
 
-QLabel *symbolLabel(const QString &name, const QColor &color, int px, QWidget *parent)
+// A symbol `points` tall, at the screen's size for them.
+QLabel *symbolLabel(const QString &name, const QColor &color, double points, QWidget *parent)
 {
     auto *label = new QLabel(parent);
-    label->setPixmap(Symbol::pixmap(name, color, px, parent->devicePixelRatioF()));
+    label->setPixmap(
+        Symbol::pixmap(name, color, SymbolDrawing::pixels(points), parent->devicePixelRatioF()));
     return label;
 }
 
@@ -129,8 +133,10 @@ QWidget *ClientSelectionSheet::makeHeader()
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(24, 16, 24, 16);
     row->setSpacing(12);
-    row->addWidget(symbolLabel(
-        QStringLiteral("person.crop.circle.badge.checkmark"), Palette::accent(), 29, header));
+    QLabel *symbol = symbolLabel(
+        QStringLiteral("person.crop.circle.badge.checkmark"), Palette::accent(), 22, header);
+    symbol->setObjectName(QStringLiteral("clientHeaderSymbol"));
+    row->addWidget(symbol);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(
@@ -246,9 +252,10 @@ QWidget *ClientSelectionSheet::makeResultsColumn()
     auto *emptyColumn = new QVBoxLayout(empty);
     emptyColumn->setSpacing(8);
     emptyColumn->addStretch(1);
-    emptyColumn->addWidget(
-        symbolLabel(QStringLiteral("text.badge.checkmark"), secondaryTextColor(), 42, empty), 0,
-        Qt::AlignHCenter);
+    QLabel *emptySymbol
+        = symbolLabel(QStringLiteral("text.badge.checkmark"), secondaryTextColor(), 32, empty);
+    emptySymbol->setObjectName(QStringLiteral("clientEmptySymbol"));
+    emptyColumn->addWidget(emptySymbol, 0, Qt::AlignHCenter);
     emptyColumn->addWidget(textLabel(QStringLiteral("Pega el mensaje a la izquierda"), 13,
                                QFont::Normal, empty, secondaryTextColor()),
         0, Qt::AlignHCenter);
