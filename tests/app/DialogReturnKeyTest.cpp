@@ -15,10 +15,12 @@
 #include "navigation/FolderDialogs.h"
 #include "navigation/ui/FolderPrompts.h"
 #include "platform/prefs/Preferences.h"
+#include "views/common/Accent.h"
 #include "views/common/DialogButtons.h"
 #include "views/window/SheetRouter.h"
 
 #include <QAbstractSpinBox>
+#include <QColor>
 #include <QDialog>
 #include <QImage>
 #include <QLineEdit>
@@ -288,6 +290,15 @@ TEST(DialogButtons, AProminentButtonLooksLikeTheDefaultOneButReturnLeavesIt)
     // Drawn as the default button is, not as a plain one; disabled, as any disabled one.
     EXPECT_EQ(picture(prominent), picture(given));
     EXPECT_NE(picture(prominent), picture(plain));
+    // Both filled with the accent beside the text (the style shades it a little), where a
+    // plain button is grey: the window's main action stands out.
+    const QColor accent = accentColor();
+    for (QPushButton *button : { prominent, given }) {
+        const QColor fill = picture(button).pixelColor(10, button->height() / 2);
+        EXPECT_LT(std::abs(fill.hsvHue() - accent.hsvHue()), 8) << fill.name().toStdString();
+        EXPECT_GT(fill.hsvSaturationF(), 0.4) << fill.name().toStdString();
+    }
+    EXPECT_LT(picture(plain).pixelColor(10, plain->height() / 2).hsvSaturationF(), 0.1);
     given->setEnabled(false);
     prominent->setEnabled(false);
     plain->setEnabled(false);

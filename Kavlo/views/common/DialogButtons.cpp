@@ -66,6 +66,7 @@ void DialogButtons::takesReturn(QPushButton &button)
 {
     button.setProperty(kTakesReturn, true);
     button.setDefault(true);
+    fillWithAccent(button);
 }
 
 void DialogButtons::prominent(QPushButton &button)
@@ -76,6 +77,7 @@ void DialogButtons::prominent(QPushButton &button)
     auto *style = new ProminentStyle;
     style->setParent(&button);
     button.setStyle(style);
+    fillWithAccent(button);
 }
 
 void DialogButtons::keepReturnRule(QDialog &dialog)

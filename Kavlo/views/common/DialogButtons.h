@@ -12,10 +12,11 @@ class QPushButton;
 namespace DialogButtons {
 
 // The window's default action: Return and keypad Enter press it from anywhere in the dialog,
-// while it is shown and enabled. Drawn as the dialog's default.
+// while it is shown and enabled. Drawn as the dialog's default, filled with the accent.
 void takesReturn(QPushButton &button);
-// The window's prominent action, drawn as a default button, which Return never presses: what
-// key starts it, if any, is a shortcut of its own (Ctrl+Return to save, for instance).
+// The window's prominent action, drawn as a default button filled with the accent, which Return
+// never presses: what key starts it, if any, is a shortcut of its own (Ctrl+Return to save, for
+// instance).
 void prominent(QPushButton &button);
 // A window's main action filled with the accent, its text white, while it can be used; disabled
 // it keeps the grey of any disabled button, so that it does not look pressable.
