@@ -89,6 +89,8 @@ void PhotoCounter::refresh()
     const QColor ink = m_filtered ? accentColor() : secondaryTextColor();
     m_symbol = m_filtered ? QStringLiteral("line.3.horizontal.decrease.circle.fill")
                           : QStringLiteral("photo.on.rectangle");
+    // In pixels like the counter's text beside it (the bottom bar's texts are laid out in
+    // pixels), so the symbol keeps its size against the text.
     m_icon->setPixmap(Symbol::pixmap(m_symbol, ink, 12, devicePixelRatioF()));
     m_text->setText(counterText(shown, total, m_filtered));
     QPalette palette = m_text->palette();
