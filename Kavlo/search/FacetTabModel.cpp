@@ -235,8 +235,9 @@ std::optional<QString> moreTitle(int total, bool showAll)
 
 QString countLine(const AppState &state)
 {
-    return QString::number(state.visible().size()) + QStringLiteral(" de ")
-        + QString::number(state.photos().size()) + QStringLiteral(" imágenes");
+    const qsizetype total = state.photos().size();
+    return QString::number(state.visible().size()) + QStringLiteral(" de ") + QString::number(total)
+        + (total == 1 ? QStringLiteral(" imagen") : QStringLiteral(" imágenes"));
 }
 
 QString selectTitle(const AppState &state)

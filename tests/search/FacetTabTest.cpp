@@ -208,6 +208,23 @@ TEST_F(FacetTabTest, EmptyFolder)
         EXPECT_FALSE(group->isVisibleTo(&tab));
 }
 
+// The count line agrees with the folder's total: one photo is "imagen".
+TEST_F(FacetTabTest, TheCountLineSaysImagenForOnePhoto)
+{
+    const struct
+    {
+        int photos;
+        const char *text;
+    } cases[] = { { 1, "1 de 1 imagen" }, { 2, "2 de 2 imágenes" } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.photos);
+        load(c.photos);
+        FacetTab tab(state);
+        EXPECT_EQ(tab.findChild<QLabel *>(QStringLiteral("facetCount"))->text(),
+            QString::fromUtf8(c.text));
+    }
+}
+
 TEST_F(FacetTabTest, QuitarFiltrosKeepsTheRestOfTheFilter)
 {
     load(4);
