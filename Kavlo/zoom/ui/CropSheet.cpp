@@ -11,6 +11,7 @@
 #include "views/common/ControlColors.h"
 #include "views/common/DialogButtons.h"
 #include "views/common/Divider.h"
+#include "views/common/ElidedLabel.h"
 #include "views/common/EqualDigits.h"
 #include "views/common/FocusScreen.h"
 #include "views/common/LabelLook.h"
@@ -87,9 +88,11 @@ QWidget *CropSheet::makeHeader()
     title->setFont(titleFont);
     row->addWidget(title);
     if (m_photo) {
-        auto *name = new QLabel(m_photo->name(), header);
+        // A long file name gives way first, shortened in the middle so its number and
+        // extension stay, and the note beside it stays whole.
+        auto *name = new ElidedLabel(header, ElidedText::inMiddle);
+        name->setText(m_photo->name());
         name->setObjectName(QStringLiteral("cropPhotoName"));
-        name->setTextFormat(Qt::PlainText);
         setTextColor(name, secondaryTextColor());
         row->addWidget(name);
     }
