@@ -1,5 +1,6 @@
 #include "export/ui/ExportSheetWidgets.h"
 
+#include "navigation/ui/SymbolDrawing.h"
 #include "views/common/BusySpinner.h"
 #include "views/common/LabelLook.h"
 #include "views/common/SegmentedPicker.h"
@@ -89,7 +90,7 @@ QLabel *capsHeader(const QString &text, QWidget *parent)
 {
     QLabel *label = plainLabel(text, parent, 11, QFont::Bold);
     QFont font = label->font();
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.9);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, SymbolDrawing::tracking(0.9));
     label->setFont(font);
     setTextColor(label, secondaryTextColor(parent));
     return label;

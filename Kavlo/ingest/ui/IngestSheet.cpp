@@ -168,7 +168,7 @@ QLabel *caption(const QString &text, QWidget *parent)
 {
     QLabel *label = plainLabel(text, parent, 11, QFont::Bold);
     QFont font = label->font();
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.9);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, SymbolDrawing::tracking(0.9));
     label->setFont(font);
     setTextColor(label, secondaryTextColor(parent));
     return label;

@@ -151,7 +151,7 @@ SidebarHeader::SidebarHeader(const QString &title, QWidget *parent)
     setTextFormat(Qt::PlainText);
     setText(title.toUpper());
     QFont font = SymbolDrawing::uiFont(10.5, QFont::Bold);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, SymbolDrawing::tracking(0.8));
     setFont(font);
     setContentsMargins(0, kTitleInset, 0, 0);
     // Over the list's items the inherited foreground would be the list's text colour.

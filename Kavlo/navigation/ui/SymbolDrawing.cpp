@@ -9,11 +9,24 @@
 
 namespace SymbolDrawing {
 
-int pixels(double points)
+namespace {
+
+double pixelsPerPoint()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
-    const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
-    return qMax(1, qRound(points * dpi / 72.0));
+    return (screen ? screen->logicalDotsPerInchY() : 96.0) / 72.0;
+}
+
+} // namespace
+
+int pixels(double points)
+{
+    return qMax(1, qRound(points * pixelsPerPoint()));
+}
+
+double tracking(double points)
+{
+    return points * pixelsPerPoint();
 }
 
 QFont uiFont(double points, QFont::Weight weight)

@@ -13,6 +13,9 @@ namespace SymbolDrawing {
 
 // The pixels of `points` on the screen (96 dpi: 4 px for every 3 pt).
 int pixels(double points);
+// A letter tracking given in points, in the pixels QFont::AbsoluteSpacing takes (not rounded:
+// tracking is a fraction of a pixel).
+double tracking(double points);
 // The desktop's UI font at a point size and weight.
 QFont uiFont(double points, QFont::Weight weight = QFont::Normal);
 // Draws a design symbol centred in `box`, `points` tall, in one colour, scaled about its centre.

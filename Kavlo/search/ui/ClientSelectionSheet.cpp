@@ -163,7 +163,7 @@ QWidget *ClientSelectionSheet::makeMessageColumn(int width)
     QLabel *caption = textLabel(QStringLiteral("MENSAJE DEL CLIENTE"), 11, QFont::Bold,
         m_messageColumn, secondaryTextColor());
     QFont tracked = caption->font();
-    tracked.setLetterSpacing(QFont::AbsoluteSpacing, 0.9);
+    tracked.setLetterSpacing(QFont::AbsoluteSpacing, SymbolDrawing::tracking(0.9));
     caption->setFont(tracked);
     column->addWidget(caption);
 

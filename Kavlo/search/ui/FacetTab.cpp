@@ -3,6 +3,7 @@
 #include "model/CoreState.h"
 #include "model/FacetGroup.h"
 #include "model/PhotoFilter.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "search/FacetTabModel.h"
 #include "search/ui/FacetSectionView.h"
 #include "settings/Palette.h"
@@ -45,7 +46,7 @@ QWidget *groupHeader(const FacetGroup &group, QWidget *parent)
     QLabel *title = secondaryLabel(group.id.toUpper(), 10, header);
     QFont font = title->font();
     font.setBold(true);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, SymbolDrawing::tracking(0.8));
     title->setFont(font);
     layout->addWidget(title);
     layout->addWidget(faintDivider(header), 1);

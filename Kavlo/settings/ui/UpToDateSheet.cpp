@@ -91,7 +91,7 @@ UpToDateSheet::UpToDateSheet(UpdatesUI &ui, QWidget *parent)
     QLabel *title = plainLabel(QStringLiteral("Kavlo está al día"), this, 22, QFont::Bold);
     title->setObjectName(QStringLiteral("upToDateTitle"));
     QFont tracked = title->font();
-    tracked.setLetterSpacing(QFont::AbsoluteSpacing, -0.2);
+    tracked.setLetterSpacing(QFont::AbsoluteSpacing, SymbolDrawing::tracking(-0.2));
     title->setFont(tracked);
     layout->addWidget(title, 0, Qt::AlignHCenter);
 

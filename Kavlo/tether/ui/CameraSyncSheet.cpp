@@ -484,7 +484,7 @@ void CameraSyncSheet::fillPairCards()
         layout->addWidget(thumb);
         QLabel *caption = textLabel(captions[i], 11, QFont::Bold, true, holder);
         QFont font = caption->font();
-        font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, SymbolDrawing::tracking(0.6));
         caption->setFont(font);
         layout->addWidget(caption);
         const CameraInfo *camera = m_sync.camera(photoCameraKey(photo));
@@ -550,7 +550,7 @@ QWidget *CameraSyncSheet::makeCameraList()
         row.badge = styled(
             new CapsuleLabel(QStringLiteral("REFERENCIA"), wash, summary), 9, QFont::Bold, false);
         QFont badgeFont = row.badge->font();
-        badgeFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+        badgeFont.setLetterSpacing(QFont::AbsoluteSpacing, SymbolDrawing::tracking(0.6));
         row.badge->setFont(badgeFont);
         nameRow->addWidget(row.badge, 0, Qt::AlignVCenter);
         nameRow->addStretch(1);
