@@ -9,6 +9,17 @@
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrent>
 
+namespace {
+
+// The count agrees with its noun: "(1 campo)", "(3 campos)".
+QString copiedText(qsizetype fields)
+{
+    return fields == 1 ? QStringLiteral("Datos IPTC copiados (1 campo)")
+                       : QStringLiteral("Datos IPTC copiados (%1 campos)").arg(fields);
+}
+
+} // namespace
+
 IPTCState &CoreState::iptc() const
 {
     return feature<IPTCState>(FeatureSlot::iptc);
@@ -70,8 +81,7 @@ void IPTCState::copyIPTC()
         if (copied.isEmpty())
             m_state.showToast(QStringLiteral("Esta imagen no tiene datos IPTC"));
         else
-            m_state.showToast(QStringLiteral("Datos IPTC copiados (%1 campos)")
-                          .arg(copied.filledKeys().size()));
+            m_state.showToast(copiedText(copied.filledKeys().size()));
     });
     watcher->setFuture(QtConcurrent::run([target] { return IPTCData::load(target); }));
 }

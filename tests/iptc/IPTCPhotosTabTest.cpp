@@ -23,6 +23,7 @@
 #include "support/TempDir.h"
 #include "support/Tools.h"
 #include "views/common/SegmentedPicker.h"
+#include "views/common/SmallControl.h"
 
 #include <QAction>
 #include <QApplication>
@@ -269,6 +270,20 @@ TEST_F(IPTCPhotosTab, theCopyrightButtonWritesYearAndAuthor)
         tab->copyrightButton()->click();
         EXPECT_EQ(tab->editor().values().textValue(IPTCKey::copyright), c.copyright);
     }
+}
+
+TEST_F(IPTCPhotosTab, theCopyrightButtonIsASmallControl)
+{
+    open(1);
+    select({ 0 });
+    const auto tab = showTab();
+    QPushButton *button = tab->copyrightButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isHidden());
+    EXPECT_EQ(button->text(), QStringLiteral("© año autor"));
+    EXPECT_EQ(button->font().family(), QApplication::font().family());
+    EXPECT_DOUBLE_EQ(button->font().pointSizeF(), SmallControl::fontPoints());
+    EXPECT_EQ(button->height(), SmallControl::height);
 }
 
 TEST_F(IPTCPhotosTab, personCodesAddTheirNamesToPersons)

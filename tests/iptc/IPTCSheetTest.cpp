@@ -6,6 +6,7 @@
 
 #include "iptc/IPTCTab.h"
 #include "model/AppState.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "settings/ui/HelpButton.h"
 #include "views/common/Divider.h"
 #include "views/common/SegmentedPicker.h"
@@ -81,7 +82,9 @@ TEST(IPTCSheet, theHeaderSymbolIsDrawnAtTwentyPoints)
     ASSERT_NE(symbol, nullptr);
     const QPixmap pixmap = symbol->pixmap();
     ASSERT_FALSE(pixmap.isNull());
-    EXPECT_EQ(pixmap.deviceIndependentSize().toSize(), QSize(20, 20));
+    const int px = SymbolDrawing::pixels(20);
+    EXPECT_GT(px, 20);
+    EXPECT_EQ(pixmap.deviceIndependentSize().toSize(), QSize(px, px));
 }
 
 TEST(IPTCSheet, aTabIsMadeAnewAtEverySwitch)

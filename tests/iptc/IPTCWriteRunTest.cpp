@@ -323,6 +323,44 @@ TEST(IPTCWriteRun, copyAndPasteGoThroughTheClipboard)
     EXPECT_EQ(photos.at(1)->meta()->keywords, copied.listValue(IPTCKey::keywords));
 }
 
+TEST(IPTCWriteRun, theCopyToastCountsOneFieldInTheSingular)
+{
+    struct Case
+    {
+        const char *name;
+        QList<IPTCKey> keys;
+        QString toast;
+    };
+    const QList<Case> cases {
+        { "one field", { IPTCKey::title }, QStringLiteral("Datos IPTC copiados (1 campo)") },
+        { "two fields", { IPTCKey::title, IPTCKey::city },
+            QStringLiteral("Datos IPTC copiados (2 campos)") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const QString source = jpegIn(dir, QStringLiteral("Fuente.jpg"));
+        IPTCData stored;
+        for (const IPTCKey key : c.keys)
+            stored.setText(key, QStringLiteral("Lugo"));
+        ASSERT_TRUE(stored
+                        .save(QSet<IPTCKey>(c.keys.cbegin(), c.keys.cend()),
+                            IPTCTarget { { source }, source })
+                        .isEmpty());
+
+        AppState state;
+        const AppState::PhotoList photos { photoOf({ source }) };
+        state.setPhotos(photos);
+        state.setVisible(photos);
+        state.setCurrentIndex(0);
+        state.iptc().copyIPTC();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&state] { return state.iptc().iptcClipboard().has_value(); }, 10000));
+        EXPECT_EQ(state.iptc().iptcClipboard()->filledKeys().size(), c.keys.size());
+        EXPECT_EQ(toastOf(state), c.toast);
+    }
+}
+
 TEST(IPTCWriteRun, aTemplateWithNoFieldWritesNoFileAndStillCountsThePhotos)
 {
     TempDir dir;

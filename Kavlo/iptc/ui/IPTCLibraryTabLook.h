@@ -1,5 +1,6 @@
 #pragma once
 
+#include "navigation/ui/SymbolDrawing.h"
 #include "views/common/ControlColors.h"
 #include "views/common/Divider.h"
 #include "views/common/LabelLook.h"
@@ -58,10 +59,9 @@ inline QToolButton *symbolButton(const QString &symbol, const QString &help, QWi
 inline QLabel *bigSymbol(const QString &symbol, QWidget *parent)
 {
     auto *made = new QLabel(parent);
-    QFont font = made->font();
-    font.setPointSizeF(40);
-    const int px = QFontMetrics(font).height();
-    made->setPixmap(Symbol::pixmap(symbol, secondaryTextColor(), px, made->devicePixelRatioF()));
+    made->setObjectName(QStringLiteral("emptySymbol"));
+    made->setPixmap(Symbol::pixmap(
+        symbol, secondaryTextColor(), SymbolDrawing::pixels(40), made->devicePixelRatioF()));
     made->setAlignment(Qt::AlignCenter);
     return made;
 }

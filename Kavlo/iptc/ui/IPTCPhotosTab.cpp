@@ -19,6 +19,7 @@
 #include "views/common/Divider.h"
 #include "views/common/PlainText.h"
 #include "views/common/SegmentedPicker.h"
+#include "views/common/SmallControl.h"
 #include "views/common/Symbol.h"
 
 #include <QClipboard>
@@ -392,9 +393,7 @@ QWidget *IPTCPhotosTab::makeForm()
             }
             if (plan.keys.contains(IPTCKey::copyright)) {
                 m_copyrightButton = new QPushButton(QStringLiteral("© año autor"), card);
-                QFont font = m_copyrightButton->font();
-                font.setPointSizeF(11);
-                m_copyrightButton->setFont(font);
+                SmallControl::apply(*m_copyrightButton);
                 m_copyrightButton->setAutoDefault(false);
                 m_copyrightButton->setToolTip(
                     QStringLiteral("Rellena «© {año} autor»: el año sale de la fecha de cada "

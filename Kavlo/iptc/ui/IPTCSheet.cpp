@@ -7,6 +7,7 @@
 #include "iptc/ui/IPTCPhotosTab.h"
 #include "iptc/ui/IPTCTemplatesTab.h"
 #include "model/CoreState.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "settings/ui/HelpButton.h"
 #include "views/common/Accent.h"
 #include "views/common/Divider.h"
@@ -56,8 +57,8 @@ IPTCSheet::IPTCSheet(CoreState &state, QDialog &dialog)
     symbol->setObjectName(QStringLiteral("iptcSheetSymbol"));
     // The icon font has one glyph for the photo over its caption, so the symbol map knows only
     // the plain name, not a filled variant.
-    symbol->setPixmap(
-        Symbol::pixmap(QStringLiteral("text.below.photo"), accentColor(), 20, devicePixelRatioF()));
+    symbol->setPixmap(Symbol::pixmap(QStringLiteral("text.below.photo"), accentColor(),
+        SymbolDrawing::pixels(20), devicePixelRatioF()));
     header->addWidget(symbol);
     auto *title = new QLabel(QStringLiteral("Datos IPTC"), this);
     title->setTextFormat(Qt::PlainText);
