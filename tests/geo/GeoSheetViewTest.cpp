@@ -26,6 +26,7 @@
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
 #include "model/BackgroundTask.h"
+#include "platform/colors/SystemColors.h"
 #include "platform/prefs/Preferences.h"
 #include "support/DesktopFont.h"
 #include "support/QStringPrinter.h"
@@ -328,6 +329,9 @@ TEST(StripThumb, TheRouteClockSitsOnAnOrangeCircleTwentyEightAcross)
     EXPECT_NEAR(bottom - top + 1, 28, 1);
     EXPECT_NEAR(right, StripThumb::kThumb.width() - 1, 1);
     EXPECT_NEAR(top, 0, 1);
+    // Inside its edge, beside the clock, the circle is the system orange itself.
+    const QPoint inside((left + right) / 2, bottom - 2);
+    EXPECT_EQ(canvas.pixelColor(inside), SystemColors::orange());
 }
 
 // The locate button is a white symbol on a disk 20 points across in the button's top trailing
