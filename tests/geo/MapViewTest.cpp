@@ -15,6 +15,7 @@
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
 #include "model/BackgroundTask.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/colors/SystemColors.h"
 #include "platform/maps/TileLoader.h"
 #include "platform/prefs/Preferences.h"
@@ -621,9 +622,9 @@ TEST_F(MapViewTest, TrackFlagsAndPlaceStarsHoldTheirSymbolsAtTheirSizes)
         int px;
     };
     const Case cases[] = {
-        { { 40.0, -4.0 }, 22, SystemColors::green(), "flag.fill", 11 },
-        { { 40.0, -3.0 }, 22, SystemColors::red(), "flag.checkered", 11 },
-        { { 39.7, -3.5 }, 20, QColor::fromRgbF(0.95f, 0.7f, 0.15f), "star.fill", 10 },
+        { { 40.0, -4.0 }, 22, SystemColors::green(), "flag.fill", SymbolDrawing::pixels(11) },
+        { { 40.0, -3.0 }, 22, SystemColors::red(), "flag.checkered", SymbolDrawing::pixels(11) },
+        { { 39.7, -3.5 }, 20, QColor::fromRgbF(0.95f, 0.7f, 0.15f), "star.fill", SymbolDrawing::pixels(10) },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.symbol);

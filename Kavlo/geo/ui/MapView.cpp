@@ -3,6 +3,7 @@
 #include "geo/ui/ClusterPin.h"
 #include "geo/ui/GeoThumbs.h"
 #include "model/Photo.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/colors/SystemColors.h"
 #include "platform/maps/TileLoader.h"
 #include "platform/prefs/Preferences.h"
@@ -445,7 +446,8 @@ void MapView::paintLayers(QPainter &painter)
         if (!visibleArea.contains(at))
             continue;
         badgeCircle(painter, at, 22, end.isStart ? SystemColors::green() : SystemColors::red(),
-            end.isStart ? QStringLiteral("flag.fill") : QStringLiteral("flag.checkered"), 11);
+            end.isStart ? QStringLiteral("flag.fill") : QStringLiteral("flag.checkered"),
+            SymbolDrawing::pixels(11));
         annotationTitle(painter, at + QPointF(0, 13), end.title, font());
     }
     // 4. Saved places, on their tab only, titled with their names.
@@ -455,7 +457,7 @@ void MapView::paintLayers(QPainter &painter)
             if (!visibleArea.contains(at))
                 continue;
             badgeCircle(painter, at, 20, QColor::fromRgbF(0.95f, 0.7f, 0.15f),
-                QStringLiteral("star.fill"), 10);
+                QStringLiteral("star.fill"), SymbolDrawing::pixels(10));
             annotationTitle(painter, at + QPointF(0, 12), place.name, font());
         }
     }
