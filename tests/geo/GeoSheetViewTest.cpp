@@ -26,6 +26,7 @@
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
 #include "model/BackgroundTask.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/colors/SystemColors.h"
 #include "platform/prefs/Preferences.h"
 #include "support/DesktopFont.h"
@@ -772,6 +773,9 @@ TEST_F(GeoSheetViewTest, APinOpensTheCardAndItsButtonsAct)
     EXPECT_DOUBLE_EQ(title->font().pointSizeF(), 14.0);
     EXPECT_EQ(title->font().weight(), QFont::DemiBold);
     EXPECT_DOUBLE_EQ(child("clusterLocked")->font().pointSizeF(), 11.0);
+    // The lock is drawn at the size of the line's 11-point text.
+    const QPixmap lock = child("clusterLockSymbol")->pixmap();
+    EXPECT_EQ(qRound(lock.height() / lock.devicePixelRatio()), SymbolDrawing::pixels(11));
     // "Seleccionar en Kavlo" is the card's prominent button: drawn unlike a plain one of its size.
     QPushButton *inKavlo = button("Seleccionar en Kavlo");
     ASSERT_TRUE(inKavlo);
