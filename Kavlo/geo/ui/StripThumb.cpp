@@ -1,5 +1,6 @@
 #include "geo/ui/StripThumb.h"
 
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/colors/SystemColors.h"
 #include "views/common/Accent.h"
 #include "views/common/EqualDigits.h"
@@ -158,7 +159,7 @@ void StripThumb::paint(QPainter &painter, QPointF origin, const Cell &cell, cons
             painter.setPen(Qt::NoPen);
             painter.setBrush(SystemColors::orange());
             painter.drawEllipse(circle);
-            painter.setFont(Symbol::font(10));
+            painter.setFont(Symbol::font(SymbolDrawing::pixels(10)));
             painter.setPen(Qt::white);
             painter.drawText(circle, Qt::AlignCenter, Symbol::glyph(badgeSymbol(kind)));
         } else {
