@@ -20,12 +20,15 @@
 #include "views/common/ElidedLabel.h"
 #include "views/common/EqualDigits.h"
 #include "views/common/PlainText.h"
+#include "views/common/Symbol.h"
 #include "imaging/ImageBox.h"
 #include "imaging/ImagePipeline.h"
 #include "imaging/MemoryImageCache.h"
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
 #include "model/BackgroundTask.h"
+#include "navigation/ui/SymbolDrawing.h"
+#include "platform/colors/SystemColors.h"
 #include "platform/prefs/Preferences.h"
 #include "support/DesktopFont.h"
 #include "support/QStringPrinter.h"
@@ -328,6 +331,39 @@ TEST(StripThumb, TheRouteClockSitsOnAnOrangeCircleTwentyEightAcross)
     EXPECT_NEAR(bottom - top + 1, 28, 1);
     EXPECT_NEAR(right, StripThumb::kThumb.width() - 1, 1);
     EXPECT_NEAR(top, 0, 1);
+    // Inside its edge, beside the clock, the circle is the system orange itself.
+    const QPoint inside((left + right) / 2, bottom - 2);
+    EXPECT_EQ(canvas.pixelColor(inside), SystemColors::orange());
+    // The clock is the symbol at 10 points: its white ink over the orange is that glyph's.
+    const auto glyphInk = [](int px) {
+        QImage glyph(48, 48, QImage::Format_ARGB32_Premultiplied);
+        glyph.fill(Qt::transparent);
+        QPainter drawing(&glyph);
+        drawing.setFont(Symbol::font(px));
+        drawing.setPen(Qt::white);
+        drawing.drawText(QRectF(0, 0, 48, 48), Qt::AlignCenter, Symbol::glyph(QStringLiteral("clock.fill")));
+        drawing.end();
+        double ink = 0;
+        for (int y = 0; y < glyph.height(); ++y) {
+            for (int x = 0; x < glyph.width(); ++x)
+                ink += qAlpha(glyph.pixel(x, y)) / 255.0;
+        }
+        return ink;
+    };
+    const QPointF centre((left + right + 1) / 2.0, (top + bottom + 1) / 2.0);
+    const double blueOfOrange = SystemColors::orange().blue();
+    double ink = 0;
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x) {
+            if (QLineF(centre, QPointF(x + 0.5, y + 0.5)).length() > 11)
+                continue;
+            const double blue = canvas.pixelColor(x, y).blue();
+            ink += std::clamp((blue - blueOfOrange) / (255.0 - blueOfOrange), 0.0, 1.0);
+        }
+    }
+    const double expected = glyphInk(SymbolDrawing::pixels(10));
+    ASSERT_GT(expected, 10);
+    EXPECT_NEAR(ink, expected, 0.12 * expected);
 }
 
 // The locate button is a white symbol on a disk 20 points across in the button's top trailing
@@ -768,6 +804,9 @@ TEST_F(GeoSheetViewTest, APinOpensTheCardAndItsButtonsAct)
     EXPECT_DOUBLE_EQ(title->font().pointSizeF(), 14.0);
     EXPECT_EQ(title->font().weight(), QFont::DemiBold);
     EXPECT_DOUBLE_EQ(child("clusterLocked")->font().pointSizeF(), 11.0);
+    // The lock is drawn at the size of the line's 11-point text.
+    const QPixmap lock = child("clusterLockSymbol")->pixmap();
+    EXPECT_EQ(qRound(lock.height() / lock.devicePixelRatio()), SymbolDrawing::pixels(11));
     // "Seleccionar en Kavlo" is the card's prominent button: drawn unlike a plain one of its size.
     QPushButton *inKavlo = button("Seleccionar en Kavlo");
     ASSERT_TRUE(inKavlo);

@@ -15,6 +15,8 @@
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
 #include "model/BackgroundTask.h"
+#include "navigation/ui/SymbolDrawing.h"
+#include "platform/colors/SystemColors.h"
 #include "platform/maps/TileLoader.h"
 #include "platform/prefs/Preferences.h"
 #include "support/DesktopFont.h"
@@ -593,6 +595,8 @@ TEST_F(MapViewTest, TrackFlagsAndPlaceStarsHoldTheirSymbolsAtTheirSizes)
     m_sheet->update();
     view.setCamera({ 39.85, -3.5, 1.0, 2.0 }, false);
     const QImage painted = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // Between its ends, the track is a line in the system orange.
+    EXPECT_EQ(painted.pixelColor(view.pointOf({ 40.0, -3.5 }).toPoint()), SystemColors::orange());
     // The glyph alone, white, at a pixel size: its ink in pixels.
     const auto glyphInk = [](const QString &symbol, int px) {
         QImage canvas(48, 48, QImage::Format_ARGB32_Premultiplied);
@@ -618,9 +622,9 @@ TEST_F(MapViewTest, TrackFlagsAndPlaceStarsHoldTheirSymbolsAtTheirSizes)
         int px;
     };
     const Case cases[] = {
-        { { 40.0, -4.0 }, 22, QColor(52, 199, 89), "flag.fill", 11 },
-        { { 40.0, -3.0 }, 22, QColor(255, 59, 48), "flag.checkered", 11 },
-        { { 39.7, -3.5 }, 20, QColor::fromRgbF(0.95f, 0.7f, 0.15f), "star.fill", 10 },
+        { { 40.0, -4.0 }, 22, SystemColors::green(), "flag.fill", SymbolDrawing::pixels(11) },
+        { { 40.0, -3.0 }, 22, SystemColors::red(), "flag.checkered", SymbolDrawing::pixels(11) },
+        { { 39.7, -3.5 }, 20, QColor::fromRgbF(0.95f, 0.7f, 0.15f), "star.fill", SymbolDrawing::pixels(10) },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.symbol);
@@ -628,14 +632,21 @@ TEST_F(MapViewTest, TrackFlagsAndPlaceStarsHoldTheirSymbolsAtTheirSizes)
         const QPointF centre = view.pointOf(c.at);
         const double inner = c.size / 2 - 2.5;
         double ink = 0;
+        int fill = 0;
         for (int y = int(centre.y() - inner) - 1; y <= int(centre.y() + inner) + 1; ++y) {
             for (int x = int(centre.x() - inner) - 1; x <= int(centre.x() + inner) + 1; ++x) {
                 if (QLineF(centre, QPointF(x + 0.5, y + 0.5)).length() > inner)
                     continue;
-                const double blue = painted.pixelColor(x, y).blue();
+                const QColor seen = painted.pixelColor(x, y);
+                const double blue = seen.blue();
                 ink += std::clamp((blue - c.fill.blue()) / (255.0 - c.fill.blue()), 0.0, 1.0);
+                fill += std::abs(seen.red() - c.fill.red()) <= 1
+                    && std::abs(seen.green() - c.fill.green()) <= 1
+                    && std::abs(seen.blue() - c.fill.blue()) <= 1;
             }
         }
+        // Around the symbol, the circle is the fill colour itself.
+        EXPECT_GT(fill, 80);
         const QString symbol = QString::fromLatin1(c.symbol);
         const double expected = glyphInk(symbol, c.px);
         ASSERT_GT(expected, 10);

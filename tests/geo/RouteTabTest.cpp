@@ -6,6 +6,7 @@
 #include "geo/ui/GeoSidePanel.h"
 #include "geo/ui/RouteTab.h"
 #include "geo/ui/RouteTimeline.h"
+#include "platform/colors/SystemColors.h"
 #include "views/common/BusySpinner.h"
 #include "views/common/ElidedLabel.h"
 
@@ -286,6 +287,7 @@ TEST_F(RouteTab, TheHourButtonsGoBeyondTheSteppers)
     EXPECT_TRUE(tab().resetButton()->isHidden());
     // No match: the count in orange and a disabled apply button.
     EXPECT_EQ(tab().countLabel()->text(), "Ninguna coincide con la ruta");
+    EXPECT_EQ(tab().countLabel()->palette().color(QPalette::WindowText), SystemColors::orange());
     EXPECT_EQ(tab().applyButton()->text(), "Situar 0 imágenes");
     EXPECT_FALSE(tab().applyButton()->isEnabled());
 }
@@ -467,6 +469,9 @@ TEST_F(RouteTab, TheTimelineDrawsSpansAndTicks)
     const QColor noneOn = timeline.countColor();
     EXPECT_GT(allOn.green(), allOn.red());
     EXPECT_GT(noneOn.red(), noneOn.green());
+    EXPECT_EQ(empty, SystemColors::green());
+    EXPECT_EQ(allOn, SystemColors::green());
+    EXPECT_EQ(noneOn, SystemColors::orange());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "geo/ui/StripThumb.h"
 #include "model/BackgroundTask.h"
 #include "model/Photo.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "views/common/ControlColors.h"
 #include "views/common/DialogButtons.h"
 #include "views/common/ElidedLabel.h"
@@ -158,7 +159,8 @@ ClusterCard::ClusterCard(GeoSheet &sheet, GeoThumbs &thumbs, QWidget *parent)
     lockedLayout->setSpacing(3);
     auto *lock = new QLabel(m_lockedRow);
     lock->setObjectName(QStringLiteral("clusterLockSymbol"));
-    lock->setPixmap(Symbol::pixmap(QStringLiteral("lock.fill"), secondaryTextColor(), 11, devicePixelRatioF()));
+    lock->setPixmap(Symbol::pixmap(QStringLiteral("lock.fill"), secondaryTextColor(),
+        SymbolDrawing::pixels(11), devicePixelRatioF()));
     m_locked = new ElidedLabel(m_lockedRow);
     m_locked->setObjectName(QStringLiteral("clusterLocked"));
     QFont small = m_locked->font();

@@ -3,6 +3,8 @@
 #include "geo/ui/ClusterPin.h"
 #include "geo/ui/GeoThumbs.h"
 #include "model/Photo.h"
+#include "navigation/ui/SymbolDrawing.h"
+#include "platform/colors/SystemColors.h"
 #include "platform/maps/TileLoader.h"
 #include "platform/prefs/Preferences.h"
 #include "views/common/Accent.h"
@@ -26,9 +28,6 @@
 
 namespace {
 
-const QColor kOrange(255, 149, 0);
-const QColor kGreen(52, 199, 89);
-const QColor kRed(255, 59, 48);
 const QColor kGrid(0xc8, 0xc8, 0xc8);
 const QColor kGround(0xdd, 0xdd, 0xdd);
 
@@ -428,12 +427,13 @@ void MapView::paintLayers(QPainter &painter)
     m_trackLines.resize(d.trackLines.size());
     for (qsizetype i = 0; i < d.trackLines.size(); ++i) {
         prepareLine(m_trackLines[i], d.trackLines[i]);
-        strokeLine(painter, m_trackLines[i], QPen(kOrange, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        strokeLine(painter, m_trackLines[i],
+            QPen(SystemColors::orange(), 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     }
     // 2. The photo track: dashes of 6 and gaps of 5 points at 2.5 points (Qt counts in widths).
     prepareLine(m_photoTrackLine, d.photoTrackLine);
     if (!d.photoTrackLine.isEmpty()) {
-        QColor dashed = kOrange;
+        QColor dashed = SystemColors::orange();
         dashed.setAlphaF(0.75f);
         QPen pen(dashed, 2.5, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
         pen.setMiterLimit(10);
@@ -445,8 +445,9 @@ void MapView::paintLayers(QPainter &painter)
         const QPointF at = pointOf(end.coord);
         if (!visibleArea.contains(at))
             continue;
-        badgeCircle(painter, at, 22, end.isStart ? kGreen : kRed,
-            end.isStart ? QStringLiteral("flag.fill") : QStringLiteral("flag.checkered"), 11);
+        badgeCircle(painter, at, 22, end.isStart ? SystemColors::green() : SystemColors::red(),
+            end.isStart ? QStringLiteral("flag.fill") : QStringLiteral("flag.checkered"),
+            SymbolDrawing::pixels(11));
         annotationTitle(painter, at + QPointF(0, 13), end.title, font());
     }
     // 4. Saved places, on their tab only, titled with their names.
@@ -456,7 +457,7 @@ void MapView::paintLayers(QPainter &painter)
             if (!visibleArea.contains(at))
                 continue;
             badgeCircle(painter, at, 20, QColor::fromRgbF(0.95f, 0.7f, 0.15f),
-                QStringLiteral("star.fill"), 10);
+                QStringLiteral("star.fill"), SymbolDrawing::pixels(10));
             annotationTitle(painter, at + QPointF(0, 12), place.name, font());
         }
     }
@@ -464,7 +465,7 @@ void MapView::paintLayers(QPainter &painter)
     for (const GeoCluster &cluster : d.plannedClusters) {
         const QPointF at = pointOf(cluster.coord);
         if (visibleArea.contains(at))
-            badgeCircle(painter, at, 13, kOrange, {}, 0);
+            badgeCircle(painter, at, 13, SystemColors::orange(), {}, 0);
     }
     // 6. Located clusters, tips on their positions; their frames are the hit areas.
     m_pinAreas.clear();
@@ -516,7 +517,7 @@ void MapView::paintLayers(QPainter &painter)
     if (m_sheet.picked) {
         const QPointF at = pointOf(*m_sheet.picked);
         painter.setFont(Symbol::font(30));
-        painter.setPen(kRed);
+        painter.setPen(SystemColors::red());
         painter.drawText(QRectF(at.x() - 20, at.y() - 36, 40, 40), Qt::AlignCenter, Symbol::glyph(QStringLiteral("mappin")));
         const QString label = m_sheet.pickedName.value_or(QString());
         annotationTitle(painter, at + QPointF(0, 3),
@@ -577,7 +578,7 @@ void MapView::paintControls(QPainter &painter)
         painter.drawImage(capsule.topLeft() - QPointF(kBannerShadowMargin, kBannerShadowMargin),
             bannerShadow(size));
         painter.setPen(Qt::NoPen);
-        painter.setBrush(m_sheet.syncing ? kOrange : accentColor());
+        painter.setBrush(m_sheet.syncing ? SystemColors::orange() : accentColor());
         painter.drawRoundedRect(capsule, size.height() / 2, size.height() / 2);
         painter.setPen(Qt::white);
         painter.drawText(capsule, Qt::AlignCenter, *hint);

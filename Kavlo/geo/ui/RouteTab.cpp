@@ -7,6 +7,7 @@
 #include "model/CoreState.h"
 #include "model/OpProgress.h"
 #include "model/Photo.h"
+#include "platform/colors/SystemColors.h"
 #include "settings/ui/Hint.h"
 #include "settings/ui/SSection.h"
 #include "views/common/Accent.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-const QColor kOrange(255, 149, 0);
 const QString kRouteSymbol = QStringLiteral("point.topleft.down.to.point.bottomright.curvepath");
 
 QPushButton *smallButton(const QString &text, QWidget *parent)
@@ -291,7 +291,7 @@ void RouteTab::rebuildTracks()
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
         auto *icon = new QLabel(line);
-        icon->setPixmap(Symbol::pixmap(kRouteSymbol, kOrange, 16));
+        icon->setPixmap(Symbol::pixmap(kRouteSymbol, SystemColors::orange(), 16));
         row->addWidget(icon);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(1);
@@ -357,7 +357,7 @@ void RouteTab::refresh()
     m_gap->setCurrentIndex(std::max(0, m_gap->findData(QVariant::fromValue(m_sheet.maxGapMin))));
     const qsizetype matches = d.route.matches.size();
     m_count->setText(countText(matches, m_sheet.routeCandidates(d.sheetPhotos).size()));
-    GeoForm::setColor(m_count, matches == 0 ? kOrange : secondaryTextColor());
+    GeoForm::setColor(m_count, matches == 0 ? SystemColors::orange() : secondaryTextColor());
     m_apply->setText(applyText(matches));
     m_apply->setEnabled(matches > 0 && !m_state.progress());
 }

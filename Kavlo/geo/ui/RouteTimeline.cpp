@@ -1,6 +1,7 @@
 #include "geo/ui/RouteTimeline.h"
 
 #include "geo/GeoSheet.h"
+#include "platform/colors/SystemColors.h"
 #include "views/common/ControlColors.h"
 #include "views/common/EqualDigits.h"
 
@@ -12,13 +13,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-
-namespace {
-
-const QColor kOrange(255, 149, 0);
-const QColor kGreen(52, 199, 89);
-
-} // namespace
 
 QString geoDateTimeText(const QDateTime &time)
 {
@@ -104,12 +98,13 @@ void RouteTimeline::drawTimeline(QPainter &painter, QSizeF size, const QList<Tra
     rounded(QRectF(0, mid - 1, w, 2), 1, QColor::fromRgbF(1, 1, 1, 0.12f));
     for (const auto &[start, end] : GeoSheet::routeSegments(route)) {
         const double left = x(start);
-        rounded(QRectF(left, mid - 4, std::max(x(end) - left, 2.0), 8), 4, kOrange);
+        rounded(QRectF(left, mid - 4, std::max(x(end) - left, 2.0), 8), 4, SystemColors::orange());
     }
     for (const auto &[instant, onRoute] : images) {
         const double left = x(instant) - 0.75;
         if (onRoute)
-            painter.fillRect(QRectF(left, 2, 1.5, mid - 6), withOpacity(kGreen, 0.9));
+            painter.fillRect(
+                QRectF(left, 2, 1.5, mid - 6), withOpacity(SystemColors::green(), 0.9));
         else
             painter.fillRect(QRectF(left, mid + 6, 1.5, mid - 8), QColor::fromRgbF(1, 1, 1, 0.35f));
     }
@@ -148,9 +143,9 @@ QColor RouteTimeline::countColor() const
 {
     const qsizetype on = std::count_if(m_images.cbegin(), m_images.cend(), [](const auto &i) { return i.second; });
     if (on == m_images.size())
-        return kGreen;
+        return SystemColors::green();
     if (on == 0)
-        return kOrange;
+        return SystemColors::orange();
     return secondaryTextColor();
 }
 

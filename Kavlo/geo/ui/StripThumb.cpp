@@ -1,5 +1,7 @@
 #include "geo/ui/StripThumb.h"
 
+#include "navigation/ui/SymbolDrawing.h"
+#include "platform/colors/SystemColors.h"
 #include "views/common/Accent.h"
 #include "views/common/EqualDigits.h"
 #include "views/common/SoftShadow.h"
@@ -155,9 +157,9 @@ void StripThumb::paint(QPainter &painter, QPointF origin, const Cell &cell, cons
             // An 18-point frame with 5 points all round: a circle 28 across, the clock 10 points.
             const QRectF circle(at.center() - QPointF(14, 14), QSizeF(28, 28));
             painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(255, 149, 0));
+            painter.setBrush(SystemColors::orange());
             painter.drawEllipse(circle);
-            painter.setFont(Symbol::font(10));
+            painter.setFont(Symbol::font(SymbolDrawing::pixels(10)));
             painter.setPen(Qt::white);
             painter.drawText(circle, Qt::AlignCenter, Symbol::glyph(badgeSymbol(kind)));
         } else {
