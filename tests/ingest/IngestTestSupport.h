@@ -5,12 +5,15 @@
 
 #include "support/Tools.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QList>
 #include <QStringList>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +30,15 @@ struct FaultGuard
     }
     ~FaultGuard() { VerifiedCopy::setFaultForTesting({}); }
 };
+
+// Types one character as the keyboard would, any character (QTest's own key clicks take ASCII).
+inline void typeCharacter(QWidget *widget, const QString &character)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, character);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, character);
+    QApplication::sendEvent(widget, &release);
+}
 
 inline QByteArray sha256(const QByteArray &bytes)
 {

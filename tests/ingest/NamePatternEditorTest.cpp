@@ -8,6 +8,7 @@
 #include "ingest/NamePatternEdit.h"
 #include "ingest/ui/NamePatternEditor.h"
 #include "ingest/ui/TokenChip.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/colors/SystemColors.h"
 
 #include <QApplication>
@@ -90,15 +91,6 @@ QList<QUuid> chipIds(const NamePatternEditor &editor)
     for (const TokenChip *chip : editor.chipsInOrder())
         ids.append(chip->id());
     return ids;
-}
-
-// Types one character as the keyboard would, any character (QTest's own key clicks take ASCII).
-void typeCharacter(QWidget *widget, const QString &character)
-{
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, character);
-    QApplication::sendEvent(widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, character);
-    QApplication::sendEvent(widget, &release);
 }
 
 // Drops `text` on a widget as a drag and drop would; whether the drop was taken.
@@ -437,7 +429,8 @@ TEST(NamePatternEditor, TypingKeepsTheChipAndItsFocus)
     QTest::keyClicks(chip->textField(), QStringLiteral("X"));
     EXPECT_EQ(caller.pattern.tokens.last().text, QStringLiteral("Xñu boda"));
     EXPECT_EQ(chip->textField()->cursorPosition(), 1);
-    EXPECT_EQ(chip->textField()->width(), TokenChip::textFieldWidth(QStringLiteral("Xñu boda")));
+    // Eight characters: 8.5 * 8 + 20 points.
+    EXPECT_EQ(chip->textField()->width(), SymbolDrawing::pixels(88));
     // Return runs no action.
     const qsizetype writes = caller.writes.size();
     QTest::keyClick(chip->textField(), Qt::Key_Return);

@@ -1,6 +1,8 @@
 // The chip of one pattern block: the text field's width by grapheme, the format menu and its
 // checkmark, the context menu's states and actions, and the capsule's colours.
 
+#include "IngestTestSupport.h"
+
 #include "ingest/ui/TokenChip.h"
 #include "navigation/ui/SymbolDrawing.h"
 #include "support/SymbolGlyphs.h"
@@ -14,6 +16,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -74,10 +78,11 @@ TEST(TokenChip, TextFieldWidthCountsGraphemes)
     const QString decomposedE = QStringLiteral("e\u0301");
     const QString flag = QStringLiteral("\U0001F1EA\U0001F1F8");
     const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    // The rule is in points; the field gets the pixels of those points.
     struct Case
     {
         QString text;
-        int width;
+        double points;
     };
     const Case cases[] = {
         { QString(), 70 },
@@ -93,15 +98,53 @@ TEST(TokenChip, TextFieldWidthCountsGraphemes)
     };
     for (const Case &testCase : cases) {
         SCOPED_TRACE(testCase.text.toStdString());
-        EXPECT_EQ(TokenChip::textFieldWidth(testCase.text), testCase.width);
+        EXPECT_EQ(TokenChip::textFieldWidth(testCase.text), SymbolDrawing::pixels(testCase.points));
     }
 
     ChipHarness harness(NameToken::make(Kind::text, flag.repeated(6)));
     harness.chip.refresh(QString(), false, false, false);
     ASSERT_TRUE(harness.chip.textField());
-    EXPECT_EQ(harness.chip.textField()->width(), 71);
+    EXPECT_EQ(harness.chip.textField()->width(), SymbolDrawing::pixels(71));
     EXPECT_EQ(harness.chip.textField()->placeholderText(), QStringLiteral("escribe…"));
     EXPECT_FALSE(harness.chip.formatMenu());
+}
+
+// QLineEdit scrolls a text that does not fit and hides its start: a typed text must fit in
+// the field's room, so the field shows the same whether the cursor is at its start or end.
+TEST(TokenChip, TypedTextIsShownWhole)
+{
+    const QString texts[] = {
+        QStringLiteral("boda_ana"),
+        QStringLiteral("Sesión Playa Norte"),
+        QStringLiteral("boda_ana_y_carlos_en_sevilla"),
+    };
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        ChipHarness harness(NameToken::make(Kind::text, QString()));
+        harness.chip.refresh(QString(), false, false, false);
+        QLineEdit *field = harness.chip.textField();
+        ASSERT_TRUE(field);
+        for (qsizetype i = 0; i < text.size(); ++i)
+            typeCharacter(field, text.mid(i, 1));
+        ASSERT_EQ(harness.block.text, text);
+        EXPECT_EQ(field->width(), TokenChip::textFieldWidth(text));
+
+        QStyleOptionFrame option;
+        option.initFrom(field);
+        option.rect = field->rect();
+        option.lineWidth = 0;
+        option.midLineWidth = 0;
+        const QRect contents
+            = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+        // QLineEdit keeps 2 px on each side of its text.
+        const int room = contents.marginsRemoved(field->textMargins()).width() - 4;
+        EXPECT_LE(field->fontMetrics().horizontalAdvance(text), room);
+
+        field->setCursorPosition(0);
+        const QImage atStart = field->grab().toImage();
+        field->setCursorPosition(int(text.size()));
+        EXPECT_TRUE(field->grab().toImage() == atStart) << "the text scrolls in its field";
+    }
 }
 
 TEST(TokenChip, FormatMenuChecksTheBlocksFormat)

@@ -193,8 +193,9 @@ QColor TokenChip::outlineColor() const
 
 int TokenChip::textFieldWidth(const QString &text)
 {
-    const double width = 8.5 * characterCount(text) + 20;
-    return int(std::lround(std::clamp(width, 70.0, 260.0)));
+    // The rule is in points, like the field's 14 pt text, so the field grows with its font.
+    const double points = std::clamp(8.5 * characterCount(text) + 20, 70.0, 260.0);
+    return SymbolDrawing::pixels(points);
 }
 
 QString TokenChip::dragText(const QUuid &id)

@@ -52,7 +52,7 @@ public:
     QColor outlineColor() const;
 
     // A text field's width for `text`: 8.5 points per character as the user sees it
-    // (grapheme), plus 20, held to 70..260.
+    // (grapheme), plus 20, held to 70..260, in the pixels of those points.
     static int textFieldWidth(const QString &text);
     // The MIME text a dragged chip carries: its id in the 36-character form, upper case.
     static QString dragText(const QUuid &id);
