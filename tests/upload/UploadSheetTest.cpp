@@ -783,6 +783,22 @@ TEST_F(UploadSheetTest, TheEmptyStateNoteIsACaption)
     EXPECT_EQ(sheet->emptyNote()->font().pointSizeF(), 10.0);
 }
 
+// "Añadir servidor" and the send button are the window's prominent actions, drawn as every
+// other window's: filled with the accent, grey like any button while disabled.
+TEST_F(UploadSheetTest, TheProminentButtonsAreTheSharedOnes)
+{
+    auto sheet = makeSheet();
+    ASSERT_TRUE(sheet->showsEmptyState());
+    QPushButton plain(QStringLiteral("Enviar 0 imágenes"));
+    for (QPushButton *button : { sheet->emptyAddButton(), sheet->sendButton() }) {
+        SCOPED_TRACE(button->text().toStdString());
+        EXPECT_TRUE(button->styleSheet().isEmpty());
+        EXPECT_EQ(button->palette().color(QPalette::Active, QPalette::Button), accentColor());
+        EXPECT_EQ(button->palette().color(QPalette::Disabled, QPalette::Button),
+            plain.palette().color(QPalette::Disabled, QPalette::Button));
+    }
+}
+
 // The header's paper plane stands at 20 points and the empty state's server at 44: on the
 // screen that is more pixels than points, as the texts beside them get.
 TEST_F(UploadSheetTest, TheSymbolsStandAtTheirPointSizes)

@@ -14,6 +14,7 @@
 #include "upload/UploadStore.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
+#include "views/common/DialogButtons.h"
 #include "views/common/HoverIconButton.h"
 #include "views/common/LabelLook.h"
 #include "views/common/PlainText.h"
@@ -98,18 +99,6 @@ QWidget *serverRow(const UploadServer &server, QWidget *parent)
     summary->setWordWrap(true);
     lines->addWidget(summary);
     return row;
-}
-
-// A bordered button filled with the accent colour, faded while disabled.
-QString prominentStyle()
-{
-    const QColor accent = accentColor();
-    return QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                          " border-radius: 5px; padding: 5px 14px; }"
-                          " QPushButton:disabled { background: rgba(%2, %3, %4, 90);"
-                          " color: rgba(255, 255, 255, 110); }")
-        .arg(accent.name(), QString::number(accent.red()), QString::number(accent.green()),
-            QString::number(accent.blue()));
 }
 
 } // namespace
@@ -300,7 +289,7 @@ QWidget *UploadSheet::makeEmptyState()
     });
     layout->addWidget(m_emptyNote, 0, Qt::AlignHCenter);
     m_emptyAdd = button(QStringLiteral("Añadir servidor"), page);
-    m_emptyAdd->setStyleSheet(prominentStyle());
+    DialogButtons::prominent(*m_emptyAdd);
     connect(m_emptyAdd, &QPushButton::clicked, m_model, &UploadSheetModel::addServer);
     layout->addWidget(m_emptyAdd, 0, Qt::AlignHCenter);
     layout->addStretch(1);
@@ -333,7 +322,7 @@ QWidget *UploadSheet::makeFooter()
     m_send = button(QString(), m_footer);
     m_send->setObjectName(QStringLiteral("uploadSend"));
     m_send->setIcon(Symbol::icon(QStringLiteral("paperplane.fill"), Qt::white, 16));
-    m_send->setStyleSheet(prominentStyle());
+    DialogButtons::prominent(*m_send);
     // Ctrl+Return sends from anywhere in the window, a field being typed in included.
     auto *shortcut = new QShortcut(this);
     shortcut->setKeys(
