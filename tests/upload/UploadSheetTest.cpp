@@ -5,6 +5,7 @@
 
 #include "UploadTestSupport.h"
 
+#include "support/DesktopFont.h"
 #include "support/FixtureMaker.h"
 #include "support/TempDir.h"
 #include "support/TextFit.h"
@@ -38,6 +39,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QFontInfo>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -799,7 +801,8 @@ TEST_F(UploadSheetTest, TheProminentButtonsAreTheSharedOnes)
     }
 }
 
-// The header's paper plane stands at 20 points and the empty state's server at 44: on the
+// The header's paper plane stands at 20 points and the empty state's server at 44; the warnings'
+// triangles at their caption's 10 points and the test verdict's mark at its text's 12: on the
 // screen that is more pixels than points, as the texts beside them get.
 TEST_F(UploadSheetTest, TheSymbolsStandAtTheirPointSizes)
 {
@@ -809,16 +812,151 @@ TEST_F(UploadSheetTest, TheSymbolsStandAtTheirPointSizes)
     {
         QString name;
         double points;
+        bool onForm;
     } symbols[] = {
-        { QStringLiteral("headerSymbol"), 20 },
-        { QStringLiteral("emptySymbol"), 44 },
+        { QStringLiteral("headerSymbol"), 20, false },
+        { QStringLiteral("emptySymbol"), 44, false },
+        { QStringLiteral("warningSymbol"), 10, true },
+        { QStringLiteral("keychainNoteSymbol"), 10, true },
+        { QStringLiteral("testResultSymbol"), 12, true },
     };
-    for (const auto &symbol : symbols) {
-        SCOPED_TRACE(symbol.name.toStdString());
-        const auto *label = sheet->findChild<QLabel *>(symbol.name);
-        ASSERT_NE(label, nullptr);
-        const int side = SymbolDrawing::pixels(symbol.points);
-        EXPECT_EQ(label->pixmap().deviceIndependentSize().toSize(), QSize(side, side));
+    const auto check = [&sheet, &symbols](bool onForm) {
+        for (const auto &symbol : symbols) {
+            if (symbol.onForm != onForm)
+                continue;
+            SCOPED_TRACE(symbol.name.toStdString());
+            const auto *label = sheet->findChild<QLabel *>(symbol.name);
+            ASSERT_NE(label, nullptr);
+            const int side = SymbolDrawing::pixels(symbol.points);
+            EXPECT_EQ(label->pixmap().deviceIndependentSize().toSize(), QSize(side, side));
+        }
+    };
+    check(false);
+
+    // A server on FTP, its warning shown, with a verdict beside the test button.
+    sheet->addButton()->click();
+    UploadSheetForm *form = sheet->form();
+    ASSERT_NE(form, nullptr);
+    sheet->model().setProtocol(UploadProto::ftp, 0);
+    ASSERT_FALSE(form->warningRow()->isHidden());
+    QTest::keyClicks(form->hostField(), QStringLiteral("127.0.0.1"));
+    sheet->model().setTester([](const UploadWork &) { return std::optional<QString>(); });
+    form->testButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&sheet] { return sheet->model().testResult().has_value(); }));
+    ASSERT_FALSE(form->testResultRow()->isHidden());
+    check(true);
+}
+
+// Each labelled row's label stands on the baseline of the first line of text of its control, as
+// drawn: the bottoms of their first letters, none of which reaches below the line, meet.
+TEST_F(UploadSheetTest, RowLabelsStandOnTheirControlsTextBaseline)
+{
+    UploadServer made = server(QStringLiteral("ABC"), QStringLiteral("ABC"));
+    made.user = QStringLiteral("ABC");
+    made.folder = QStringLiteral("ABC");
+    m_store.setServers({ made });
+    // At the desktop's font and at one larger than the labels' 12 points, whose fields are
+    // taller than the labels.
+    for (const double desktopPoints : { 0.0, 16.0 }) {
+        SCOPED_TRACE(desktopPoints);
+        const ScopedDesktopFont desktop([desktopPoints](QFont &font) {
+            if (desktopPoints > 0)
+                font.setPointSizeF(desktopPoints);
+        });
+        auto sheet = makeSheet();
+        UploadSheetForm *form = sheet->form();
+        ASSERT_NE(form, nullptr);
+        sheet->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+        settle();
+        const QImage image = form->grab().toImage();
+
+        // The lowest row of the first letter, `width` wide, drawn in `area` (form coordinates):
+        // text is where pixels are far from the lightness of the most common one, so that the
+        // shading of a picker's face is no text; unless `acrossToo`, only in rows that do not run
+        // across the area as the edges and shades of a control do.
+        const auto firstLetterBottom = [&image](const QRect &area, int width, bool acrossToo) {
+            QHash<int, int> counts;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x)
+                    ++counts[qGray(image.pixel(x, y))];
+            }
+            int ground = 0;
+            for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
+                if (it.value() > counts.value(ground))
+                    ground = it.key();
+            }
+            const auto inked
+                = [&](int x, int y) { return std::abs(qGray(image.pixel(x, y)) - ground) > 60; };
+            QList<int> rows;
+            int left = area.right() + 1;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                int count = 0;
+                int first = area.right() + 1;
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    if (inked(x, y)) {
+                        ++count;
+                        first = std::min(first, x);
+                    }
+                }
+                if (count > 0 && (acrossToo || count < area.width() * 4 / 5)) {
+                    rows.append(y);
+                    left = std::min(left, first);
+                }
+            }
+            int bottom = -1;
+            for (const int y : std::as_const(rows)) {
+                for (int x = left; x < left + width && x <= area.right(); ++x) {
+                    if (inked(x, y))
+                        bottom = y;
+                }
+            }
+            return bottom;
+        };
+        const auto in = [form](const QWidget *widget) {
+            return QRect(widget->mapTo(form, QPoint(0, 0)), widget->size());
+        };
+        const struct
+        {
+            QString label;
+            QWidget *control;
+            QString text;
+        } rows[] = {
+            { QStringLiteral("Nombre"), form->nameField(), QStringLiteral("ABC") },
+            { QStringLiteral("Tipo"), form->protocolPicker()->segment(0), QStringLiteral("FTP") },
+            { QStringLiteral("Dirección"), form->hostField(), QStringLiteral("ABC") },
+            { QStringLiteral("Usuario"), form->userField(), QStringLiteral("ABC") },
+            // Empty, the field shows its placeholder where a password would be.
+            { QStringLiteral("Contraseña"), form->passwordField(),
+                form->passwordField()->placeholderText() },
+            { QStringLiteral("Carpeta"), form->folderField(), QStringLiteral("ABC") },
+            { QStringLiteral("Archivo"), form->presetPicker(),
+                form->presetPicker()->currentText() },
+            { QStringLiteral("Al enviarse"), form->colorAfterPicker(),
+                form->colorAfterPicker()->currentText() },
+            { QStringLiteral("Envío automático"), form->autoColorPicker(),
+                form->autoColorPicker()->currentText() },
+        };
+        for (const auto &row : rows) {
+            SCOPED_TRACE(row.label.toStdString());
+            QLabel *label = nullptr;
+            for (QLabel *candidate : form->findChildren<QLabel *>()) {
+                if (candidate->text() == row.label)
+                    label = candidate;
+            }
+            ASSERT_NE(label, nullptr);
+            ASSERT_TRUE(label->isVisible());
+            ASSERT_FALSE(row.text.isEmpty());
+            const int labelBottom = firstLetterBottom(
+                in(label), label->fontMetrics().horizontalAdvance(row.label.at(0)), true);
+            // Inside the control's frame, where only its text is drawn.
+            const int controlBottom = firstLetterBottom(in(row.control).adjusted(4, 4, -4, -4),
+                row.control->fontMetrics().horizontalAdvance(row.text.at(0)), false);
+            ASSERT_GE(labelBottom, 0);
+            ASSERT_GE(controlBottom, 0);
+            EXPECT_LE(std::abs(labelBottom - controlBottom), 1)
+                << "label " << labelBottom << ", control " << controlBottom;
+        }
     }
 }
 

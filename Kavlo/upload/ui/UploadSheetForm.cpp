@@ -7,6 +7,7 @@
 #include "model/ColorClass.h"
 #include "model/CoreState.h"
 #include "model/CullingKeys.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
 #include "upload/UploadPasswords.h"
 #include "upload/UploadSheetModel.h"
@@ -17,7 +18,9 @@
 #include "views/common/Symbol.h"
 
 #include <QCheckBox>
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,20 +34,65 @@ using namespace ExportSheetWidgets;
 constexpr int labelWidth = 140;
 constexpr int labelGap = 10;
 constexpr int indent = labelWidth + labelGap;
+constexpr double resultPoints = 12;
 
-// A row of a card: the label right-aligned in its column, then the control.
-QWidget *formRow(const QString &label, QWidget *control, QWidget *parent)
+// The baseline of the one line of text a field, picker or button draws centred in its height,
+// from its top.
+int textBaseline(const QWidget &control)
+{
+    const QFontMetrics metrics = control.fontMetrics();
+    return (control.height() - metrics.height() + 1) / 2 + metrics.ascent();
+}
+
+// Box layouts align tops: this keeps a row's label, at the top of the row, lowered onto the text
+// baseline of its control whenever the control is laid out again.
+class BaselineFollower final : public QObject
+{
+public:
+    BaselineFollower(QLabel *label, QWidget *control)
+        : QObject(label)
+        , m_label(label)
+        , m_control(control)
+    {
+        control->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
+            follow();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void follow()
+    {
+        const int baseline
+            = m_control->mapTo(m_label->parentWidget(), QPoint(0, textBaseline(*m_control))).y();
+        const int top = std::max(0, baseline - m_label->y() - m_label->fontMetrics().ascent());
+        if (m_label->contentsMargins().top() != top)
+            m_label->setContentsMargins(0, top, 0, 0);
+    }
+
+    QLabel *m_label;
+    QWidget *m_control;
+};
+
+// A row of a card: the label right-aligned in its column, then the control; the label stands on
+// the first line of text of the control, `text` inside it (the control itself when not given).
+QWidget *formRow(const QString &label, QWidget *control, QWidget *parent, QWidget *text = nullptr)
 {
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(labelGap);
-    QLabel *text = secondaryLabel(label, row, 12);
-    text->setFixedWidth(labelWidth);
-    text->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    layout->addWidget(text, 0, Qt::AlignTop);
+    QLabel *title = secondaryLabel(label, row, 12);
+    title->setFixedWidth(labelWidth);
+    title->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    layout->addWidget(title, 0, Qt::AlignTop);
     control->setParent(row);
     layout->addWidget(control, 1);
+    new BaselineFollower(title, text ? text : control);
     return row;
 }
 
@@ -192,12 +240,16 @@ QWidget *UploadSheetForm::makeServerCard()
     protocolLayout->setContentsMargins(0, 0, 0, 0);
     protocolLayout->addWidget(m_protocol);
     protocolLayout->addStretch(1);
-    body->addWidget(formRow(QStringLiteral("Tipo"), protocolBox, card));
+    body->addWidget(formRow(QStringLiteral("Tipo"), protocolBox, card, m_protocol->segment(0)));
 
     QHBoxLayout *warningLayout = nullptr;
     m_warning = indentedRow(card, &warningLayout);
     warningLayout->setSpacing(6);
-    warningLayout->addWidget(symbolLabel(warningSymbol, orange(), 14, m_warning), 0, Qt::AlignTop);
+    // The symbols beside the captions stand at the caption's size.
+    const int captionSymbol = SymbolDrawing::pixels(captionFont(font()).pointSizeF());
+    QLabel *warningMark = symbolLabel(warningSymbol, orange(), captionSymbol, m_warning);
+    warningMark->setObjectName(QStringLiteral("warningSymbol"));
+    warningLayout->addWidget(warningMark, 0, Qt::AlignTop);
     m_warningText = caption(QString(), m_warning);
     setTextColor(m_warningText, orange());
     warningLayout->addWidget(m_warningText, 1);
@@ -216,7 +268,7 @@ QWidget *UploadSheetForm::makeServerCard()
     connect(m_port, &PortField::portEdited, this,
         [this](qint64 port) { m_model.setFieldValue(m_index, &UploadServer::port, port); });
     addressLayout->addWidget(m_port);
-    body->addWidget(formRow(QStringLiteral("Dirección"), address, card));
+    body->addWidget(formRow(QStringLiteral("Dirección"), address, card, m_host));
     // Under the row, lined up with the controls; hidden, it takes no room.
     m_port->messageLabel()->setContentsMargins(indent, 0, 0, 0);
     body->addWidget(m_port->messageLabel());
@@ -246,13 +298,14 @@ QWidget *UploadSheetForm::makeServerCard()
     auto *noteLayout = new QHBoxLayout(m_keychainNote);
     noteLayout->setContentsMargins(0, 0, 0, 0);
     noteLayout->setSpacing(6);
-    noteLayout->addWidget(
-        symbolLabel(warningSymbol, orange(), 14, m_keychainNote), 0, Qt::AlignTop);
+    QLabel *noteMark = symbolLabel(warningSymbol, orange(), captionSymbol, m_keychainNote);
+    noteMark->setObjectName(QStringLiteral("keychainNoteSymbol"));
+    noteLayout->addWidget(noteMark, 0, Qt::AlignTop);
     m_keychainNoteText = caption(QString(), m_keychainNote);
     setTextColor(m_keychainNoteText, orange());
     noteLayout->addWidget(m_keychainNoteText, 1);
     passwordLayout->addWidget(m_keychainNote);
-    body->addWidget(formRow(QStringLiteral("Contraseña"), password, card));
+    body->addWidget(formRow(QStringLiteral("Contraseña"), password, card, m_password));
 
     auto *folder = new QWidget(card);
     auto *folderLayout = new QVBoxLayout(folder);
@@ -265,7 +318,7 @@ QWidget *UploadSheetForm::makeServerCard()
     folderLayout->addWidget(m_folder);
     m_folderCaption = caption(QString(), folder);
     folderLayout->addWidget(m_folderCaption);
-    body->addWidget(formRow(QStringLiteral("Carpeta"), folder, card));
+    body->addWidget(formRow(QStringLiteral("Carpeta"), folder, card, m_folder));
 
     QHBoxLayout *toggles = nullptr;
     QWidget *toggleRow = indentedRow(card, &toggles);
@@ -299,8 +352,9 @@ QWidget *UploadSheetForm::makeServerCard()
     resultLayout->setContentsMargins(0, 0, 0, 0);
     resultLayout->setSpacing(6);
     m_resultIcon = new QLabel(m_result);
+    m_resultIcon->setObjectName(QStringLiteral("testResultSymbol"));
     resultLayout->addWidget(m_resultIcon);
-    m_resultText = plainLabel(QString(), m_result, 12);
+    m_resultText = plainLabel(QString(), m_result, resultPoints);
     m_resultText->setWordWrap(true);
     resultLayout->addWidget(m_resultText, 1);
     testLayout->addWidget(m_result, 1);
@@ -325,7 +379,7 @@ QWidget *UploadSheetForm::makeSendCard()
     pickerLayout->setContentsMargins(0, 0, 0, 0);
     pickerLayout->addWidget(m_preset);
     pickerLayout->addStretch(1);
-    card->content()->addWidget(formRow(QStringLiteral("Archivo"), pickerBox, card));
+    card->content()->addWidget(formRow(QStringLiteral("Archivo"), pickerBox, card, m_preset));
     QHBoxLayout *captionLayout = nullptr;
     QWidget *captionRow = indentedRow(card, &captionLayout);
     m_presetCaption = caption(QString(), captionRow);
@@ -358,7 +412,7 @@ QWidget *UploadSheetForm::makeRulesCard()
     afterLayout->setContentsMargins(0, 0, 0, 0);
     afterLayout->addWidget(m_colorAfter);
     afterLayout->addStretch(1);
-    body->addWidget(formRow(QStringLiteral("Al enviarse"), afterBox, card));
+    body->addWidget(formRow(QStringLiteral("Al enviarse"), afterBox, card, m_colorAfter));
 
     auto *autoBox = new QWidget(card);
     auto *autoLayout = new QVBoxLayout(autoBox);
@@ -373,7 +427,7 @@ QWidget *UploadSheetForm::makeRulesCard()
     autoLayout->addWidget(caption(QStringLiteral("Cada imagen que marques con ese color se envía "
                                                  "sola a este servidor, sin abrir esta ventana."),
         autoBox));
-    body->addWidget(formRow(QStringLiteral("Envío automático"), autoBox, card));
+    body->addWidget(formRow(QStringLiteral("Envío automático"), autoBox, card, m_autoColor));
 
     QHBoxLayout *skipLayout = nullptr;
     QWidget *skipRow = indentedRow(card, &skipLayout);
@@ -499,7 +553,7 @@ void UploadSheetForm::refreshTest()
     const QColor color = result->ok ? green() : orange();
     m_resultIcon->setPixmap(
         Symbol::pixmap(result->ok ? QStringLiteral("checkmark.circle.fill") : warningSymbol, color,
-            14, devicePixelRatioF()));
+            SymbolDrawing::pixels(resultPoints), devicePixelRatioF()));
     m_resultText->setText(result->text);
     setTextColor(m_resultText, color);
 }
