@@ -17,16 +17,29 @@
 
 #include <gtest/gtest.h>
 
-TEST(FTPPane, ShowsTheHeaderTheTextAndTheEmbeddedServers)
-{
-    TempDir dir;
-    Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
-    AppState state(preferences);
-    FTPSettings pane(state);
-    pane.resize(960, 860);
-    pane.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+namespace {
 
+// The pane on its own at its place's size in the settings window, with fresh settings.
+class FTPPane : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        pane.resize(960, 860);
+        pane.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    }
+
+    TempDir dir;
+    Preferences preferences { dir.filePath(QStringLiteral("prefs.json")) };
+    AppState state { preferences };
+    FTPSettings pane { state };
+};
+
+} // namespace
+
+TEST_F(FTPPane, ShowsTheHeaderTheTextAndTheEmbeddedServers)
+{
     EXPECT_EQ(pane.header()->title(), QStringLiteral("Servidores de envío"));
     EXPECT_EQ(pane.header()->symbol(), QStringLiteral("server.rack"));
     EXPECT_EQ(pane.explanationLabel()->text(),
@@ -47,7 +60,7 @@ TEST(FTPPane, ShowsTheHeaderTheTextAndTheEmbeddedServers)
     EXPECT_EQ(servers->geometry().bottom(), pane.height() - 1);
 
     // Header, text, divider and servers, top to bottom.
-    const auto top = [&pane](const QWidget *widget) { return widget->mapTo(&pane, QPoint()).y(); };
+    const auto top = [this](const QWidget *widget) { return widget->mapTo(&pane, QPoint()).y(); };
     const QFrame *divider = nullptr;
     for (const QFrame *frame : pane.findChildren<QFrame *>(Qt::FindDirectChildrenOnly)) {
         if (frame->frameShape() == QFrame::HLine)
@@ -61,15 +74,8 @@ TEST(FTPPane, ShowsTheHeaderTheTextAndTheEmbeddedServers)
     EXPECT_EQ(pane.explanationLabel()->mapTo(&pane, QPoint()).x(), 24);
 }
 
-TEST(FTPPane, TheTextWrapsAndIsNeverCut)
+TEST_F(FTPPane, TheTextWrapsAndIsNeverCut)
 {
-    TempDir dir;
-    Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
-    AppState state(preferences);
-    FTPSettings pane(state);
-    pane.resize(960, 860);
-    pane.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
     QLabel *text = pane.explanationLabel();
 
     // At the pane's width in the window and as narrow as the server list and its editor allow, the
@@ -85,16 +91,8 @@ TEST(FTPPane, TheTextWrapsAndIsNeverCut)
 
 // The line between the paragraph and the servers is the windows' faint divider, drawn as every
 // other divider between sections is.
-TEST(FTPPane, TheDividerIsTheWindowsFaintLine)
+TEST_F(FTPPane, TheDividerIsTheWindowsFaintLine)
 {
-    TempDir dir;
-    Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
-    AppState state(preferences);
-    FTPSettings pane(state);
-    pane.resize(960, 860);
-    pane.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
-
     QFrame *divider = nullptr;
     for (QFrame *frame : pane.findChildren<QFrame *>(Qt::FindDirectChildrenOnly)) {
         if (frame->frameShape() == QFrame::HLine)

@@ -103,53 +103,9 @@ TEST_F(ViewsTest, TheReadingStateTurnsASpinnerOverWhatIsRead)
     }
 }
 
-// The symbol over each state's texts is as tall as its point size on the screen: 52 points for
-// the magnifying glass and the photo stack, 44 for the lock.
-TEST_F(ViewsTest, EachEmptyStateDrawsItsSymbolAtItsPointSize)
-{
-    EmptyStateView view(*m_state);
-    view.resize(700, 500);
-    view.show();
-    // Each step changes the state from where the one before left it.
-    const struct
-    {
-        const char *name;
-        std::function<void()> step;
-        EmptyStateView::Kind kind;
-        double points;
-    } cases[] = {
-        { "no folder open", [] {}, EmptyStateView::Kind::openFolder, 52 },
-        { "a search that found nothing",
-            [&] {
-                m_state->setBrowseMode(BrowseMode::results);
-                m_state->setResultsTitle(QStringLiteral("playa"));
-            },
-            EmptyStateView::Kind::noResults, 52 },
-        { "a folder that cannot be read",
-            [&] {
-                m_state->setBrowseMode(BrowseMode::folder);
-                m_state->setAccessDenied(true);
-            },
-            EmptyStateView::Kind::access, 44 },
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        c.step();
-        ASSERT_EQ(view.kind(), c.kind);
-        QList<const QLabel *> symbols;
-        for (const QLabel *label : view.findChildren<QLabel *>()) {
-            if (label->isVisible() && !label->pixmap().isNull())
-                symbols << label;
-        }
-        ASSERT_EQ(symbols.size(), 1);
-        const int side = SymbolDrawing::pixels(c.points);
-        EXPECT_EQ(symbols.first()->pixmap().deviceIndependentSize().toSize(), QSize(side, side));
-        EXPECT_GE(symbols.first()->height(), side);
-    }
-}
-
 // What is said below each state's title is in the secondary text colour, and so are the
-// magnifying glass and the photo stack (the lock is orange).
+// magnifying glass and the photo stack (the lock is orange). The symbol over the texts is as
+// tall as its point size on the screen: 52 points for the glass and the stack, 44 for the lock.
 TEST_F(ViewsTest, TheEmptyStatesSecondaryLinesAndSymbolsTakeTheSecondaryColour)
 {
     EmptyStateView view(*m_state);
@@ -163,16 +119,17 @@ TEST_F(ViewsTest, TheEmptyStatesSecondaryLinesAndSymbolsTakeTheSecondaryColour)
         EmptyStateView::Kind kind;
         const char *line;
         bool secondarySymbol;
+        double points; // 0: no symbol
     } cases[] = {
         { "no folder open", [] {}, EmptyStateView::Kind::openFolder,
-            "Elige una carpeta en la columna de la izquierda, Ctrl+O o arrástrala aquí", true },
+            "Elige una carpeta en la columna de la izquierda, Ctrl+O o arrástrala aquí", true, 52 },
         { "a search elsewhere that found nothing",
             [&] {
                 m_state->setBrowseMode(BrowseMode::results);
                 m_state->setResultsTitle(QStringLiteral("playa"));
                 m_state->setResultsPlace(QStringLiteral("el catálogo"));
             },
-            EmptyStateView::Kind::noResults, "Se ha buscado en el catálogo", true },
+            EmptyStateView::Kind::noResults, "Se ha buscado en el catálogo", true, 52 },
         { "a folder that cannot be read",
             [&] {
                 m_state->setBrowseMode(BrowseMode::folder);
@@ -180,7 +137,7 @@ TEST_F(ViewsTest, TheEmptyStatesSecondaryLinesAndSymbolsTakeTheSecondaryColour)
             },
             EmptyStateView::Kind::access,
             "Pide permiso de lectura para tu usuario en esta carpeta\ny vuelve a abrir la carpeta.",
-            false },
+            false, 44 },
         { "subfolders being read",
             [&] {
                 m_state->setAccessDenied(false);
@@ -188,7 +145,7 @@ TEST_F(ViewsTest, TheEmptyStatesSecondaryLinesAndSymbolsTakeTheSecondaryColour)
                 m_state->setLoading(true);
                 m_state->setScanCount(12);
             },
-            EmptyStateView::Kind::reading, "12 imágenes encontradas", false },
+            EmptyStateView::Kind::reading, "12 imágenes encontradas", false, 0 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,6 +163,12 @@ TEST_F(ViewsTest, TheEmptyStatesSecondaryLinesAndSymbolsTakeTheSecondaryColour)
         }
         ASSERT_NE(line, nullptr);
         EXPECT_EQ(line->palette().color(QPalette::WindowText), secondaryTextColor());
+        if (c.points > 0) {
+            ASSERT_NE(symbol, nullptr);
+            const int side = SymbolDrawing::pixels(c.points);
+            EXPECT_EQ(symbol->pixmap().deviceIndependentSize().toSize(), QSize(side, side));
+            EXPECT_GE(symbol->height(), side);
+        }
         if (!c.secondarySymbol)
             continue;
         ASSERT_NE(symbol, nullptr);
