@@ -114,6 +114,31 @@ bool statusIs(const QJsonObject &line, const QString &status)
 
 const QString listening = QStringLiteral("Esperando a la cámara…");
 
+// Starts the probe's FTP receiver on a free port and waits until it listens; 0 when it never
+// does. A port another test took between the choice and the listen (the receiver then says it
+// is busy) is given up for another one.
+quint16 listenOnFreePort(CameraProbe &probe, const QString &folder)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const quint16 port = TetherTest::freePort();
+        probe.start({ folder, QStringLiteral("--wifi"), QStringLiteral("--port"),
+            QString::number(port) });
+        const QJsonObject status = probe.waitFor([](const QJsonObject &line) {
+            return statusIs(line, listening)
+                || TetherTest::busyPortMessage
+                       .match(line.value(QStringLiteral("wifiStatus")).toString())
+                       .hasMatch();
+        });
+        if (status.isEmpty())
+            return 0;
+        if (statusIs(status, listening))
+            return port;
+        if (!probe.stop())
+            return 0;
+    }
+    return 0;
+}
+
 class CameraHubProbe : public ::testing::Test
 {
 protected:
@@ -202,12 +227,9 @@ TEST_F(CameraHubProbe, UploadsAreCountedAndShownSidecarsOnlyStored)
 {
     if (!hasTool(QStringLiteral("curl")))
         GTEST_SKIP() << "curl is not installed";
-    const quint16 port = TetherTest::freePort();
     CameraProbe probe(m_home);
-    probe.start(
-        { m_folder, QStringLiteral("--wifi"), QStringLiteral("--port"), QString::number(port) });
-    ASSERT_FALSE(
-        probe.waitFor([](const QJsonObject &line) { return statusIs(line, listening); }).isEmpty());
+    const quint16 port = listenOnFreePort(probe, m_folder);
+    ASSERT_NE(port, 0);
     const QString password = prefs().value(QStringLiteral("cam.ftpPassword")).toString();
     ASSERT_FALSE(password.isEmpty());
 
@@ -289,12 +311,9 @@ TEST_F(CameraHubProbe, ArrivalsGoOnToTheChosenServerInOneBatch)
         .setServers({ target });
     setPrefs({ { QStringLiteral("cam.autoServer"), UploadIds::text(target.id) } });
 
-    const quint16 port = TetherTest::freePort();
     CameraProbe probe(m_home);
-    probe.start(
-        { m_folder, QStringLiteral("--wifi"), QStringLiteral("--port"), QString::number(port) });
-    ASSERT_FALSE(
-        probe.waitFor([](const QJsonObject &line) { return statusIs(line, listening); }).isEmpty());
+    const quint16 port = listenOnFreePort(probe, m_folder);
+    ASSERT_NE(port, 0);
     const QString password = prefs().value(QStringLiteral("cam.ftpPassword")).toString();
     const QString jpeg = fixturePath(QStringLiteral("exiftool/Canon.jpg"));
     const QString video = m_home.write(QStringLiteral("clip.mov"), QByteArray(4096, 'v'));
