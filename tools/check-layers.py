@@ -1,0 +1,187 @@
+#!/usr/bin/env python3
+"""The layers of Kavlo's code, lowest first, and the check that calls only run down them.
+
+usage: check-layers.py BUILD_DIR [--write-known]
+
+Reads the compiled objects of kavlo_platform, kavlo_core and kavlo_ui in BUILD_DIR (nm): a
+symbol one folder's objects use and another folder's objects define is a call from the first to
+the second. A folder may call its own layer and the layers under it; a call to a layer above is
+a call back up.
+
+The calls back up that the code still makes are listed in tools/layer-backcalls.txt, one
+"FROM -> TO  SYMBOL" per line. The check fails on a call back up that is not in that list (a new
+one) and on a listed one the code no longer makes (the list only shrinks, with the code).
+--write-known rewrites the list from the build, for the commit that removes calls from it.
+
+Inline code from a header counts as the including folder's own: only functions and data defined
+out of line in another folder's objects are calls. moc's generated objects are left out (a
+signal belongs to the class that declares it).
+"""
+import collections, os, subprocess, sys
+from concurrent.futures import ThreadPoolExecutor
+
+# Lowest first. Each line: the folder, then what belongs there. A folder may call itself and any
+# folder above it in this table, never one below it.
+LAYERS = [
+    ("platform", "stand-ins for the desktop platform: files, volumes, keychain, camera, FTP, "
+                 "faces, maps, updates; knows nothing of photos or marks"),
+    ("marks", "the marks beside the photos: ratings, labels, tags, rotation, crop, IPTC, and "
+              "the files and attributes that store them, with the value types they hold"),
+    ("model", "the culling core: photos, the folder's list, selection, filter, sort, keys and "
+              "AppState's own operations; it announces its moments, it calls no feature"),
+    ("imaging", "decoding: thumbnails, previews, full images, their caches and prefetch"),
+    ("navigation", "folders: the tree, the places, history, watching a folder, folder counts"),
+    # The features, each on the ones before it.
+    ("zoom", "zoom, loupe and crop arithmetic"),
+    ("iptc", "IPTC editing, templates and code lists"),
+    ("geo", "geotagging: tracks, places, the map's data"),
+    ("focus", "sharpness, bursts, eyes, the face close-ups, compare links"),
+    ("people", "faces and the people library"),
+    ("preselect", "preselection and the learnt taste"),
+    ("naming", "names the features share: the name pattern and the remembered folder names"),
+    ("ingest", "card import"),
+    ("fileops", "copy, move, rename, trash, drag out, other files"),
+    ("export", "export and its presets"),
+    ("upload", "upload servers, the queue and editor apps"),
+    ("tether", "the camera: USB and the FTP receiver"),
+    ("catalog", "the disk catalogue and the folder-name search"),
+    ("search", "quick and advanced search, client selection, results"),
+    ("contactsheet", "contact sheets"),
+    ("settings", "settings, backups, the palette, updates"),
+    ("features", "makes a state's features, in this table's order, when the state is made"),
+    # The widgets.
+    ("views", "the main window's views and the widgets every window shares"),
+    ("platform/ui", "the platform's own windows (updates)"),
+    ("imaging/ui", "the decoding meters' windows"),
+    ("navigation/ui", "the sidebar's tree, the breadcrumbs, folder menus"),
+    ("zoom/ui", "the zoom view and the crop sheet"),
+    ("iptc/ui", "the IPTC sheet"),
+    ("geo/ui", "the map sheet"),
+    ("focus/ui", "the face panel"),
+    ("people/ui", "the people sheet"),
+    ("preselect/ui", "the preselection and taste sheets"),
+    ("naming/ui", "the name pattern editor"),
+    ("ingest/ui", "the import sheet"),
+    ("fileops/ui", "the copy, move and rename sheets, drop badges"),
+    ("export/ui", "the export sheet"),
+    ("upload/ui", "the upload sheet, the send-to menu"),
+    ("tether/ui", "the camera sheets and pill"),
+    ("catalog/ui", "the catalogue panel"),
+    ("search/ui", "the search sheets and banner"),
+    ("contactsheet/ui", "the contact sheet window"),
+    ("settings/ui", "the settings window and help"),
+    ("app", "start-up, the menus' commands, the application object"),
+]
+RANK = {name: i for i, (name, _) in enumerate(LAYERS)}
+LIBRARIES = ("kavlo_platform.dir", "kavlo_core.dir", "kavlo_ui.dir")
+KNOWN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "layer-backcalls.txt")
+
+
+def folder_of(library, rel):
+    """The layer an object belongs to, from its path under the library's object folder."""
+    parts = rel.split(os.sep)
+    if parts[0].endswith("_autogen"):
+        return None
+    if library == "kavlo_ui.dir" and parts[0] not in ("views", "app"):
+        return parts[0] + "/ui" if parts[0] in RANK else None
+    if library == "kavlo_platform.dir":
+        return "platform/ui" if "ui" in parts[1:-1] else "platform"
+    return parts[0]
+
+
+def objects(build):
+    """The objects the build links, with their folders. CMake lists them in layer-objects.txt, so
+    an object a moved or deleted source left behind in the tree is not read; without the list
+    (a build configured before it existed) the tree is walked."""
+    build = os.path.abspath(build)
+    root = os.path.join(build, "Kavlo", "CMakeFiles")
+    listed = os.path.join(build, "layer-objects.txt")
+    if os.path.exists(listed):
+        with open(listed, encoding="utf-8") as f:
+            paths = [line.strip() for line in f if line.strip()]
+    else:
+        paths = [os.path.join(dp, f) for library in LIBRARIES
+                 for dp, _, files in os.walk(os.path.join(root, library))
+                 for f in files if f.endswith(".o")]
+    found = []
+    for path in paths:
+        path = os.path.normpath(path if os.path.isabs(path) else os.path.join(build, path))
+        for library in LIBRARIES:
+            base = os.path.join(root, library)
+            if path.startswith(base + os.sep):
+                folder = folder_of(library, os.path.relpath(path, base))
+                if folder:
+                    found.append((path, folder))
+    return found
+
+
+def symbols(path):
+    def nm(*args):
+        return subprocess.run(["nm", "-C", *args, path], capture_output=True, text=True,
+                              check=True).stdout.splitlines()
+    defined = set()
+    for line in nm("--defined-only", "-g"):
+        parts = line.split(" ", 2)
+        if len(parts) == 3 and parts[1] in "TtDdBbRr":
+            defined.add(parts[2])
+    used = {line.strip().split(" ", 1)[-1] for line in nm("-u")}
+    return defined, used
+
+
+def backcalls(build):
+    objs = objects(build)
+    if not objs:
+        sys.exit(f"no objects under {build}/Kavlo/CMakeFiles: build first")
+    unknown = sorted({f for _, f in objs if f not in RANK})
+    if unknown:
+        sys.exit("folders missing from the layer table: " + ", ".join(unknown))
+    with ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
+        read = list(pool.map(lambda o: symbols(o[0]), objs))
+    owner = collections.defaultdict(set)
+    for (_, folder), (defined, _) in zip(objs, read):
+        for sym in defined:
+            owner[sym].add(folder)
+    calls = set()
+    for (_, folder), (_, used) in zip(objs, read):
+        for sym in used:
+            for target in owner.get(sym, ()):
+                if RANK[target] > RANK[folder]:
+                    calls.add(f"{folder} -> {target}  {sym}")
+    return calls
+
+
+def read_known():
+    if not os.path.exists(KNOWN):
+        return set()
+    with open(KNOWN, encoding="utf-8") as f:
+        return {line.rstrip("\n") for line in f if line.strip() and not line.startswith("#")}
+
+
+def main():
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    if len(args) != 1:
+        print(__doc__)
+        return 2
+    calls = backcalls(args[0])
+    if "--write-known" in sys.argv:
+        with open(KNOWN, "w", encoding="utf-8") as f:
+            f.write("# Calls back up the layers that the code still makes (tools/check-layers.py).\n"
+                    "# The list only shrinks: remove a line with the code that made the call.\n")
+            for line in sorted(calls, key=lambda c: (RANK[c.split(" ")[0]], c)):
+                f.write(line + "\n")
+        print(f"{len(calls)} calls back up written to {KNOWN}")
+        return 0
+    known = read_known()
+    new, gone = sorted(calls - known), sorted(known - calls)
+    for line in new:
+        print(f"call back up: {line}")
+    for line in gone:
+        print(f"no longer called, remove from {os.path.basename(KNOWN)}: {line}")
+    edges = collections.Counter(c.split("  ")[0] for c in calls)
+    print(f"{len(calls)} calls back up on {len(edges)} folder pairs, {len(new)} new, "
+          f"{len(gone)} gone")
+    return 1 if new or gone else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
