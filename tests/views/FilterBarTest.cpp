@@ -6,6 +6,7 @@
 #include "focus/FocusState.h"
 #include "model/Appearance.h"
 #include "navigation/ui/SymbolDrawing.h"
+#include "people/PeopleLibrary.h"
 #include "views/bars/ColorChip.h"
 #include "views/bars/FilterBar.h"
 #include "views/bars/FocusFilterButton.h"
@@ -157,6 +158,33 @@ TEST_F(FilterBarTest, TheChipsShowTheFilter)
     EXPECT_EQ(m_bar->personChip()->text(), QStringLiteral("Persona"));
     EXPECT_TRUE(m_bar->metaChip()->isVisibleTo(m_bar.get()));
     EXPECT_EQ(m_bar->metaChip()->text(), QStringLiteral("Metadatos · 3"));
+}
+
+TEST_F(FilterBarTest, ThePersonChipFollowsARenameAndARemovalInThePeopleLibrary)
+{
+    // The library of this test process lives in its private folders.
+    PeopleLibrary &library = PeopleLibrary::shared();
+    const QUuid ana = library.create(QStringLiteral("Ana"));
+    const auto forget = qScopeGuard([&] { library.deletePerson(ana); });
+    PhotoFilter chosen;
+    chosen.person = ana;
+    m_state->applyFilter(chosen);
+    QAbstractButton *chip = m_bar->personChip();
+    ASSERT_EQ(chip->text(), QStringLiteral("Ana"));
+    const int shortWidth = chip->width();
+
+    // Renamed while the filter is on: the chip takes the new name and the width it needs.
+    library.rename(ana, QStringLiteral("Ana María Sanz"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chip->text() == QStringLiteral("Ana María Sanz"); }))
+        << qPrintable(chip->text());
+    EXPECT_GT(chip->width(), shortWidth);
+
+    // Removed: the filter still names the person, who now has no name.
+    library.deletePerson(ana);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chip->text() == QStringLiteral("Persona"); }))
+        << qPrintable(chip->text());
+    EXPECT_TRUE(chip->isVisibleTo(m_bar.get()));
+    EXPECT_EQ(m_state->filter().person, std::optional<QUuid>(ana));
 }
 
 TEST_F(FilterBarTest, TheTextChipsAreSetInTheUIFontAtTheirPointSizes)

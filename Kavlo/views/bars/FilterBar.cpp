@@ -7,6 +7,7 @@
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
 #include "navigation/ui/SymbolDrawing.h"
+#include "people/PeopleLibrary.h"
 #include "views/bars/ColorChip.h"
 #include "views/bars/FocusFilterButton.h"
 #include "views/bars/StarFilter.h"
@@ -334,6 +335,11 @@ FilterBar::FilterBar(AppState &state, QWidget *parent)
         chip->installEventFilter(this);
 
     connect(&m_state, &AppState::filterChanged, this, &FilterBar::refresh);
+    // A person renamed or removed in the library changes the person chip's name. The library
+    // signals before it hands its names on to PeopleNames, so the chip reads them once the
+    // change is over.
+    connect(&PeopleLibrary::shared(), &PeopleLibrary::personsChanged, this, &FilterBar::refresh,
+        Qt::QueuedConnection);
     connect(&Appearance::shared(), &Appearance::labelsChanged, this, [this] { update(); });
     refresh();
 }
