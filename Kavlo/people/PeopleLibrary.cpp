@@ -70,6 +70,8 @@ void PeopleLibrary::setPersons(const QList<Person> &persons)
     if (persons == m_persons)
         return;
     m_persons = persons;
+    // The names others look people up by follow before anyone hears of the change.
+    refreshNames();
     Q_EMIT personsChanged();
 }
 
@@ -203,7 +205,6 @@ void PeopleLibrary::save()
             array.append(person.toJson());
         AtomicFile::write(m_filePath, QJsonDocument(array).toJson(QJsonDocument::Compact));
     }
-    refreshNames();
 }
 
 QList<Person> PeopleLibrary::sortedByName(QList<Person> persons)

@@ -13,7 +13,7 @@
 // The people the user has named, kept in "personas.json" in the application support folder (a
 // compact JSON array of Person objects), with the likeness threshold of recognition (the setting
 // "faceThreshold", 0.45 when unset) and the decoded sample prints. Main thread only; every change
-// is saved at once, and each save refreshes PeopleNames. A file that cannot be decoded loads as
+// reaches PeopleNames before personsChanged and is saved at once. A file that cannot be decoded loads as
 // an empty library and is copied aside ("personas-ilegible-<date>.json") before the first save
 // replaces it.
 class PeopleLibrary final : public QObject
@@ -56,7 +56,7 @@ public:
     // The person's samples that decode, in order; cached until the samples change.
     QList<FeaturePrint> prints(const QUuid &id);
 
-    // Writes the file (a damaged one is copied aside first), then refreshes PeopleNames.
+    // Writes the file (a damaged one is copied aside first).
     void save();
 
     // The standard file: the application support folder plus "personas.json"; the folder is

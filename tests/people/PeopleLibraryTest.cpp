@@ -75,17 +75,27 @@ TEST_F(PeopleLibraryTest, namesSortLikeTheFileManagerAndStably)
     EXPECT_FALSE(written.first().toObject().contains(QLatin1String("thumb")));
 }
 
-// Creating and renaming notify once, with the list already in order.
+// Creating, renaming and deleting notify once, with the list already in order and the names
+// published to PeopleNames already the new ones.
 TEST_F(PeopleLibraryTest, observersOnlySeeTheListInOrder)
 {
     PeopleLibrary library(path());
     QList<QStringList> seen;
-    QObject::connect(
-        &library, &PeopleLibrary::personsChanged, [&] { seen.append(namesOf(library)); });
+    QList<QStringList> published;
+    QObject::connect(&library, &PeopleLibrary::personsChanged, [&] {
+        seen.append(namesOf(library));
+        QStringList names;
+        for (const PeopleNames::Entry &entry : PeopleNames::shared().list())
+            names.append(entry.name);
+        published.append(names);
+    });
     library.create(QStringLiteral("b"));
     const QUuid id = library.create(QStringLiteral("A"));
     library.rename(id, QStringLiteral("c"));
-    EXPECT_EQ(seen, (QList<QStringList> { { "b" }, { "A", "b" }, { "b", "c" } }));
+    library.deletePerson(id);
+    const QList<QStringList> expected { { "b" }, { "A", "b" }, { "b", "c" }, { "b" } };
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(published, expected);
 }
 
 TEST_F(PeopleLibraryTest, samplesAreUniqueAndTheLastFortyKept)

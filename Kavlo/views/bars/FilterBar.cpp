@@ -335,11 +335,8 @@ FilterBar::FilterBar(AppState &state, QWidget *parent)
         chip->installEventFilter(this);
 
     connect(&m_state, &AppState::filterChanged, this, &FilterBar::refresh);
-    // A person renamed or removed in the library changes the person chip's name. The library
-    // signals before it hands its names on to PeopleNames, so the chip reads them once the
-    // change is over.
-    connect(&PeopleLibrary::shared(), &PeopleLibrary::personsChanged, this, &FilterBar::refresh,
-        Qt::QueuedConnection);
+    // A person renamed or removed in the library changes the person chip's name.
+    connect(&PeopleLibrary::shared(), &PeopleLibrary::personsChanged, this, &FilterBar::refresh);
     connect(&Appearance::shared(), &Appearance::labelsChanged, this, [this] { update(); });
     refresh();
 }
