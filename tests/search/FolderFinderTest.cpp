@@ -2,6 +2,8 @@
 
 #include "catalog/FolderSearchCenter.h"
 #include "catalog/ui/FolderHitRow.h"
+#include "search/ui/ConditionsSection.h"
+#include "search/ui/SearchRuleRow.h"
 #include "views/common/BusySpinner.h"
 #include "views/common/SegmentedPicker.h"
 
@@ -18,6 +20,8 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using SheetTest::SheetSession;
 
@@ -178,26 +182,58 @@ TEST(FolderFinderTest, ClosingTheSheetStopsAPendingSearch)
     EXPECT_TRUE(session.sheet->folders().hits().isEmpty());
 }
 
-// Choosing «Carpetas» leaves the focus where it is; the name field takes the keys once it is
-// clicked, and its border brightens while it has them.
+// Choosing «Carpetas» never hands the focus to the name field, wherever it stood before: not
+// as the sheet opens, nor from a condition's text field, whose page the stack hides. The field
+// takes the keys once it is clicked, and its border brightens while it has them.
 TEST(FolderFinderTest, TheNameFieldTakesTheKeysOnlyWhenClicked)
 {
-    SheetSession session;
-    AdvancedSearchSheet &sheet = session.open(true);
-    session.dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&session.dialog, 10000));
-    QLineEdit *field = sheet.folderFinder()->textField();
-    QTest::mouseClick(sheet.modePicker()->segment(1), Qt::LeftButton);
-    ASSERT_TRUE(sheet.findsFolders());
-    EXPECT_NE(session.dialog.focusWidget(), field);
-    EXPECT_FALSE(field->hasFocus());
-    EXPECT_FALSE(sheet.folderFinder()->fieldHasFocus());
+    // Each puts the focus where the case starts from, and says whether it could.
+    const struct
+    {
+        const char *name;
+        std::function<bool(AdvancedSearchSheet &)> placeFocus;
+    } cases[] = {
+        { "as opened", [](AdvancedSearchSheet &) { return true; } },
+        { "in a condition's text",
+            [](AdvancedSearchSheet &sheet) {
+                auto *conditions = sheet.findChild<ConditionsSection *>();
+                if (!conditions || conditions->rows().isEmpty())
+                    return false;
+                QLineEdit *text = conditions->rows().first()->textField();
+                QTest::mouseClick(text, Qt::LeftButton);
+                return QTest::qWaitFor([text] { return text->hasFocus(); }, 10000);
+            } },
+        { "in the naming field",
+            [](AdvancedSearchSheet &sheet) {
+                sheet.saveSearchButton()->click();
+                QLineEdit *name = sheet.nameField();
+                return QTest::qWaitFor([name] { return name->hasFocus(); }, 10000);
+            } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SheetSession session;
+        session.state.search().setAdvancedDraft(SearchQuery {
+            true, { SheetTest::rule(SearchField::camera, SearchOp::contains, "Canon") } });
+        AdvancedSearchSheet &sheet = session.open(true);
+        session.dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&session.dialog, 10000));
+        ASSERT_TRUE(c.placeFocus(sheet));
+        QLineEdit *field = sheet.folderFinder()->textField();
+        QTest::mouseClick(sheet.modePicker()->segment(1), Qt::LeftButton);
+        ASSERT_TRUE(sheet.findsFolders());
+        EXPECT_NE(session.dialog.focusWidget(), field);
+        EXPECT_FALSE(field->hasFocus());
+        EXPECT_FALSE(sheet.folderFinder()->fieldHasFocus());
+        // Still one of the stops of Tab.
+        EXPECT_TRUE(field->focusPolicy() & Qt::TabFocus);
 
-    QTest::mouseClick(field, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([field] { return field->hasFocus(); }, 10000));
-    EXPECT_TRUE(sheet.folderFinder()->fieldHasFocus());
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("boda"));
-    EXPECT_EQ(field->text(), QStringLiteral("boda"));
+        QTest::mouseClick(field, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([field] { return field->hasFocus(); }, 10000));
+        EXPECT_TRUE(sheet.folderFinder()->fieldHasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("boda"));
+        EXPECT_EQ(field->text(), QStringLiteral("boda"));
+    }
 }
 
 } // namespace

@@ -8,9 +8,11 @@
 #include "views/common/ElidedLabel.h"
 
 #include "model/AppState.h"
+#include "model/PeopleNames.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
 #include "model/TextFocus.h"
+#include "people/PeopleState.h"
 #include "platform/prefs/Preferences.h"
 #include "search/InfoLines.h"
 #include "views/common/SegmentedPicker.h"
@@ -32,6 +34,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextEdit>
@@ -500,6 +503,43 @@ TEST_F(InfoPanelTest, LineMenuUsesTheFacetLabelAndCopiesTheText)
     menuWidget->actions().first()->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("RF 50  (en 1)"));
     menuWidget->close();
+}
+
+// The people recognised in the photos shown change while the same photos stay described: the
+// line follows each new recognition, also when it takes every named person away.
+TEST_F(InfoPanelTest, RecognisedPeopleFollowANewRecognition)
+{
+    const std::shared_ptr<Photo> photo = add(QStringLiteral("a.jpg"), PhotoMeta());
+    publish();
+    state.setCurrentIndex(0);
+    const QUuid ana = QUuid::createUuid();
+    PeopleNames::shared().setList({ { ana, QStringLiteral("Ana") } });
+    const auto clearNames = qScopeGuard([] { PeopleNames::shared().setList({}); });
+    InfoTab tab(state);
+    const auto recognised = [&]() -> QString {
+        for (QWidget *line : tab.findChildren<QWidget *>(QStringLiteral("infoLine"))) {
+            if (line->property("fieldTitle").toString() == QStringLiteral("Personas reconocidas"))
+                return line->findChild<QTextEdit *>(QStringLiteral("infoValue"))->toPlainText();
+        }
+        return QString();
+    };
+    ASSERT_TRUE(tab.findChild<QWidget *>(QStringLiteral("infoHeader")));
+    EXPECT_EQ(recognised(), QString());
+
+    const struct
+    {
+        QSet<QUuid> ids;
+        QString shown;
+    } steps[] = {
+        { { ana }, QStringLiteral("Ana") },
+        { {}, QString() },
+    };
+    for (const auto &step : steps) {
+        photo->setPersonIDs(step.ids);
+        state.people().setPeopleVersion(state.people().peopleVersion() + 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return recognised() == step.shown; }, 30000))
+            << step.shown.toStdString() << " / " << recognised().toStdString();
+    }
 }
 
 TEST_F(InfoPanelTest, MapLinkNumbers)

@@ -296,6 +296,11 @@ void AdvancedSearchSheet::setFindFolders(bool findFolders)
 {
     if (m_findFolders == findFolders)
         return;
+    // The stack hands a focus held in the page it hides to the first field of the page it
+    // shows; the focus leaves with its page instead, so no field takes the keys unclicked.
+    QWidget *focused = window()->focusWidget();
+    if (focused && m_content->currentWidget()->isAncestorOf(focused))
+        focused->clearFocus();
     m_findFolders = findFolders;
     refresh();
 }

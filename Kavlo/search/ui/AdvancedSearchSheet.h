@@ -50,7 +50,7 @@ public:
 
     bool findsFolders() const { return m_findFolders; }
     // Switches between images and folders. The folder-name field takes the keys only when it is
-    // clicked: switching leaves the focus where it is.
+    // clicked: switching leaves the focus where it is, or drops it with the page it hides.
     void setFindFolders(bool findFolders);
     bool isNaming() const { return m_naming; }
     const QList<SavedSearch> &saved() const { return m_saved; }

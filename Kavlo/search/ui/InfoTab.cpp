@@ -3,6 +3,7 @@
 #include "model/Appearance.h"
 #include "model/CoreState.h"
 #include "model/Photo.h"
+#include "people/PeopleState.h"
 #include "platform/colors/SystemColors.h"
 #include "search/InfoLines.h"
 #include "search/ui/AllDataSection.h"
@@ -148,6 +149,9 @@ InfoTab::InfoTab(CoreState &state, QWidget *parent)
              &CoreState::visibleChanged, &CoreState::currentIndexChanged }) {
         connect(&state, signal, this, &InfoTab::scheduleRefresh);
     }
+    // A new recognition changes the people of the photos shown, and so their
+    // "Personas reconocidas" line, while the same photos stay described.
+    connect(&state.people(), &PeopleState::peopleVersionChanged, this, &InfoTab::scheduleRefresh);
     refresh();
 }
 
