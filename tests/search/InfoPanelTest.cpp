@@ -8,10 +8,10 @@
 #include "views/common/ElidedLabel.h"
 
 #include "model/AppState.h"
-#include "model/PeopleNames.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
 #include "model/TextFocus.h"
+#include "people/PeopleLibrary.h"
 #include "people/PeopleState.h"
 #include "platform/prefs/Preferences.h"
 #include "search/InfoLines.h"
@@ -512,9 +512,9 @@ TEST_F(InfoPanelTest, RecognisedPeopleFollowANewRecognition)
     const std::shared_ptr<Photo> photo = add(QStringLiteral("a.jpg"), PhotoMeta());
     publish();
     state.setCurrentIndex(0);
-    const QUuid ana = QUuid::createUuid();
-    PeopleNames::shared().setList({ { ana, QStringLiteral("Ana") } });
-    const auto clearNames = qScopeGuard([] { PeopleNames::shared().setList({}); });
+    PeopleLibrary &library = PeopleLibrary::shared();
+    const QUuid ana = library.create(QStringLiteral("Ana"));
+    const auto removeAna = qScopeGuard([&] { library.deletePerson(ana); });
     InfoTab tab(state);
     const auto recognised = [&]() -> QString {
         for (QWidget *line : tab.findChildren<QWidget *>(QStringLiteral("infoLine"))) {
@@ -540,6 +540,33 @@ TEST_F(InfoPanelTest, RecognisedPeopleFollowANewRecognition)
         ASSERT_TRUE(QTest::qWaitFor([&] { return recognised() == step.shown; }, 30000))
             << step.shown.toStdString() << " / " << recognised().toStdString();
     }
+}
+
+TEST_F(InfoPanelTest, RecognisedPeopleFollowARenameOrARemovalInTheLibrary)
+{
+    const std::shared_ptr<Photo> photo = add(QStringLiteral("a.jpg"), PhotoMeta());
+    publish();
+    state.setCurrentIndex(0);
+    PeopleLibrary &library = PeopleLibrary::shared();
+    const QUuid ana = library.create(QStringLiteral("Ana"));
+    const auto removeAna = qScopeGuard([&] { library.deletePerson(ana); });
+    photo->setPersonIDs({ ana });
+    InfoTab tab(state);
+    const auto recognised = [&]() -> QString {
+        for (QWidget *line : tab.findChildren<QWidget *>(QStringLiteral("infoLine"))) {
+            if (line->property("fieldTitle").toString() == QStringLiteral("Personas reconocidas"))
+                return line->findChild<QTextEdit *>(QStringLiteral("infoValue"))->toPlainText();
+        }
+        return QString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recognised() == QStringLiteral("Ana"); }, 30000))
+        << recognised().toStdString();
+    library.rename(ana, QStringLiteral("Ana María"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recognised() == QStringLiteral("Ana María"); }, 30000))
+        << recognised().toStdString();
+    library.deletePerson(ana);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recognised().isEmpty(); }, 30000))
+        << recognised().toStdString();
 }
 
 TEST_F(InfoPanelTest, MapLinkNumbers)

@@ -3,6 +3,7 @@
 #include "model/Appearance.h"
 #include "model/CoreState.h"
 #include "model/Photo.h"
+#include "people/PeopleLibrary.h"
 #include "people/PeopleState.h"
 #include "platform/colors/SystemColors.h"
 #include "search/InfoLines.h"
@@ -152,6 +153,9 @@ InfoTab::InfoTab(CoreState &state, QWidget *parent)
     // A new recognition changes the people of the photos shown, and so their
     // "Personas reconocidas" line, while the same photos stay described.
     connect(&state.people(), &PeopleState::peopleVersionChanged, this, &InfoTab::scheduleRefresh);
+    // So does a person renamed or removed in the library.
+    connect(&PeopleLibrary::shared(), &PeopleLibrary::personsChanged, this,
+        &InfoTab::scheduleRefresh);
     refresh();
 }
 
