@@ -1,6 +1,7 @@
 #include "app/LauncherItems.h"
 
 #include "contactsheet/ContactSheetState.h"
+#include "fileops/FileOpKind.h"
 #include "fileops/FileOpsState.h"
 #include "focus/FocusState.h"
 #include "geo/GeoState.h"
@@ -87,9 +88,9 @@ QList<LauncherItem> launcherItems(AppState &state)
         { QStringLiteral("pencil.line"), QStringLiteral("Renombrar"), hint("⇧⌘R"), hasSelection,
             [target] { target->fileOps().openRename(); } },
         { QStringLiteral("doc.on.doc"), QStringLiteral("Copiar a…"), hint("⌥⌘C"), hasSelection,
-            [target] { target->fileOps().chooseTransferDestination(false); } },
+            [target] { target->fileOps().chooseTransferDestination(FileOpKind::copy); } },
         { QStringLiteral("folder"), QStringLiteral("Mover a…"), hint("⌥⌘M"), hasSelection,
-            [target] { target->fileOps().chooseTransferDestination(true); } },
+            [target] { target->fileOps().chooseTransferDestination(FileOpKind::move); } },
         { QStringLiteral("paperplane"), QStringLiteral("Enviar por FTP"), hint("⇧⌘U"), hasSelection,
             [target] { target->upload().openUpload(); } },
         { QStringLiteral("square.stack.3d.down.right"), QStringLiteral("Revisar ráfagas"),

@@ -1,5 +1,6 @@
 #include "app/PhotoCommands.h"
 
+#include "fileops/FileOpKind.h"
 #include "fileops/FileOpsState.h"
 #include "focus/FocusState.h"
 #include "geo/GeoState.h"
@@ -62,14 +63,14 @@ void PhotoCommands::build(QMenu *images, QMenu *help)
     item(images, QStringLiteral("Exportar…"), QStringLiteral("⇧⌘e"),
         [openSheet] { openSheet(SheetKind::export_); });
     item(images, QStringLiteral("Copiar a otra carpeta…"), QStringLiteral("⌥⌘c"),
-        [&state] { state.fileOps().chooseTransferDestination(false); });
+        [&state] { state.fileOps().chooseTransferDestination(FileOpKind::copy); });
     item(images, QStringLiteral("Mover a otra carpeta…"), QStringLiteral("⌥⌘m"),
-        [&state] { state.fileOps().chooseTransferDestination(true); });
+        [&state] { state.fileOps().chooseTransferDestination(FileOpKind::move); });
     QMenu *newFolder = submenu(images, QStringLiteral("A una subcarpeta nueva"));
     item(newFolder, QStringLiteral("Copiar…"), QStringLiteral("⌥⌘n"),
-        [&state] { state.fileOps().transferToNewSubfolder(false); });
+        [&state] { state.fileOps().transferToNewSubfolder(FileOpKind::copy); });
     item(newFolder, QStringLiteral("Mover…"), QString(),
-        [&state] { state.fileOps().transferToNewSubfolder(true); });
+        [&state] { state.fileOps().transferToNewSubfolder(FileOpKind::move); });
     images->addSeparator();
     item(images, QStringLiteral("Renombrar…"), QStringLiteral("⇧⌘r"),
         [openSheet] { openSheet(SheetKind::rename); });

@@ -27,11 +27,6 @@ constexpr qsizetype kMaxRecentDestinations = 8;
 // questions.
 constexpr int kNewSubfolderFieldWidth = 280;
 
-FileOpKind kindOf(bool move)
-{
-    return move ? FileOpKind::move : FileOpKind::copy;
-}
-
 } // namespace
 
 void FileOpsState::loadRecentDestinations()
@@ -58,13 +53,15 @@ void FileOpsState::rememberDestination(const QString &folder)
     existingRecentDestinations();
 }
 
-void FileOpsState::chooseTransferDestination(bool move, const std::optional<AppState::PhotoList> &photos)
+void FileOpsState::chooseTransferDestination(
+    FileOpKind kind, const std::optional<AppState::PhotoList> &photos)
 {
     if (!m_state.canAct())
         return;
     const AppState::PhotoList targets = photos ? *photos : m_state.selectedPhotos();
     if (targets.isEmpty())
         return;
+    const bool move = kind == FileOpKind::move;
     FileOpsDialogs::FolderPanel panel;
     panel.prompt = move ? QStringLiteral("Mover aquí") : QStringLiteral("Copiar aquí");
     panel.message = (move ? QStringLiteral("Mover ") : QStringLiteral("Copiar "))
@@ -72,19 +69,21 @@ void FileOpsState::chooseTransferDestination(bool move, const std::optional<AppS
     panel.startFolder = existingRecentDestinations().value(0);
     const QPointer<AppState> self(&m_state.app());
     FileOpsDialogs::chooseFolder(
-        panel, [self, move, targets](const std::optional<QString> &folder) {
+        panel, [self, kind, targets](const std::optional<QString> &folder) {
             if (self && folder)
-                self->fileOps().transferPhotos(kindOf(move), targets, *folder);
+                self->fileOps().transferPhotos(kind, targets, *folder);
         });
 }
 
-void FileOpsState::transferToNewSubfolder(bool move, const std::optional<AppState::PhotoList> &photos)
+void FileOpsState::transferToNewSubfolder(
+    FileOpKind kind, const std::optional<AppState::PhotoList> &photos)
 {
     if (!m_state.canAct() || !m_state.folder())
         return;
     const AppState::PhotoList targets = photos ? *photos : m_state.selectedPhotos();
     if (targets.isEmpty())
         return;
+    const bool move = kind == FileOpKind::move;
     const QString open = *m_state.folder();
     const QString informative = QStringLiteral("Se creará dentro de «")
         + Workspace::displayName(open) + QStringLiteral("» y se ")
@@ -93,7 +92,7 @@ void FileOpsState::transferToNewSubfolder(bool move, const std::optional<AppStat
     const QPointer<AppState> self(&m_state.app());
     askForFolderName(QStringLiteral("Nueva subcarpeta"), informative, QStringLiteral("Selección"),
         move ? QStringLiteral("Crear y mover") : QStringLiteral("Crear y copiar"),
-        [self, move, targets, open](const std::optional<QString> &name) {
+        [self, kind, targets, open](const std::optional<QString> &name) {
             if (!self || !name || isDotName(*name))
                 return;
             const QString made = open + QLatin1Char('/') + *name;
@@ -108,7 +107,7 @@ void FileOpsState::transferToNewSubfolder(bool move, const std::optional<AppStat
                 return;
             }
             self->noteWrittenFiles({ open });
-            self->fileOps().transferPhotos(kindOf(move), targets, made);
+            self->fileOps().transferPhotos(kind, targets, made);
         },
         kNewSubfolderFieldWidth);
 }

@@ -102,10 +102,13 @@ public:
     // none for any other filter.
     QStringList shownOtherFiles() const;
 
-    void chooseTransferDestination(bool move,
-                                   const std::optional<PhotoList> &photos = std::nullopt);
-    void transferToNewSubfolder(bool move,
-                                const std::optional<PhotoList> &photos = std::nullopt);
+    // Copies or moves the photos, as `kind` says (default: the selected photos), into a folder
+    // chosen in the folder panel, or into a new subfolder of the open folder named in a
+    // question. Refused silently while canAct() is false.
+    void chooseTransferDestination(
+        FileOpKind kind, const std::optional<PhotoList> &photos = std::nullopt);
+    void transferToNewSubfolder(
+        FileOpKind kind, const std::optional<PhotoList> &photos = std::nullopt);
     void revealInFinder(const std::optional<PhotoList> &photos = std::nullopt);
     // The names of the photos' main files (default: the selected photos) without their last
     // extension, one a line, as the clipboard's text, told in a toast. Refused silently while

@@ -4,6 +4,7 @@
 #include "FileOpsTestSupport.h"
 
 #include "fileops/DestinationCheck.h"
+#include "fileops/FileOpKind.h"
 #include "fileops/FileOpsState.h"
 #include "support/TempDir.h"
 
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -82,7 +84,7 @@ TEST_F(Destinations, ThePanelAndTheNewSubfolder)
             panels.append(panel);
             answer(std::nullopt);
         });
-    m_state->fileOps().chooseTransferDestination(false, m_state->visible());
+    m_state->fileOps().chooseTransferDestination(FileOpKind::copy, m_state->visible());
     ASSERT_EQ(panels.size(), 1);
     EXPECT_EQ(panels.first().prompt, QStringLiteral("Copiar aquí"));
     EXPECT_EQ(panels.first().message, QStringLiteral("Copiar 2 imágenes a…"));
@@ -95,7 +97,7 @@ TEST_F(Destinations, ThePanelAndTheNewSubfolder)
             answer(typed);
         },
         {});
-    m_state->fileOps().transferToNewSubfolder(true, m_state->visible().mid(0, 1));
+    m_state->fileOps().transferToNewSubfolder(FileOpKind::move, m_state->visible().mid(0, 1));
     ASSERT_TRUE(waitForOperation(*m_state));
     ASSERT_EQ(questions.size(), 1);
     EXPECT_EQ(questions.first().title, QStringLiteral("Nueva subcarpeta"));
@@ -118,12 +120,63 @@ TEST_F(Destinations, ThePanelAndTheNewSubfolder)
 
     // A name that cleans to nothing does nothing; an existing subfolder takes the photos.
     typed = QStringLiteral(" . ");
-    m_state->fileOps().transferToNewSubfolder(false, m_state->visible());
+    m_state->fileOps().transferToNewSubfolder(FileOpKind::copy, m_state->visible());
     EXPECT_FALSE(m_state->progress());
     typed = QStringLiteral("-Elegidas");
-    m_state->fileOps().transferToNewSubfolder(false, m_state->visible());
+    m_state->fileOps().transferToNewSubfolder(FileOpKind::copy, m_state->visible());
     ASSERT_TRUE(waitForOperation(*m_state));
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/-Elegidas/B.JPG")));
+}
+
+TEST_F(Destinations, CopyAndMoveEachAskTheirOwnWordsAndRunTheirOwnJob)
+{
+    struct Case
+    {
+        FileOpKind kind;
+        bool newSubfolder;
+        QString button;
+        bool sourceKept;
+    };
+    const Case cases[] = {
+        { FileOpKind::copy, false, QStringLiteral("Copiar aquí"), true },
+        { FileOpKind::move, false, QStringLiteral("Mover aquí"), false },
+        { FileOpKind::copy, true, QStringLiteral("Crear y copiar"), true },
+        { FileOpKind::move, true, QStringLiteral("Crear y mover"), false },
+    };
+    const QString chosen = m_dir.mkdir(QStringLiteral("Elegida"));
+    QStringList buttons;
+    FileOpsDialogs::install({},
+        [&](const FileOpsDialogs::FolderPanel &panel, const FileOpsDialogs::FolderAnswer &answer) {
+            buttons.append(panel.prompt);
+            answer(chosen);
+        });
+    FolderDialogs::install(
+        [&](const FolderDialogs::NameQuestion &question, const FolderDialogs::NameAnswer &answer) {
+            buttons.append(question.confirmTitle);
+            answer(QStringLiteral("Nueva"));
+        },
+        {});
+    for (int row = 0; row < int(std::size(cases)); ++row) {
+        const Case &test = cases[row];
+        SCOPED_TRACE(test.button.toStdString());
+        const QString name = QStringLiteral("Boda%1").arg(row);
+        const QString folder = m_dir.mkdir(name);
+        const QString photo = QStringLiteral("F%1.JPG").arg(row);
+        m_dir.write(
+            name + QLatin1Char('/') + photo, fixtureBytes(QStringLiteral("exiftool/Canon.jpg")));
+        ASSERT_TRUE(openFolder(*m_state, folder));
+        buttons.clear();
+        if (test.newSubfolder)
+            m_state->fileOps().transferToNewSubfolder(test.kind, m_state->visible());
+        else
+            m_state->fileOps().chooseTransferDestination(test.kind, m_state->visible());
+        ASSERT_TRUE(waitForOperation(*m_state));
+        EXPECT_EQ(buttons, QStringList { test.button });
+        const QString destination = test.newSubfolder ? folder + QStringLiteral("/Nueva") : chosen;
+        EXPECT_TRUE(QFileInfo::exists(destination + QLatin1Char('/') + photo));
+        EXPECT_EQ(QFileInfo::exists(folder + QLatin1Char('/') + photo), test.sourceKept);
+        EXPECT_EQ(m_state->visible().size(), test.sourceKept ? 1 : 0);
+    }
 }
 
 TEST_F(Destinations, ThePanelStartsInTheNewestRecentFolder)
@@ -157,7 +210,7 @@ TEST_F(Destinations, ThePanelStartsInTheNewestRecentFolder)
     for (const std::function<void()> &step : steps) {
         step();
         ASSERT_TRUE(waitUntil(checked));
-        m_state->fileOps().chooseTransferDestination(false, m_state->visible());
+        m_state->fileOps().chooseTransferDestination(FileOpKind::copy, m_state->visible());
     }
     EXPECT_EQ(starts, (QStringList { older, newer }));
 }

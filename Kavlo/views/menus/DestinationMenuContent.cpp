@@ -36,16 +36,12 @@ void DestinationMenuContent::fill(
     QAction *choose = menu.addAction(QStringLiteral("Elegir carpeta…"));
     QObject::connect(
         choose, &QAction::triggered, target,
-        [target, kind, photos] {
-            target->fileOps().chooseTransferDestination(kind == FileOpKind::move, photos);
-        },
+        [target, kind, photos] { target->fileOps().chooseTransferDestination(kind, photos); },
         Qt::QueuedConnection);
     QAction *subfolder = menu.addAction(QStringLiteral("Nueva subcarpeta aquí…"));
     QObject::connect(
         subfolder, &QAction::triggered, target,
-        [target, kind, photos] {
-            target->fileOps().transferToNewSubfolder(kind == FileOpKind::move, photos);
-        },
+        [target, kind, photos] { target->fileOps().transferToNewSubfolder(kind, photos); },
         Qt::QueuedConnection);
 
     const QStringList recents = state.fileOps().existingRecentDestinations();
