@@ -15,10 +15,10 @@ namespace {
 
 const QString kLearnedKey = QStringLiteral("launcher.pulseLearned");
 constexpr qint64 kOfferedWhileAtMost = 7;
-constexpr int kMargin = 2;
 constexpr double kRingGrowth = 1.45;
 
-// The spreading ring: a rounded outline of the tile's size, scaled and faded.
+// The layer behind the button, in the ring's host: the spreading ring and the part of the
+// beating tile that lies past the button's edges.
 class PulseRing final : public QWidget
 {
 public:
@@ -33,18 +33,11 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (m_button.ringOpacity() <= 0)
+        if (!parentWidget()->isAncestorOf(&m_button))
             return;
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setOpacity(m_button.ringOpacity());
-        const double scale = m_button.ringScale() * m_button.beatScale();
-        const QSizeF tile = QSizeF(40, 34) * scale;
-        const QRectF ring(
-            QPointF(width() / 2.0 - tile.width() / 2, height() / 2.0 - tile.height() / 2), tile);
-        painter.setPen(QPen(accentColor(), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(ring.adjusted(0.75, 0.75, -0.75, -0.75), 11 * scale, 11 * scale);
+        painter.translate(m_button.mapTo(parentWidget(), QPoint(0, 0)) - pos());
+        m_button.paintPulse(painter);
     }
 
 private:
@@ -58,12 +51,11 @@ LauncherButton::LauncherButton(CoreState &state, QWidget *parent)
     , m_state(state)
 {
     setObjectName(QStringLiteral("LauncherButton"));
-    // Room around the tile for its beat.
-    setFixedSize(40 + 2 * kMargin, 34 + 2 * kMargin);
     m_selectionCount = m_state.selection().size();
     m_launcherShown = m_state.showLauncher();
 
     m_beat = new QVariantAnimation(this);
+    m_beat->setObjectName(QStringLiteral("LauncherBeat"));
     connect(m_beat, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_beatScale = value.toDouble();
         update();
@@ -71,6 +63,7 @@ LauncherButton::LauncherButton(CoreState &state, QWidget *parent)
             m_ringView->update();
     });
     m_ring = new QVariantAnimation(this);
+    m_ring->setObjectName(QStringLiteral("LauncherRing"));
     m_ring->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_ring, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         const double t = value.toDouble();
@@ -247,6 +240,32 @@ void LauncherButton::resetPulse(int ms)
 void LauncherButton::setRingHost(QWidget *host)
 {
     m_ringHost = host;
+}
+
+void LauncherButton::paintPulse(QPainter &painter) const
+{
+    const QRectF tile = tileRect();
+    if (m_ringOpacity > 0) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(m_ringOpacity);
+        const double scale = m_ringScale * m_beatScale;
+        QRectF ring(QPointF(0, 0), tile.size() * scale);
+        ring.moveCenter(tile.center());
+        painter.setPen(QPen(accentColor(), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(ring.adjusted(0.75, 0.75, -0.75, -0.75), 11 * scale, 11 * scale);
+        painter.restore();
+    }
+    if (m_beatScale > 1.0) {
+        // The button draws the tile inside its edges; this draws the rest, pixel for pixel.
+        QRectF grown(QPointF(0, 0), tile.size() * m_beatScale);
+        grown.moveCenter(tile.center());
+        painter.save();
+        painter.setClipRegion(QRegion(grown.toAlignedRect()) - QRegion(rect()));
+        paintTile(painter, m_beatScale);
+        painter.restore();
+    }
 }
 
 void LauncherButton::placeRing()

@@ -38,10 +38,14 @@ public:
     void startPulse();
     void stopPulse();
 
-    // The ring is drawn in host (an ancestor), behind the host's child that holds the button,
-    // so that a parent fitted to the tiles does not cut it while it spreads. Without a host
-    // it is drawn in the button's parent.
+    // The ring, and the edge of the tile that the beat grows past the button's own 40 x 34,
+    // are drawn in host (an ancestor), behind the host's child that holds the button, so that
+    // the button takes only its tile in a layout and a parent fitted to the tiles cuts neither.
+    // Without a host they are drawn in the button's parent.
     void setRingHost(QWidget *host);
+    // Draws, in the button's coordinates, what the pulse shows around the button: the ring,
+    // then the beating tile where it reaches past the button's edges.
+    void paintPulse(QPainter &painter) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -70,7 +74,7 @@ private:
     QVariantAnimation *m_beat = nullptr;
     QVariantAnimation *m_ring = nullptr;
     QVariantAnimation *m_reset = nullptr;
-    // Drawn behind the button in the ring's host, where it has room to spread.
+    // Drawn behind the button in the ring's host, where the ring and the beat have room.
     QPointer<QWidget> m_ringHost;
     QPointer<QWidget> m_ringView;
 };

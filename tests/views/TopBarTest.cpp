@@ -17,6 +17,7 @@
 #include "views/common/Symbol.h"
 #include "views/window/RegionPlaceholder.h"
 #include "support/InkBounds.h"
+#include "tether/CameraHub.h"
 
 #include <QFrame>
 #include <QLayout>
@@ -25,6 +26,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -304,10 +306,11 @@ TEST_F(TopBarTest, TheTilesSitTwelvePointsFromTheBarsEdgesAndTheIconReachesPastT
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_EQ(bar->height(), 58);
 
-    // The launcher's widget holds its 40 x 34 tile with 2 points around it for the beat.
+    // The launcher's widget is its 40 x 34 tile; its beat is drawn past it by the bar.
     const QWidget *launcher = bar->findChild<QWidget *>(QStringLiteral("LauncherButton"));
     ASSERT_NE(launcher, nullptr);
-    const QRect tile = QRect(launcher->mapTo(bar, QPoint(2, 2)), QSize(40, 34));
+    EXPECT_EQ(launcher->size(), QSize(40, 34));
+    const QRect tile = QRect(launcher->mapTo(bar, QPoint(0, 0)), launcher->size());
     EXPECT_EQ(tile.top(), 12);
     EXPECT_EQ(bar->height() - 1 - tile.bottom(), 12);
     const QWidget *icon = bar->findChild<QWidget *>(QStringLiteral("ApplicationIcon"));
@@ -348,6 +351,134 @@ TEST_F(TopBarTest, TheLaunchersPulseRingIsDrawnWholeAtItsWidest)
     const QObjectList stack = ring->parentWidget()->children();
     EXPECT_LT(stack.indexOf(ring), stack.indexOf(holder));
     launcher->stopPulse();
+}
+
+TEST_F(TopBarTest, TheLaunchersBeatIsDrawnWholeAtItsPeak)
+{
+    QWidget window;
+    QPalette dark = window.palette();
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    window.setPalette(dark);
+    auto *bar = new TopBar(*m_state, &window);
+    window.resize(1600, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *launcher = bar->findChild<LauncherButton *>(QStringLiteral("LauncherButton"));
+    ASSERT_NE(launcher, nullptr);
+    launcher->setReduceMotion(false);
+    auto *beat = launcher->findChild<QVariantAnimation *>(QStringLiteral("LauncherBeat"));
+    auto *ring = launcher->findChild<QVariantAnimation *>(QStringLiteral("LauncherRing"));
+    ASSERT_NE(beat, nullptr);
+    ASSERT_NE(ring, nullptr);
+    const QRect tile(launcher->mapTo(bar, QPoint(0, 0)), launcher->size());
+    const auto pixel = [](const QImage &image, const QPoint &at) {
+        return image.pixelColor(at * image.devicePixelRatio());
+    };
+    const QImage atRest = bar->grab().toImage();
+
+    m_prefs->setValue(QStringLiteral("launcher.pulseLearned"), 0);
+    launcher->startPulse();
+    ASSERT_TRUE(launcher->isPulsing());
+    // Every beat begins by pushing the tile to its largest scale.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [beat] {
+            return beat->state() == QAbstractAnimation::Running
+                && beat->endValue().toDouble() == 1.07;
+        },
+        8000));
+    // Held there, with the ring faded out, so that what lies past the tile is the beat's alone;
+    // no event is handled until the bar is grabbed.
+    beat->pause();
+    beat->setCurrentTime(beat->duration());
+    ring->pause();
+    ring->setCurrentTime(ring->duration());
+    ASSERT_DOUBLE_EQ(launcher->beatScale(), 1.07);
+    ASSERT_EQ(launcher->ringOpacity(), 0);
+    const QImage peak = bar->grab().toImage();
+
+    // At 1.07 the tile grows 1.4 points past its sides and 1.2 past its top and bottom.
+    const int middleX = tile.center().x();
+    const int middleY = tile.center().y();
+    const struct
+    {
+        const char *where;
+        QPoint at;
+        bool drawn;
+    } cases[] = {
+        { "left of the tile", { tile.left() - 1, middleY }, true },
+        { "right of the tile", { tile.right() + 1, middleY }, true },
+        { "above the tile", { middleX, tile.top() - 1 }, true },
+        { "below the tile", { middleX, tile.bottom() + 1 }, true },
+        { "left, past the beat", { tile.left() - 3, middleY }, false },
+        { "right, past the beat", { tile.right() + 3, middleY }, false },
+        { "above, past the beat", { middleX, tile.top() - 3 }, false },
+        { "below, past the beat", { middleX, tile.bottom() + 3 }, false },
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.where);
+        EXPECT_EQ(pixel(peak, test.at) != pixel(atRest, test.at), test.drawn);
+    }
+    launcher->stopPulse();
+}
+
+namespace {
+
+class TopBarLeadTest : public TopBarTest
+{
+protected:
+    void TearDown() override
+    {
+        CameraHub::shared().setUsbOn(false);
+        TopBarTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(TopBarLeadTest, TheTilesAndTheCameraStatusAreDrawnEightApart)
+{
+    TempDir destination;
+    CameraHub::shared().setDestination(destination.path());
+    CameraHub::shared().setUsbOn(true, m_state.get());
+    const char *const row[] = { "SettingsButton", "RecentsButton", "LauncherButton", "CameraPill" };
+    // The default window and the least one.
+    for (const int width : { 1440, 1100 }) {
+        SCOPED_TRACE(width);
+        QWidget window;
+        QPalette dark = window.palette();
+        dark.setColor(QPalette::Window, QColor(30, 30, 30));
+        window.setPalette(dark);
+        auto *bar = new TopBar(*m_state, &window);
+        window.resize(width, 200);
+        bar->setGeometry(0, 0, width, TopBar::kHeight);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        const QImage shown = bar->grab().toImage();
+        const QColor background(30, 30, 30);
+        // Whether the bar draws anything but its background at x, halfway down the tiles.
+        const auto drawnAt = [&](int x) {
+            return shown.pixelColor(QPoint(x, bar->height() / 2) * shown.devicePixelRatio())
+                != background;
+        };
+        for (qsizetype i = 0; i + 1 < qsizetype(std::size(row)); ++i) {
+            SCOPED_TRACE(std::string(row[i]) + " to " + row[i + 1]);
+            const QWidget *left = bar->findChild<QWidget *>(QString::fromLatin1(row[i]));
+            const QWidget *right = bar->findChild<QWidget *>(QString::fromLatin1(row[i + 1]));
+            ASSERT_NE(left, nullptr);
+            ASSERT_NE(right, nullptr);
+            ASSERT_TRUE(left->isVisible());
+            ASSERT_TRUE(right->isVisible());
+            const int leftEnd = left->mapTo(bar, QPoint(left->width(), 0)).x();
+            const int rightStart = right->mapTo(bar, QPoint(0, 0)).x();
+            EXPECT_EQ(rightStart - leftEnd, 8);
+            // Each widget is drawn up to its edges, and nothing between them.
+            EXPECT_TRUE(drawnAt(leftEnd - 1));
+            EXPECT_TRUE(drawnAt(rightStart));
+            for (int x = leftEnd; x < rightStart; ++x)
+                EXPECT_FALSE(drawnAt(x)) << x;
+        }
+    }
 }
 
 TEST_F(TopBarTest, EveryControlIsReachableInANarrowWindowAndAllShowInAWideOne)

@@ -106,7 +106,8 @@ TopBar::TopBar(CoreState &state, QWidget *parent)
     buttons->addWidget(settings);
     buttons->addWidget(new RecentsButton(m_state, m_lead));
     auto *launcher = new LauncherButton(m_state, m_lead);
-    // Its pulse ring spreads past the lead group, over the bar.
+    // Its pulse ring and beat are drawn past the lead group, over the bar: in the row it takes
+    // only its tile, spaced like the others.
     launcher->setRingHost(this);
     buttons->addWidget(launcher);
     buttons->addWidget(new CameraPill(m_state, nullptr, m_lead));
