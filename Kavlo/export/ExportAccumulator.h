@@ -1,7 +1,7 @@
 #pragma once
 
 #include "export/ExportSettings.h"
-#include "fileops/FolderNames.h"
+#include "naming/FolderNames.h"
 
 #include <QList>
 #include <QSet>

@@ -3,7 +3,7 @@
 
 #include "export/ExportRunner.h"
 
-#include "fileops/FolderNames.h"
+#include "naming/FolderNames.h"
 #include "navigation/CleanFileName.h"
 #include "navigation/FolderPath.h"
 #include "platform/files/FileNames.h"

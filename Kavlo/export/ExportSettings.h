@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ingest/NamePattern.h"
+#include "naming/NamePattern.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "fileops/BatchRename.h"
 
-#include "fileops/FolderNames.h"
 #include "fileops/RenameJournal.h"
+#include "naming/FolderNames.h"
 #include "navigation/CleanFileName.h"
 #include "platform/files/FileNames.h"
 #include "platform/files/SystemErrorText.h"

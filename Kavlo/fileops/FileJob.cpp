@@ -1,10 +1,10 @@
 #include "fileops/FileJob.h"
 
-#include "model/CancelFlag.h"
-#include "fileops/FolderNames.h"
-#include "model/OpProgress.h"
 #include "model/AppState.h"
+#include "model/CancelFlag.h"
+#include "model/OpProgress.h"
 #include "model/Photo.h"
+#include "naming/FolderNames.h"
 #include "navigation/FolderPath.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileNames.h"

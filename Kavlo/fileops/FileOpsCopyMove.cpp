@@ -5,7 +5,6 @@
 
 #include "fileops/FileJob.h"
 #include "fileops/FileOpsDialogs.h"
-#include "fileops/FolderNames.h"
 #include "marks/CameraID.h"
 #include "marks/FlushMarkWrites.h"
 #include "marks/MarksFile.h"
@@ -16,6 +15,7 @@
 #include "model/Photo.h"
 #include "model/Toast.h"
 #include "model/ViewMode.h"
+#include "naming/FolderNames.h"
 #include "navigation/FolderPath.h"
 #include "platform/files/FileNames.h"
 #include "platform/prefs/Preferences.h"

@@ -4,11 +4,11 @@
 #include "fileops/FileOpsState.h"
 
 #include "fileops/FileOpsDialogs.h"
-#include "fileops/FolderNames.h"
 #include "fileops/OtherFiles.h"
 #include "model/AppState.h"
 #include "model/LoadToken.h"
 #include "model/Prefs.h"
+#include "naming/FolderNames.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileNames.h"
 #include "platform/prefs/Preferences.h"

@@ -1,6 +1,6 @@
 #include "fileops/RenameJournal.h"
 
-#include "fileops/FolderNames.h"
+#include "naming/FolderNames.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileNames.h"
 #include "platform/paths/AppPaths.h"

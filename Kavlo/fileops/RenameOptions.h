@@ -1,7 +1,7 @@
 #pragma once
 
 #include "fileops/NameCase.h"
-#include "ingest/NamePattern.h"
+#include "naming/NamePattern.h"
 
 #include <QList>
 #include <QSize>

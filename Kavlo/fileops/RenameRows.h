@@ -1,8 +1,8 @@
 #pragma once
 
-#include "fileops/FolderNames.h"
 #include "fileops/NameCase.h"
-#include "ingest/NamePattern.h"
+#include "naming/FolderNames.h"
+#include "naming/NamePattern.h"
 
 #include <QDateTime>
 #include <QList>

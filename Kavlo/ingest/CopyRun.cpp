@@ -1,9 +1,9 @@
 #include "ingest/CopyRun.h"
 
-#include "fileops/FolderNames.h"
 #include "ingest/CopyVerification.h"
 #include "ingest/ImportHistory.h"
 #include "ingest/VerifiedCopy.h"
+#include "naming/FolderNames.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileNames.h"
 #include "platform/files/SystemErrorText.h"

@@ -1,6 +1,6 @@
 #include "ingest/IngestPlan.h"
 
-#include "ingest/NameDateFormatter.h"
+#include "naming/NameDateFormatter.h"
 #include "navigation/CleanFileName.h"
 #include "platform/files/FileNames.h"
 

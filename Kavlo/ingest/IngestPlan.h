@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ingest/IngestItem.h"
-#include "ingest/NamePattern.h"
+#include "naming/NamePattern.h"
 
 #include <QDateTime>
 #include <QList>

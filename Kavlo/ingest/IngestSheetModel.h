@@ -4,7 +4,7 @@
 #include "ingest/IngestItem.h"
 #include "ingest/IngestPlan.h"
 #include "ingest/IngestScan.h"
-#include "ingest/NamePattern.h"
+#include "naming/NamePattern.h"
 #include "platform/volumes/Volume.h"
 #include "platform/volumes/VolumeMonitor.h"
 

@@ -3,7 +3,7 @@
 #include "ingest/CopyRun.h"
 #include "ingest/IngestItem.h"
 #include "ingest/IngestPlan.h"
-#include "ingest/NamePattern.h"
+#include "naming/NamePattern.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "tether/FTPFiles.h"
 
-#include "fileops/FolderNames.h"
 #include "imaging/JpegStream.h"
+#include "naming/FolderNames.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileNames.h"
 

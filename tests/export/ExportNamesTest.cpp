@@ -1,5 +1,5 @@
 #include "export/ExportRunner.h"
-#include "fileops/FolderNames.h"
+#include "naming/FolderNames.h"
 
 #include "support/TempDir.h"
 

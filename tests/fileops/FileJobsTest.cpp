@@ -7,11 +7,11 @@
 
 #include "support/TempDir.h"
 
-#include "model/CancelFlag.h"
 #include "fileops/FileJob.h"
-#include "fileops/FolderNames.h"
-#include "model/OpProgress.h"
 #include "model/AppState.h"
+#include "model/CancelFlag.h"
+#include "model/OpProgress.h"
+#include "naming/FolderNames.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/SystemErrorText.h"
 #include "platform/prefs/Preferences.h"

@@ -6,7 +6,7 @@
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
-#include "ingest/NamePattern.h"
+#include "naming/NamePattern.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ingest/NamePattern.h"
 #include "ingest/VerifiedCopy.h"
+#include "naming/NamePattern.h"
 
 #include "support/Tools.h"
 

@@ -6,7 +6,7 @@
 
 #include "support/Tools.h"
 
-#include "ingest/NamePatternEdit.h"
+#include "naming/NamePatternEdit.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -5,8 +5,8 @@
 
 #include "support/Tools.h"
 
-#include "ingest/NameDateFormatter.h"
-#include "ingest/NamePattern.h"
+#include "naming/NameDateFormatter.h"
+#include "naming/NamePattern.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -3,7 +3,7 @@
 
 #include "IngestTestSupport.h"
 
-#include "ingest/ui/TokenChip.h"
+#include "naming/ui/TokenChip.h"
 #include "navigation/ui/SymbolDrawing.h"
 #include "support/SymbolGlyphs.h"
 #include "views/common/Symbol.h"

@@ -22,8 +22,8 @@
 
 #include "ProbeRegistry.h"
 
-#include "ingest/NamePattern.h"
-#include "ingest/NamePatternEdit.h"
+#include "naming/NamePattern.h"
+#include "naming/NamePatternEdit.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -5,10 +5,10 @@
 
 #include "export/ExportSheetModel.h"
 #include "export/ui/ExportSheetWidgets.h"
-#include "ingest/ui/NamePatternEditor.h"
 #include "model/Appearance.h"
 #include "model/ColorClass.h"
 #include "model/FacetFormat.h"
+#include "naming/ui/NamePatternEditor.h"
 #include "navigation/FolderPath.h"
 #include "settings/Palette.h"
 #include "views/common/ElidedLabel.h"

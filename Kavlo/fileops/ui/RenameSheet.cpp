@@ -1,8 +1,7 @@
 #include "fileops/ui/RenameSheet.h"
 
-#include "views/common/FadeOverlay.h"
-#include "ingest/ui/NamePatternEditor.h"
 #include "model/CoreState.h"
+#include "naming/ui/NamePatternEditor.h"
 #include "navigation/ui/SymbolDrawing.h"
 #include "platform/colors/SystemColors.h"
 #include "settings/ui/HelpButton.h"
@@ -10,6 +9,7 @@
 #include "views/common/ControlColors.h"
 #include "views/common/DialogButtons.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/FadeOverlay.h"
 #include "views/common/LabelLook.h"
 #include "views/common/SegmentedPicker.h"
 #include "views/common/SpacedLabel.h"

@@ -1,4 +1,4 @@
-#include "ingest/NameDateFormatter.h"
+#include "naming/NameDateFormatter.h"
 
 #include <QMutex>
 #include <QMutexLocker>

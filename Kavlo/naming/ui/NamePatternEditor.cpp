@@ -1,7 +1,7 @@
-#include "ingest/ui/NamePatternEditor.h"
+#include "naming/ui/NamePatternEditor.h"
 
-#include "ingest/NamePatternEdit.h"
-#include "ingest/ui/TokenChip.h"
+#include "naming/NamePatternEdit.h"
+#include "naming/ui/TokenChip.h"
 #include "navigation/ui/SymbolDrawing.h"
 #include "platform/colors/SystemColors.h"
 #include "settings/Palette.h"

@@ -1,4 +1,4 @@
-#include "ingest/NamePatternEdit.h"
+#include "naming/NamePatternEdit.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "fileops/FolderNames.h"
+#include "naming/FolderNames.h"
 
 #include "platform/files/FileNames.h"
 

@@ -1,7 +1,7 @@
-#include "ingest/ui/TokenChip.h"
+#include "naming/ui/TokenChip.h"
 
-#include "ingest/NamePatternEdit.h"
 #include "model/TextFolding.h"
+#include "naming/NamePatternEdit.h"
 #include "navigation/ui/SymbolDrawing.h"
 #include "views/common/ControlColors.h"
 #include "views/common/LabelLook.h"

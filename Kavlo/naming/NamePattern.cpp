@@ -1,6 +1,6 @@
-#include "ingest/NamePattern.h"
+#include "naming/NamePattern.h"
 
-#include "ingest/NameDateFormatter.h"
+#include "naming/NameDateFormatter.h"
 #include "navigation/CleanFileName.h"
 
 #include <QHashFunctions>
