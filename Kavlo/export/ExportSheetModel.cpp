@@ -479,6 +479,9 @@ QSize ExportSheetModel::sourceSize(const Photo &photo, QSize image)
     qint64 height = photo.meta()->height;
     if (photo.meta()->orientation >= 5)
         std::swap(width, height);
+    // The preview image comes turned by the photo's quarter turns, as the copies do.
+    if (photo.rotation() & 1)
+        std::swap(width, height);
     if (width <= 0)
         width = image.width();
     if (height <= 0)

@@ -161,7 +161,8 @@ public:
     static qint64 estimatedBytes(
         qint64 dataSize, QSize output, QSize preview, const ExportSettings &settings);
     // The source pixel size of a photo for the preview: its metadata size (turned for the
-    // transposed orientations), sides of 0 or less from the image.
+    // transposed orientations and for an odd number of quarter turns), sides of 0 or less from
+    // the image.
     static QSize sourceSize(const Photo &photo, QSize image);
 
     // ---- The run --------------------------------------------------------------------------

@@ -241,6 +241,7 @@ TEST(ExportSheetPreview, SourceSizeFromTheMetadataTurnedAndFilledFromTheImage)
         const char *what;
         std::optional<PhotoMeta> meta;
         QSize expected;
+        int rotation = 0;
     };
     const auto meta = [](qint64 width, qint64 height, qint64 orientation) {
         PhotoMeta made;
@@ -259,6 +260,12 @@ TEST(ExportSheetPreview, SourceSizeFromTheMetadataTurnedAndFilledFromTheImage)
         { "no height", meta(6000, 0, 1), QSize(6000, 800) },
         { "no sides, turned", meta(0, 0, 8), QSize(1200, 800) },
         { "no metadata", std::nullopt, QSize(1200, 800) },
+        // The image comes turned by the photo's quarter turns, and so does the copy.
+        { "a quarter turn", meta(6000, 4000, 1), QSize(4000, 6000), 1 },
+        { "a quarter turn back", meta(6000, 4000, 1), QSize(4000, 6000), -1 },
+        { "a half turn keeps its sides", meta(6000, 4000, 1), QSize(6000, 4000), 2 },
+        { "orientation 6 and a quarter turn", meta(6000, 4000, 6), QSize(6000, 4000), 3 },
+        { "a quarter turn, no height", meta(6000, 0, 1), QSize(800, 6000), 1 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -268,7 +275,10 @@ TEST(ExportSheetPreview, SourceSizeFromTheMetadataTurnedAndFilledFromTheImage)
         item.files = { item.url };
         const std::shared_ptr<Photo> photo = Photo::make(item);
         photo->setMeta(c.meta);
-        EXPECT_EQ(ExportSheetModel::sourceSize(*photo, QSize(1200, 800)), c.expected);
+        photo->setRotation(c.rotation);
+        // The pipeline's image of a photo with an odd number of quarter turns is upright.
+        const QSize image = c.rotation % 2 ? QSize(800, 1200) : QSize(1200, 800);
+        EXPECT_EQ(ExportSheetModel::sourceSize(*photo, image), c.expected);
     }
 }
 
