@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ingest/NamePattern.h"
+#include "marks/CropSpec.h"
 #include "marks/IPTCTarget.h"
-#include "model/CropSpec.h"
 
 #include <QString>
 

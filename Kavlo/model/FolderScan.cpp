@@ -1,8 +1,8 @@
 #include "model/FolderScan.h"
 
+#include "marks/FileKinds.h"
 #include "marks/MarksFile.h"
 #include "model/CoreState.h"
-#include "model/FileKinds.h"
 #include "model/FolderListing.h"
 #include "model/NameOrder.h"
 #include "navigation/AccessDenied.h"

@@ -2,11 +2,11 @@
 
 #include "marks/Marks.h"
 #include "marks/XMPMarkValues.h"
-#include "model/ColorClass.h"
+#include "marks/ColorClass.h"
 #include "model/Facet.h"
 #include "model/FacetValue.h"
 #include "model/PhotoMeta.h"
-#include "model/CropSpec.h"
+#include "marks/CropSpec.h"
 
 #include <QByteArray>
 #include <QDateTime>

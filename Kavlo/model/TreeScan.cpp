@@ -1,7 +1,7 @@
 #include "model/TreeScan.h"
 
+#include "marks/FileKinds.h"
 #include "model/CatalogProgress.h"
-#include "model/FileKinds.h"
 #include "model/FolderListing.h"
 #include "model/FolderScan.h"
 #include "model/LoadToken.h"

@@ -2,8 +2,8 @@
 
 #include "focus/CloseupCache.h"
 #include "focus/SharpResult.h"
+#include "marks/FileKinds.h"
 #include "model/AppState.h"
-#include "model/FileKinds.h"
 #include "model/FocusTarget.h"
 #include "model/Photo.h"
 #include "model/Prefs.h"
