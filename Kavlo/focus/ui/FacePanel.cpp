@@ -1,12 +1,12 @@
 #include "focus/ui/FacePanel.h"
 
 #include "focus/CloseupCache.h"
-#include "focus/SharpResult.h"
 #include "marks/FileKinds.h"
 #include "model/AppState.h"
 #include "model/FocusTarget.h"
 #include "model/Photo.h"
 #include "model/Prefs.h"
+#include "model/SharpnessPercent.h"
 #include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/vision/FaceDetector.h"
