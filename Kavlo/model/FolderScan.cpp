@@ -5,7 +5,7 @@
 #include "model/CoreState.h"
 #include "model/FolderListing.h"
 #include "model/NameOrder.h"
-#include "navigation/AccessDenied.h"
+#include "platform/files/AccessDenied.h"
 #include "platform/files/FileNames.h"
 #include "platform/queue/Slices.h"
 

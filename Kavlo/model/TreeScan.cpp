@@ -6,7 +6,7 @@
 #include "model/FolderScan.h"
 #include "model/LoadToken.h"
 #include "model/TextFolding.h"
-#include "navigation/AccessDenied.h"
+#include "platform/files/AccessDenied.h"
 #include "platform/files/FileNames.h"
 
 #include <QDir>
