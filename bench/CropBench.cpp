@@ -7,7 +7,7 @@
 
 #include "BenchSupport.h"
 
-#include "model/CropSpec.h"
+#include "marks/CropSpec.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

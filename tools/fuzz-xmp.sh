@@ -18,7 +18,7 @@ clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-reco
     Kavlo/marks/JPEGLayout.cpp Kavlo/marks/XMPPacket.cpp Kavlo/marks/XMLNodes.cpp \
     Kavlo/marks/XMPEditing.cpp Kavlo/marks/XMPStore.cpp Kavlo/marks/IPTCData.cpp \
     Kavlo/marks/IPTCDataXMP.cpp Kavlo/marks/IPTCDataMerge.cpp Kavlo/marks/IPTCKey.cpp \
-    Kavlo/marks/IPTCXMPProperty.cpp Kavlo/model/ColorClass.cpp \
+    Kavlo/marks/IPTCXMPProperty.cpp Kavlo/marks/ColorClass.cpp \
     Kavlo/platform/queue/SerialQueue.cpp Kavlo/platform/files/AtomicFile.cpp \
     Kavlo/platform/xattr/ExtendedAttributes.cpp Kavlo/platform/log/ArchivosLog.cpp \
     $(pkg-config --libs Qt6Core libxml-2.0) -o "$out/jpeg-xmp-fuzz"

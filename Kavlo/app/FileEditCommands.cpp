@@ -7,7 +7,7 @@
 #include "ingest/IngestState.h"
 #include "model/Appearance.h"
 #include "model/AppState.h"
-#include "model/ColorClass.h"
+#include "marks/ColorClass.h"
 #include "model/TextFocus.h"
 #include "navigation/FolderHistory.h"
 #include "platform/prefs/Preferences.h"

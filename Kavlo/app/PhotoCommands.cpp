@@ -10,7 +10,7 @@
 #include "iptc/WriteIPTC.h"
 #include "marks/IPTCData.h"
 #include "model/AppState.h"
-#include "model/ColorClass.h"
+#include "marks/ColorClass.h"
 #include "model/CullingKeys.h"
 #include "people/PeopleState.h"
 #include "platform/prefs/Preferences.h"

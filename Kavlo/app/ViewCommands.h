@@ -2,7 +2,7 @@
 
 #include "app/MenuBuilder.h"
 
-#include "model/ColorClass.h"
+#include "marks/ColorClass.h"
 
 #include <QObject>
 

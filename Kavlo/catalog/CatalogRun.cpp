@@ -2,11 +2,11 @@
 
 #include "catalog/CatalogRecords.h"
 #include "imaging/ImagePipeline.h"
+#include "marks/FileKinds.h"
 #include "marks/MarksFile.h"
 #include "marks/MarksStore.h"
 #include "model/BackgroundTask.h"
 #include "model/CoreState.h"
-#include "model/FileKinds.h"
 #include "model/PhotoMetaReader.h"
 #include "model/ScanResult.h"
 #include "model/TreeScan.h"

@@ -1,7 +1,7 @@
 #include "catalog/CatalogSearch.h"
 
 #include "catalog/CatalogRecords.h"
-#include "model/FileKinds.h"
+#include "marks/FileKinds.h"
 #include "model/LoadToken.h"
 #include "model/Photo.h"
 #include "model/SearchQuery.h"

@@ -1,8 +1,8 @@
 #include "contactsheet/ContactItem.h"
 
 #include "contactsheet/ContactOptions.h"
+#include "marks/FileKinds.h"
 #include "model/Appearance.h"
-#include "model/FileKinds.h"
 #include "model/Photo.h"
 #include "model/ThumbField.h"
 #include "search/ClientTokens.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "marks/CropSpec.h"
 #include "marks/IPTCTarget.h"
-#include "model/CropSpec.h"
 #include "naming/NamePattern.h"
 
 #include <QString>

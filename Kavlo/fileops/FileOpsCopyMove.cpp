@@ -5,11 +5,11 @@
 
 #include "fileops/FileJob.h"
 #include "fileops/FileOpsDialogs.h"
-#include "marks/CameraID.h"
 #include "marks/FlushMarkWrites.h"
 #include "marks/MarksFile.h"
 #include "marks/MarksStore.h"
 #include "model/AppState.h"
+#include "model/CameraID.h"
 #include "model/CancelFlag.h"
 #include "model/OpProgress.h"
 #include "model/Photo.h"

@@ -4,8 +4,8 @@
 #include "fileops/FileOpsState.h"
 
 #include "fileops/FileReveal.h"
+#include "marks/FileKinds.h"
 #include "model/CoreState.h"
-#include "model/FileKinds.h"
 #include "model/Photo.h"
 #include "platform/workspace/DesktopApplications.h"
 #include "platform/workspace/ProgramFile.h"

@@ -1,6 +1,6 @@
 #include "fileops/OtherFiles.h"
 
-#include "model/FileKinds.h"
+#include "marks/FileKinds.h"
 #include "model/FolderListing.h"
 #include "model/NameOrder.h"
 #include "model/ThumbField.h"

@@ -1,6 +1,6 @@
 #include "fileops/TrashKinds.h"
 
-#include "model/FileKinds.h"
+#include "marks/FileKinds.h"
 #include "model/Photo.h"
 
 bool TrashKinds::matches(const QString &file, const QString &kind)

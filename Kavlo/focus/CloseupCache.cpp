@@ -2,8 +2,8 @@
 
 #include "imaging/ImagePipeline.h"
 #include "imaging/QuarterTurn.h"
+#include "marks/FileKinds.h"
 #include "model/BackgroundTask.h"
-#include "model/FileKinds.h"
 #include "model/Photo.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "focus/FaceCloseup.h"
 
-#include "focus/SharpResult.h"
 #include "model/Prefs.h"
+#include "model/SharpnessPercent.h"
 #include "platform/colors/SystemColors.h"
 
 #include <QRect>

@@ -3,9 +3,9 @@
 
 #include "focus/FocusState.h"
 
-#include "marks/CameraID.h"
+#include "marks/FileKinds.h"
+#include "model/CameraID.h"
 #include "model/CoreState.h"
-#include "model/FileKinds.h"
 #include "model/NameOrder.h"
 #include "model/Photo.h"
 #include "model/Prefs.h"

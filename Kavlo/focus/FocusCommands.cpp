@@ -9,7 +9,7 @@
 #include "model/Appearance.h"
 #include "model/AppState.h"
 #include "model/BackgroundTask.h"
-#include "model/FileKinds.h"
+#include "marks/FileKinds.h"
 #include "model/OpProgress.h"
 #include "model/Photo.h"
 

@@ -4,9 +4,9 @@
 
 #include "geo/GeoUndo.h"
 #include "geo/PlaceNamer.h"
+#include "marks/FileKinds.h"
 #include "model/AppState.h"
 #include "model/BackgroundTask.h"
-#include "model/FileKinds.h"
 #include "model/OpProgress.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"

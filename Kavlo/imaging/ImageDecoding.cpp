@@ -6,7 +6,7 @@
 #include "imaging/DiskImageCache.h"
 #include "imaging/JpegStream.h"
 #include "imaging/RawPreview.h"
-#include "model/FileKinds.h"
+#include "marks/FileKinds.h"
 #include "platform/files/FileNames.h"
 #include "platform/imageio/ImageMetadata.h"
 #include "platform/imageio/ImageOrientation.h"

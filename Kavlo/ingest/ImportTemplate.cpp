@@ -1,8 +1,8 @@
 #include "ingest/ImportTemplate.h"
 
 #include "ingest/VerifiedCopy.h"
+#include "marks/FileKinds.h"
 #include "marks/IPTCTarget.h"
-#include "model/FileKinds.h"
 #include "model/PhotoMeta.h"
 #include "platform/files/FileNames.h"
 

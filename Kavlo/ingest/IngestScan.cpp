@@ -1,6 +1,6 @@
 #include "ingest/IngestScan.h"
 
-#include "model/FileKinds.h"
+#include "marks/FileKinds.h"
 #include "model/FolderListing.h"
 #include "model/PhotoMeta.h"
 #include "platform/files/FileNames.h"

@@ -1,8 +1,8 @@
 #include "iptc/IPTCTemplate.h"
 
 #include "iptc/IPTCJson.h"
-#include "marks/TemplateVariables.h"
 #include "model/PhotoMeta.h"
+#include "model/TemplateVariables.h"
 
 namespace IPTCListModes {
 

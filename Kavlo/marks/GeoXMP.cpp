@@ -1,11 +1,11 @@
 #include "marks/GeoXMP.h"
 
+#include "marks/FileKinds.h"
 #include "marks/JPEGLayout.h"
 #include "marks/XMLNodes.h"
 #include "marks/XMPEditing.h"
 #include "marks/XMPPacket.h"
 #include "marks/XMPStore.h"
-#include "model/FileKinds.h"
 
 #include <QFileInfo>
 

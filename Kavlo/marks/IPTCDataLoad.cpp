@@ -3,11 +3,11 @@
 
 #include "marks/IPTCData.h"
 
+#include "marks/FileKinds.h"
 #include "marks/IPTCTarget.h"
 #include "marks/JPEGLayout.h"
 #include "marks/XMPPacket.h"
 #include "marks/XMPStore.h"
-#include "model/FileKinds.h"
 #include "platform/imageio/ImageSource.h"
 
 namespace {

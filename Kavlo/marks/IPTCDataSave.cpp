@@ -2,12 +2,12 @@
 
 #include "marks/IPTCData.h"
 
+#include "marks/FileKinds.h"
 #include "marks/IPTCTarget.h"
 #include "marks/JPEGXMPWriter.h"
 #include "marks/XMLNodes.h"
 #include "marks/XMPEditing.h"
 #include "marks/XMPPacket.h"
-#include "model/FileKinds.h"
 #include "platform/files/SystemErrorText.h"
 #include "platform/queue/SerialQueue.h"
 

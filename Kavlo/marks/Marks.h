@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/CropSpec.h"
+#include "marks/CropSpec.h"
 
 #include <QByteArray>
 #include <QJsonValue>

@@ -1,16 +1,13 @@
 #include "marks/MarksBook.h"
 
-#include "model/Photo.h"
-
 bool MarksBook::hasFolder(const QString &folder) const
 {
     return m_byDir.contains(MarksFile::folderKey(folder));
 }
 
-Marks MarksBook::marks(const Photo &photo) const
+Marks MarksBook::marks(const QString &url, const QString &file) const
 {
-    const QString folder = MarksFile::folderOf(photo.url());
-    const QString file = photo.marksKey();
+    const QString folder = MarksFile::folderOf(url);
     const auto records = m_byDir.constFind(folder);
     if (records != m_byDir.cend())
         return records->value(file);
@@ -20,10 +17,10 @@ Marks MarksBook::marks(const Photo &photo) const
     return Marks();
 }
 
-void MarksBook::setMarks(const std::optional<Marks> &marks, const Photo &photo, Save save)
+void MarksBook::setMarks(
+    const std::optional<Marks> &marks, const QString &url, const QString &file, Save save)
 {
-    const QString folder = MarksFile::folderOf(photo.url());
-    const QString file = photo.marksKey();
+    const QString folder = MarksFile::folderOf(url);
     m_changedAt[folder].insert(file, ++m_editCount);
     const auto records = m_byDir.find(folder);
     if (records == m_byDir.end()) {

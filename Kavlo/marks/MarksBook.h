@@ -9,8 +9,6 @@
 
 #include <optional>
 
-class Photo;
-
 // The in-memory marks of the folders the application has opened: by folder key (the folder's
 // standardized path), then by file key. A folder's dictionary is what its marks file holds as
 // this process last read it, with this process's changes laid over it, empty records included.
@@ -33,12 +31,25 @@ public:
     const QHash<QString, FolderMarks> &byDir() const { return m_byDir; }
     bool hasFolder(const QString &folder) const;
 
-    // The photo's record in memory; the empty record when there is none.
-    Marks marks(const Photo &photo) const;
-    // Stores the record under the photo's file key (replacing the earlier one, even with the
-    // empty record), or removes the key's entry when given nothing; with Save::yes schedules the
-    // folder's changes not scheduled yet (this one included).
-    void setMarks(const std::optional<Marks> &marks, const Photo &photo, Save save);
+    // The record in memory under the file key `file` of the folder of the photo at `url`; the
+    // empty record when there is none.
+    Marks marks(const QString &url, const QString &file) const;
+    // Stores the record under the file key `file` of the folder of the photo at `url` (replacing
+    // the earlier one, even with the empty record), or removes the key's entry when given
+    // nothing; with Save::yes schedules the folder's changes not scheduled yet (this one
+    // included).
+    void setMarks(
+        const std::optional<Marks> &marks, const QString &url, const QString &file, Save save);
+    // The same for a photo, by its url() and its file key marksKey().
+    template<typename PhotoLike> Marks marks(const PhotoLike &photo) const
+    {
+        return marks(photo.url(), photo.marksKey());
+    }
+    template<typename PhotoLike>
+    void setMarks(const std::optional<Marks> &marks, const PhotoLike &photo, Save save)
+    {
+        setMarks(marks, photo.url(), photo.marksKey(), save);
+    }
     // Schedules the folder's changes not scheduled yet (and the offsets the store holds for it).
     void saveFolder(const QString &folder);
     // The folder's records in memory; empty when the folder is not in memory.

@@ -3,7 +3,6 @@
 #include "marks/XMLLimits.h"
 #include "marks/XMLNodes.h"
 #include "marks/XMPLabels.h"
-#include "model/Photo.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileNames.h"
 #include "platform/files/FolderNameIndex.h"
@@ -313,7 +312,7 @@ std::optional<QString> XMPStore::existingSidecar(const QString &path, FolderName
 {
     if (names)
         return names->find(path);
-    return Photo::existingPathIgnoringCase(path);
+    return FolderNameIndex::findOnce(path);
 }
 
 std::optional<QByteArray> XMPStore::readFile(const QString &path, Refusal *refusal, int *error)

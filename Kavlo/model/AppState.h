@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ColorClass.h"
+#include "marks/ColorClass.h"
 #include "model/CoreState.h"
 
 #include <QDateTime>

@@ -3,9 +3,9 @@
 
 #include "model/AppState.h"
 
+#include "marks/CropSpec.h"
+#include "marks/FileKinds.h"
 #include "marks/MarksStore.h"
-#include "model/CropSpec.h"
-#include "model/FileKinds.h"
 #include "model/Photo.h"
 #include "platform/log/ArchivosLog.h"
 #include "platform/queue/SerialQueue.h"

@@ -4,12 +4,12 @@
 #include "model/AppState.h"
 #include "model/FeatureCalls.h"
 
+#include "marks/FileKinds.h"
 #include "marks/MarksBook.h"
 #include "marks/MarksStore.h"
 #include "marks/XMPStore.h"
 #include "model/AppState_p.h"
 #include "model/BackgroundTask.h"
-#include "model/FileKinds.h"
 #include "model/Photo.h"
 #include "model/Prefs.h"
 #include "platform/prefs/Preferences.h"

@@ -3,9 +3,9 @@
 
 #include "model/AppState.h"
 
-#include "marks/CameraID.h"
 #include "model/AppState_p.h"
 #include "model/BackgroundTask.h"
+#include "model/CameraID.h"
 #include "model/FolderScan.h"
 #include "model/PhotoMetaReader.h"
 #include "platform/files/FolderNameIndex.h"

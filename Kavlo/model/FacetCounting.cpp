@@ -1,8 +1,8 @@
 #include "model/FacetCounting.h"
 
+#include "marks/FileKinds.h"
 #include "model/CoreState.h"
 #include "model/FacetLabelKey.h"
-#include "model/FileKinds.h"
 #include "model/NameOrder.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"

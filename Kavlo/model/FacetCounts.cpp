@@ -3,10 +3,10 @@
 
 #include "model/AppState.h"
 
+#include "marks/FileKinds.h"
 #include "model/AppState_p.h"
 #include "model/FacetCounting.h"
 #include "model/FacetGroup.h"
-#include "model/FileKinds.h"
 #include "model/NameOrder.h"
 
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "model/FacetValues.h"
 
+#include "marks/FileKinds.h"
 #include "model/FacetFormat.h"
-#include "model/FileKinds.h"
 
 #include <QSet>
 

@@ -1,6 +1,6 @@
 #include "model/FolderListing.h"
 
-#include "model/FileKinds.h"
+#include "marks/FileKinds.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileNames.h"
 #include "platform/queue/Slices.h"

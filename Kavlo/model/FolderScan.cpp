@@ -1,11 +1,11 @@
 #include "model/FolderScan.h"
 
+#include "marks/FileKinds.h"
 #include "marks/MarksFile.h"
 #include "model/CoreState.h"
-#include "model/FileKinds.h"
 #include "model/FolderListing.h"
 #include "model/NameOrder.h"
-#include "navigation/AccessDenied.h"
+#include "platform/files/AccessDenied.h"
 #include "platform/files/FileNames.h"
 #include "platform/queue/Slices.h"
 

@@ -1,7 +1,7 @@
 #include "model/LoupeState.h"
 
 #include "imaging/ImagePipeline.h"
-#include "model/FileKinds.h"
+#include "marks/FileKinds.h"
 #include "model/Photo.h"
 
 #include <QFutureWatcher>

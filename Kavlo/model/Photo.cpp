@@ -1,8 +1,8 @@
 #include "model/Photo.h"
 
-#include "imaging/QuarterTurn.h"
 #include "marks/IPTCData.h"
 #include "marks/MarksFile.h"
+#include "marks/Orientation.h"
 #include "model/Notify.h"
 #include "model/ScannedItem.h"
 #include "platform/files/FileNames.h"

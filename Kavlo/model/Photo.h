@@ -2,11 +2,11 @@
 
 #include "marks/Marks.h"
 #include "marks/XMPMarkValues.h"
-#include "model/ColorClass.h"
+#include "marks/ColorClass.h"
 #include "model/Facet.h"
 #include "model/FacetValue.h"
 #include "model/PhotoMeta.h"
-#include "model/CropSpec.h"
+#include "marks/CropSpec.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -205,14 +205,14 @@ public:
     // applyMeta() with the current timeOffset.
     void refreshIPTCSummary(const IPTCData &iptc);
 
-    // ---- Values of features that arrive later (defined with those features) -----------------
+    // ---- Values of features that arrive later -----------------------------------------------
 
     // The photo's search text: its file names, its folder's name, its metadata texts, keywords
     // and IPTC persons and the names of the people recognised in it, joined by " | " and folded.
     // Made once and kept in searchCache() until the photo's data changes
     // (SearchQueryMatch.cpp).
     QString searchText() const;
-    // The focus verdict (focus/SharpResultPhoto.cpp): 0 not measured, 1 blurry, 2 acceptable,
+    // The focus verdict (PhotoSharpness.cpp): 0 not measured, 1 blurry, 2 acceptable,
     // 3 sharp, from the eye ratio when a face was measured, else from the tile score, at the
     // "sharpSensitivity" setting.
     int sharpnessVerdict() const;

@@ -2,7 +2,7 @@
 
 #include "marks/IPTCData.h"
 #include "model/DateFormatter.h"
-#include "model/FileKinds.h"
+#include "marks/FileKinds.h"
 #include "marks/GeoXMP.h"
 #include "platform/imageio/ImageSource.h"
 #include "platform/imageio/ImageType.h"

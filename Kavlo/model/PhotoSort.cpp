@@ -1,6 +1,6 @@
 #include "model/PhotoSort.h"
 
-#include "model/FileKinds.h"
+#include "marks/FileKinds.h"
 #include "model/NameOrder.h"
 #include "model/Photo.h"
 

@@ -4,7 +4,7 @@
 
 #include "model/SearchQuery.h"
 
-#include "model/FileKinds.h"
+#include "marks/FileKinds.h"
 #include "model/PeopleNames.h"
 #include "model/Photo.h"
 #include "model/SearchWords.h"

@@ -1,12 +1,12 @@
 #include "model/TreeScan.h"
 
+#include "marks/FileKinds.h"
 #include "model/CatalogProgress.h"
-#include "model/FileKinds.h"
 #include "model/FolderListing.h"
 #include "model/FolderScan.h"
 #include "model/LoadToken.h"
 #include "model/TextFolding.h"
-#include "navigation/AccessDenied.h"
+#include "platform/files/AccessDenied.h"
 #include "platform/files/FileNames.h"
 
 #include <QDir>

@@ -3,8 +3,8 @@
 
 #include "model/AppState.h"
 
+#include "marks/FileKinds.h"
 #include "model/BackgroundTask.h"
-#include "model/FileKinds.h"
 #include "model/FolderListing.h"
 #include "model/FolderScan.h"
 #include "model/LoadToken.h"

@@ -1,6 +1,6 @@
 #include "navigation/FolderContents.h"
 
-#include "model/FileKinds.h"
+#include "marks/FileKinds.h"
 #include "model/FolderListing.h"
 #include "platform/files/FileNames.h"
 

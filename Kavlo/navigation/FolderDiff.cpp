@@ -1,6 +1,6 @@
 #include "navigation/FolderDiff.h"
 
-#include "model/FileKinds.h"
+#include "marks/FileKinds.h"
 #include "model/FolderListing.h"
 #include "model/FolderScan.h"
 #include "navigation/FolderPath.h"

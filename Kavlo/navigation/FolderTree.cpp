@@ -2,8 +2,8 @@
 
 #include "model/FolderListing.h"
 #include "model/NameOrder.h"
-#include "navigation/AccessDenied.h"
 #include "navigation/FolderPath.h"
+#include "platform/files/AccessDenied.h"
 #include "platform/files/FileNames.h"
 
 #include <QFile>

@@ -8,7 +8,7 @@
 #include "people/PeopleState.h"
 
 #include "imaging/ImagePipeline.h"
-#include "model/FileKinds.h"
+#include "marks/FileKinds.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
 #include "people/FaceCache.h"

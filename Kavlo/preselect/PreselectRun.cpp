@@ -8,7 +8,7 @@
 #include "model/AppState.h"
 #include "model/BackgroundTask.h"
 #include "model/CancelFlag.h"
-#include "model/FileKinds.h"
+#include "marks/FileKinds.h"
 #include "model/OpProgress.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"

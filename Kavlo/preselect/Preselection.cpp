@@ -2,7 +2,7 @@
 
 #include "focus/SharpnessCache.h"
 #include "model/CancelFlag.h"
-#include "marks/CameraID.h"
+#include "model/CameraID.h"
 #include "model/NameOrder.h"
 #include "model/Photo.h"
 #include "preselect/PreselectOptions.h"

@@ -1,10 +1,10 @@
 #include "preselect/TasteCenter.h"
 
+#include "marks/FileKinds.h"
 #include "model/AppState.h"
 #include "model/BackgroundTask.h"
 #include "model/CancelFlag.h"
 #include "model/FeatureCalls.h"
-#include "model/FileKinds.h"
 #include "model/OpProgress.h"
 #include "model/Photo.h"
 #include "platform/prefs/Preferences.h"

@@ -1,7 +1,7 @@
 #include "search/ClientSelection.h"
 
+#include "marks/ColorClass.h"
 #include "model/AppState.h"
-#include "model/ColorClass.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
 #include "platform/prefs/Preferences.h"

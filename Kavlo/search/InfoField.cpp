@@ -3,11 +3,11 @@
 
 #include "search/InfoField.h"
 
-#include "focus/SharpResult.h"
 #include "model/DateFormatter.h"
 #include "model/FacetFormat.h"
 #include "model/PeopleNames.h"
 #include "model/Photo.h"
+#include "model/SharpnessPercent.h"
 #include "model/ThumbField.h"
 #include "search/InfoFormat.h"
 #include "tether/CameraOffsets.h"

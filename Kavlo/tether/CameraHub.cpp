@@ -1,8 +1,8 @@
 #include "tether/CameraHub.h"
 
+#include "marks/FileKinds.h"
 #include "model/AppState.h"
 #include "model/BrowseMode.h"
-#include "model/FileKinds.h"
 #include "model/Prefs.h"
 #include "navigation/FolderPath.h"
 #include "platform/prefs/Preferences.h"

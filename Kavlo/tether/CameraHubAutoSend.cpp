@@ -2,8 +2,8 @@
 
 #include "tether/CameraHub.h"
 
+#include "marks/FileKinds.h"
 #include "model/AppState.h"
-#include "model/FileKinds.h"
 #include "model/Photo.h"
 #include "upload/UploadQueue.h"
 #include "upload/UploadStore.h"

@@ -1,10 +1,10 @@
 #include "tether/CameraOffsets.h"
 
 #include "focus/FocusState.h"
-#include "marks/CameraID.h"
 #include "marks/MarksBook.h"
 #include "marks/MarksStore.h"
 #include "model/AppState.h"
+#include "model/CameraID.h"
 #include "model/Photo.h"
 #include "model/SortKey.h"
 

@@ -1,6 +1,6 @@
 #include "tether/CameraSyncState.h"
 
-#include "marks/CameraID.h"
+#include "model/CameraID.h"
 #include "model/DateFormatter.h"
 #include "model/Photo.h"
 

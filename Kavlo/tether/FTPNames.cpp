@@ -1,6 +1,6 @@
 #include "tether/FTPNames.h"
 
-#include "model/FileKinds.h"
+#include "marks/FileKinds.h"
 
 #include <QDir>
 #include <QStringList>

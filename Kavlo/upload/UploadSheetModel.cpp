@@ -1,9 +1,9 @@
 #include "upload/UploadSheetModel.h"
 
 #include "marks/IPTCData.h"
-#include "marks/TemplateVariables.h"
 #include "model/Photo.h"
 #include "model/SearchWords.h"
+#include "model/TemplateVariables.h"
 #include "upload/UploadPasswords.h"
 #include "upload/UploadTransfer.h"
 

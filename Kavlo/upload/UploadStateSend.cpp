@@ -3,10 +3,10 @@
 #include "model/CoreState.h"
 #include "upload/UploadState.h"
 
+#include "marks/FileKinds.h"
 #include "marks/MarksStore.h"
 #include "marks/XMPLabels.h"
 #include "marks/XMPStore.h"
-#include "model/FileKinds.h"
 #include "model/OpProgress.h"
 #include "model/Photo.h"
 #include "platform/prefs/Preferences.h"

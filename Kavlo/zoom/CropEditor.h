@@ -1,7 +1,7 @@
 #pragma once
 
 #include "zoom/CropRatio.h"
-#include "model/CropSpec.h"
+#include "marks/CropSpec.h"
 
 #include <QPointF>
 #include <QRectF>

@@ -12,7 +12,7 @@
 #include "model/OpProgress.h"
 #include "model/Toast.h"
 #include "imaging/ImagePipeline.h"
-#include "marks/CameraID.h"
+#include "model/CameraID.h"
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
 #include "model/Photo.h"

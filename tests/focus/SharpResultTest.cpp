@@ -4,6 +4,7 @@
 #include "focus/SharpResult.h"
 #include "model/Photo.h"
 #include "model/ScannedItem.h"
+#include "model/SharpnessPercent.h"
 #include "platform/prefs/Preferences.h"
 
 #include <QJsonDocument>

@@ -8,7 +8,7 @@
 #include "marks/XMPEditing.h"
 #include "marks/XMPLabels.h"
 #include "marks/XMPPacket.h"
-#include "model/Photo.h"
+#include "platform/files/FolderNameIndex.h"
 
 #include <QBuffer>
 
@@ -18,8 +18,8 @@
 #include <cstdlib>
 
 // The sidecar lookup and the label names are not reached from here; the fuzzer is built without
-// the model and the settings they live in.
-std::optional<QString> Photo::existingPathIgnoringCase(const QString &)
+// the folder listing and the settings they live in.
+std::optional<QString> FolderNameIndex::findOnce(const QString &)
 {
     return std::nullopt;
 }

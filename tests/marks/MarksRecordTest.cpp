@@ -1,4 +1,4 @@
-#include "marks/CameraID.h"
+#include "model/CameraID.h"
 #include "marks/Marks.h"
 #include "marks/MarksFile.h"
 #include "platform/files/FileNames.h"

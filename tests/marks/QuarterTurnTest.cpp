@@ -1,6 +1,7 @@
 #include "MarksTestSupport.h"
 
 #include "imaging/QuarterTurn.h"
+#include "marks/Orientation.h"
 
 #include <gtest/gtest.h>
 

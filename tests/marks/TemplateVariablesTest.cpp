@@ -1,5 +1,5 @@
 #include "marks/IPTCData.h"
-#include "marks/TemplateVariables.h"
+#include "model/TemplateVariables.h"
 #include "marks/UnsafeScalars.h"
 #include "model/PhotoMeta.h"
 

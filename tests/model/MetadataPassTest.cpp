@@ -1,6 +1,6 @@
 #include "model/AppState.h"
 
-#include "marks/CameraID.h"
+#include "model/CameraID.h"
 #include "model/FacetLabelKey.h"
 #include "model/FacetValues.h"
 #include "model/LoadToken.h"

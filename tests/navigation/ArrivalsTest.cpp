@@ -10,7 +10,7 @@
 #include "marks/MarksFile.h"
 #include "marks/MarksStore.h"
 #include "marks/XMPStore.h"
-#include "model/CropSpec.h"
+#include "marks/CropSpec.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
 #include "platform/prefs/Preferences.h"

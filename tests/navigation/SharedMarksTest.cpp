@@ -6,11 +6,11 @@
 #include "NavigationTestSupport.h"
 #include "WatchTestSupport.h"
 
+#include "marks/ColorClass.h"
 #include "marks/FlushMarkWrites.h"
 #include "marks/MarksBook.h"
 #include "marks/MarksFile.h"
 #include "marks/MarksStore.h"
-#include "model/ColorClass.h"
 #include "model/Photo.h"
 #include "navigation/DelayedTask.h"
 #include "navigation/FolderWatcher.h"

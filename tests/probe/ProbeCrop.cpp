@@ -21,7 +21,7 @@
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
-#include "model/CropSpec.h"
+#include "marks/CropSpec.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

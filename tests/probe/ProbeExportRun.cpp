@@ -19,7 +19,7 @@
 
 #include "export/ExportPreset.h"
 #include "export/ExportRunner.h"
-#include "model/FileKinds.h"
+#include "marks/FileKinds.h"
 #include "model/PhotoMeta.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/Workspace.h"

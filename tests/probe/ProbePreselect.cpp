@@ -16,7 +16,7 @@
 
 #include "marks/FlushMarkWrites.h"
 #include "model/CoreState.h"
-#include "model/FileKinds.h"
+#include "marks/FileKinds.h"
 #include "model/OpProgress.h"
 #include "model/Photo.h"
 #include "model/Toast.h"

@@ -6,7 +6,7 @@
 #include "focus/FocusOverlay.h"
 #include "focus/Sharpness.h"
 #include "focus/SharpnessCache.h"
-#include "model/FileKinds.h"
+#include "marks/FileKinds.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

@@ -10,7 +10,7 @@
 #include "marks/XMPLabels.h"
 #include "model/Appearance.h"
 #include "model/AppState.h"
-#include "model/ColorClass.h"
+#include "marks/ColorClass.h"
 #include "model/Photo.h"
 #include "model/ScannedItem.h"
 #include "model/Toast.h"

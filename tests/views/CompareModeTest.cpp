@@ -4,7 +4,7 @@
 
 #include "PreviewTestSupport.h"
 
-#include "model/ColorClass.h"
+#include "marks/ColorClass.h"
 #include "model/ViewMode.h"
 #include "views/compare/CompareView.h"
 #include "zoom/ui/ZoomImageView.h"

@@ -6,7 +6,7 @@
 #include "marks/MarksStore.h"
 #include "model/AppState.h"
 #include "platform/xattr/ExtendedAttributes.h"
-#include "model/CropSpec.h"
+#include "marks/CropSpec.h"
 
 #include "support/TempDir.h"
 #include "support/Tools.h"

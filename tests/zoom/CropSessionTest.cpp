@@ -4,7 +4,7 @@
 
 #include "support/AppSession.h"
 
-#include "model/CropSpec.h"
+#include "marks/CropSpec.h"
 
 #include <QImage>
 #include <QJsonDocument>

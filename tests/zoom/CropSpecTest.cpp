@@ -1,5 +1,5 @@
 #include "zoom/CropRatio.h"
-#include "model/CropSpec.h"
+#include "marks/CropSpec.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 
 #include "export/ExportSheetModel.h"
 #include "export/ui/ExportSheetWidgets.h"
+#include "marks/ColorClass.h"
 #include "model/Appearance.h"
-#include "model/ColorClass.h"
 #include "model/FacetFormat.h"
 #include "naming/ui/NamePatternEditor.h"
 #include "navigation/FolderPath.h"

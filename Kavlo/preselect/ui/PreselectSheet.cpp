@@ -1,7 +1,7 @@
 #include "preselect/ui/PreselectSheet.h"
 
+#include "marks/ColorClass.h"
 #include "model/Appearance.h"
-#include "model/ColorClass.h"
 #include "model/CoreState.h"
 #include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"

@@ -2,8 +2,8 @@
 
 #include "imaging/ImagePipeline.h"
 #include "imaging/MemoryImageCache.h"
+#include "marks/ColorClass.h"
 #include "model/Appearance.h"
-#include "model/ColorClass.h"
 #include "model/CoreState.h"
 #include "model/OpProgress.h"
 #include "model/Photo.h"

@@ -2,7 +2,7 @@
 
 #include "export/ui/ExportSheetWidgets.h"
 #include "model/Appearance.h"
-#include "model/ColorClass.h"
+#include "marks/ColorClass.h"
 #include "model/CoreState.h"
 #include "navigation/ui/SymbolDrawing.h"
 #include "settings/ui/HelpButton.h"

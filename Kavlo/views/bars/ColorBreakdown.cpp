@@ -1,7 +1,7 @@
 #include "views/bars/ColorBreakdown.h"
 
+#include "marks/ColorClass.h"
 #include "model/Appearance.h"
-#include "model/ColorClass.h"
 #include "model/Photo.h"
 #include "views/bars/BarLabel.h"
 #include "views/common/ControlColors.h"

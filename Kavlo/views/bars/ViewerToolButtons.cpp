@@ -1,8 +1,8 @@
 #include "views/bars/ViewerToolButtons.h"
 
 #include "focus/FocusState.h"
+#include "marks/FileKinds.h"
 #include "model/AppState.h"
-#include "model/FileKinds.h"
 #include "model/FocusTarget.h"
 #include "model/Photo.h"
 #include "platform/prefs/Preferences.h"

@@ -2,7 +2,7 @@
 
 #include "model/Appearance.h"
 #include "model/AppState.h"
-#include "model/ColorClass.h"
+#include "marks/ColorClass.h"
 #include "model/Photo.h"
 #include "model/ZoomSyncGroup.h"
 #include "navigation/ui/SymbolDrawing.h"

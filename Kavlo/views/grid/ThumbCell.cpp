@@ -1,7 +1,7 @@
 #include "views/grid/ThumbCell.h"
 
+#include "marks/FileKinds.h"
 #include "model/Appearance.h"
-#include "model/FileKinds.h"
 #include "model/Photo.h"
 #include "platform/colors/SystemColors.h"
 #include "views/common/Accent.h"

@@ -2,8 +2,8 @@
 
 #include "imaging/PerfMeter.h"
 #include "imaging/ui/PerfHUD.h"
+#include "marks/ColorClass.h"
 #include "model/Appearance.h"
-#include "model/ColorClass.h"
 #include "model/Photo.h"
 #include "platform/colors/SystemColors.h"
 #include "views/common/Accent.h"

@@ -1,7 +1,7 @@
 #include "views/preview/LabelCircle.h"
 
+#include "marks/ColorClass.h"
 #include "model/Appearance.h"
-#include "model/ColorClass.h"
 #include "model/Photo.h"
 #include "platform/colors/SystemColors.h"
 

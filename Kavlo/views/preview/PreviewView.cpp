@@ -1,7 +1,7 @@
 #include "views/preview/PreviewView.h"
 
+#include "marks/FileKinds.h"
 #include "model/AppState.h"
-#include "model/FileKinds.h"
 #include "model/Photo.h"
 #include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"

@@ -1,4 +1,4 @@
-#include "model/FileKinds.h"
+#include "marks/FileKinds.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "model/ColorClass.h"
+#include "marks/ColorClass.h"
 
 std::optional<ColorClass> ColorClasses::fromRaw(qint64 rawValue)
 {

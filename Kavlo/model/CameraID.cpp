@@ -1,4 +1,4 @@
-#include "marks/CameraID.h"
+#include "model/CameraID.h"
 
 #include <QStringList>
 

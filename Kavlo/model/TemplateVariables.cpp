@@ -1,4 +1,4 @@
-#include "marks/TemplateVariables.h"
+#include "model/TemplateVariables.h"
 
 #include "marks/IPTCData.h"
 #include "marks/UnsafeScalars.h"

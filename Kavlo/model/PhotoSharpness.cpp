@@ -2,8 +2,8 @@
 
 #include "model/Photo.h"
 
-#include "focus/SharpResult.h"
 #include "model/Prefs.h"
+#include "model/SharpnessPercent.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "navigation/AccessDenied.h"
+#include "platform/files/AccessDenied.h"
 
 #include <cerrno>
 

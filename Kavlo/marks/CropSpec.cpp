@@ -1,4 +1,4 @@
-#include "model/CropSpec.h"
+#include "marks/CropSpec.h"
 
 #include "marks/JsonText.h"
 
