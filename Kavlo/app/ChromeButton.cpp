@@ -1,10 +1,10 @@
 #include "app/ChromeButton.h"
 
 #include "app/PanelMotion.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "platform/workspace/MotionPreference.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QEasingCurve>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "app/CloseGlyph.h"
 
-#include "navigation/ui/SymbolDrawing.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QPainter>
 

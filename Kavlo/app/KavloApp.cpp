@@ -1,5 +1,6 @@
 #include "app/KavloApp.h"
 
+#include "app/WidgetHooks.h"
 #include "model/AppState.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/prefs/Preferences.h"
@@ -35,6 +36,7 @@ KavloApp::KavloApp(QObject *parent)
     : QObject(parent)
 {
     migrateFromTavik();
+    WidgetHooks::install();
     m_state = std::make_unique<AppState>(Preferences::shared());
 }
 

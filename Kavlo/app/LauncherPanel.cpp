@@ -5,11 +5,11 @@
 #include "app/LauncherTile.h"
 #include "app/PanelMotion.h"
 #include "model/CoreState.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "platform/workspace/Workspace.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "app/LauncherTile.h"
 
-#include "navigation/ui/SymbolDrawing.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
 #include "views/common/PlainText.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QEasingCurve>
 #include <QEvent>

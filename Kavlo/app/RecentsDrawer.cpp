@@ -5,7 +5,6 @@
 #include "model/AppState.h"
 #include "navigation/FolderPath.h"
 #include "navigation/ui/FolderColors.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/Workspace.h"
 #include "views/common/Accent.h"
@@ -14,6 +13,7 @@
 #include "views/common/Divider.h"
 #include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QEasingCurve>
 #include <QFrame>

@@ -7,10 +7,10 @@
 #include "model/Appearance.h"
 #include "model/CoreState.h"
 #include "model/Photo.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "platform/colors/SystemColors.h"
 #include "views/common/ControlColors.h"
 #include "views/common/EqualDigits.h"
+#include "views/common/SymbolDrawing.h"
 #include "views/preview/VideoPreview.h"
 
 #include <QFutureWatcher>

@@ -7,10 +7,10 @@
 #include "app/LauncherPanel.h"
 #include "app/LauncherTile.h"
 #include "model/AppState.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
 #include "views/common/ControlColors.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QCoreApplication>
 #include <QDir>

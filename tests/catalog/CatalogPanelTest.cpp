@@ -9,13 +9,13 @@
 #include "catalog/CatalogState.h"
 #include "catalog/ui/CatalogPanel.h"
 #include "model/AppState.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
+#include "views/common/SymbolDrawing.h"
 
-#include "settings/ui/HelpButton.h"
-#include "views/common/LabelLook.h"
-#include "settings/ui/SettingsHeader.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/HelpButton.h"
+#include "views/common/LabelLook.h"
+#include "views/common/SettingsHeader.h"
 
 #include <QApplication>
 #include <QCheckBox>

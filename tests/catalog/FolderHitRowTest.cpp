@@ -4,8 +4,8 @@
 #include "catalog/ui/FolderHitRow.h"
 
 #include "CatalogTestSupport.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "views/common/EqualDigits.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QApplication>
 #include <QEnterEvent>

@@ -2,10 +2,10 @@
 
 #include "contactsheet/ContactSheetViewSupport.h"
 #include "model/ThumbField.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "views/common/BusySpinner.h"
 #include "views/common/EqualDigits.h"
 #include "views/common/SegmentedPicker.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <gtest/gtest.h>
 

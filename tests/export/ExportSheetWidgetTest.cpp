@@ -18,12 +18,12 @@
 #include "model/Appearance.h"
 #include "model/Photo.h"
 #include "model/ThumbField.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
 #include "settings/Palette.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/EqualDigits.h"
 #include "views/common/SegmentedPicker.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -16,12 +16,12 @@
 #include "model/AppState.h"
 #include "model/Photo.h"
 #include "naming/ui/NamePatternEditor.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "platform/colors/SystemColors.h"
 #include "platform/prefs/Preferences.h"
 #include "views/common/Accent.h"
 #include "views/common/FadeOverlay.h"
 #include "views/common/SegmentedPicker.h"
+#include "views/common/SymbolDrawing.h"
 #include "views/common/ValueText.h"
 
 #include <QAbstractButton>

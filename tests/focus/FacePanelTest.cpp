@@ -9,13 +9,13 @@
 #include "support/TextFit.h"
 
 #include "focus/CloseupCache.h"
-#include "model/FocusTarget.h"
 #include "focus/ui/FacePanel.h"
 #include "model/AppState.h"
 #include "model/BackgroundTask.h"
-#include "navigation/ui/SymbolDrawing.h"
+#include "model/FocusTarget.h"
 #include "platform/prefs/Preferences.h"
 #include "views/common/EqualDigits.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QApplication>
 #include <QFontInfo>

@@ -5,8 +5,6 @@
 #include "geo/GeoSheet.h"
 #include "geo/TileServer.h"
 #include "geo/ui/ClusterPin.h"
-#include "views/common/Accent.h"
-#include "views/common/Symbol.h"
 #include "geo/ui/GeoThumbs.h"
 #include "geo/ui/MapView.h"
 #include "imaging/ImageBox.h"
@@ -15,7 +13,6 @@
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
 #include "model/BackgroundTask.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "platform/colors/SystemColors.h"
 #include "platform/maps/TileLoader.h"
 #include "platform/prefs/Preferences.h"
@@ -23,6 +20,9 @@
 #include "support/FixtureMaker.h"
 #include "support/TempDir.h"
 #include "support/Tools.h"
+#include "views/common/Accent.h"
+#include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QHelpEvent>
 #include <QMimeData>

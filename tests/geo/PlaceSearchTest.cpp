@@ -4,10 +4,10 @@
 #include "PlaceSearchSupport.h"
 #include "geo/PlaceCompleter.h"
 #include "geo/ui/GeoHeader.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "views/common/BusySpinner.h"
 #include "views/common/Divider.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QBoxLayout>
 #include <QFrame>

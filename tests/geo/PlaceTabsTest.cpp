@@ -2,18 +2,18 @@
 
 #include "GeoLookSupport.h"
 #include "PlaceSearchSupport.h"
-#include "model/OpProgress.h"
 #include "geo/SavedPlace.h"
 #include "geo/ui/GeoSidePanel.h"
+#include "geo/ui/GeoThumbs.h"
 #include "geo/ui/PlaceTab.h"
 #include "geo/ui/PlacesTab.h"
 #include "geo/ui/SpotRow.h"
-#include "geo/ui/GeoThumbs.h"
-#include "navigation/ui/SymbolDrawing.h"
-#include "settings/ui/Hint.h"
+#include "model/OpProgress.h"
+#include "support/DesktopFont.h"
 #include "views/common/ControlColors.h"
 #include "views/common/ElidedLabel.h"
-#include "support/DesktopFont.h"
+#include "views/common/Hint.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QFontInfo>
 #include <QLabel>

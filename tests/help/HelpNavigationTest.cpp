@@ -5,9 +5,9 @@
 
 #include "settings/HelpNavigation.h"
 #include "settings/HelpSections.h"
-#include "settings/ui/HelpButton.h"
 #include "settings/ui/HelpWindow.h"
 #include "support/Tools.h"
+#include "views/common/HelpButton.h"
 #include "views/common/Symbol.h"
 
 #include <QFile>

@@ -12,7 +12,6 @@
 #include "model/AppState.h"
 #include "naming/ui/NamePatternEditor.h"
 #include "naming/ui/TokenChip.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/Workspace.h"
 #include "settings/Palette.h"
@@ -23,6 +22,7 @@
 #include "views/common/ElidedLabel.h"
 #include "views/common/EqualDigits.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QCheckBox>
 #include <QApplication>

@@ -8,8 +8,8 @@
 #include "naming/NamePatternEdit.h"
 #include "naming/ui/NamePatternEditor.h"
 #include "naming/ui/TokenChip.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "platform/colors/SystemColors.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -4,9 +4,9 @@
 #include "IngestTestSupport.h"
 
 #include "naming/ui/TokenChip.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "support/SymbolGlyphs.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QAction>
 #include <QApplication>

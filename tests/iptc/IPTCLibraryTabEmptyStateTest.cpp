@@ -5,7 +5,7 @@
 #include "iptc/ui/IPTCCodesTab.h"
 #include "iptc/ui/IPTCTemplatesTab.h"
 #include "model/AppState.h"
-#include "navigation/ui/SymbolDrawing.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QFile>
 #include <QLabel>

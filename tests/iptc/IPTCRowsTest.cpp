@@ -4,17 +4,17 @@
 
 #include "IPTCTestSupport.h"
 
+#include "imaging/ImageBox.h"
+#include "imaging/ImagePipeline.h"
+#include "imaging/MemoryImageCache.h"
 #include "iptc/IPTCLibrary.h"
 #include "iptc/ui/IPTCCard.h"
 #include "iptc/ui/IPTCFieldRow.h"
 #include "iptc/ui/IPTCListRow.h"
 #include "iptc/ui/IPTCThumb.h"
-#include "imaging/ImageBox.h"
-#include "imaging/ImagePipeline.h"
-#include "imaging/MemoryImageCache.h"
 #include "model/Photo.h"
 #include "model/ScannedItem.h"
-#include "navigation/ui/SymbolDrawing.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -6,10 +6,10 @@
 
 #include "iptc/IPTCTab.h"
 #include "model/AppState.h"
-#include "navigation/ui/SymbolDrawing.h"
-#include "settings/ui/HelpButton.h"
 #include "views/common/Divider.h"
+#include "views/common/HelpButton.h"
 #include "views/common/SegmentedPicker.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QAbstractButton>
 #include <QDialog>

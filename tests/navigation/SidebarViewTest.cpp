@@ -18,11 +18,11 @@
 #include "navigation/ui/FolderRow.h"
 #include "navigation/ui/SidebarModel.h"
 #include "navigation/ui/SidebarView.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/volumes/VolumeMonitor.h"
 #include "settings/Palette.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 #include "views/folders/FolderTileMotion.h"
 
 #include <QAbstractButton>

@@ -6,8 +6,8 @@
 #include "model/ScannedItem.h"
 #include "platform/prefs/Preferences.h"
 
-#include "settings/ui/HelpButton.h"
 #include "support/TempDir.h"
+#include "views/common/HelpButton.h"
 
 #include <QDateTime>
 #include <QEventLoop>

@@ -3,12 +3,12 @@
 
 #include "PreselectTestSupport.h"
 
-#include "navigation/ui/SymbolDrawing.h"
 #include "preselect/TasteCenter.h"
 #include "preselect/TasteStore.h"
 #include "preselect/ui/PreselectSheet.h"
 #include "preselect/ui/TasteSheet.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QDialog>
 #include <QFile>

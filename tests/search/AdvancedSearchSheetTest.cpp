@@ -3,13 +3,13 @@
 #include "search/ui/AdvancedSearchSheet.h"
 
 #include "model/PhotoFilter.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "search/SearchScope.h"
 #include "search/ui/ScopeSection.h"
 #include "search/ui/SearchSideList.h"
 #include "views/common/Accent.h"
-#include "views/common/Symbol.h"
 #include "views/common/SegmentedPicker.h"
+#include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include "AdvancedSearchSheetSupport.h"
 

@@ -2,11 +2,11 @@
 
 #include "model/AppState.h"
 #include "model/PhotoFilter.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
 #include "search/BrowseBannerText.h"
 #include "views/common/Accent.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include "SearchTestSupport.h"
 #include "support/TempDir.h"

@@ -13,18 +13,18 @@
 #include "imaging/ImagePipeline.h"
 #include "imaging/MemoryImageCache.h"
 #include "marks/FlushMarkWrites.h"
-#include "model/Appearance.h"
 #include "model/AppState.h"
+#include "model/Appearance.h"
 #include "model/OpProgress.h"
 #include "model/PhotoFilter.h"
 #include "model/Toast.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
 #include "search/ClientSelection.h"
 #include "search/ui/ClientMatchDelegate.h"
 #include "search/ui/ClientSelectionSheet.h"
 #include "settings/Palette.h"
 #include "views/common/EqualDigits.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QApplication>
 #include <QCheckBox>

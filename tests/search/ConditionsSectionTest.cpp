@@ -11,7 +11,6 @@
 #include "model/AppState.h"
 #include "model/GroupedNumber.h"
 #include "model/SearchQuery.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "people/PeopleState.h"
 #include "platform/prefs/Preferences.h"
 #include "search/SearchScope.h"
@@ -19,6 +18,7 @@
 #include "search/ui/SearchRuleRow.h"
 #include "views/common/Accent.h"
 #include "views/common/SegmentedPicker.h"
+#include "views/common/SymbolDrawing.h"
 
 #include "support/TempDir.h"
 

@@ -4,11 +4,11 @@
 #include "search/SearchState.h"
 #include "search/ui/ScopeSection.h"
 
-#include "navigation/ui/SymbolDrawing.h"
 #include "platform/workspace/Workspace.h"
 #include "views/common/Accent.h"
-#include "views/common/Symbol.h"
 #include "views/common/LineLimitedLabel.h"
+#include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include "AdvancedSearchSheetSupport.h"
 #include "support/InkBounds.h"

@@ -7,10 +7,10 @@
 
 #include "model/AppState.h"
 #include "model/SearchQuery.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
 #include "views/common/ControlColors.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include "support/TempDir.h"
 

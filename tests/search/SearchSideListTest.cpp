@@ -2,10 +2,10 @@
 #include "search/SearchState.h"
 #include "search/ui/SearchSideList.h"
 
-#include "navigation/ui/SymbolDrawing.h"
 #include "search/SearchExamples.h"
 #include "views/common/Accent.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include "AdvancedSearchSheetSupport.h"
 #include "search/SearchScope.h"

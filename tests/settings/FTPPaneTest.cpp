@@ -6,9 +6,9 @@
 #include "model/AppState.h"
 #include "platform/prefs/Preferences.h"
 #include "settings/ui/FTPSettings.h"
-#include "settings/ui/SettingsHeader.h"
 #include "upload/ui/UploadSheet.h"
 #include "views/common/Divider.h"
+#include "views/common/SettingsHeader.h"
 
 #include <QFrame>
 #include <QImage>

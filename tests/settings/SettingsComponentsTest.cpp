@@ -3,14 +3,14 @@
 
 #include "SymbolInk.h"
 
-#include "navigation/ui/SymbolDrawing.h"
 #include "settings/Palette.h"
-#include "settings/ui/Hint.h"
-#include "settings/ui/SSection.h"
-#include "settings/ui/SettingsHeader.h"
 #include "settings/ui/SettingsTabButton.h"
 #include "support/SymbolGlyphs.h"
+#include "views/common/Hint.h"
+#include "views/common/SSection.h"
+#include "views/common/SettingsHeader.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QEnterEvent>
 #include <QFontInfo>

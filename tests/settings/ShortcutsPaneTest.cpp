@@ -5,10 +5,10 @@
 
 #include "model/CullingKeys.h"
 #include "settings/ShortcutTable.h"
-#include "settings/ui/SSection.h"
-#include "settings/ui/SettingsHeader.h"
 #include "settings/ui/ShortcutsSettings.h"
 #include "views/common/ControlColors.h"
+#include "views/common/SSection.h"
+#include "views/common/SettingsHeader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,10 +2,10 @@
 
 #include "SymbolInk.h"
 
-#include "navigation/ui/SymbolDrawing.h"
 #include "settings/Updates.h"
 #include "settings/ui/UpToDateSheet.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QCoreApplication>
 #include <QDialog>

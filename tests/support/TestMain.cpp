@@ -2,6 +2,7 @@
 // and QStandardPaths' test mode pointed at a private folder of this process, so that no test
 // sees the user's settings, caches or data.
 
+#include "app/WidgetHooks.h"
 #include "imaging/ImagePipeline.h"
 #include "model/BackgroundTask.h"
 
@@ -103,6 +104,8 @@ int main(int argc, char *argv[])
     {
         QApplication application(argc, argv);
         QApplication::setApplicationName(QStringLiteral("Kavlo"));
+        // The windows the tests make are wired to each other as the application wires them.
+        WidgetHooks::install();
         result = RUN_ALL_TESTS();
         // Work a test left running on the shared pools (a face search after a key press) ends
         // here, before the libraries it uses are torn down at exit; so do the image loader's

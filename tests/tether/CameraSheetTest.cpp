@@ -5,9 +5,8 @@
 #include "support/Tools.h"
 #include "tether/TetherTestHelpers.h"
 
-#include "model/SheetKind.h"
 #include "model/AppState.h"
-#include "navigation/ui/SymbolDrawing.h"
+#include "model/SheetKind.h"
 #include "platform/prefs/Preferences.h"
 #include "tether/CameraHub.h"
 #include "tether/ui/CameraPill.h"
@@ -16,6 +15,7 @@
 #include "views/common/LabelLook.h"
 #include "views/common/PlainText.h"
 #include "views/common/PortField.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QApplication>
 #include <QCheckBox>

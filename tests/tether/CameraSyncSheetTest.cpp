@@ -4,13 +4,12 @@
 
 #include "CameraSyncTestSupport.h"
 #include "support/FixtureMaker.h"
-#include "support/TextFit.h"
 #include "support/TempDir.h"
+#include "support/TextFit.h"
 
-#include "model/Toast.h"
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
-#include "navigation/ui/SymbolDrawing.h"
+#include "model/Toast.h"
 #include "platform/prefs/Preferences.h"
 #include "tether/TetherState.h"
 #include "tether/ui/CameraSyncSheet.h"
@@ -19,6 +18,7 @@
 #include "views/common/DialogButtons.h"
 #include "views/common/SegmentedPicker.h"
 #include "views/common/SmallControl.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QDialog>
 #include <QFontDatabase>

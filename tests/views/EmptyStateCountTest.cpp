@@ -7,10 +7,10 @@
 #include "ViewsTestSupport.h"
 
 #include "model/BrowseMode.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "views/common/BusySpinner.h"
 #include "views/common/ControlColors.h"
 #include "views/common/EqualDigits.h"
+#include "views/common/SymbolDrawing.h"
 #include "views/window/EmptyStateView.h"
 
 #include "support/TextFit.h"

@@ -5,8 +5,8 @@
 
 #include "focus/FocusState.h"
 #include "model/Appearance.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "people/PeopleLibrary.h"
+#include "support/InkBounds.h"
 #include "views/bars/ColorChip.h"
 #include "views/bars/FilterBar.h"
 #include "views/bars/FocusFilterButton.h"
@@ -15,7 +15,7 @@
 #include "views/common/Accent.h"
 #include "views/common/BusySpinner.h"
 #include "views/common/Symbol.h"
-#include "support/InkBounds.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QCheckBox>
 #include <QHelpEvent>

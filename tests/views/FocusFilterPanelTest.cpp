@@ -4,10 +4,10 @@
 #include "ViewsTestSupport.h"
 
 #include "focus/FocusState.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "views/bars/FocusFilterPanel.h"
 #include "views/common/Divider.h"
 #include "views/common/EqualDigits.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QAbstractButton>
 #include <QApplication>

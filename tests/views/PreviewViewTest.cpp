@@ -6,8 +6,8 @@
 
 #include "imaging/PerfMeter.h"
 #include "model/PhotoMeta.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
+#include "views/common/SymbolDrawing.h"
 #include "views/preview/InfoBar.h"
 #include "views/preview/LabelCircle.h"
 #include "views/preview/PreviewLoader.h"

@@ -3,9 +3,10 @@
 
 #include "ViewsTestSupport.h"
 
-#include "model/Toast.h"
 #include "app/LauncherButton.h"
-#include "navigation/ui/SymbolDrawing.h"
+#include "model/Toast.h"
+#include "support/InkBounds.h"
+#include "tether/CameraHub.h"
 #include "views/bars/ColorChip.h"
 #include "views/bars/FilterBar.h"
 #include "views/bars/FocusFilterButton.h"
@@ -15,9 +16,8 @@
 #include "views/bars/TopBar.h"
 #include "views/common/BusySpinner.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 #include "views/window/RegionPlaceholder.h"
-#include "support/InkBounds.h"
-#include "tether/CameraHub.h"
 
 #include <QFrame>
 #include <QLayout>

@@ -1,6 +1,5 @@
 #include "marks/MarksTestSupport.h"
 
-#include "model/Toast.h"
 #include "imaging/ImageBox.h"
 #include "imaging/ImagePipeline.h"
 #include "imaging/MemoryImageCache.h"
@@ -8,11 +7,12 @@
 #include "marks/MarksBook.h"
 #include "marks/MarksStore.h"
 #include "model/AppState.h"
-#include "zoom/ui/CropCanvas.h"
-#include "zoom/ui/CropSheet.h"
+#include "model/Toast.h"
 #include "views/common/EqualDigits.h"
 #include "views/common/LabelLook.h"
-#include "navigation/ui/SymbolDrawing.h"
+#include "views/common/SymbolDrawing.h"
+#include "zoom/ui/CropCanvas.h"
+#include "zoom/ui/CropSheet.h"
 
 #include "support/TempDir.h"
 

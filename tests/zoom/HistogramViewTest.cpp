@@ -7,7 +7,7 @@
 #include "model/AppState.h"
 #include "model/FacetFormat.h"
 #include "model/PhotoMeta.h"
-#include "navigation/ui/SymbolDrawing.h"
+#include "views/common/SymbolDrawing.h"
 #include "zoom/ui/ExposureStrip.h"
 #include "zoom/ui/HistogramView.h"
 

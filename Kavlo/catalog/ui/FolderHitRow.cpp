@@ -1,7 +1,6 @@
 #include "catalog/ui/FolderHitRow.h"
 
 #include "model/GroupedNumber.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "settings/Palette.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
@@ -10,6 +9,7 @@
 #include "views/common/LabelLook.h"
 #include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -7,15 +7,15 @@
 #include "export/ExportRunner.h"
 #include "export/ExportSheetModel.h"
 #include "export/ui/ExportSheetWidgets.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "settings/Palette.h"
-#include "settings/ui/HelpButton.h"
 #include "views/common/DialogButtons.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/FocusScreen.h"
+#include "views/common/HelpButton.h"
 #include "views/common/LabelLook.h"
 #include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QDialog>
 #include <QFontDatabase>

@@ -1,10 +1,10 @@
 #include "export/ui/ExportSheetWidgets.h"
 
-#include "navigation/ui/SymbolDrawing.h"
 #include "views/common/BusySpinner.h"
 #include "views/common/LabelLook.h"
 #include "views/common/SegmentedPicker.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QFrame>
 #include <QGraphicsOpacityEffect>

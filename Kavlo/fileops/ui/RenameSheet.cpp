@@ -2,18 +2,18 @@
 
 #include "model/CoreState.h"
 #include "naming/ui/NamePatternEditor.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "platform/colors/SystemColors.h"
-#include "settings/ui/HelpButton.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
 #include "views/common/DialogButtons.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/FadeOverlay.h"
+#include "views/common/HelpButton.h"
 #include "views/common/LabelLook.h"
 #include "views/common/SegmentedPicker.h"
 #include "views/common/SpacedLabel.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 #include "views/common/ValueText.h"
 
 #include <QAbstractButton>

@@ -7,7 +7,6 @@
 #include "model/Photo.h"
 #include "model/Prefs.h"
 #include "model/SharpnessPercent.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/vision/FaceDetector.h"
 #include "views/common/Accent.h"
@@ -18,6 +17,7 @@
 #include "views/common/EqualDigits.h"
 #include "views/common/LabelLook.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

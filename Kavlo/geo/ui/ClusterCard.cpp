@@ -7,7 +7,6 @@
 #include "geo/ui/StripThumb.h"
 #include "model/BackgroundTask.h"
 #include "model/Photo.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "views/common/ControlColors.h"
 #include "views/common/DialogButtons.h"
 #include "views/common/ElidedLabel.h"
@@ -15,6 +14,7 @@
 #include "views/common/LabelLook.h"
 #include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QCoreApplication>
 #include <QGraphicsDropShadowEffect>

@@ -2,16 +2,16 @@
 
 #include "geo/GeoSheet.h"
 #include "model/CoreState.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "platform/workspace/Workspace.h"
-#include "settings/ui/HelpButton.h"
 #include "views/common/Accent.h"
 #include "views/common/BusySpinner.h"
 #include "views/common/ControlColors.h"
 #include "views/common/Divider.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/HelpButton.h"
 #include "views/common/SegmentedPicker.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QEvent>
 #include <QFrame>

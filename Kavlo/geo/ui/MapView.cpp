@@ -3,7 +3,6 @@
 #include "geo/ui/ClusterPin.h"
 #include "geo/ui/GeoThumbs.h"
 #include "model/Photo.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "platform/colors/SystemColors.h"
 #include "platform/maps/TileLoader.h"
 #include "platform/prefs/Preferences.h"
@@ -11,6 +10,7 @@
 #include "views/common/PlainText.h"
 #include "views/common/SoftShadow.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 #include "views/folders/FolderTileMotion.h"
 
 #include <QDragEnterEvent>

@@ -6,10 +6,10 @@
 #include "geo/ui/SpotRow.h"
 #include "model/CoreState.h"
 #include "model/OpProgress.h"
-#include "settings/ui/Hint.h"
-#include "settings/ui/SettingsHeader.h"
-#include "settings/ui/SSection.h"
 #include "views/common/EqualDigits.h"
+#include "views/common/Hint.h"
+#include "views/common/SSection.h"
+#include "views/common/SettingsHeader.h"
 #include "views/common/Symbol.h"
 
 #include <QHBoxLayout>

@@ -6,11 +6,11 @@
 #include "geo/ui/StripThumb.h"
 #include "model/BackgroundTask.h"
 #include "model/Photo.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "views/common/ControlColors.h"
 #include "views/common/LabelLook.h"
 #include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QHelpEvent>
 #include <QPainter>

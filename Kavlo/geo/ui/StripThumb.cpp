@@ -1,11 +1,11 @@
 #include "geo/ui/StripThumb.h"
 
-#include "navigation/ui/SymbolDrawing.h"
 #include "platform/colors/SystemColors.h"
 #include "views/common/Accent.h"
 #include "views/common/EqualDigits.h"
 #include "views/common/SoftShadow.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QCache>
 #include <QFontMetricsF>

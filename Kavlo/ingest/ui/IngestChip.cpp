@@ -1,10 +1,10 @@
 #include "ingest/ui/IngestChip.h"
 
 #include "ingest/IngestSheetTexts.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "platform/colors/SystemColors.h"
 #include "settings/Palette.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

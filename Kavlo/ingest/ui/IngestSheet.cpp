@@ -13,10 +13,8 @@
 #include "naming/ui/NamePatternEditor.h"
 #include "navigation/FolderPath.h"
 #include "navigation/Navigator.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "platform/colors/SystemColors.h"
 #include "settings/Palette.h"
-#include "settings/ui/HelpButton.h"
 #include "views/common/BusySpinner.h"
 #include "views/common/ControlColors.h"
 #include "views/common/DialogButtons.h"
@@ -24,9 +22,11 @@
 #include "views/common/ElidedLabel.h"
 #include "views/common/EqualDigits.h"
 #include "views/common/FocusScreen.h"
+#include "views/common/HelpButton.h"
 #include "views/common/LabelLook.h"
 #include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QCheckBox>
 #include <QComboBox>

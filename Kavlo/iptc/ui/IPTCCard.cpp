@@ -1,8 +1,8 @@
 #include "iptc/ui/IPTCCard.h"
 
-#include "navigation/ui/SymbolDrawing.h"
 #include "views/common/Accent.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

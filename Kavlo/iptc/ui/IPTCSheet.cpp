@@ -7,12 +7,12 @@
 #include "iptc/ui/IPTCPhotosTab.h"
 #include "iptc/ui/IPTCTemplatesTab.h"
 #include "model/CoreState.h"
-#include "navigation/ui/SymbolDrawing.h"
-#include "settings/ui/HelpButton.h"
 #include "views/common/Accent.h"
 #include "views/common/Divider.h"
+#include "views/common/HelpButton.h"
 #include "views/common/SegmentedPicker.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QDialog>
 #include <QFrame>

@@ -2,7 +2,6 @@
 
 #include "naming/NamePatternEdit.h"
 #include "naming/ui/TokenChip.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "platform/colors/SystemColors.h"
 #include "settings/Palette.h"
 #include "views/common/ControlColors.h"
@@ -10,6 +9,7 @@
 #include "views/common/FlowLayout.h"
 #include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QComboBox>
 #include <QDragEnterEvent>

@@ -2,10 +2,10 @@
 
 #include "model/TextFolding.h"
 #include "naming/NamePatternEdit.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "views/common/ControlColors.h"
 #include "views/common/LabelLook.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

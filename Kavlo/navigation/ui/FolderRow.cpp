@@ -3,9 +3,9 @@
 #include "model/CoreState.h"
 #include "navigation/FolderPath.h"
 #include "navigation/ui/FolderColors.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QFontMetrics>
 #include <QPainter>

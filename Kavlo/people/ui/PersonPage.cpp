@@ -9,9 +9,9 @@
 #include "people/ui/NameField.h"
 #include "people/ui/PeopleSheet.h"
 #include "people/ui/PeopleWidgets.h"
-#include "settings/ui/HelpButton.h"
 #include "views/common/ControlColors.h"
 #include "views/common/DialogButtons.h"
+#include "views/common/HelpButton.h"
 #include "views/common/Symbol.h"
 
 #include <QHBoxLayout>

@@ -7,7 +7,7 @@
 #include "people/ui/NameField.h"
 #include "people/ui/PeopleSheet.h"
 #include "people/ui/PeopleWidgets.h"
-#include "settings/ui/HelpButton.h"
+#include "views/common/HelpButton.h"
 #include "views/common/PlainText.h"
 
 #include <QHBoxLayout>

@@ -3,17 +3,17 @@
 #include "marks/ColorClass.h"
 #include "model/Appearance.h"
 #include "model/CoreState.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
 #include "preselect/PreselectOptions.h"
 #include "preselect/PreselectRun.h"
 #include "settings/Palette.h"
-#include "settings/ui/HelpButton.h"
-#include "settings/ui/SSection.h"
 #include "views/common/ControlColors.h"
 #include "views/common/DialogButtons.h"
 #include "views/common/Divider.h"
+#include "views/common/HelpButton.h"
+#include "views/common/SSection.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -4,7 +4,6 @@
 #include "model/AppState.h"
 #include "model/PhotoFilter.h"
 #include "model/SearchWords.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "search/SearchScope.h"
 #include "search/SearchState.h"
 #include "search/ui/AdvancedSearchSheetLook.h"
@@ -12,14 +11,15 @@
 #include "search/ui/FolderFinder.h"
 #include "search/ui/ScopeSection.h"
 #include "search/ui/SearchSideList.h"
-#include "settings/ui/HelpButton.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
 #include "views/common/DialogButtons.h"
 #include "views/common/FocusScreen.h"
+#include "views/common/HelpButton.h"
 #include "views/common/LabelLook.h"
 #include "views/common/SegmentedPicker.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QDialog>
 #include <QDir>

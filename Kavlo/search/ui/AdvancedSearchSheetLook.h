@@ -1,10 +1,10 @@
 #pragma once
 
-#include "navigation/ui/SymbolDrawing.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
 #include "views/common/LabelLook.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

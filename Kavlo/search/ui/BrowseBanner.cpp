@@ -2,13 +2,13 @@
 
 #include "model/AppState.h"
 #include "model/PhotoFilter.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "search/BrowseBannerText.h"
 #include "search/SearchState.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QFontMetrics>
 #include <QFrame>

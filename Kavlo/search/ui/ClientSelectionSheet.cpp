@@ -7,19 +7,19 @@
 #include "model/CoreState.h"
 #include "model/OpProgress.h"
 #include "model/Photo.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "platform/colors/SystemColors.h"
 #include "search/ClientSelection.h"
 #include "search/ui/ClientMatchDelegate.h"
 #include "settings/Palette.h"
-#include "settings/ui/HelpButton.h"
 #include "views/common/ControlColors.h"
 #include "views/common/DialogButtons.h"
 #include "views/common/Divider.h"
 #include "views/common/EqualDigits.h"
 #include "views/common/FocusScreen.h"
+#include "views/common/HelpButton.h"
 #include "views/common/LabelLook.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QCheckBox>
 #include <QClipboard>

@@ -5,7 +5,6 @@
 #include "model/GroupedNumber.h"
 #include "model/SearchQuery.h"
 #include "model/SearchWords.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "people/PeopleState.h"
 #include "platform/colors/SystemColors.h"
 #include "search/SearchState.h"
@@ -18,6 +17,7 @@
 #include "views/common/LabelLook.h"
 #include "views/common/SegmentedPicker.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

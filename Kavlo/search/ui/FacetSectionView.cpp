@@ -1,6 +1,5 @@
 #include "search/ui/FacetSectionView.h"
 
-#include "navigation/ui/SymbolDrawing.h"
 #include "search/FacetTabModel.h"
 #include "search/ui/DisclosureButton.h"
 #include "settings/Palette.h"
@@ -8,6 +7,7 @@
 #include "views/common/ElidedLabel.h"
 #include "views/common/EqualDigits.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>

@@ -3,13 +3,13 @@
 #include "model/CoreState.h"
 #include "model/FacetGroup.h"
 #include "model/PhotoFilter.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "search/FacetTabModel.h"
 #include "search/ui/FacetSectionView.h"
 #include "settings/Palette.h"
 #include "views/common/ControlColors.h"
 #include "views/common/Divider.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

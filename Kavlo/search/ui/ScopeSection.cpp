@@ -2,7 +2,6 @@
 
 #include "model/CoreState.h"
 #include "navigation/PathCrumbs.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "platform/workspace/Workspace.h"
 #include "search/SearchScope.h"
 #include "search/SearchState.h"
@@ -12,6 +11,7 @@
 #include "views/common/LabelLook.h"
 #include "views/common/LineLimitedLabel.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

@@ -3,12 +3,12 @@
 #include "model/Appearance.h"
 #include "model/CoreState.h"
 #include "model/SearchQuery.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "search/SearchState.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
 #include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -1,7 +1,6 @@
 #include "search/ui/SearchSideList.h"
 
 #include "model/CoreState.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "search/SearchState.h"
 #include "search/ui/AdvancedSearchSheetLook.h"
 #include "views/common/Accent.h"
@@ -10,6 +9,7 @@
 #include "views/common/LineLimitedLabel.h"
 #include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QAction>
 #include <QHBoxLayout>

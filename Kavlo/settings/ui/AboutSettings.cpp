@@ -1,8 +1,8 @@
 #include "settings/ui/AboutSettings.h"
 
 #include "settings/Palette.h"
-#include "settings/ui/Hint.h"
 #include "views/common/ControlColors.h"
+#include "views/common/Hint.h"
 #include "views/common/LabelLook.h"
 
 #include <QAbstractButton>

@@ -1,22 +1,22 @@
 #include "settings/ui/BackupSettings.h"
 
 #include "model/ThumbField.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "platform/colors/SystemColors.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/Workspace.h"
 #include "settings/BackupCenter.h"
 #include "settings/Palette.h"
-#include "settings/ui/Hint.h"
-#include "settings/ui/FormRows.h"
-#include "settings/ui/SSection.h"
 #include "views/common/BusySpinner.h"
 #include "views/common/ControlColors.h"
 #include "views/common/ElidedLabel.h"
+#include "views/common/FormRows.h"
+#include "views/common/Hint.h"
 #include "views/common/LabelLook.h"
 #include "views/common/PlainText.h"
+#include "views/common/SSection.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -1,13 +1,13 @@
 #include "settings/ui/FTPSettings.h"
 
 #include "model/CullingKeys.h"
-#include "settings/ui/Hint.h"
-#include "settings/ui/SettingsHeader.h"
 #include "upload/UploadPasswords.h"
 #include "upload/ui/UploadSheet.h"
 #include "views/common/ControlColors.h"
 #include "views/common/Divider.h"
+#include "views/common/Hint.h"
 #include "views/common/LabelLook.h"
+#include "views/common/SettingsHeader.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -8,9 +8,9 @@
 #include "navigation/Navigator.h"
 #include "platform/colors/SystemColors.h"
 #include "platform/prefs/Preferences.h"
-#include "settings/ui/FormRows.h"
-#include "settings/ui/Hint.h"
-#include "settings/ui/SSection.h"
+#include "views/common/FormRows.h"
+#include "views/common/Hint.h"
+#include "views/common/SSection.h"
 
 #include <QCheckBox>
 #include <QComboBox>

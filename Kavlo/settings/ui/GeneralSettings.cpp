@@ -7,10 +7,10 @@
 #include "model/Prefs.h"
 #include "model/SortKey.h"
 #include "platform/prefs/Preferences.h"
-#include "settings/ui/FormRows.h"
-#include "settings/ui/Hint.h"
-#include "settings/ui/SSection.h"
+#include "views/common/FormRows.h"
+#include "views/common/Hint.h"
 #include "views/common/LabelLook.h"
+#include "views/common/SSection.h"
 #include "views/common/SegmentedPicker.h"
 
 #include <QCheckBox>

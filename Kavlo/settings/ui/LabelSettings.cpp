@@ -1,14 +1,14 @@
 #include "settings/ui/LabelSettings.h"
 
 #include "marks/XMPLabels.h"
-#include "model/Appearance.h"
 #include "model/AppState.h"
+#include "model/Appearance.h"
 #include "platform/prefs/Preferences.h"
-#include "settings/ui/FormRows.h"
-#include "settings/ui/Hint.h"
-#include "settings/ui/SSection.h"
 #include "views/common/ControlColors.h"
+#include "views/common/FormRows.h"
+#include "views/common/Hint.h"
 #include "views/common/LabelLook.h"
+#include "views/common/SSection.h"
 
 #include <QColorDialog>
 #include <QGridLayout>

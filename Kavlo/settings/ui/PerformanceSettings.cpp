@@ -10,10 +10,10 @@
 #include "model/ThumbField.h"
 #include "people/FaceCache.h"
 #include "platform/prefs/Preferences.h"
-#include "settings/ui/FormRows.h"
-#include "settings/ui/Hint.h"
-#include "settings/ui/SSection.h"
 #include "views/common/BusySpinner.h"
+#include "views/common/FormRows.h"
+#include "views/common/Hint.h"
+#include "views/common/SSection.h"
 
 #include <QComboBox>
 #include <QDir>

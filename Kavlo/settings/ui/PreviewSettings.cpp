@@ -4,12 +4,12 @@
 #include "model/CoreState.h"
 #include "model/Prefs.h"
 #include "platform/prefs/Preferences.h"
-#include "settings/ui/FormRows.h"
-#include "settings/ui/Hint.h"
-#include "settings/ui/SSection.h"
 #include "views/common/ControlColors.h"
 #include "views/common/EqualDigits.h"
+#include "views/common/FormRows.h"
+#include "views/common/Hint.h"
 #include "views/common/LabelLook.h"
+#include "views/common/SSection.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #include "settings/ui/SettingsTabButton.h"
 
-#include "navigation/ui/SymbolDrawing.h"
 #include "settings/Palette.h"
 #include "views/common/ControlColors.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QPainter>
 

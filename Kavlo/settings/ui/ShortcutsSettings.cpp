@@ -1,9 +1,9 @@
 #include "settings/ui/ShortcutsSettings.h"
 
 #include "settings/ShortcutTable.h"
-#include "settings/ui/FormRows.h"
-#include "settings/ui/SSection.h"
 #include "views/common/ControlColors.h"
+#include "views/common/FormRows.h"
+#include "views/common/SSection.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

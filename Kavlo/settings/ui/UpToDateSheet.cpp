@@ -1,6 +1,5 @@
 #include "settings/ui/UpToDateSheet.h"
 
-#include "navigation/ui/SymbolDrawing.h"
 #include "settings/Palette.h"
 #include "settings/Updates.h"
 #include "views/common/ControlColors.h"
@@ -9,6 +8,7 @@
 #include "views/common/PrimaryButtonStyle.h"
 #include "views/common/SpacedLabel.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QDialog>
 #include <QLabel>

@@ -2,12 +2,12 @@
 
 #include "model/CoreState.h"
 #include "model/SheetKind.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "platform/colors/SystemColors.h"
 #include "platform/workspace/Workspace.h"
 #include "tether/CameraHub.h"
 #include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QPainter>
 #include <QPainterPath>

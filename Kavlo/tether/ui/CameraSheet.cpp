@@ -2,23 +2,23 @@
 
 #include "model/AppState.h"
 #include "model/Prefs.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "platform/colors/SystemColors.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/Workspace.h"
 #include "settings/Palette.h"
-#include "settings/ui/HelpButton.h"
-#include "settings/ui/Hint.h"
-#include "settings/ui/SSection.h"
 #include "tether/CameraAddresses.h"
 #include "tether/CameraHub.h"
 #include "upload/UploadStore.h"
 #include "views/common/DialogButtons.h"
 #include "views/common/Divider.h"
 #include "views/common/FocusScreen.h"
+#include "views/common/HelpButton.h"
+#include "views/common/Hint.h"
 #include "views/common/LabelLook.h"
 #include "views/common/PortField.h"
+#include "views/common/SSection.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QCheckBox>
 #include <QComboBox>

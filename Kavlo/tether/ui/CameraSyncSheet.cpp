@@ -6,10 +6,8 @@
 #include "model/AppState.h"
 #include "model/DateFormatter.h"
 #include "model/Photo.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "platform/colors/SystemColors.h"
 #include "settings/Palette.h"
-#include "settings/ui/HelpButton.h"
 #include "tether/ui/CameraTimeline.h"
 #include "tether/ui/OffsetEditor.h"
 #include "views/common/ControlColors.h"
@@ -17,10 +15,12 @@
 #include "views/common/Divider.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/FocusScreen.h"
+#include "views/common/HelpButton.h"
 #include "views/common/LabelLook.h"
 #include "views/common/PlainText.h"
 #include "views/common/SmallControl.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QDialog>
 #include <QFontDatabase>

@@ -7,7 +7,6 @@
 #include "model/Appearance.h"
 #include "model/CoreState.h"
 #include "model/CullingKeys.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
 #include "upload/UploadPasswords.h"
 #include "upload/UploadSheetModel.h"
@@ -16,6 +15,7 @@
 #include "views/common/SegmentedPicker.h"
 #include "views/common/SmallControl.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QCheckBox>
 #include <QAbstractButton>

@@ -1,9 +1,9 @@
 #include "views/bars/BarIconButton.h"
 
-#include "navigation/ui/SymbolDrawing.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

@@ -1,12 +1,11 @@
 #include "views/bars/FilterBar.h"
 
 #include "fileops/FileOpsDialogs.h"
-#include "model/Appearance.h"
 #include "model/AppState.h"
+#include "model/Appearance.h"
 #include "model/PeopleNames.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "people/PeopleLibrary.h"
 #include "views/bars/ColorChip.h"
 #include "views/bars/FocusFilterButton.h"
@@ -14,6 +13,7 @@
 #include "views/common/Accent.h"
 #include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QAbstractButton>
 #include <QConicalGradient>

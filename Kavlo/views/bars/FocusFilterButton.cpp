@@ -3,12 +3,12 @@
 #include "focus/FocusState.h"
 #include "model/CoreState.h"
 #include "model/PhotoFilter.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "views/bars/FocusFilterPanel.h"
 #include "views/common/Accent.h"
 #include "views/common/BusySpinner.h"
 #include "views/common/Popover.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QEvent>
 #include <QFrame>

@@ -3,7 +3,6 @@
 #include "focus/FocusState.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "platform/colors/SystemColors.h"
 #include "platform/prefs/Preferences.h"
 #include "views/common/Accent.h"
@@ -12,6 +11,7 @@
 #include "views/common/EqualDigits.h"
 #include "views/common/SmallControl.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "views/bars/GridLookButtons.h"
 
-#include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
 #include "views/common/Accent.h"
+#include "views/common/SymbolDrawing.h"
 #include "views/grid/GridLookMotion.h"
 
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
 #include "views/bars/GridToolButtons.h"
 
 #include "model/AppState.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

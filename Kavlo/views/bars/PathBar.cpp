@@ -2,12 +2,12 @@
 
 #include "model/AppState.h"
 #include "navigation/FolderCountText.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "search/SearchState.h"
 #include "views/common/ControlColors.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/EqualDigits.h"
 #include "views/common/PlainText.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QFontMetrics>
 #include <QFontMetricsF>

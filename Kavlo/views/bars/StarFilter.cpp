@@ -4,8 +4,8 @@
 #include "model/AppState.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QAbstractButton>
 #include <QEasingCurve>

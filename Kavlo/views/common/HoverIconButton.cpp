@@ -1,6 +1,6 @@
 #include "views/common/HoverIconButton.h"
 
-#include "navigation/ui/SymbolDrawing.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -4,9 +4,9 @@
 #include "model/FacetFormat.h"
 #include "model/Photo.h"
 #include "model/PhotoMeta.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "views/common/ControlColors.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -5,10 +5,10 @@
 #include "imaging/MemoryImageCache.h"
 #include "model/CoreState.h"
 #include "model/Photo.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "platform/colors/SystemColors.h"
 #include "views/common/BusySpinner.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QFutureWatcher>
 #include <QHideEvent>

@@ -1,10 +1,10 @@
 #include "zoom/ui/ZoomControl.h"
 
 #include "model/AppState.h"
-#include "navigation/ui/SymbolDrawing.h"
 #include "views/common/ControlColors.h"
 #include "views/common/EqualDigits.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

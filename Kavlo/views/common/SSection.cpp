@@ -1,6 +1,6 @@
-#include "settings/ui/SSection.h"
+#include "views/common/SSection.h"
 
-#include "settings/ui/SettingsHeader.h"
+#include "views/common/SettingsHeader.h"
 
 #include <QFrame>
 #include <QVBoxLayout>

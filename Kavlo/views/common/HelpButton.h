@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 
+#include <functional>
+
 // The small round question-mark button of a sheet: it opens the help at the sheet's section.
 // Its tooltip is the label and the help key as the menus show it ("Ayuda de esta ventana
 // (Ctrl+?)"). The symbol is white at 0.75 (full under the pointer) on a white disc at 0.08
@@ -14,6 +16,11 @@ public:
     HelpButton(const QString &section, const QString &label, QWidget *parent = nullptr);
 
     const QString &section() const { return m_section; }
+
+    // What a click opens: the help at the button's section. The application sets it once at
+    // start-up (the help window stands above the widgets that show the button); until then a
+    // click opens nothing.
+    static void setOpener(std::function<void(const QString &section)> opener);
     bool isHovered() const { return m_hover; }
 
     QSize sizeHint() const override;

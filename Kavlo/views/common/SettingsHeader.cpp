@@ -1,9 +1,9 @@
-#include "settings/ui/SettingsHeader.h"
+#include "views/common/SettingsHeader.h"
 
-#include "navigation/ui/SymbolDrawing.h"
 #include "settings/Palette.h"
 #include "views/common/ControlColors.h"
 #include "views/common/Symbol.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QHBoxLayout>
 #include <QHash>

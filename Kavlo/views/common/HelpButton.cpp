@@ -1,10 +1,24 @@
-#include "settings/ui/HelpButton.h"
+#include "views/common/HelpButton.h"
 
 #include "model/CullingKeys.h"
-#include "navigation/ui/SymbolDrawing.h"
-#include "settings/ui/HelpWindow.h"
+#include "views/common/SymbolDrawing.h"
 
 #include <QPainter>
+
+namespace {
+
+std::function<void(const QString &)> &opener()
+{
+    static std::function<void(const QString &)> open;
+    return open;
+}
+
+} // namespace
+
+void HelpButton::setOpener(std::function<void(const QString &section)> open)
+{
+    opener() = std::move(open);
+}
 
 HelpButton::HelpButton(const QString &section, const QString &label, QWidget *parent)
     : QAbstractButton(parent)
@@ -16,7 +30,10 @@ HelpButton::HelpButton(const QString &section, const QString &label, QWidget *pa
     // The help key as the menus show it.
     const QString key = CullingKeys::keyText(CullingKeys::menuSequence(QStringLiteral("⌘?")));
     setToolTip(QStringLiteral("%1 (%2)").arg(label, key));
-    connect(this, &QAbstractButton::clicked, this, [this] { HelpWindow::open(m_section); });
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (opener())
+            opener()(m_section);
+    });
 }
 
 QSize HelpButton::sizeHint() const

@@ -1,4 +1,4 @@
-#include "settings/ui/Hint.h"
+#include "views/common/Hint.h"
 
 #include "views/common/ControlColors.h"
 

@@ -1,4 +1,4 @@
-#include "settings/ui/FormRows.h"
+#include "views/common/FormRows.h"
 
 #include "views/common/LabelLook.h"
 

@@ -1,4 +1,4 @@
-#include "navigation/ui/SymbolDrawing.h"
+#include "views/common/SymbolDrawing.h"
 
 #include "views/common/Symbol.h"
 

@@ -1,0 +1,9 @@
+#include "app/WidgetHooks.h"
+
+#include "settings/ui/HelpWindow.h"
+#include "views/common/HelpButton.h"
+
+void WidgetHooks::install()
+{
+    HelpButton::setOpener(&HelpWindow::open);
+}
