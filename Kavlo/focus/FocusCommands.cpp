@@ -6,10 +6,10 @@
 
 #include "focus/FocusReport.h"
 #include "focus/Sharpness.h"
+#include "marks/FileKinds.h"
 #include "model/Appearance.h"
 #include "model/AppState.h"
 #include "model/BackgroundTask.h"
-#include "marks/FileKinds.h"
 #include "model/OpProgress.h"
 #include "model/Photo.h"
 

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "marks/ColorClass.h"
+#include "marks/CropSpec.h"
 #include "marks/Marks.h"
 #include "marks/XMPMarkValues.h"
-#include "marks/ColorClass.h"
 #include "model/Facet.h"
 #include "model/FacetValue.h"
 #include "model/PhotoMeta.h"
-#include "marks/CropSpec.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,9 +1,9 @@
 #include "model/PhotoMetaReader.h"
 
-#include "marks/IPTCData.h"
-#include "model/DateFormatter.h"
 #include "marks/FileKinds.h"
 #include "marks/GeoXMP.h"
+#include "marks/IPTCData.h"
+#include "model/DateFormatter.h"
 #include "platform/imageio/ImageSource.h"
 #include "platform/imageio/ImageType.h"
 #include "platform/video/VideoReader.h"

@@ -5,10 +5,10 @@
 #include "preselect/PreselectRun.h"
 
 #include "focus/FocusState.h"
+#include "marks/FileKinds.h"
 #include "model/AppState.h"
 #include "model/BackgroundTask.h"
 #include "model/CancelFlag.h"
-#include "marks/FileKinds.h"
 #include "model/OpProgress.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"

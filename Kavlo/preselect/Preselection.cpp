@@ -1,8 +1,8 @@
 #include "preselect/Preselection.h"
 
 #include "focus/SharpnessCache.h"
-#include "model/CancelFlag.h"
 #include "model/CameraID.h"
+#include "model/CancelFlag.h"
 #include "model/NameOrder.h"
 #include "model/Photo.h"
 #include "preselect/PreselectOptions.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "zoom/CropRatio.h"
 #include "marks/CropSpec.h"
+#include "zoom/CropRatio.h"
 
 #include <QPointF>
 #include <QRectF>

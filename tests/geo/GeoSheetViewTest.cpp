@@ -1,7 +1,5 @@
 // The map sheet's window offscreen: the strip's cells and clicks, the footer and the keys.
 
-#include "GeoLookSupport.h"
-#include "GeoTestSupport.h"
 #include "geo/GeoSheet.h"
 #include "geo/PlaceNamer.h"
 #include "geo/ui/ClusterCard.h"
@@ -13,6 +11,8 @@
 #include "geo/ui/PlacesTab.h"
 #include "geo/ui/SpotRow.h"
 #include "geo/ui/StripThumb.h"
+#include "GeoLookSupport.h"
+#include "GeoTestSupport.h"
 #include "imaging/ImageBox.h"
 #include "imaging/ImagePipeline.h"
 #include "imaging/MemoryImageCache.h"

@@ -1,12 +1,12 @@
 // The map widget offscreen: tiles from a loopback server, camera moves reported when they end,
 // drops that write positions, and the pins' badges and tooltips.
 
-#include "GeoTestSupport.h"
 #include "geo/GeoSheet.h"
 #include "geo/TileServer.h"
 #include "geo/ui/ClusterPin.h"
 #include "geo/ui/GeoThumbs.h"
 #include "geo/ui/MapView.h"
+#include "GeoTestSupport.h"
 #include "imaging/ImageBox.h"
 #include "imaging/ImagePipeline.h"
 #include "imaging/MemoryImageCache.h"

@@ -1,9 +1,9 @@
 // The map sheet's place search and its completer, with a fake search service and a test clock.
 
-#include "GeoTestSupport.h"
-#include "PlaceSearchSupport.h"
 #include "geo/PlaceCompleter.h"
 #include "geo/ui/GeoHeader.h"
+#include "GeoTestSupport.h"
+#include "PlaceSearchSupport.h"
 #include "views/common/BusySpinner.h"
 #include "views/common/Divider.h"
 #include "views/common/ElidedLabel.h"

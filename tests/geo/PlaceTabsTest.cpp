@@ -1,14 +1,14 @@
 // The side panel's "Situar" and "Lugares" tabs offscreen, and the spot rows.
 
-#include "GeoLookSupport.h"
-#include "PlaceSearchSupport.h"
 #include "geo/SavedPlace.h"
 #include "geo/ui/GeoSidePanel.h"
 #include "geo/ui/GeoThumbs.h"
-#include "geo/ui/PlaceTab.h"
 #include "geo/ui/PlacesTab.h"
+#include "geo/ui/PlaceTab.h"
 #include "geo/ui/SpotRow.h"
+#include "GeoLookSupport.h"
 #include "model/OpProgress.h"
+#include "PlaceSearchSupport.h"
 #include "support/DesktopFont.h"
 #include "views/common/ControlColors.h"
 #include "views/common/ElidedLabel.h"

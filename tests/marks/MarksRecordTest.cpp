@@ -1,6 +1,6 @@
-#include "model/CameraID.h"
 #include "marks/Marks.h"
 #include "marks/MarksFile.h"
+#include "model/CameraID.h"
 #include "platform/files/FileNames.h"
 
 #include "support/TempDir.h"

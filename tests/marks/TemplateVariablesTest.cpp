@@ -1,7 +1,7 @@
 #include "marks/IPTCData.h"
-#include "model/TemplateVariables.h"
 #include "marks/UnsafeScalars.h"
 #include "model/PhotoMeta.h"
+#include "model/TemplateVariables.h"
 
 #include <gtest/gtest.h>
 

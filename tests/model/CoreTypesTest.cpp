@@ -1,7 +1,7 @@
 #include "marks/ColorClass.h"
+#include "marks/FileKinds.h"
 #include "model/Facet.h"
 #include "model/FacetValue.h"
-#include "marks/FileKinds.h"
 #include "model/LoadToken.h"
 #include "model/NameOrder.h"
 #include "model/PhotoFilter.h"

@@ -1,6 +1,6 @@
+#include "marks/FileKinds.h"
 #include "model/AppState.h"
 #include "model/CatalogProgress.h"
-#include "marks/FileKinds.h"
 #include "model/FolderListing.h"
 #include "model/LoadToken.h"
 #include "model/ScanResult.h"

@@ -5,14 +5,14 @@
 #include "NavigationTestSupport.h"
 #include "WatchTestSupport.h"
 
-#include "model/Toast.h"
+#include "marks/CropSpec.h"
 #include "marks/Marks.h"
 #include "marks/MarksFile.h"
 #include "marks/MarksStore.h"
 #include "marks/XMPStore.h"
-#include "marks/CropSpec.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
+#include "model/Toast.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/xattr/ExtendedAttributes.h"
 

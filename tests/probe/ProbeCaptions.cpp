@@ -7,8 +7,8 @@
 
 #include "ProbeRegistry.h"
 
-#include "model/CoreState.h"
 #include "marks/ColorClass.h"
+#include "model/CoreState.h"
 #include "model/FolderScan.h"
 #include "model/Photo.h"
 #include "model/PhotoMetaReader.h"

@@ -13,15 +13,15 @@
 //
 // --storage sets the "marksStorage" setting for this run only.
 
-#include "ProbeSupport.h"
 #include "ProbeRegistry.h"
+#include "ProbeSupport.h"
 
-#include "model/Toast.h"
 #include "imaging/ImagePipeline.h"
+#include "marks/CropSpec.h"
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
-#include "marks/CropSpec.h"
+#include "model/Toast.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

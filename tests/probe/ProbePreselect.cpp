@@ -14,9 +14,9 @@
 #include "ProbeRegistry.h"
 #include "ProbeSupport.h"
 
+#include "marks/FileKinds.h"
 #include "marks/FlushMarkWrites.h"
 #include "model/CoreState.h"
-#include "marks/FileKinds.h"
 #include "model/OpProgress.h"
 #include "model/Photo.h"
 #include "model/Toast.h"

@@ -1,8 +1,8 @@
 // The info panel offscreen: its two tabs and the stored choice, the filter count, and the
 // information tab's pieces for no photo, one photo and several.
 
-#include "search/ui/InfoPanel.h"
 #include "search/ui/FacetTab.h"
+#include "search/ui/InfoPanel.h"
 #include "search/ui/InfoTab.h"
 #include "views/common/Divider.h"
 #include "views/common/ElidedLabel.h"

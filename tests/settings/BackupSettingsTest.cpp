@@ -7,8 +7,8 @@
 #include "views/common/ElidedLabel.h"
 #include "views/common/FormRows.h"
 #include "views/common/Hint.h"
-#include "views/common/SSection.h"
 #include "views/common/SettingsHeader.h"
+#include "views/common/SSection.h"
 #include "views/common/SymbolDrawing.h"
 
 #include "support/DesktopFont.h"

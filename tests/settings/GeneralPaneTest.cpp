@@ -1,13 +1,13 @@
 // The general pane of the settings window: its defaults, the key each control writes, the
 // toggles that depend on folder watching, the sort pickers and the two sharpness actions.
 
-#include "PaneTestSupport.h"
 #include "focus/BurstTestSupport.h"
 #include "focus/FocusState.h"
 #include "focus/SharpnessCache.h"
 #include "model/AppState.h"
 #include "model/SortKey.h"
 #include "model/Toast.h"
+#include "PaneTestSupport.h"
 #include "platform/prefs/Preferences.h"
 #include "settings/ui/GeneralSettings.h"
 #include "views/common/Hint.h"

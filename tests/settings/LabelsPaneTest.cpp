@@ -7,10 +7,10 @@
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
+#include "marks/ColorClass.h"
 #include "marks/XMPLabels.h"
 #include "model/Appearance.h"
 #include "model/AppState.h"
-#include "marks/ColorClass.h"
 #include "model/Photo.h"
 #include "model/ScannedItem.h"
 #include "model/Toast.h"

@@ -7,8 +7,8 @@
 #include "settings/ui/SettingsTabButton.h"
 #include "support/SymbolGlyphs.h"
 #include "views/common/Hint.h"
-#include "views/common/SSection.h"
 #include "views/common/SettingsHeader.h"
+#include "views/common/SSection.h"
 #include "views/common/Symbol.h"
 #include "views/common/SymbolDrawing.h"
 

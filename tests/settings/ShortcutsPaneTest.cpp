@@ -7,8 +7,8 @@
 #include "settings/ShortcutTable.h"
 #include "settings/ui/ShortcutsSettings.h"
 #include "views/common/ControlColors.h"
-#include "views/common/SSection.h"
 #include "views/common/SettingsHeader.h"
+#include "views/common/SSection.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,8 +2,8 @@
 
 #include "SymbolInk.h"
 
-#include "settings/Updates.h"
 #include "settings/ui/UpToDateSheet.h"
+#include "settings/Updates.h"
 #include "views/common/Symbol.h"
 #include "views/common/SymbolDrawing.h"
 

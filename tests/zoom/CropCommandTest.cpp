@@ -1,12 +1,12 @@
 #include "marks/MarksTestSupport.h"
 
-#include "model/Toast.h"
+#include "marks/CropSpec.h"
 #include "marks/FlushMarkWrites.h"
 #include "marks/MarksBook.h"
 #include "marks/MarksStore.h"
 #include "model/AppState.h"
+#include "model/Toast.h"
 #include "platform/xattr/ExtendedAttributes.h"
-#include "marks/CropSpec.h"
 
 #include "support/TempDir.h"
 #include "support/Tools.h"

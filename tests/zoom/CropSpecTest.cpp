@@ -1,5 +1,5 @@
-#include "zoom/CropRatio.h"
 #include "marks/CropSpec.h"
+#include "zoom/CropRatio.h"
 
 #include <gtest/gtest.h>
 

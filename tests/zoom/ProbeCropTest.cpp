@@ -1,7 +1,7 @@
+#include "marks/CropSpec.h"
 #include "marks/MarksStore.h"
 #include "marks/MarksTestSupport.h"
 #include "platform/xattr/ExtendedAttributes.h"
-#include "marks/CropSpec.h"
 
 #include "support/FixtureMaker.h"
 #include "support/TempDir.h"

@@ -2,9 +2,9 @@
 
 #include "zoom/ui/ZoomControl.h"
 
-#include "views/ViewsTestSupport.h"
 #include "views/common/EqualDigits.h"
 #include "views/common/SymbolDrawing.h"
+#include "views/ViewsTestSupport.h"
 
 #include <QApplication>
 #include <QFontInfo>

@@ -8,8 +8,8 @@
 #include "model/OpProgress.h"
 #include "views/common/EqualDigits.h"
 #include "views/common/Hint.h"
-#include "views/common/SSection.h"
 #include "views/common/SettingsHeader.h"
+#include "views/common/SSection.h"
 #include "views/common/Symbol.h"
 
 #include <QHBoxLayout>

@@ -14,8 +14,8 @@
 #include "views/common/ElidedLabel.h"
 #include "views/common/EqualDigits.h"
 #include "views/common/Hint.h"
-#include "views/common/SSection.h"
 #include "views/common/SmallControl.h"
+#include "views/common/SSection.h"
 #include "views/common/Symbol.h"
 #include "views/common/WrapCheckBox.h"
 

@@ -1,8 +1,8 @@
 #include "settings/ui/FTPSettings.h"
 
 #include "model/CullingKeys.h"
-#include "upload/UploadPasswords.h"
 #include "upload/ui/UploadSheet.h"
+#include "upload/UploadPasswords.h"
 #include "views/common/ControlColors.h"
 #include "views/common/Divider.h"
 #include "views/common/Hint.h"

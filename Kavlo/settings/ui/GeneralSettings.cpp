@@ -10,8 +10,8 @@
 #include "views/common/FormRows.h"
 #include "views/common/Hint.h"
 #include "views/common/LabelLook.h"
-#include "views/common/SSection.h"
 #include "views/common/SegmentedPicker.h"
+#include "views/common/SSection.h"
 
 #include <QCheckBox>
 #include <QComboBox>

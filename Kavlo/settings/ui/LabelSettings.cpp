@@ -1,8 +1,8 @@
 #include "settings/ui/LabelSettings.h"
 
 #include "marks/XMPLabels.h"
-#include "model/AppState.h"
 #include "model/Appearance.h"
+#include "model/AppState.h"
 #include "platform/prefs/Preferences.h"
 #include "views/common/ControlColors.h"
 #include "views/common/FormRows.h"

@@ -1,8 +1,8 @@
 #include "views/bars/FilterBar.h"
 
 #include "fileops/FileOpsDialogs.h"
-#include "model/AppState.h"
 #include "model/Appearance.h"
+#include "model/AppState.h"
 #include "model/PeopleNames.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
