@@ -2,7 +2,9 @@
 // and QStandardPaths' test mode pointed at a private folder of this process, so that no test
 // sees the user's settings, caches or data.
 
+#include "features/StateFeatures.h"
 #include "imaging/ImagePipeline.h"
+#include "model/AppState.h"
 #include "model/BackgroundTask.h"
 
 #include <QApplication>
@@ -98,6 +100,8 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", platform.isEmpty() ? QByteArray("offscreen") : platform);
     QStandardPaths::setTestModeEnabled(true);
 
+    // Every state a test makes hears its features, as in the application.
+    AppState::setFeatureMaker(&StateFeatures::attach);
     ::testing::InitGoogleTest(&argc, argv);
     int result = 0;
     {
