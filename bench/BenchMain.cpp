@@ -1,6 +1,9 @@
 // The main of kavlo_bench: an application for the Qt parts (widgets on the offscreen platform
 // unless another is chosen), then Google Benchmark.
 
+#include "features/StateFeatures.h"
+#include "model/AppState.h"
+
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
@@ -9,6 +12,8 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Every state made from here on hears its features, as in the application.
+    AppState::setFeatureMaker(&StateFeatures::attach);
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -5,6 +5,7 @@
 #include "app/QtTranslations.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
+#include "features/StateFeatures.h"
 #include "model/AppState.h"
 #include "platform/files/FileNames.h"
 #include "settings/BackupCenter.h"
@@ -39,6 +40,8 @@ QStringList handedItems(const QStringList &arguments)
 
 int main(int argc, char *argv[])
 {
+    // Every state made from here on hears its features.
+    AppState::setFeatureMaker(&StateFeatures::attach);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kavlo"));
     QApplication::setOrganizationDomain(QStringLiteral("morvek.com"));

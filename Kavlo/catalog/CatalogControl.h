@@ -16,5 +16,7 @@ void startCatalog(AppState &state, const QString &url);
 // Stops the running catalogue run, if any, without a message; the catalogue stays as it was. A
 // run started right after waits until the stopped one has returned.
 void cancelCatalog(AppState &state);
+// A mounted volume that is catalogued is brought up to date, when "catalogAutoUpdate" is on.
+void autoUpdateCatalog(AppState &state, const QString &volume);
 
 } // namespace CatalogControl

@@ -38,7 +38,8 @@ public:
     void setCatalogToken(const std::shared_ptr<LoadToken> &value);
 
     // ---- Operations ----------------------------------------------------------------------
-    // The culling core reaches the catalogue's runs and search through model/FeatureCalls.h.
+    // The state's moments reach the catalogue's runs and search through the features' maker
+    // (features/StateFeatures.cpp).
 
     // Opens the catalogue sheet when no sheet is open and no operation runs.
     void openCatalog();

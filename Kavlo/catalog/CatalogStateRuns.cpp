@@ -4,7 +4,6 @@
 // over the catalogue, shown as search results.
 
 #include "model/AppState.h"
-#include "model/FeatureCalls.h"
 
 #include "catalog/CatalogControl.h"
 #include "catalog/CatalogState.h"
@@ -104,22 +103,17 @@ void cancelCatalog(AppState &state)
     state.catalog().setCatalogProgress(std::nullopt);
 }
 
-} // namespace CatalogControl
-
-void FeatureCalls::autoUpdateCatalog(AppState &state, const QString &url)
+void autoUpdateCatalog(AppState &state, const QString &url)
 {
     if (state.preferences().boolValue(QStringLiteral("catalogAutoUpdate")) != true)
         return;
     const std::optional<MountedVolume> volume = MountedVolume::forURL(url, Catalog::volumeSources());
     if (!volume || !Catalog::catalogVolumeIDs().contains(volume->uuid))
         return;
-    CatalogControl::startCatalog(state, url);
+    startCatalog(state, url);
 }
 
-void FeatureCalls::cancelCatalog(AppState &state)
-{
-    CatalogControl::cancelCatalog(state);
-}
+} // namespace CatalogControl
 
 void CatalogState::openCatalog()
 {
@@ -139,9 +133,4 @@ void CatalogState::searchCatalog(bool all, const QList<SearchRule> &rules)
         [all, rules](const LoadToken &token, const std::function<void(int)> &) {
             return Catalog::searchCatalogEntries(all, rules, token);
         });
-}
-
-void FeatureCalls::searchCatalog(AppState &state, bool all, const QList<SearchRule> &rules)
-{
-    state.catalog().searchCatalog(all, rules);
 }

@@ -1,7 +1,6 @@
 #include "fileops/FileOpsState.h"
 
 #include "model/AppState.h"
-#include "model/FeatureCalls.h"
 #include "model/Notify.h"
 
 FileOpsState &CoreState::fileOps() const
@@ -33,25 +32,4 @@ const QHash<QString, QStringList> &FileOpsState::openWithCache() const
 void FileOpsState::setOpenWithCache(const QHash<QString, QStringList> &value)
 {
     m_openWithCache = value;
-}
-
-void FeatureCalls::loadOtherFiles(AppState &state)
-{
-    state.fileOps().loadOtherFiles();
-}
-
-void FeatureCalls::loadRecentDestinations(AppState &state)
-{
-    state.fileOps().loadRecentDestinations();
-}
-
-void FeatureCalls::moveToTrash(
-    AppState &state, const std::optional<PhotoList> &photos, bool confirm)
-{
-    state.fileOps().moveToTrash(photos, confirm);
-}
-
-void FeatureCalls::openOtherFile(AppState &state, const QString &url)
-{
-    state.fileOps().openOtherFile(url);
 }

@@ -45,8 +45,8 @@ public:
     // path) its enclosing folder. False only for an empty list.
     bool openLocation(const QStringList &urls);
     // Lists the folder's other files; reads the recent destinations; moves photos to the Trash
-    // (after asking when `confirm`); opens an other file. The culling core reaches these through
-    // model/FeatureCalls.h.
+    // (after asking when `confirm`); opens an other file. The state's moments reach these
+    // through the features' maker (features/StateFeatures.cpp).
     void loadOtherFiles();
     void loadRecentDestinations();
     void moveToTrash(const std::optional<PhotoList> &photos, bool confirm);

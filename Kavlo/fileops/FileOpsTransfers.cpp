@@ -6,7 +6,6 @@
 #include "fileops/DestinationCheck.h"
 #include "fileops/FileOpKind.h"
 #include "model/CoreState.h"
-#include "model/FeatureCalls.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
 #include "platform/prefs/Preferences.h"
@@ -50,7 +49,7 @@ QStringList FileOpsState::existingRecentDestinations()
 
 QStringList FileOpsState::shownOtherFiles() const
 {
-    if (m_state.browseMode() != BrowseMode::folder || FeatureCalls::hasSearchText(m_state)
+    if (m_state.browseMode() != BrowseMode::folder || m_state.searchWordsTyped()
         || !m_state.preferences().boolValue(QStringLiteral("gridOtherFiles")).value_or(false)) {
         return {};
     }

@@ -3,7 +3,6 @@
 // results reach the photos on the main thread while the pass is still the current one.
 
 #include "model/AppState.h"
-#include "model/FeatureCalls.h"
 
 #include "focus/FocusState.h"
 #include "focus/SharpnessCache.h"
@@ -155,43 +154,18 @@ void FocusState::resetSharpness()
     setSharpTotal(0);
 }
 
-void FeatureCalls::stopSharpness(AppState &state)
+void FocusState::stopSharpness(const CoreState &state)
 {
     auto *analyses = static_cast<FocusState *>(state.featureObject(CoreState::FeatureSlot::focus));
     if (analyses && analyses->sharpStop())
         analyses->sharpStop()->store(true);
 }
 
-bool FeatureCalls::endSharpness(AppState &state, QDeadlineTimer deadline)
+bool FocusState::endSharpness(const CoreState &state, QDeadlineTimer deadline)
 {
     auto *analyses = static_cast<FocusState *>(state.featureObject(CoreState::FeatureSlot::focus));
     if (!analyses || !analyses->sharpStop())
         return true;
     analyses->sharpStop()->store(true);
     return BackgroundTask::utility().waitForDone(int(deadline.remainingTime()));
-}
-
-void FeatureCalls::detectBursts(AppState &state)
-{
-    state.focus().detectBursts();
-}
-
-void FeatureCalls::analyzeSharpness(AppState &state, bool force)
-{
-    state.focus().analyzeSharpness(force);
-}
-
-void FeatureCalls::compareBurst(AppState &state)
-{
-    state.focus().compareBurst();
-}
-
-void FeatureCalls::cycleFaceFocus(AppState &state)
-{
-    state.focus().cycleFaceFocus();
-}
-
-void FeatureCalls::resetSharpness(AppState &state)
-{
-    state.focus().resetSharpness();
 }

@@ -2,6 +2,7 @@
 
 #include "marks/ColorClass.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QUuid>
 
@@ -43,8 +44,7 @@ public:
     void setSharpStop(const std::shared_ptr<std::atomic_bool> &value);
 
     // ---- Operations ----------------------------------------------------------------------
-    // The culling core reaches the first five, and the sharpness pass's stop and end at quit,
-    // through model/FeatureCalls.h.
+    // The state's moments reach these through the features' maker (features/StateFeatures.cpp).
 
     // Groups the photos into bursts.
     void detectBursts();
@@ -57,6 +57,14 @@ public:
     void cycleFaceFocus();
     // Forgets the folder left's bursts and sharpness pass.
     void resetSharpness();
+    // Links or frees the compare panes' zoom (stored as "compareLinked"); linking copies the
+    // active pane's zoom and position to the others at once.
+    void toggleCompareLink();
+    // At quit, for the state's focus object if it was made: the sharpness pass skips the files it
+    // has not begun; the pass is waited for, at most until `deadline` (false when it has not
+    // ended by then).
+    static void stopSharpness(const CoreState &state);
+    static bool endSharpness(const CoreState &state, QDeadlineTimer deadline);
 
     // Gives the best measured frame of every burst the "best" mark; a burst with no frame
     // measured yet has none.

@@ -2,7 +2,6 @@
 
 #include "ingest/VolumeHasDCIM.h"
 #include "model/AppState.h"
-#include "model/FeatureCalls.h"
 #include "model/Notify.h"
 #include "model/OpProgress.h"
 #include "model/Prefs.h"
@@ -15,7 +14,7 @@ IngestState &CoreState::ingest() const
     return feature<IngestState>(FeatureSlot::ingest);
 }
 
-void FeatureCalls::offerIngest(AppState &state, const QString &volume)
+void IngestState::offerIngest(CoreState &state, const QString &volume)
 {
     if (Prefs::offerIngest(state.preferences()) && volumeHasDCIM(volume))
         state.ingest().openIngest(volume);

@@ -25,6 +25,8 @@ public:
     // Opens the import sheet on the card (none: the first one found) when no operation runs and
     // no sheet or modal window is up.
     void openIngest(const std::optional<QString> &source);
+    // Offers the import of a mounted card (a volume with a DCIM folder), when "offerIngest" is on.
+    static void offerIngest(CoreState &state, const QString &volume);
 
 Q_SIGNALS:
     void ingestSourceChanged();

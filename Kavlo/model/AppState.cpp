@@ -1,8 +1,15 @@
 #include "model/AppState.h"
-#include "model/FeatureCalls.h"
 
 #include "model/AppState_p.h"
 #include "platform/prefs/Preferences.h"
+
+#include <algorithm>
+
+namespace {
+
+AppState::FeatureMaker featureMaker = nullptr;
+
+} // namespace
 
 AppState::AppState(QObject *parent)
     : AppState(Preferences::shared(), parent)
@@ -30,6 +37,18 @@ AppState::AppState(Preferences &preferences, QObject *parent)
     d->lastLiveRefresh = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
     d->book = std::make_unique<MarksBook>();
     d->stepDirection = 1;
+    if (featureMaker)
+        featureMaker(*this);
+}
+
+void AppState::setFeatureMaker(FeatureMaker maker)
+{
+    featureMaker = maker;
+}
+
+void AppState::addAnalysisEnd(std::function<bool(QDeadlineTimer)> end)
+{
+    d->analysisEnds.append(std::move(end));
 }
 
 std::unique_ptr<CoreState> CoreState::make(Preferences &preferences)
@@ -57,8 +76,8 @@ AppState &CoreState::app() const
 
 bool AppState::waitForAnalyses(QDeadlineTimer deadline)
 {
-    return FeatureCalls::endSharpness(*this, deadline)
-        && FeatureCalls::endFacePasses(*this, deadline);
+    return std::all_of(d->analysisEnds.cbegin(), d->analysisEnds.cend(),
+        [deadline](const auto &end) { return end(deadline); });
 }
 
 QStringList AppState::loadRecentFolders() const

@@ -28,8 +28,8 @@ struct ScanResult;
 // Plain properties (working state of the operations, observed by nobody) have a getter and a
 // setter only.
 //
-// The culling core reaches the later features through model/FeatureCalls.h (ending a search,
-// starting the face pass...).
+// The culling core does not call the later features: it announces its moments (signals below)
+// and asks the questions the features answer (hooks), and the features listen.
 class AppState final : public CoreState
 {
     Q_OBJECT
@@ -49,6 +49,17 @@ public:
     // The same, on the given preference store.
     explicit AppState(Preferences &preferences, QObject *parent = nullptr);
     ~AppState() override;
+
+    // ---- The features ------------------------------------------------------------------------
+
+    // What connects a new state to its features, run at the end of every state's constructor so
+    // that they hear its first moment. The program installs it once, before it makes a state (the
+    // features' folders lie above this one, which may not name them).
+    using FeatureMaker = void (*)(AppState &state);
+    static void setFeatureMaker(FeatureMaker maker);
+    // Adds a wait for an analysis of the state at quit: it stops the analysis and waits for it at
+    // most until the deadline, false when it has not ended by then (waitForAnalyses()).
+    void addAnalysisEnd(std::function<bool(QDeadlineTimer)> end);
 
     // ---- Plain properties ------------------------------------------------------------------
 
@@ -239,9 +250,6 @@ public:
     void activateCompare(int pane);
     // Shows the previous (-1) or next (+1) visible photo not already compared in the active pane.
     void stepComparePane(int direction);
-    // Links or frees the compare panes' zoom (stored as "compareLinked"); linking copies the
-    // active pane's zoom and position to the others at once.
-    void toggleCompareLink();          // focus
     void reportZoom(double shown, double fit);
     void zoomTo(const std::optional<double> &percent);
     // Arrow or loupe in the grid: switches the tool, closes an open loupe when going back to
@@ -273,12 +281,11 @@ public:
     // the sharpness and face passes, the catalogue run, searches, the long operation) and
     // returns at once; nothing is waited for and nothing is published any more.
     void stopTasks();
-    // After stopTasks(): waits until the sharpness and face passes have ended, at most until
-    // `deadline`. False when one of them is still inside the measurement or analysis it had
-    // begun; the state then must not be destroyed before the process ends.
+    // After stopTasks(): waits until the analyses (the sharpness and face passes) have ended, at
+    // most until `deadline`, one after the other in the order their waits were added, stopping at
+    // the first that has not ended. False when one of them is still inside the measurement or
+    // analysis it had begun; the state then must not be destroyed before the process ends.
     bool waitForAnalyses(QDeadlineTimer deadline);
-    // A volume was mounted: catalogue update and the card-import offer.
-    void volumeMounted(const QString &volume);
 
     // ---- Folder column (navigation) -------------------------------------------------------
 
@@ -409,6 +416,54 @@ public:
     // subfolders, ending any search); nothing while an operation runs or a sheet is open. A
     // dialog is a widget: this is defined with the application's windows, not in the core.
     void chooseFolder();
+
+Q_SIGNALS:
+    // ---- Moments the features hear ------------------------------------------------------------
+    // Each is emitted on the main thread; the receivers run in the order they were connected.
+
+    // start(), once: the long-lived services start. After the key monitor is installed, before
+    // the handed-over items or the last folder are opened.
+    void startingUp();
+    // stopTasks() at quit, after the state's own tasks were told to stop: every task of the
+    // features is told to stop; nothing may be waited for.
+    void stoppingTasks();
+    // The volume observer saw a volume mounted (its mount point).
+    void volumeMounted(const QString &volume);
+    // The search shown ends: a folder is gone to without keeping the search, the open folder is
+    // closed, or the filter is cleared outside search results while words are typed in the
+    // quick search. Emitted before the folder is opened, emptied or the filter cleared.
+    void leavingSearch();
+    // openFolder(): the folder shown is about to be left; its photos and marks are still there.
+    void leavingFolder();
+    // openFolder(): the per-folder fields were reset for the folder being opened, before its load
+    // starts.
+    void folderReset();
+    // A folder load has published its photos and restored the selection; its marks are read next.
+    void folderPublished();
+    // A folder load has read its photos' metadata, before the filter follows it: what is worked
+    // out from the metadata (the bursts) must be there for the filter, which may read it.
+    void loadMetadataRead();
+    // A folder load's filter has followed the metadata; the watching of the folder and
+    // folderLoaded() follow.
+    void loadMetadataFiltered();
+    // New photos of the open folder were published by a rescan (`arrived`: the photos added and
+    // those that completed one already shown); the list is sorted and filtered.
+    void photosArrived(const PhotoList &arrived);
+    // Photos whose files are gone from the disk left the lists.
+    void photosGone();
+    // A colour label other than none was set on photos by setColor(), after they were stored.
+    void colorSet(const PhotoList &photos, ColorClass color);
+    // refresh() in search results: the search runs again.
+    void resultsRefreshRequested();
+    // The culling keys the features act on (handleKey()), each sent once per key press: Return on
+    // an other file's cell (the file), Delete on the photos (the action targets, to the Trash
+    // after asking), "b" (compare the current photo's burst), "f" (the zoom steps to the next
+    // face), "s" in the compare view (link or free the panes' zoom).
+    void otherFileActivated(const QString &file);
+    void trashRequested();
+    void burstCompareRequested();
+    void faceStepRequested();
+    void compareLinkToggleRequested();
 
 private:
     // Drops the list of photos shown before a filter was installed.

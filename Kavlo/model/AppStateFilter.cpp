@@ -2,7 +2,6 @@
 
 #include "model/AppState.h"
 #include "model/BackgroundTask.h"
-#include "model/FeatureCalls.h"
 
 #include "model/AppState_p.h"
 #include "model/ShownPhotos.h"
@@ -65,7 +64,7 @@ void AppState::releaseShown(PhotoList former)
 
 void AppState::showAll()
 {
-    if (d->browseMode != BrowseMode::results && FeatureCalls::hasSearchText(*this))
-        FeatureCalls::cancelSearch(*this);
+    if (d->browseMode != BrowseMode::results && searchWordsTyped())
+        Q_EMIT leavingSearch();
     applyFilter(PhotoFilter());
 }

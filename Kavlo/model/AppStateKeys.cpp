@@ -2,7 +2,6 @@
 // overlays. Taken from the event stream before menus and views see them.
 
 #include "model/AppState.h"
-#include "model/FeatureCalls.h"
 
 #include "model/AppState_p.h"
 #include "model/CullingKeys.h"
@@ -118,7 +117,7 @@ bool AppState::handleKey(const KeyPress &key)
             return true;
         case Code::sKey:
             if (!repeat)
-                toggleCompareLink();
+                Q_EMIT compareLinkToggleRequested();
             return true;
         default:
             break;
@@ -139,7 +138,7 @@ bool AppState::handleKey(const KeyPress &key)
             if (isVisibleFolder(cell))
                 goToFolder(cell, false, false);
             else
-                FeatureCalls::openOtherFile(*this, cell);
+                Q_EMIT otherFileActivated(cell);
             return true;
         }
         if (grid || large)
@@ -156,7 +155,7 @@ bool AppState::handleKey(const KeyPress &key)
         if (grid && d->selectedFolderCell)
             askToTrashFolder(*d->selectedFolderCell);
         else
-            FeatureCalls::moveToTrash(*this, std::nullopt, true);
+            Q_EMIT trashRequested();
         return true;
     case Code::escape:
         if (large) {
@@ -225,9 +224,9 @@ bool AppState::handleKey(const KeyPress &key)
     case 'z':
         return once([this] { zoomKey(); });
     case 'b':
-        return once([this] { FeatureCalls::compareBurst(*this); });
+        return once([this] { Q_EMIT burstCompareRequested(); });
     case 'f':
-        return once([this] { FeatureCalls::cycleFaceFocus(*this); });
+        return once([this] { Q_EMIT faceStepRequested(); });
     case 'j':
         return once([this] { invertSetting(*d->preferences, QStringLiteral("showClipping")); });
     case 'p':

@@ -2,7 +2,6 @@
 // is still the current one (the state still holds its very token).
 
 #include "model/AppState.h"
-#include "model/FeatureCalls.h"
 
 #include "marks/MarksFile.h"
 #include "marks/MarksStore.h"
@@ -102,7 +101,7 @@ void AppState::loadFolder(const QString &url, BrowseMode browse, const FolderSca
                         // 13 - 15.
                         prefetchAround();
                         restorePendingSelection();
-                        FeatureCalls::loadOtherFiles(*this);
+                        Q_EMIT folderPublished();
                         // 16.
                         const bool mirror = browse != BrowseMode::results;
                         applyStoredMarks(list, xmpKeys, MarksStore::usesXMP(), mirror, current,
@@ -117,10 +116,9 @@ void AppState::loadFolder(const QString &url, BrowseMode browse, const FolderSca
                                 // 19.
                                 if (!current())
                                     return;
-                                FeatureCalls::detectBursts(*this);
+                                Q_EMIT loadMetadataRead();
                                 liveRefilter(true);
-                                FeatureCalls::analyzeSharpness(*this, false);
-                                FeatureCalls::scanFacesAfterLoad(*this);
+                                Q_EMIT loadMetadataFiltered();
                                 if (browse == BrowseMode::folder && d->folder) {
                                     stopWatching();
                                     startWatching(*d->folder);

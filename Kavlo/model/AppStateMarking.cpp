@@ -2,7 +2,6 @@
 // storing path of every mark change, the clean-up after moves and the export to sidecars.
 
 #include "model/AppState.h"
-#include "model/FeatureCalls.h"
 
 #include "marks/FileKinds.h"
 #include "marks/MarksBook.h"
@@ -102,7 +101,7 @@ void AppState::setColor(ColorClass color, const std::optional<PhotoList> &photos
             storeMarks(photo);
     }
     if (newColor != ColorClass::none)
-        FeatureCalls::autoSendForColor(targets, newColor);
+        Q_EMIT colorSet(targets, newColor);
     if (!photos && !clearing && color != ColorClass::none && d->autoAdvance
         && targets.size() == 1) {
         moveCurrent(1, false);

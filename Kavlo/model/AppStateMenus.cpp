@@ -2,7 +2,6 @@
 // select-all.
 
 #include "model/AppState.h"
-#include "model/FeatureCalls.h"
 
 #include "model/AppState_p.h"
 #include "model/TextFocus.h"
@@ -33,10 +32,7 @@ void AppState::refresh()
         goToFolder(*d->folder, d->browseMode == BrowseMode::tree, true);
         return;
     case BrowseMode::results:
-        if (d->resultsPlace && d->filter.advanced)
-            FeatureCalls::searchCatalog(*this, d->filter.advanced->all, d->filter.advanced->rules);
-        else
-            FeatureCalls::refreshResults(*this);
+        Q_EMIT resultsRefreshRequested();
         return;
     }
 }

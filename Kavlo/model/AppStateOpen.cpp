@@ -2,7 +2,6 @@
 // state before its load starts.
 
 #include "model/AppState.h"
-#include "model/FeatureCalls.h"
 
 #include "imaging/ImagePipeline.h"
 #include "marks/FlushMarkWrites.h"
@@ -29,7 +28,7 @@ void AppState::goToFolder(const QString &url, bool includeSubfolders, bool keepS
         return;
     FolderHistory::shared().push(d->folder, url);
     if (!keepSearch)
-        FeatureCalls::cancelSearch(*this);
+        Q_EMIT leavingSearch();
     FolderScanner scanner;
     if (includeSubfolders) {
         scanner = [url](const LoadToken &token, const std::function<void(int)> &progress) {
@@ -49,7 +48,7 @@ void AppState::openFolder(const QString &url, BrowseMode browse, const QString &
 {
     if (d->progress)
         return;
-    FeatureCalls::learnTaste(*this);
+    Q_EMIT leavingFolder();
     flushMarkWrites();
     d->book = std::make_unique<MarksBook>();
     if (d->loadToken)
@@ -87,8 +86,7 @@ void AppState::openFolder(const QString &url, BrowseMode browse, const QString &
     setAccessDenied(false);
     setLoading(true);
     setCameraOffsets({});
-    FeatureCalls::resetSharpness(*this);
-    FeatureCalls::resetFaces(*this);
+    Q_EMIT folderReset();
     stopWatching();
 
     if (!d->resultsPlace) {

@@ -2,7 +2,6 @@
 // system hands to the application; at quit, the state's tasks told to stop.
 
 #include "model/AppState.h"
-#include "model/FeatureCalls.h"
 
 #include "imaging/DiskImageCache.h"
 #include "model/AppState_p.h"
@@ -76,17 +75,14 @@ void AppState::start()
     d->mountObserver = volumes;
     // 4.
     installMarksErrorRoute();
-    // 5.
-    FeatureCalls::loadRecentDestinations(*this);
     // 6. The mouse handling of drag-out and the loupe comes with the grid's drag feature.
     if (!d->keyMonitor && QCoreApplication::instance()) {
         auto *monitor = new KeyMonitor(this);
         QCoreApplication::instance()->installEventFilter(monitor);
         d->keyMonitor = monitor;
     }
-    // 7, 8.
-    FeatureCalls::startUploads(*this);
-    FeatureCalls::startBackups();
+    // 5, 7, 8. The recent destinations, the upload queue and the automatic backups.
+    Q_EMIT startingUp();
     // 9, 10.
     d->handOverReady = true;
     if (!d->pendingURLs.isEmpty()) {
@@ -115,14 +111,10 @@ void AppState::stopTasks()
 {
     if (d->loadToken)
         d->loadToken->cancel();
-    FeatureCalls::stopSharpness(*this);
     d->pruneStop->store(true);
-    FeatureCalls::stopLearningTaste();
     if (d->cancelFlag)
         d->cancelFlag->setCancelled(true);
-    FeatureCalls::stopFaceScans(*this);
-    FeatureCalls::cancelCatalog(*this);
-    FeatureCalls::cancelSearch(*this);
+    Q_EMIT stoppingTasks();
 }
 
 void AppState::openURLs(const QStringList &urls)
@@ -150,10 +142,4 @@ void AppState::openURLs(const QStringList &urls)
         setPendingSelect(path);
         goToFolder(slash > 0 ? path.left(slash) : QStringLiteral("/"), false, false);
     }
-}
-
-void AppState::volumeMounted(const QString &volume)
-{
-    FeatureCalls::autoUpdateCatalog(*this, volume);
-    FeatureCalls::offerIngest(*this, volume);
 }

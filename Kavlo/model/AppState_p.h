@@ -30,6 +30,9 @@ struct AppStatePrivate
     // The feature objects by slot, and in the order they were made (the state deletes them).
     QObject *features[int(AppState::FeatureSlot::count)] = {};
     QList<QObject *> featuresMade;
+    // The questions and the quit waits the features added.
+    QList<std::function<bool()>> searchWordsQuestions;
+    QList<std::function<bool(QDeadlineTimer)>> analysisEnds;
 
     std::optional<QString> folder;
     AppState::PhotoList photos;

@@ -9,6 +9,8 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+#include <algorithm>
+
 CoreState::CoreState(Preferences &preferences, QObject *parent)
     : QObject(parent)
     , d(std::make_unique<AppStatePrivate>())
@@ -85,6 +87,19 @@ void CoreState::adoptFeature(FeatureSlot slot, QObject *object) const
 {
     d->features[int(slot)] = object;
     d->featuresMade.append(object);
+}
+
+// ---- Questions the features answer ------------------------------------------------------------
+
+bool CoreState::searchWordsTyped() const
+{
+    return std::any_of(d->searchWordsQuestions.cbegin(), d->searchWordsQuestions.cend(),
+        [](const std::function<bool()> &question) { return question(); });
+}
+
+void CoreState::addSearchWordsQuestion(std::function<bool()> question)
+{
+    d->searchWordsQuestions.append(std::move(question));
 }
 
 // ---- Companion objects--------------------------------------------------------------------

@@ -257,6 +257,12 @@ public:
     PhotoList comparePhotos() const;
     std::shared_ptr<Photo> activeComparePhoto() const;
 
+    // ---- Questions the features answer -------------------------------------------------------
+
+    // Whether words are typed in the quick search: true when one of the questions added says so.
+    bool searchWordsTyped() const;
+    void addSearchWordsQuestion(std::function<bool()> question);
+
 Q_SIGNALS:
     void folderChanged();
     void photosChanged();

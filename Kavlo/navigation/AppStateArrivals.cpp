@@ -4,7 +4,6 @@
 
 #include "marks/MarksBook.h"
 #include "model/AppState.h"
-#include "model/FeatureCalls.h"
 
 #include "marks/MarksStore.h"
 #include "model/BackgroundTask.h"
@@ -18,7 +17,6 @@
 #include "model/ScanResult.h"
 #include "navigation/FolderPath.h"
 #include "platform/prefs/Preferences.h"
-#include "tether/CameraHub.h"
 
 #include <QPointer>
 
@@ -137,7 +135,7 @@ void AppState::removeGonePhotos(const QSet<QString> &gone, const std::function<v
                 if (index >= 0 && index != this->currentIndex())
                     setCurrentIndex(int(index));
             }
-            FeatureCalls::detectBursts(*this);
+            Q_EMIT photosGone();
             end();
         });
 }
@@ -197,12 +195,10 @@ void AppState::addArrivals(
                 ++count;
         }
         setNewCount(count);
-        FeatureCalls::detectBursts(*this);
-        FeatureCalls::analyzeSharpness(*this, false);
         PhotoList arrived = added;
         for (const Replacement &replacement : replacements)
             arrived.append(replacement.second);
-        CameraHub::shared().queueAutoUpload(arrived, *this);
+        Q_EMIT photosArrived(arrived);
         if (added.isEmpty())
             return;
         // With the large view shown, the newest arrival becomes current and is seen.

@@ -3,7 +3,6 @@
 
 #include "marks/MarksBook.h"
 #include "model/AppState.h"
-#include "model/FeatureCalls.h"
 
 #include "imaging/ImagePipeline.h"
 #include "marks/FlushMarkWrites.h"
@@ -143,7 +142,7 @@ void AppState::closeFolder()
     }
     if (this->browseMode() != BrowseMode::folder)
         setBrowseMode(BrowseMode::folder);
-    FeatureCalls::cancelSearch(*this);
+    Q_EMIT leavingSearch();
     ImagePipeline::shared().purge();
     setFolder(std::nullopt);
     setSubfolders({});

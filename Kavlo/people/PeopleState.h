@@ -48,7 +48,8 @@ public:
     void setFaceRun(const std::optional<QUuid> &value);
 
     // ---- Operations ----------------------------------------------------------------------
-    // The culling core reaches the face passes through model/FeatureCalls.h.
+    // The state's moments reach the face passes through the features' maker
+    // (features/StateFeatures.cpp).
 
     // Forgets the faces of the folder left (its pass is abandoned).
     void resetFaces();
@@ -59,6 +60,14 @@ public:
     // This state's face passes stop at their next photo and are waited for, at most until
     // `deadline`; false when an analysis under way has not ended by then.
     bool endFacePasses(QDeadlineTimer deadline);
+    // After a load, starts the state's face pass over the photos not yet analysed when the
+    // library knows someone.
+    static void scanAfterLoad(CoreState &state);
+    // At quit, for the state's people object if it was made (asking makes nothing): every face
+    // pass, running or started later, stops at its next photo; the state's passes are waited
+    // for, at most until `deadline` (false when an analysis under way has not ended by then).
+    static void stopEveryFaceScan(const CoreState &state);
+    static bool endFacePassesOf(const CoreState &state, QDeadlineTimer deadline);
     // The end of a face pass, recognition of the named people in the faces found, and their
     // names written into the photos' IPTC.
     void finishFaceScan(const QUuid &run);

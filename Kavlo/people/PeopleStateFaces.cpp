@@ -4,7 +4,6 @@
 // at its next photo and the analyses under way at their next step.
 
 #include "model/AppState.h"
-#include "model/FeatureCalls.h"
 #include "people/PeopleState.h"
 
 #include "imaging/ImagePipeline.h"
@@ -255,18 +254,13 @@ void PeopleState::finishFaceScan(const QUuid &run)
     applyOwners();
 }
 
-void FeatureCalls::resetFaces(AppState &state)
-{
-    state.people().resetFaces();
-}
-
-void FeatureCalls::scanFacesAfterLoad(AppState &state)
+void PeopleState::scanAfterLoad(CoreState &state)
 {
     if (!PeopleLibrary::shared().persons().isEmpty())
         state.people().startFaceScan();
 }
 
-void FeatureCalls::stopFaceScans(AppState &state)
+void PeopleState::stopEveryFaceScan(const CoreState &state)
 {
     if (auto *faces
         = static_cast<PeopleState *>(state.featureObject(CoreState::FeatureSlot::people)))
@@ -275,7 +269,7 @@ void FeatureCalls::stopFaceScans(AppState &state)
         passesStopped = true;
 }
 
-bool FeatureCalls::endFacePasses(AppState &state, QDeadlineTimer deadline)
+bool PeopleState::endFacePassesOf(const CoreState &state, QDeadlineTimer deadline)
 {
     auto *faces = static_cast<PeopleState *>(state.featureObject(CoreState::FeatureSlot::people));
     return !faces || faces->endFacePasses(deadline);

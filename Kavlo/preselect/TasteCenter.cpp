@@ -4,7 +4,6 @@
 #include "model/AppState.h"
 #include "model/BackgroundTask.h"
 #include "model/CancelFlag.h"
-#include "model/FeatureCalls.h"
 #include "model/OpProgress.h"
 #include "model/Photo.h"
 #include "platform/prefs/Preferences.h"
@@ -375,16 +374,4 @@ void TasteCenter::bumpRevision()
 {
     ++m_revision;
     Q_EMIT revisionChanged();
-}
-
-// ---- Called by the state when a folder is left and at quit ------------------------------------
-
-void FeatureCalls::learnTaste(AppState &state)
-{
-    TasteCenter::shared().autoLearn(state);
-}
-
-void FeatureCalls::stopLearningTaste()
-{
-    TasteCenter::shared().stopLearning();
 }

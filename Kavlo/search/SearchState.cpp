@@ -3,7 +3,6 @@
 #include "catalog/CatalogState.h"
 #include "catalog/FolderSearchCenter.h"
 #include "model/AppState.h"
-#include "model/FeatureCalls.h"
 #include "model/FolderScan.h"
 #include "model/Notify.h"
 #include "model/OpProgress.h"
@@ -63,20 +62,10 @@ void SearchState::refreshResults()
         m_state.app().goToFolder(*m_state.folder(), false, true);
 }
 
-void FeatureCalls::cancelSearch(AppState &state)
-{
-    state.search().cancelSearch();
-}
-
-bool FeatureCalls::hasSearchText(const CoreState &state)
+bool SearchState::hasSearchText(const CoreState &state)
 {
     return state.featureObject(CoreState::FeatureSlot::search)
         && !state.search().searchText().isEmpty();
-}
-
-void FeatureCalls::refreshResults(AppState &state)
-{
-    state.search().refreshResults();
 }
 
 SearchState::SearchState(CoreState &state)

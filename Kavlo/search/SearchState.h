@@ -30,6 +30,8 @@ public:
 
     const QString &searchText() const;
     void setSearchText(const QString &text);
+    // Whether words are typed in the state's quick search (asking makes no search object).
+    static bool hasSearchText(const CoreState &state);
     bool searchSubfolders() const;
     // Stores the choice (also under "searchSubfolders") and brings the quick search in line:
     // on, the typed text is searched in the subfolders at once; off, the folder is filtered by

@@ -2,7 +2,6 @@
 
 #include "model/CoreState.h"
 #include "model/DateFormatter.h"
-#include "model/FeatureCalls.h"
 #include "model/ThumbField.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/prefs/Preferences.h"
@@ -493,11 +492,4 @@ void BackupCenter::relaunch()
         m_quit();
     else
         QCoreApplication::quit();
-}
-
-// ---- Called by the state at start-up ----------------------------------------------------------
-
-void FeatureCalls::startBackups()
-{
-    BackupCenter::shared().start();
 }

@@ -1,8 +1,6 @@
 #include "upload/UploadState.h"
 
 #include "model/CoreState.h"
-#include "model/FeatureCalls.h"
-#include "upload/UploadQueue.h"
 
 UploadState &CoreState::upload() const
 {
@@ -14,13 +12,3 @@ UploadState::UploadState(CoreState &state)
 { }
 
 UploadState::~UploadState() = default;
-
-void FeatureCalls::startUploads(AppState &state)
-{
-    UploadQueue::shared().setState(&state);
-}
-
-void FeatureCalls::autoSendForColor(const PhotoList &photos, ColorClass color)
-{
-    UploadQueue::shared().autoSendForColor(photos, color);
-}

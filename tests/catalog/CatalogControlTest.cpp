@@ -11,7 +11,6 @@
 #include "imaging/ImagePipeline.h"
 #include "model/AppState.h"
 #include "model/CatalogProgress.h"
-#include "model/FeatureCalls.h"
 #include "model/LoadToken.h"
 #include "model/Photo.h"
 #include "model/SearchRule.h"
@@ -150,11 +149,11 @@ TEST(CatalogControl, MountingUpdatesOnlyACataloguedVolumeWithTheSettingOn)
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(*volume.encoded());
         }
-        FeatureCalls::autoUpdateCatalog(session.state, session.machine.card);
+        CatalogControl::autoUpdateCatalog(session.state, session.machine.card);
         EXPECT_EQ(bool(session.state.catalog().catalogProgress()), test.starts);
         if (test.starts) {
             // Mounted again while it runs: the one-run rule speaks.
-            FeatureCalls::autoUpdateCatalog(session.state, session.machine.card);
+            CatalogControl::autoUpdateCatalog(session.state, session.machine.card);
             EXPECT_EQ(session.toasts, QStringList{"Ya se está catalogando un disco"});
             ASSERT_TRUE(session.waitForEnd());
         }

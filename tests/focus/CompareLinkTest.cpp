@@ -3,6 +3,7 @@
 
 #include "BurstTestSupport.h"
 
+#include "focus/FocusState.h"
 #include "model/Toast.h"
 #include "model/ZoomSyncGroup.h"
 #include "model/ZoomTarget.h"
@@ -41,7 +42,7 @@ TEST(CompareLink, FreeingAndLinkingAgain)
     for (FakePane *pane : { &first, &second, &third })
         group.join(*pane);
 
-    fixture.state.toggleCompareLink();
+    fixture.state.focus().toggleCompareLink();
     EXPECT_FALSE(group.linked());
     EXPECT_EQ(fixture.preferences.value(QStringLiteral("compareLinked")), QVariant(false));
     EXPECT_EQ(fixture.state.toast()->message,
@@ -53,7 +54,7 @@ TEST(CompareLink, FreeingAndLinkingAgain)
     first.setZoom(80, QPointF(0.6, 0.6));
     EXPECT_EQ(third.zoom, std::nullopt);
 
-    fixture.state.toggleCompareLink();
+    fixture.state.focus().toggleCompareLink();
     EXPECT_TRUE(group.linked());
     EXPECT_EQ(fixture.preferences.value(QStringLiteral("compareLinked")), QVariant(true));
     EXPECT_EQ(fixture.state.toast()->message,
@@ -69,8 +70,8 @@ TEST(CompareLink, FreeingAndLinkingAgain)
 TEST(CompareLink, WithoutPanesOnlyTheFlagAndTheSetting)
 {
     BurstTest::StateFixture fixture;
-    fixture.state.toggleCompareLink();
-    fixture.state.toggleCompareLink();
+    fixture.state.focus().toggleCompareLink();
+    fixture.state.focus().toggleCompareLink();
     EXPECT_TRUE(fixture.state.compareSync().linked());
     EXPECT_EQ(fixture.preferences.value(QStringLiteral("compareLinked")), QVariant(true));
     EXPECT_EQ(fixture.state.toast()->message,

@@ -265,6 +265,15 @@ TEST(AppState, SettersNotifyTheirOwnSignalOnlyWhenTheValueChanges)
     covered << QStringLiteral("folderLoaded");
     // Also an event: the folder tiles count again after a write (FolderTilesAfterWrites).
     covered << QStringLiteral("foldersWritten");
+    // Events as well: the moments the features hear, each followed with its features
+    // (FeatureMomentsTest and the features' own tests).
+    for (const char *moment : { "startingUp", "stoppingTasks", "volumeMounted", "leavingSearch",
+             "leavingFolder", "folderReset", "folderPublished", "loadMetadataRead",
+             "loadMetadataFiltered", "photosArrived", "photosGone", "colorSet",
+             "resultsRefreshRequested", "otherFileActivated", "trashRequested",
+             "burstCompareRequested", "faceStepRequested", "compareLinkToggleRequested" }) {
+        covered << QString::fromLatin1(moment);
+    }
 
     // Its own signals and those of its shared part, CoreState.
     for (int i = QObject::staticMetaObject.methodCount();

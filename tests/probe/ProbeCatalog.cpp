@@ -32,7 +32,6 @@
 #include "catalog/CatalogState.h"
 #include "catalog/FolderSearchCenter.h"
 #include "model/CoreState.h"
-#include "model/FeatureCalls.h"
 #include "model/Photo.h"
 #include "model/SearchRule.h"
 #include "model/Toast.h"
@@ -138,7 +137,7 @@ int startCommand(const QStringList &arguments)
     });
     const QString path = absolutePath(paths.first());
     if (hasFlag(arguments, QStringLiteral("--auto")))
-        FeatureCalls::autoUpdateCatalog(state.app(), path);
+        CatalogControl::autoUpdateCatalog(state.app(), path);
     else
         CatalogControl::startCatalog(state.app(), path);
     waitFor(&state.catalog(), &CatalogState::catalogProgressChanged, [&state] { return !state.catalog().catalogProgress(); });

@@ -2,7 +2,9 @@
 
 #include "ProbeRegistry.h"
 
+#include "features/StateFeatures.h"
 #include "imaging/ImagePipeline.h"
+#include "model/AppState.h"
 #include "platform/files/FileNames.h"
 
 #include <QCoreApplication>
@@ -107,6 +109,8 @@ QStringList positionalArguments(const QStringList &arguments, const QStringList 
 
 int main(int argc, char *argv[])
 {
+    // Every state made from here on hears its features.
+    AppState::setFeatureMaker(&StateFeatures::attach);
     // Offscreen unless a platform is chosen.
     std::unique_ptr<QCoreApplication> application;
     if (argc > 1 && drawsText(QByteArray(argv[1]))) {

@@ -3,7 +3,9 @@
 // sees the user's settings, caches or data.
 
 #include "app/WidgetHooks.h"
+#include "features/StateFeatures.h"
 #include "imaging/ImagePipeline.h"
+#include "model/AppState.h"
 #include "model/BackgroundTask.h"
 
 #include <QApplication>
@@ -99,6 +101,8 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", platform.isEmpty() ? QByteArray("offscreen") : platform);
     QStandardPaths::setTestModeEnabled(true);
 
+    // Every state a test makes hears its features, as in the application.
+    AppState::setFeatureMaker(&StateFeatures::attach);
     ::testing::InitGoogleTest(&argc, argv);
     int result = 0;
     {

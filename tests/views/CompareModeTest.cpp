@@ -4,6 +4,7 @@
 
 #include "PreviewTestSupport.h"
 
+#include "focus/FocusState.h"
 #include "marks/ColorClass.h"
 #include "model/ViewMode.h"
 #include "views/compare/CompareView.h"
@@ -144,12 +145,12 @@ TEST_F(CompareModeTest, NameLinesKeepToTheirPanesAndClearTheLinkButton)
 
         // "Libres" is narrower than "Sincronizadas": beside the button, the last name line
         // gets the room it leaves.
-        m_state->toggleCompareLink();
+        m_state->focus().toggleCompareLink();
         check();
         if (!c.lastBelowLink) {
             EXPECT_GT(pane(2).headerGeometry().width(), linkedWidth);
         }
-        m_state->toggleCompareLink();
+        m_state->focus().toggleCompareLink();
     }
 }
 

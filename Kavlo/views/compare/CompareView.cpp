@@ -1,5 +1,6 @@
 #include "views/compare/CompareView.h"
 
+#include "focus/FocusState.h"
 #include "marks/ColorClass.h"
 #include "model/Appearance.h"
 #include "model/AppState.h"
@@ -197,7 +198,8 @@ public:
         setObjectName(QStringLiteral("CompareLinkButton"));
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
-        connect(this, &QAbstractButton::clicked, this, [this] { m_state.toggleCompareLink(); });
+        connect(
+            this, &QAbstractButton::clicked, this, [this] { m_state.focus().toggleCompareLink(); });
         connect(
             &m_state.preferences(), &Preferences::valueChanged, this, [this](const QString &key) {
                 if (key == kCompareLinked)

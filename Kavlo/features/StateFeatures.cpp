@@ -1,0 +1,95 @@
+#include "features/StateFeatures.h"
+
+#include "catalog/CatalogControl.h"
+#include "catalog/CatalogState.h"
+#include "fileops/FileOpsState.h"
+#include "focus/FocusState.h"
+#include "ingest/IngestState.h"
+#include "model/AppState.h"
+#include "model/PhotoFilter.h"
+#include "people/PeopleState.h"
+#include "preselect/TasteCenter.h"
+#include "search/SearchState.h"
+#include "settings/BackupCenter.h"
+#include "tether/CameraHub.h"
+#include "upload/UploadQueue.h"
+
+namespace StateFeatures {
+
+void attach(AppState &state)
+{
+    AppState *const s = &state;
+
+    // Start-up and quit. Stopping only raises the tasks' stop flags and makes no feature object
+    // that was not made (but the search's); the waits run in this order and stop at the first
+    // analysis not ended.
+    QObject::connect(s, &AppState::startingUp, s, [s] {
+        s->fileOps().loadRecentDestinations();
+        UploadQueue::shared().setState(s);
+        BackupCenter::shared().start();
+    });
+    QObject::connect(s, &AppState::stoppingTasks, s, [s] {
+        FocusState::stopSharpness(*s);
+        TasteCenter::shared().stopLearning();
+        PeopleState::stopEveryFaceScan(*s);
+        CatalogControl::cancelCatalog(*s);
+        s->search().cancelSearch();
+    });
+    s->addAnalysisEnd(
+        [s](QDeadlineTimer deadline) { return FocusState::endSharpness(*s, deadline); });
+    s->addAnalysisEnd(
+        [s](QDeadlineTimer deadline) { return PeopleState::endFacePassesOf(*s, deadline); });
+    QObject::connect(s, &AppState::volumeMounted, s, [s](const QString &volume) {
+        CatalogControl::autoUpdateCatalog(*s, volume);
+        IngestState::offerIngest(*s, volume);
+    });
+
+    // The search.
+    s->addSearchWordsQuestion([s] { return SearchState::hasSearchText(*s); });
+    QObject::connect(s, &AppState::leavingSearch, s, [s] { s->search().cancelSearch(); });
+    QObject::connect(s, &AppState::resultsRefreshRequested, s, [s] {
+        // Results of an advanced search over a place (the disk catalogue) search it again.
+        const PhotoFilter &filter = s->filter();
+        if (s->resultsPlace() && filter.advanced)
+            s->catalog().searchCatalog(filter.advanced->all, filter.advanced->rules);
+        else
+            s->search().refreshResults();
+    });
+
+    // A folder left and a folder loaded. The bursts are grouped before the load's filter
+    // follows the metadata (an advanced search may ask for them); the passes start after it.
+    QObject::connect(s, &AppState::leavingFolder, s, [s] { TasteCenter::shared().autoLearn(*s); });
+    QObject::connect(s, &AppState::folderReset, s, [s] {
+        s->focus().resetSharpness();
+        s->people().resetFaces();
+    });
+    QObject::connect(s, &AppState::folderPublished, s, [s] { s->fileOps().loadOtherFiles(); });
+    QObject::connect(s, &AppState::loadMetadataRead, s, [s] { s->focus().detectBursts(); });
+    QObject::connect(s, &AppState::loadMetadataFiltered, s, [s] {
+        s->focus().analyzeSharpness(false);
+        PeopleState::scanAfterLoad(*s);
+    });
+
+    // The open folder's photos that came and went.
+    QObject::connect(s, &AppState::photosArrived, s, [s](const PhotoList &arrived) {
+        s->focus().detectBursts();
+        s->focus().analyzeSharpness(false);
+        CameraHub::shared().queueAutoUpload(arrived, *s);
+    });
+    QObject::connect(s, &AppState::photosGone, s, [s] { s->focus().detectBursts(); });
+
+    // Marks and keys.
+    QObject::connect(s, &AppState::colorSet, s, [](const PhotoList &photos, ColorClass color) {
+        UploadQueue::shared().autoSendForColor(photos, color);
+    });
+    QObject::connect(s, &AppState::otherFileActivated, s,
+        [s](const QString &file) { s->fileOps().openOtherFile(file); });
+    QObject::connect(
+        s, &AppState::trashRequested, s, [s] { s->fileOps().moveToTrash(std::nullopt, true); });
+    QObject::connect(s, &AppState::burstCompareRequested, s, [s] { s->focus().compareBurst(); });
+    QObject::connect(s, &AppState::faceStepRequested, s, [s] { s->focus().cycleFaceFocus(); });
+    QObject::connect(
+        s, &AppState::compareLinkToggleRequested, s, [s] { s->focus().toggleCompareLink(); });
+}
+
+} // namespace StateFeatures
