@@ -48,7 +48,7 @@ LAYERS = [
     ("search", "quick and advanced search, client selection, results"),
     ("contactsheet", "contact sheets"),
     ("settings", "settings, backups, the palette, updates"),
-    ("features", "makes a state's features, in this table's order, when the state is made"),
+    ("features", "connects a new state's moments to the features' operations and answers"),
     # The widgets.
     ("views", "the main window's views and the widgets every window shares"),
     ("platform/ui", "the platform's own windows (updates)"),

@@ -77,6 +77,9 @@ void attach(AppState &state)
         CameraHub::shared().queueAutoUpload(arrived, *s);
     });
     QObject::connect(s, &AppState::photosGone, s, [s] { s->focus().detectBursts(); });
+    // A folder that receives a camera's images is looked at again even when it is not watched.
+    s->addCameraReceivingQuestion(
+        [] { return CameraHub::shared().usbOn() || CameraHub::shared().wifiOn(); });
 
     // Marks and keys.
     QObject::connect(s, &AppState::colorSet, s, [](const PhotoList &photos, ColorClass color) {

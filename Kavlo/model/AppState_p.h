@@ -32,6 +32,7 @@ struct AppStatePrivate
     QList<QObject *> featuresMade;
     // The questions and the quit waits the features added.
     QList<std::function<bool()>> searchWordsQuestions;
+    QList<std::function<bool()>> cameraReceivingQuestions;
     QList<std::function<bool(QDeadlineTimer)>> analysisEnds;
 
     std::optional<QString> folder;

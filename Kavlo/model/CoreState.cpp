@@ -102,6 +102,17 @@ void CoreState::addSearchWordsQuestion(std::function<bool()> question)
     d->searchWordsQuestions.append(std::move(question));
 }
 
+bool CoreState::cameraReceiving() const
+{
+    return std::any_of(d->cameraReceivingQuestions.cbegin(), d->cameraReceivingQuestions.cend(),
+        [](const std::function<bool()> &question) { return question(); });
+}
+
+void CoreState::addCameraReceivingQuestion(std::function<bool()> question)
+{
+    d->cameraReceivingQuestions.append(std::move(question));
+}
+
 // ---- Companion objects--------------------------------------------------------------------
 
 ZoomSyncGroup &CoreState::compareSync() const

@@ -262,6 +262,10 @@ public:
     // Whether words are typed in the quick search: true when one of the questions added says so.
     bool searchWordsTyped() const;
     void addSearchWordsQuestion(std::function<bool()> question);
+    // Whether a camera's images are being received (by cable or over the network): true when
+    // one of the questions added says so.
+    bool cameraReceiving() const;
+    void addCameraReceivingQuestion(std::function<bool()> question);
 
 Q_SIGNALS:
     void folderChanged();

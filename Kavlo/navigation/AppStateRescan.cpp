@@ -17,7 +17,6 @@
 #include "navigation/Navigator.h"
 #include "platform/files/FileNames.h"
 #include "platform/prefs/Preferences.h"
-#include "tether/CameraHub.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -41,7 +40,7 @@ void AppState::scheduleFolderRescan(bool force, double delay)
 {
     if (!force) {
         const bool watching = Prefs::watchFolder(preferences());
-        if (!watching && !CameraHub::shared().usbOn() && !CameraHub::shared().wifiOn())
+        if (!watching && !cameraReceiving())
             return;
     }
     DelayedTask::cancel(this->watchTask().data());
