@@ -7,7 +7,6 @@
 
 #include "catalog/CatalogControl.h"
 #include "catalog/CatalogState.h"
-#include "search/SearchState.h"
 
 #include "catalog/CatalogRecords.h"
 #include "catalog/CatalogRun.h"
@@ -126,7 +125,7 @@ void CatalogState::searchCatalog(bool all, const QList<SearchRule> &rules)
     PhotoFilter filter;
     filter.advanced = SearchQuery{all, rules, {}};
     m_state.app().setPendingFilter(filter);
-    m_state.search().cancelSearch();
+    Q_EMIT m_state.app().leavingSearch();
     m_state.setResultsPlace(QStringLiteral("el catálogo de discos"));
     m_state.app().openFolder(QStringLiteral("/"), BrowseMode::results,
         QStringLiteral("búsqueda avanzada"),

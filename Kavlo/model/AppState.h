@@ -430,8 +430,9 @@ Q_SIGNALS:
     // The volume observer saw a volume mounted (its mount point).
     void volumeMounted(const QString &volume);
     // The search shown ends: a folder is gone to without keeping the search, the open folder is
-    // closed, or the filter is cleared outside search results while words are typed in the
-    // quick search. Emitted before the folder is opened, emptied or the filter cleared.
+    // closed, the filter is cleared outside search results while words are typed in the quick
+    // search, or a search of the disk catalogue takes the results' place. Emitted before the
+    // folder is opened, emptied or the filter cleared.
     void leavingSearch();
     // openFolder(): the folder shown is about to be left; its photos and marks are still there.
     void leavingFolder();
