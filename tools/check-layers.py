@@ -165,7 +165,8 @@ def main():
     calls = backcalls(args[0])
     if "--write-known" in sys.argv:
         with open(KNOWN, "w", encoding="utf-8") as f:
-            f.write("# Calls back up the layers that the code still makes (tools/check-layers.py).\n"
+            f.write("# Calls back up the layers that the code still makes "
+                    "(tools/check-layers.py).\n"
                     "# The list only shrinks: remove a line with the code that made the call.\n")
             for line in sorted(calls, key=lambda c: (RANK[c.split(" ")[0]], c)):
                 f.write(line + "\n")
