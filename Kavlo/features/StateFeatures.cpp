@@ -4,8 +4,14 @@
 #include "catalog/CatalogState.h"
 #include "fileops/FileOpsState.h"
 #include "focus/FocusState.h"
+#include "imaging/DiskImageCache.h"
+#include "imaging/ImagePipeline.h"
+#include "imaging/ImagePrefetch.h"
+#include "imaging/PerfMeter.h"
 #include "ingest/IngestState.h"
 #include "model/AppState.h"
+#include "model/LoupeState.h"
+#include "model/Photo.h"
 #include "model/PhotoFilter.h"
 #include "people/PeopleState.h"
 #include "preselect/TasteCenter.h"
@@ -39,6 +45,11 @@ void attach(AppState &state)
         [s](QDeadlineTimer deadline) { return FocusState::endSharpness(*s, deadline); });
     s->addAnalysisEnd(
         [s](QDeadlineTimer deadline) { return PeopleState::endFacePassesOf(*s, deadline); });
+    // Pruning the disk caches is the first task start() runs on a worker.
+    s->addCachePrune([](int days, const std::function<bool()> &stopped) {
+        DiskImageCache::thumbs().prune(days, stopped);
+        DiskImageCache::previews().prune(days, stopped);
+    });
     QObject::connect(s, &AppState::volumeMounted, s, [s](const QString &volume) {
         CatalogControl::autoUpdateCatalog(*s, volume);
         IngestState::offerIngest(*s, volume);
@@ -69,6 +80,22 @@ void attach(AppState &state)
         s->focus().analyzeSharpness(false);
         PeopleState::scanAfterLoad(*s);
     });
+
+    // The image loading: the previews around the current photo are made ahead; a folder's
+    // work is dropped and the loader readied before the photos of the one left are cleared;
+    // a step in the large view starts the timing of its preview; the loupe loads through the
+    // shared pipeline.
+    QObject::connect(
+        s, &AppState::currentPhotoSettled, s, [s] { ImagePrefetch::prefetchAround(*s); });
+    QObject::connect(s, &AppState::openingFolder, s, [](const QString &url) {
+        ImagePipeline::shared().purge();
+        ImagePipeline::shared().configureFolder(url);
+    });
+    QObject::connect(s, &AppState::previewStepping, s, [](const std::shared_ptr<Photo> &photo) {
+        PerfMeter::shared().markNavigation(
+            photo->previewURL(), ImagePipeline::shared().hasPreview(*photo));
+    });
+    LoupeState::setSharedImages([]() -> LoupeImages & { return ImagePipeline::shared(); });
 
     // The open folder's photos that came and went.
     QObject::connect(s, &AppState::photosArrived, s, [s](const PhotoList &arrived) {

@@ -5,6 +5,7 @@
 
 #include "fileops/FileJob.h"
 #include "fileops/FileOpsDialogs.h"
+#include "imaging/ImagePrefetch.h"
 #include "marks/FlushMarkWrites.h"
 #include "marks/MarksFile.h"
 #include "marks/MarksStore.h"
@@ -308,6 +309,6 @@ AppState::PhotoList FileOpsState::dropMissingPhotos()
     m_state.app().setAnchorIndex(m_state.currentIndex());
     if (m_state.visible().isEmpty() && m_state.mode() != ViewMode::grid)
         m_state.setMode(ViewMode::grid);
-    m_state.app().prefetchAround();
+    ImagePrefetch::prefetchAround(m_state.app());
     return gone;
 }

@@ -2,6 +2,7 @@
 
 #include "imaging/DiskKind.h"
 #include "imaging/ImageOp.h"
+#include "model/LoupeImages.h"
 
 #include <QByteArrayView>
 #include <QFuture>
@@ -42,7 +43,7 @@ struct DecodedImage
 // QFuture finished on the main thread with the image turned by the photo's rotation (unturned for
 // the full image), or a null image when there is none; loading never reports errors. Workers get
 // plain values (paths, sizes, flags) and give back images: photos never leave the main thread.
-class ImagePipeline final
+class ImagePipeline final : public LoupeImages
 {
 public:
     // ---- Decoding ----------------------------------------------------------------------------
@@ -187,7 +188,7 @@ public:
     // The photo's thumbnail (thumbPixels on its long side) turned by its rotation. Concurrent
     // requests share one job; cancelling the returned future withdraws the request, and a job
     // whose requests are all withdrawn when its turn comes makes and caches nothing.
-    QFuture<QImage> thumbnail(const std::shared_ptr<Photo> &photo);
+    QFuture<QImage> thumbnail(const std::shared_ptr<Photo> &photo) override;
     // A stand-in for the photo's thumbnail while that is on its way (standInImage, turned by the
     // photo's rotation), made on a queue of its own (two threads, whatever the disk) so that it
     // is not held up behind thumbnail decodes. Null when the file stores no picture for it, when the
@@ -207,11 +208,11 @@ public:
     bool hasPreview(const Photo &photo) const;
     // The full-resolution image, unturned. One is held at a time; asking for another photo
     // replaces it, and the earlier decode only answers the requests already waiting for it.
-    QFuture<QImage> full(const std::shared_ptr<Photo> &photo);
+    QFuture<QImage> full(const std::shared_ptr<Photo> &photo) override;
     // The full image already held for the photo, turned; null when none is held.
-    QImage loadedFull(const Photo &photo);
+    QImage loadedFull(const Photo &photo) override;
     // The image turned by the photo's rotation, reusing the last turn made of the same image.
-    QImage rotatedFull(const QImage &image, const Photo &photo);
+    QImage rotatedFull(const QImage &image, const Photo &photo) override;
 
     // Keeps preview work on the window around photos[index]: the photo itself first, then
     // `ahead` photos in the direction of the last step and `behind` the other way. Jobs of photos

@@ -51,6 +51,11 @@ void AppState::addAnalysisEnd(std::function<bool(QDeadlineTimer)> end)
     d->analysisEnds.append(std::move(end));
 }
 
+void AppState::addCachePrune(CachePrune prune)
+{
+    d->cachePrunes.append(std::move(prune));
+}
+
 std::unique_ptr<CoreState> CoreState::make(Preferences &preferences)
 {
     return std::make_unique<AppState>(preferences);

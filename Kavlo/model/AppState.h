@@ -148,15 +148,6 @@ public:
     // Two or more photos are reported by a toast.
     void rotateSelection(int turn, const std::optional<PhotoList> &photos = std::nullopt);
 
-    // ---- Image loading (imaging) -------------------------------------------------------------
-
-    // Keeps the image pipeline's preview work on the photos around the current one, in the
-    // direction of the last step: in the large view the stored "prefetchAhead" photos ahead
-    // (3 by default) and one behind, in the grid and compare views one ahead. Does nothing while
-    // no photo is visible. Called when the current photo, the view mode or the visible list
-    // changes.
-    void prefetchAround();
-
     // ---- Opening and loading a folder (model) -------------------------------------------------
 
     // Produces a folder's scan result off the main thread, given the load's token and a progress
@@ -465,6 +456,24 @@ Q_SIGNALS:
     void burstCompareRequested();
     void faceStepRequested();
     void compareLinkToggleRequested();
+
+    // ---- Moments the image loading hears ------------------------------------------------------
+
+    // The visible list, the current photo or the view mode changed (a load published, a click,
+    // a step, a filter, a mode switch): the previews around the current photo are made ahead.
+    void currentPhotoSettled();
+    // openFolder(): the folder being opened is set, before the photos of the one left are
+    // cleared: the image work of the folder left is dropped and the loader readied for `url`.
+    void openingFolder(const QString &url);
+    // moveCurrent() in the large view, before the index moves to `photo`: the time to its
+    // preview is taken from here.
+    void previewStepping(const std::shared_ptr<Photo> &photo);
+
+public:
+    // Cleans a disk cache of what is `days` old, stopping when `stopped` says so. start() runs
+    // the prunes added, in order, on a worker of its own.
+    using CachePrune = std::function<void(int days, const std::function<bool()> &stopped)>;
+    void addCachePrune(CachePrune prune);
 
 private:
     // Drops the list of photos shown before a filter was installed.

@@ -41,7 +41,7 @@ void AppState::installFilter(const PhotoFilter &filter, PhotoList shown, const Q
 
     if (d->visible.isEmpty() && d->mode != ViewMode::grid)
         setMode(ViewMode::grid);
-    prefetchAround();
+    Q_EMIT currentPhotoSettled();
 }
 
 void AppState::releaseShown(PhotoList former)

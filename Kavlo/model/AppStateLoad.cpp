@@ -99,7 +99,7 @@ void AppState::loadFolder(const QString &url, BrowseMode browse, const FolderSca
                             applyFilter(pending);
                         }
                         // 13 - 15.
-                        prefetchAround();
+                        Q_EMIT currentPhotoSettled();
                         restorePendingSelection();
                         Q_EMIT folderPublished();
                         // 16.
@@ -173,5 +173,5 @@ void AppState::restorePendingSelection()
     setAnchorIndex(found);
     setSelection({d->visible.at(found)->id()});
     switchMode(ViewMode::preview);
-    prefetchAround();
+    Q_EMIT currentPhotoSettled();
 }

@@ -3,7 +3,6 @@
 
 #include "model/AppState.h"
 
-#include "imaging/ImagePipeline.h"
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState_p.h"
 #include "model/FolderScan.h"
@@ -69,8 +68,7 @@ void AppState::openFolder(const QString &url, BrowseMode browse, const QString &
         setResultsPlace(std::nullopt);
     }
 
-    ImagePipeline::shared().purge();
-    ImagePipeline::shared().configureFolder(url);
+    Q_EMIT openingFolder(url);
 
     setPhotos({});
     setVisible({});

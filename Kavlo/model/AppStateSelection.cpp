@@ -3,8 +3,6 @@
 
 #include "model/AppState.h"
 
-#include "imaging/ImagePipeline.h"
-#include "imaging/PerfMeter.h"
 #include "model/AppState_p.h"
 #include "model/Prefs.h"
 #include "platform/prefs/Preferences.h"
@@ -73,7 +71,7 @@ void AppState::clickThumbnail(const std::shared_ptr<Photo> &photo,
     setCurrentIndex(index);
     if (clickCount == 2)
         switchMode(ViewMode::preview);
-    prefetchAround();
+    Q_EMIT currentPhotoSettled();
 }
 
 void AppState::moveCurrent(int step, bool extend)
@@ -98,15 +96,13 @@ void AppState::moveCurrent(int step, bool extend)
     // A press that does not move (at either end of the list) times nothing: no new image would
     // come to end it, and the photo on screen would count as one ready on arrival.
     if (index != d->currentIndex && d->mode == ViewMode::preview) {
-        const std::shared_ptr<Photo> &photo = d->visible.at(index);
-        PerfMeter::shared().markNavigation(photo->previewURL(),
-                                           ImagePipeline::shared().hasPreview(*photo));
+        Q_EMIT previewStepping(d->visible.at(index));
     }
     setCurrentIndex(index);
     if (d->mode == ViewMode::preview && !Prefs::keepZoom(*d->preferences)) {
         setZoom(std::nullopt);
     }
-    prefetchAround();
+    Q_EMIT currentPhotoSettled();
 }
 
 namespace {

@@ -3,7 +3,6 @@
 
 #include "model/AppState.h"
 
-#include "imaging/DiskImageCache.h"
 #include "model/AppState_p.h"
 #include "model/KeyMonitor.h"
 #include "model/Prefs.h"
@@ -63,11 +62,11 @@ void AppState::start()
     // age). Cut to an int's low bits, 2^32 + 1 days would remove everything over a day old.
     const int days = int(
         std::clamp<qint64>(Prefs::cacheDays(*d->preferences), 0, std::numeric_limits<int>::max()));
-    (void)QtConcurrent::run(&pruningPool(), [days, stop = d->pruneStop] {
+    (void)QtConcurrent::run(&pruningPool(), [days, stop = d->pruneStop, prunes = d->cachePrunes] {
         ThreadPriority::lowerToUtility();
-        const auto stopped = [&stop] { return stop->load(); };
-        DiskImageCache::thumbs().prune(days, stopped);
-        DiskImageCache::previews().prune(days, stopped);
+        const std::function<bool()> stopped = [&stop] { return stop->load(); };
+        for (const auto &prune : prunes)
+            prune(days, stopped);
     });
     // 3.
     auto *volumes = new VolumeMonitor(this);

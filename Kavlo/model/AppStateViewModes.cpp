@@ -12,7 +12,7 @@ void AppState::switchMode(ViewMode mode)
     if (mode != ViewMode::grid && !current())
         return;
     setMode(mode);
-    prefetchAround();
+    Q_EMIT currentPhotoSettled();
 }
 
 void AppState::showGrid()

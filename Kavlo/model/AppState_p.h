@@ -34,6 +34,7 @@ struct AppStatePrivate
     QList<std::function<bool()>> searchWordsQuestions;
     QList<std::function<bool()>> cameraReceivingQuestions;
     QList<std::function<bool(QDeadlineTimer)>> analysisEnds;
+    QList<std::function<void(int, const std::function<bool()> &)>> cachePrunes;
 
     std::optional<QString> folder;
     AppState::PhotoList photos;

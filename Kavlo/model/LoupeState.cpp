@@ -1,6 +1,5 @@
 #include "model/LoupeState.h"
 
-#include "imaging/ImagePipeline.h"
 #include "marks/FileKinds.h"
 #include "model/Photo.h"
 
@@ -64,7 +63,8 @@ bool LoupeState::begin(const LoupeEvent &event)
     setLocation(event.contentPoint);
     setPhoto(photo);
     // 7, 8.
-    setImage(pipeline().loadedFull(*photo));
+    LoupeImages *const images = pipeline();
+    setImage(images ? images->loadedFull(*photo) : QImage());
     if (m_image.isNull())
         loadImage(photo);
     return true;
@@ -90,18 +90,34 @@ void LoupeState::close()
         setImage(QImage());
 }
 
-void LoupeState::setPipeline(ImagePipeline *pipeline)
+namespace {
+
+LoupeImages &(*sharedImages)() = nullptr;
+
+} // namespace
+
+void LoupeState::setPipeline(LoupeImages *pipeline)
 {
     m_pipeline = pipeline;
 }
 
-ImagePipeline &LoupeState::pipeline() const
+void LoupeState::setSharedImages(LoupeImages &(*images)())
 {
-    return m_pipeline ? *m_pipeline : ImagePipeline::shared();
+    sharedImages = images;
+}
+
+LoupeImages *LoupeState::pipeline() const
+{
+    if (m_pipeline)
+        return m_pipeline;
+    return sharedImages ? &sharedImages() : nullptr;
 }
 
 void LoupeState::loadImage(const std::shared_ptr<Photo> &photo)
 {
+    LoupeImages *const images = pipeline();
+    if (!images)
+        return;
     const bool offline = photo->offline();
     auto *watcher = new QFutureWatcher<QImage>(this);
     const std::weak_ptr<Photo> asked = photo;
@@ -114,11 +130,12 @@ void LoupeState::loadImage(const std::shared_ptr<Photo> &photo)
         QImage image = watcher->future().isValid() && watcher->future().resultCount() > 0
             ? watcher->result()
             : QImage();
-        if (!offline && !image.isNull())
-            image = pipeline().rotatedFull(image, *photo);
+        LoupeImages *const now = pipeline();
+        if (!offline && !image.isNull() && now)
+            image = now->rotatedFull(image, *photo);
         setImage(image);
     });
-    watcher->setFuture(offline ? pipeline().thumbnail(photo) : pipeline().full(photo));
+    watcher->setFuture(offline ? images->thumbnail(photo) : images->full(photo));
 }
 
 void LoupeState::setPhoto(const std::shared_ptr<Photo> &photo)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/LoupeImages.h"
+
 #include <QImage>
 #include <QObject>
 #include <QPointF>
@@ -10,7 +12,6 @@
 #include <memory>
 #include <optional>
 
-class ImagePipeline;
 class Photo;
 
 // The thumbnail under the pointer: its photo, the pointer's position in the thumbnail's cell
@@ -100,8 +101,11 @@ public:
     // Closes the loupe. The point, the location and the hover fields keep their values.
     void close();
 
-    // The loader the image comes from; the application's one unless a test gives another.
-    void setPipeline(ImagePipeline *pipeline);
+    // The loader the image comes from; the shared one unless a test gives another.
+    void setPipeline(LoupeImages *pipeline);
+    // The shared loader, asked for when an image is loaded. Without one (and without a loader
+    // given) the loupe gets no image.
+    static void setSharedImages(LoupeImages &(*images)());
 
 Q_SIGNALS:
     void photoChanged();
@@ -115,7 +119,7 @@ private:
     void setLocation(QPointF location);
     void setImage(const QImage &image);
     void loadImage(const std::shared_ptr<Photo> &photo);
-    ImagePipeline &pipeline() const;
+    LoupeImages *pipeline() const;
 
     std::shared_ptr<Photo> m_photo;
     QPointF m_fraction;
@@ -125,5 +129,5 @@ private:
     QPointF m_hoverFraction;
     QSizeF m_hoverSize;
     std::optional<Start> m_start;
-    ImagePipeline *m_pipeline = nullptr;
+    LoupeImages *m_pipeline = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "marks/MarksBook.h"
 #include "model/AppState.h"
 
+#include "imaging/ImagePrefetch.h"
 #include "marks/MarksStore.h"
 #include "model/BackgroundTask.h"
 #include "model/FolderListing.h"
@@ -211,7 +212,7 @@ void AppState::addArrivals(
                 newest->setNew(false);
                 if (this->newCount() > 0)
                     setNewCount(this->newCount() - 1);
-                prefetchAround();
+                ImagePrefetch::prefetchAround(*this);
             }
         }
         if (Prefs::notifyNew(preferences()))

@@ -274,6 +274,9 @@ TEST(AppState, SettersNotifyTheirOwnSignalOnlyWhenTheValueChanges)
              "burstCompareRequested", "faceStepRequested", "compareLinkToggleRequested" }) {
         covered << QString::fromLatin1(moment);
     }
+    // The moments the image loading hears (ImagePrefetchTest).
+    for (const char *moment : { "currentPhotoSettled", "openingFolder", "previewStepping" })
+        covered << QString::fromLatin1(moment);
 
     // Its own signals and those of its shared part, CoreState.
     for (int i = QObject::staticMetaObject.methodCount();
