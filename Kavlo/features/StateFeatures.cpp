@@ -13,6 +13,8 @@
 #include "model/LoupeState.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
+#include "navigation/FolderHistory.h"
+#include "navigation/Navigator.h"
 #include "people/PeopleState.h"
 #include "preselect/TasteCenter.h"
 #include "search/SearchState.h"
@@ -25,6 +27,10 @@ namespace StateFeatures {
 void attach(AppState &state)
 {
     AppState *const s = &state;
+
+    // The folder column's model is made with the state: the sidebar lists its roots from the
+    // start, and it outlives every feature object made after it.
+    s->navigator();
 
     // Start-up and quit. Stopping only raises the tasks' stop flags and makes no feature object
     // that was not made (but the search's); the waits run in this order and stop at the first
@@ -67,18 +73,32 @@ void attach(AppState &state)
             s->search().refreshResults();
     });
 
-    // A folder left and a folder loaded. The bursts are grouped before the load's filter
-    // follows the metadata (an advanced search may ask for them); the passes start after it.
+    // A folder gone to: the visit is in the history before the search is left; the folder
+    // column shows the folder opened.
+    QObject::connect(
+        s, &AppState::goingToFolder, s, [](const std::optional<QString> &from, const QString &to) {
+            FolderHistory::shared().push(from, to);
+        });
+    QObject::connect(s, &AppState::revealingFolder, s,
+        [s](const QString &folder) { s->navigator().revealFolder(folder); });
+    // A folder left and a folder loaded. The watching of the folder left stops with the reset.
+    // The bursts are grouped before the load's filter follows the metadata (an advanced search
+    // may ask for them); the passes start after it, then the folder is watched again.
     QObject::connect(s, &AppState::leavingFolder, s, [s] { TasteCenter::shared().autoLearn(*s); });
     QObject::connect(s, &AppState::folderReset, s, [s] {
         s->focus().resetSharpness();
         s->people().resetFaces();
+        s->stopWatching();
     });
     QObject::connect(s, &AppState::folderPublished, s, [s] { s->fileOps().loadOtherFiles(); });
     QObject::connect(s, &AppState::loadMetadataRead, s, [s] { s->focus().detectBursts(); });
     QObject::connect(s, &AppState::loadMetadataFiltered, s, [s] {
         s->focus().analyzeSharpness(false);
         PeopleState::scanAfterLoad(*s);
+    });
+    QObject::connect(s, &AppState::loadWatchDue, s, [s](const QString &folder) {
+        s->stopWatching();
+        s->startWatching(folder);
     });
 
     // The image loading: the previews around the current photo are made ahead; a folder's
@@ -116,6 +136,8 @@ void attach(AppState &state)
         [s](const QString &file) { s->fileOps().openOtherFile(file); });
     QObject::connect(
         s, &AppState::trashRequested, s, [s] { s->fileOps().moveToTrash(std::nullopt, true); });
+    QObject::connect(s, &AppState::folderTrashRequested, s,
+        [s](const QString &folder) { s->askToTrashFolder(folder); });
     QObject::connect(s, &AppState::burstCompareRequested, s, [s] { s->focus().compareBurst(); });
     QObject::connect(s, &AppState::faceStepRequested, s, [s] { s->focus().cycleFaceFocus(); });
     QObject::connect(

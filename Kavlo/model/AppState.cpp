@@ -33,7 +33,6 @@ AppState::AppState(Preferences &preferences, QObject *parent)
     d->zoom = std::nullopt;
     d->compareSync = std::make_unique<ZoomSyncGroup>(preferences);
     d->zoomFit = 100;
-    d->navigator = std::make_unique<Navigator>(preferences);
     d->lastLiveRefresh = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
     d->book = std::make_unique<MarksBook>();
     d->stepDirection = 1;

@@ -428,7 +428,7 @@ Q_SIGNALS:
     // openFolder(): the folder shown is about to be left; its photos and marks are still there.
     void leavingFolder();
     // openFolder(): the per-folder fields were reset for the folder being opened, before its load
-    // starts.
+    // starts; the watching of the folder left stops.
     void folderReset();
     // A folder load has published its photos and restored the selection; its marks are read next.
     void folderPublished();
@@ -456,6 +456,20 @@ Q_SIGNALS:
     void burstCompareRequested();
     void faceStepRequested();
     void compareLinkToggleRequested();
+
+    // ---- Moments the folder column and the watching hear -------------------------------------
+
+    // goToFolder(): a visit from `from` (none when no folder was open) to `to` starts, before the
+    // search is left and the folder opened.
+    void goingToFolder(const std::optional<QString> &from, const QString &to);
+    // openFolder() of a folder (not the results of a place): the folder column shows the folder.
+    // Emitted once the event loop has turned after the open, before the load starts.
+    void revealingFolder(const QString &folder);
+    // A load of a folder alone (not a tree nor results) has filtered its metadata: the folder is
+    // watched from now on. Before folderLoaded().
+    void loadWatchDue(const QString &folder);
+    // Delete in the grid on a folder's cell (its path): the folder goes to the Trash after asking.
+    void folderTrashRequested(const QString &folder);
 
     // ---- Moments the image loading hears ------------------------------------------------------
 

@@ -153,7 +153,7 @@ bool AppState::handleKey(const KeyPress &key)
         if (repeat)
             return true;
         if (grid && d->selectedFolderCell)
-            askToTrashFolder(*d->selectedFolderCell);
+            Q_EMIT folderTrashRequested(*d->selectedFolderCell);
         else
             Q_EMIT trashRequested();
         return true;

@@ -119,10 +119,8 @@ void AppState::loadFolder(const QString &url, BrowseMode browse, const FolderSca
                                 Q_EMIT loadMetadataRead();
                                 liveRefilter(true);
                                 Q_EMIT loadMetadataFiltered();
-                                if (browse == BrowseMode::folder && d->folder) {
-                                    stopWatching();
-                                    startWatching(*d->folder);
-                                }
+                                if (browse == BrowseMode::folder && d->folder)
+                                    Q_EMIT loadWatchDue(*d->folder);
                                 Q_EMIT folderLoaded();
                             }, &xmpKeys);
                         });

@@ -8,7 +8,6 @@
 #include "model/FolderScan.h"
 #include "model/ScanResult.h"
 #include "model/TreeScan.h"
-#include "navigation/FolderHistory.h"
 #include "platform/prefs/Preferences.h"
 
 #include <QDir>
@@ -25,7 +24,7 @@ void AppState::goToFolder(const QString &url, bool includeSubfolders, bool keepS
 {
     if (d->progress)
         return;
-    FolderHistory::shared().push(d->folder, url);
+    Q_EMIT goingToFolder(d->folder, url);
     if (!keepSearch)
         Q_EMIT leavingSearch();
     FolderScanner scanner;
@@ -84,8 +83,8 @@ void AppState::openFolder(const QString &url, BrowseMode browse, const QString &
     setAccessDenied(false);
     setLoading(true);
     setCameraOffsets({});
+    // The watching of the folder left stops with the reset.
     Q_EMIT folderReset();
-    stopWatching();
 
     if (!d->resultsPlace) {
         const QPointer<AppState> state(this);
@@ -93,7 +92,7 @@ void AppState::openFolder(const QString &url, BrowseMode browse, const QString &
             this,
             [state, url] {
                 if (state)
-                    state->navigator().revealFolder(url);
+                    Q_EMIT state->revealingFolder(url);
             },
             Qt::QueuedConnection);
     }

@@ -19,7 +19,6 @@
 #include "model/Toast.h"
 #include "model/ZoomSyncGroup.h"
 #include "navigation/FolderWatcher.h"
-#include "navigation/Navigator.h"
 
 class QTimer;
 
@@ -79,7 +78,6 @@ struct AppStatePrivate
     int compareActive = 0;
     std::unique_ptr<ZoomSyncGroup> compareSync;
     double zoomFit = 100;
-    std::unique_ptr<Navigator> navigator;
     BrowseMode browseMode = BrowseMode::folder;
     QString resultsTitle;
     int folderCount = 0;

@@ -120,11 +120,6 @@ ZoomSyncGroup &CoreState::compareSync() const
     return *d->compareSync;
 }
 
-Navigator &CoreState::navigator() const
-{
-    return *d->navigator;
-}
-
 MarksBook &CoreState::book() const
 {
     return *d->book;

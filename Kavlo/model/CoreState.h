@@ -217,8 +217,8 @@ public:
 
     // Where the state keeps them.
     enum class FeatureSlot {
-        drag, fileOps, focus, ingest, tether, upload, people, preselect, search, iptc, geo,
-        catalog, contactSheet, count
+        navigator, drag, fileOps, focus, ingest, tether, upload, people, preselect, search, iptc,
+        geo, catalog, contactSheet, count
     };
     // The feature object in the slot once it has been made; none before (asking makes nothing,
     // for the calls at quit that must not start a feature).
@@ -227,6 +227,8 @@ public:
     // ---- Companion objects, made once --------------------------------------------------------
 
     ZoomSyncGroup &compareSync() const;
+    // The model of the folder column, kept in a slot like the feature objects and made on first
+    // use (navigation/Navigator.cpp); the feature maker makes it with the state.
     Navigator &navigator() const;
     MarksBook &book() const;
 

@@ -3,6 +3,7 @@
 #include "navigation/FolderPath.h"
 #include "navigation/FolderTree.h"
 #include "navigation/StandardFolders.h"
+#include "model/CoreState.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/volumes/VolumeMonitor.h"
 #include "platform/workspace/Workspace.h"
@@ -90,6 +91,16 @@ Navigator::Navigator(Preferences &preferences, VolumeMonitor *volumes, QObject *
 }
 
 Navigator::~Navigator() = default;
+
+Navigator &CoreState::navigator() const
+{
+    if (QObject *made = featureObject(FeatureSlot::navigator))
+        return *static_cast<Navigator *>(made);
+    // With the state's preferences and a monitor of the process's own mount table.
+    auto *navigator = new Navigator(preferences());
+    adoptFeature(FeatureSlot::navigator, navigator);
+    return *navigator;
+}
 
 void Navigator::reloadVolumes()
 {

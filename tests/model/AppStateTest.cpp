@@ -271,7 +271,8 @@ TEST(AppState, SettersNotifyTheirOwnSignalOnlyWhenTheValueChanges)
              "leavingFolder", "folderReset", "folderPublished", "loadMetadataRead",
              "loadMetadataFiltered", "photosArrived", "photosGone", "colorSet",
              "resultsRefreshRequested", "otherFileActivated", "trashRequested",
-             "burstCompareRequested", "faceStepRequested", "compareLinkToggleRequested" }) {
+             "burstCompareRequested", "faceStepRequested", "compareLinkToggleRequested",
+             "goingToFolder", "revealingFolder", "loadWatchDue", "folderTrashRequested" }) {
         covered << QString::fromLatin1(moment);
     }
     // The moments the image loading hears (ImagePrefetchTest).
