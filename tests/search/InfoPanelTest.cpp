@@ -83,6 +83,16 @@ protected:
         state.applyFilter(PhotoFilter());
     }
 
+    // The text of the tab's "Personas reconocidas" line; empty when the tab shows none.
+    static QString recognisedLine(QWidget &tab)
+    {
+        for (QWidget *line : tab.findChildren<QWidget *>(QStringLiteral("infoLine"))) {
+            if (line->property("fieldTitle").toString() == QStringLiteral("Personas reconocidas"))
+                return line->findChild<QTextEdit *>(QStringLiteral("infoValue"))->toPlainText();
+        }
+        return QString();
+    }
+
     QStringList sectionIds(QWidget &tab)
     {
         QStringList ids;
@@ -516,13 +526,7 @@ TEST_F(InfoPanelTest, RecognisedPeopleFollowANewRecognition)
     const QUuid ana = library.create(QStringLiteral("Ana"));
     const auto removeAna = qScopeGuard([&] { library.deletePerson(ana); });
     InfoTab tab(state);
-    const auto recognised = [&]() -> QString {
-        for (QWidget *line : tab.findChildren<QWidget *>(QStringLiteral("infoLine"))) {
-            if (line->property("fieldTitle").toString() == QStringLiteral("Personas reconocidas"))
-                return line->findChild<QTextEdit *>(QStringLiteral("infoValue"))->toPlainText();
-        }
-        return QString();
-    };
+    const auto recognised = [&] { return recognisedLine(tab); };
     ASSERT_TRUE(tab.findChild<QWidget *>(QStringLiteral("infoHeader")));
     EXPECT_EQ(recognised(), QString());
 
@@ -552,13 +556,7 @@ TEST_F(InfoPanelTest, RecognisedPeopleFollowARenameOrARemovalInTheLibrary)
     const auto removeAna = qScopeGuard([&] { library.deletePerson(ana); });
     photo->setPersonIDs({ ana });
     InfoTab tab(state);
-    const auto recognised = [&]() -> QString {
-        for (QWidget *line : tab.findChildren<QWidget *>(QStringLiteral("infoLine"))) {
-            if (line->property("fieldTitle").toString() == QStringLiteral("Personas reconocidas"))
-                return line->findChild<QTextEdit *>(QStringLiteral("infoValue"))->toPlainText();
-        }
-        return QString();
-    };
+    const auto recognised = [&] { return recognisedLine(tab); };
     ASSERT_TRUE(QTest::qWaitFor([&] { return recognised() == QStringLiteral("Ana"); }, 30000))
         << recognised().toStdString();
     library.rename(ana, QStringLiteral("Ana María"));
