@@ -43,17 +43,6 @@ wait_main_focus() {
     return 1
 }
 
-# Waits until the application shows a window besides the main one (an open menu), at most thirty
-# seconds.
-wait_menu() {
-    for _ in $(seq 300); do
-        [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -cv "^$window\$")" -gt 0 ] \
-            && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
 # After the window titled TITLE was opened (its id in $1): Escape closes it, then where the
 # focus went and whether Ctrl+STARS landed on the first photo.
 close_and_rate() { # ID NAME TITLE STARS
@@ -79,8 +68,8 @@ fi
 # The contact sheet has no key of its own: a click on "Archivo" (the menu bar's first title, at
 # (20, 8)) opens the menu, and once its window is up "Hoja de contactos en PDF…" is its eighth
 # item that can be chosen ("Atrás" and "Adelante" are not, with no folder before this one).
-xdotool windowfocus --sync "$window" mousemove 20 8 click 1
-if wait_menu; then
+xdotool windowfocus --sync "$window"
+if open_menu_at 20 8; then
     xdotool key Down Down Down Down Down Down Down Down Return
 fi
 if id=$(wait_window 'Hoja de contactos' shown); then

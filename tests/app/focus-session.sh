@@ -73,8 +73,7 @@ echo "free_right_square=$(find_colour '#ffff00' "$right_region")"
 # "Imágenes" › "Ráfagas y nitidez" › "Copiar informe de enfoque": the menu's title sits at
 # (248, 8) in the window's menu bar; from the bottom of the menu, the submenu is the third item
 # up and the report its fifth line.
-xdotool mousemove 248 8 click 1
-sleep 0.5
+open_menu_at 248 8 || echo "images_menu=none"
 xdotool key Up Up Up Right Down Down Down Down Return
 report=""
 for _ in $(seq 40); do

@@ -48,8 +48,7 @@ start_kavlo "$dir"
 
 # "Imágenes" › "Personas…": from the bottom of the menu, the seventh item that can be chosen.
 xdotool windowfocus --sync "$window"
-xdotool mousemove 248 8 click 1
-sleep 0.5
+open_menu_at 248 8 || echo "images_menu=none"
 xdotool key Up Up Up Up Up Up Up Return
 sheet=$(timeout 20 xdotool search --sync --onlyvisible --name '^Personas$' | head -n 1)
 if [ -z "$sheet" ]; then
@@ -71,11 +70,11 @@ echo "group_colours=$colours"
 sleep 0.5
 import -window root "$shots-groups.png" 2>/dev/null
 
-# The first group's "Es…" › "Una persona nueva…", then the name and Return.
-click_at "$ES_X" "$ES_Y"
-sleep 0.5
-xdotool key Down Return
-sleep 0.5
+# The first group's "Es…" › "Una persona nueva…", then the name and Return. Once the menu is
+# gone the name field has taken its place in the group's header.
+read -r ox oy <<<"$(sheet_origin)"
+open_menu_at $((ox + ES_X)) $((oy + ES_Y)) || echo "group_menu=none"
+choose_in_menu Down Return || echo "group_menu=stays"
 click_at 400 "$ES_Y"
 xdotool type --delay 50 Ana
 xdotool key Return

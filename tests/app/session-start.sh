@@ -4,7 +4,8 @@
 # window with the script given to it, as the window manager's close button would (again while the
 # window stays shown), and prints "exit=CODE" (and "closed=no" when the application did not quit
 # within thirty seconds, with where its threads were on the standard error).
-# wait_window and open_with_key wait for the application's other windows by their titles.
+# wait_window and open_with_key wait for the application's other windows by their titles;
+# open_menu_at and choose_in_menu wait for a menu's window to be shown and gone.
 
 # Where "Elegir carpeta…" of the import sheet lies in the sheet's window (x, y): in its left
 # column, under the source caption and the no-card message, which takes two lines at the
@@ -82,6 +83,37 @@ open_with_key() { # KEY TITLE
     for _ in 1 2 3; do
         xdotool windowfocus --sync "$window" key "$1"
         id=$(wait_window "$2" shown 100) && { echo "$id"; return 0; }
+    done
+    return 1
+}
+
+# The number of the application's windows shown (a menu that is open is one of them).
+shown_windows() {
+    xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l
+}
+
+# Clicks at X Y on the screen, where a click opens a menu, and waits until the menu's window is
+# shown, at most thirty seconds. Keys sent before it is shown would go to the window beneath.
+open_menu_at() { # X Y
+    local before
+    before=$(shown_windows)
+    xdotool mousemove "$1" "$2" click 1
+    for _ in $(seq 300); do
+        [ "$(shown_windows)" -gt "$before" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Presses KEYS in the menu shown, the last choosing an item, and waits until the menu's window is
+# gone, at most thirty seconds: by then the item's work has run.
+choose_in_menu() { # KEYS...
+    local before
+    before=$(shown_windows)
+    xdotool key "$@"
+    for _ in $(seq 300); do
+        [ "$(shown_windows)" -lt "$before" ] && return 0
+        sleep 0.1
     done
     return 1
 }
