@@ -1,9 +1,12 @@
 #include "app/WidgetHooks.h"
 
+#include "app/FolderChooser.h"
+#include "model/AppState.h"
 #include "settings/ui/HelpWindow.h"
 #include "views/common/HelpButton.h"
 
 void WidgetHooks::install()
 {
     HelpButton::setOpener(&HelpWindow::open);
+    AppState::setFolderChooser(&FolderChooser::choose);
 }

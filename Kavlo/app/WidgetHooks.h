@@ -4,7 +4,8 @@
 // at start-up by the application, and by the test programs, which make windows without it.
 namespace WidgetHooks {
 
-// The help button opens the help window at its section.
+// The help button opens the help window at its section; the state's chooseFolder() opens the
+// folder dialog.
 void install();
 
 } // namespace WidgetHooks

@@ -7,6 +7,7 @@
 #include "model/AppState.h"
 #include "model/BackgroundTask.h"
 #include "navigation/FolderPath.h"
+#include "navigation/LiveFolder.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileNames.h"
 #include "platform/files/SystemErrorText.h"
@@ -341,7 +342,7 @@ void ExportRunner::finish(const Outcome &outcome, const Completion &completion)
                     written.append(path);
             }
         }
-        m_state->noteWrittenFiles(written);
+        m_state->liveFolder().noteWrittenFiles(written);
     }
     set(m_phase, Phase::finished, &ExportRunner::phaseChanged);
     if (completion)

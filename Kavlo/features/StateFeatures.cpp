@@ -13,7 +13,9 @@
 #include "model/LoupeState.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
+#include "navigation/FolderActions.h"
 #include "navigation/FolderHistory.h"
+#include "navigation/LiveFolder.h"
 #include "navigation/Navigator.h"
 #include "people/PeopleState.h"
 #include "preselect/TasteCenter.h"
@@ -29,8 +31,10 @@ void attach(AppState &state)
     AppState *const s = &state;
 
     // The folder column's model is made with the state: the sidebar lists its roots from the
-    // start, and it outlives every feature object made after it.
+    // start, and it outlives every feature object made after it. So does the watch of the open
+    // folder.
     s->navigator();
+    s->liveFolder();
 
     // Start-up and quit. Stopping only raises the tasks' stop flags and makes no feature object
     // that was not made (but the search's); the waits run in this order and stop at the first
@@ -88,7 +92,7 @@ void attach(AppState &state)
     QObject::connect(s, &AppState::folderReset, s, [s] {
         s->focus().resetSharpness();
         s->people().resetFaces();
-        s->stopWatching();
+        s->liveFolder().stopWatching();
     });
     QObject::connect(s, &AppState::folderPublished, s, [s] { s->fileOps().loadOtherFiles(); });
     QObject::connect(s, &AppState::loadMetadataRead, s, [s] { s->focus().detectBursts(); });
@@ -97,8 +101,8 @@ void attach(AppState &state)
         PeopleState::scanAfterLoad(*s);
     });
     QObject::connect(s, &AppState::loadWatchDue, s, [s](const QString &folder) {
-        s->stopWatching();
-        s->startWatching(folder);
+        s->liveFolder().stopWatching();
+        s->liveFolder().startWatching(folder);
     });
 
     // The image loading: the previews around the current photo are made ahead; a folder's
@@ -137,7 +141,7 @@ void attach(AppState &state)
     QObject::connect(
         s, &AppState::trashRequested, s, [s] { s->fileOps().moveToTrash(std::nullopt, true); });
     QObject::connect(s, &AppState::folderTrashRequested, s,
-        [s](const QString &folder) { s->askToTrashFolder(folder); });
+        [s](const QString &folder) { FolderActions::askToTrashFolder(*s, folder); });
     QObject::connect(s, &AppState::burstCompareRequested, s, [s] { s->focus().compareBurst(); });
     QObject::connect(s, &AppState::faceStepRequested, s, [s] { s->focus().cycleFaceFocus(); });
     QObject::connect(

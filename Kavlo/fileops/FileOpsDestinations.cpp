@@ -9,6 +9,7 @@
 #include "navigation/CleanFileName.h"
 #include "navigation/FolderDialogs.h"
 #include "navigation/FolderPath.h"
+#include "navigation/LiveFolder.h"
 #include "platform/files/FileNames.h"
 #include "platform/files/SystemErrorText.h"
 #include "platform/prefs/Preferences.h"
@@ -106,7 +107,7 @@ void FileOpsState::transferToNewSubfolder(
                     QStringLiteral("No se pudo crear la carpeta: ") + systemErrorText(error));
                 return;
             }
-            self->noteWrittenFiles({ open });
+            self->liveFolder().noteWrittenFiles({ open });
             self->fileOps().transferPhotos(kind, targets, made);
         },
         kNewSubfolderFieldWidth);

@@ -8,6 +8,7 @@
 namespace {
 
 AppState::FeatureMaker featureMaker = nullptr;
+AppState::FolderChooser folderChooser = nullptr;
 
 } // namespace
 
@@ -43,6 +44,17 @@ AppState::AppState(Preferences &preferences, QObject *parent)
 void AppState::setFeatureMaker(FeatureMaker maker)
 {
     featureMaker = maker;
+}
+
+void AppState::setFolderChooser(FolderChooser chooser)
+{
+    folderChooser = chooser;
+}
+
+void AppState::chooseFolder()
+{
+    if (folderChooser)
+        folderChooser(*this);
 }
 
 void AppState::addAnalysisEnd(std::function<bool(QDeadlineTimer)> end)
@@ -183,44 +195,3 @@ void AppState::setCancelFlag(std::shared_ptr<CancelFlag> value)
 {
     d->cancelFlag = std::move(value);
 }
-
-const std::shared_ptr<FolderWatcher> &AppState::watcher() const
-{
-    return d->watcher;
-}
-
-void AppState::setWatcher(std::shared_ptr<FolderWatcher> value)
-{
-    d->watcher = std::move(value);
-}
-
-AppState::TaskHandle AppState::watchTask() const
-{
-    return d->watchTask;
-}
-
-void AppState::setWatchTask(AppState::TaskHandle value)
-{
-    d->watchTask = value;
-}
-
-AppState::TaskHandle AppState::subfolderTask() const
-{
-    return d->subfolderTask;
-}
-
-void AppState::setSubfolderTask(AppState::TaskHandle value)
-{
-    d->subfolderTask = value;
-}
-
-const QHash<QString, qint64> &AppState::watchPending() const
-{
-    return d->watchPending;
-}
-
-void AppState::setWatchPending(const QHash<QString, qint64> &value)
-{
-    d->watchPending = value;
-}
-

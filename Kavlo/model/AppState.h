@@ -7,8 +7,6 @@
 #include <QDeadlineTimer>
 
 class CancelFlag;
-class FolderNode;
-class FolderWatcher;
 class LoadToken;
 class QKeyEvent;
 class QWindow;
@@ -80,14 +78,6 @@ public:
     void setStepDirection(int direction);
     const std::shared_ptr<CancelFlag> &cancelFlag() const;
     void setCancelFlag(std::shared_ptr<CancelFlag> flag);
-    const std::shared_ptr<FolderWatcher> &watcher() const;
-    void setWatcher(std::shared_ptr<FolderWatcher> watcher);
-    TaskHandle watchTask() const;
-    void setWatchTask(TaskHandle task);
-    TaskHandle subfolderTask() const;
-    void setSubfolderTask(TaskHandle task);
-    const QHash<QString, qint64> &watchPending() const;
-    void setWatchPending(const QHash<QString, qint64> &pending);
 
     // ---- Metadata pass, facets, filter and sort (model) -----------------------------------
 
@@ -278,43 +268,6 @@ public:
     // analysis it had begun; the state then must not be destroyed before the process ends.
     bool waitForAnalyses(QDeadlineTimer deadline);
 
-    // ---- Folder column (navigation) -------------------------------------------------------
-
-    // A click on a sidebar row: opens the node's folder (unless it is the open folder, shown
-    // alone) and expands the node when it is collapsed. A click never collapses a node.
-    void selectSidebarNode(const std::shared_ptr<FolderNode> &node);
-    // Unmounts and ejects the volume of a sidebar row, off the main thread, after closing the
-    // open folder when it lies on that volume. A refusal is told in a toast. Ignored while a
-    // long operation runs.
-    void ejectVolume(const std::shared_ptr<FolderNode> &node);
-    // Leaves the open folder without opening another: pending marks are written, the load is
-    // cancelled, the marks in memory, the image caches and every per-folder field are emptied.
-    // The folder watcher stays until the next folder is opened.
-    void closeFolder();
-    // Asks for a name and creates that folder inside `parent`; `done` gets the new folder, or
-    // nothing when nothing was created (refused, cancelled, exists, failed; each failure has
-    // its toast). Refused silently while canAct() is false.
-    void createFolder(const QString &parent,
-                      const std::function<void(const std::optional<QString> &)> &done = {});
-    // Asks for a new name and renames the folder in its parent, never replacing anything there;
-    // favourites and the open folder follow it. Refused silently for protected folders and while
-    // canAct() is false.
-    void renameFolder(const QString &folder);
-    // The folders that are never renamed or moved to the Trash: the roots of the mounted
-    // volumes, the home folder and its standard folders, and the system's roots.
-    bool isProtectedFolder(const QString &folder) const;
-    // After a subfolder of `folder` came, went or was renamed: when `folder` is the open folder,
-    // refreshes its subfolder tiles (its photos, current photo, selection and badges stay), or
-    // reads it again when it shows its subfolders' photos too.
-    void refreshIfOpen(const QString &folder);
-    // Moves a folder (or a file: the Delete key on a tile) to the Trash after saying what it
-    // holds and asking. Refused silently for protected folders and while canAct() is false.
-    void askToTrashFolder(const QString &url);
-    // Counts what the folder holds off the main thread, asks, and moves it to the Trash,
-    // keeping the open folder, the favourites and the sidebar in step. Started by
-    // askToTrashFolder.
-    void confirmAndTrashFolder(const QString &url, const QString &name);
-
     // ---- Main window controls: the loupe (views) ----------------------------------------------
 
     // The loupe's share of the mouse watch, offered every left-button press, drag and release
@@ -324,58 +277,16 @@ public:
     // which case nothing else may see it (no selection change, no drag of files).
     bool handleLoupeEvent(const LoupeEvent &event);
 
-    // ---- Watching the open folder (navigation) -------------------------------------------------
-    // The open folder follows the disk while it is shown alone: each change the watcher sees
-    // asks for a rescan 0.6 s later and a refresh of the subfolder tiles 0.7 s later, every new
-    // request replacing the waiting one of its kind. A rescan takes a new file only once two
-    // rescans in a row saw it with the same non-zero size, and takes a photo only once every new
-    // file of it is complete.
+    // ---- The open folder's marks and new photos (model) ------------------------------------
 
-    // Watches the open folder shown alone (after its load), replacing the watch of the folder
-    // before; stops watching, dropping the waiting rescan and the "new" count.
-    void startWatching(const QString &folder);
-    void stopWatching();
     // Reads the open folder's marks file again, off the main thread, when it was replaced (by
     // another process sharing the folder, or by this one): in folder-file mode, the entries that
     // another process changed reach the book and the photos, without undoing a change of this
     // process that is not on disk yet (MarksBook::takeStoredMarks()).
     void reloadFolderMarks();
-    // Asks for a rescan of the open folder `delay` seconds from now (whole milliseconds),
-    // replacing the request that waits. Unless `force`, the request is dropped when the setting
-    // "watchFolder" is off and no camera reception is on.
-    void scheduleFolderRescan(bool force, double delay);
-    // One rescan of the open folder, shown alone and not loading: postponed by 1.5 s while an
-    // operation runs or a sheet other than the camera and map sheets is open; otherwise the
-    // folder is listed off the main thread and compared with the photos' files (diffFolder()),
-    // the subfolder tiles follow the listing, growing files are kept for the next rescan (asked
-    // 1.0 s later), gone photos are removed and complete files become photos. `finished` runs on
-    // the main thread when the pass has ended, whichever way (not when another folder was
-    // opened while its new photos were being made).
-    void rescanFolder(const std::function<void()> &finished = {});
-    // Drops the photos none of whose files exists any more, among those with a file in `gone`
-    // (the existence test runs off the main thread); the selection forgets them and the current
-    // photo stays current when it stays. `finished` runs on the main thread at the end.
-    void removeGonePhotos(const QSet<QString> &gone, const std::function<void()> &finished = {});
-    // Makes photos of the `ready` files of `folder` by scanning it again as a load does (pairs
-    // joined): a photo that completes one already shown (the other file of a RAW and JPEG pair)
-    // replaces it with its marks, selection and place as the current photo; any other is added,
-    // marked new, with its stored marks. A photo with a new file that is not complete is left for
-    // a later rescan. Then the list is sorted and filtered again, newCount recounted, and, per
-    // "followNew" and "notifyNew", the newest arrival shown and the arrivals announced.
-    // `finished` runs on the main thread when the run has ended (not when another folder was
-    // opened while its marks were being read).
-    void addArrivals(const QSet<QString> &ready, const QString &folder,
-                     const std::function<void()> &finished = {});
     // Puts `fresh` in the place of `old` in the visible list without notifying: the caller
     // publishes the lists right after.
     void swapVisiblePhoto(const std::shared_ptr<Photo> &old, const std::shared_ptr<Photo> &fresh);
-    // Lists the open folder's subfolders again 0.7 s from now, replacing a waiting refresh.
-    void refreshSubfolders();
-    // The application wrote files into the folders given, or made them there (an export's,
-    // an import's or a copy's output, a camera's reception): their sidebar nodes list their
-    // children again, the subfolders are listed again when the open folder is among them, and
-    // foldersWritten tells the views, whose folder tiles count again.
-    void noteWrittenFiles(const QStringList &folders);
     // Clears the "new" badge of one photo (the large view shows it) and lowers newCount.
     void markSeen(const std::shared_ptr<Photo> &photo);
     // Clears the "new" badge of every photo and newCount; a filter of new photos only is
@@ -404,9 +315,12 @@ public:
     // visible photo.
     void selectAll();
     // Asks for one folder in a file dialog over the main window and shows it (without
-    // subfolders, ending any search); nothing while an operation runs or a sheet is open. A
-    // dialog is a widget: this is defined with the application's windows, not in the core.
+    // subfolders, ending any search); nothing while an operation runs or a sheet is open.
     void chooseFolder();
+    // A dialog is a widget, which this folder may not make: the application installs the
+    // chooser chooseFolder() runs, once at start (none: chooseFolder() does nothing).
+    using FolderChooser = void (*)(AppState &state);
+    static void setFolderChooser(FolderChooser chooser);
 
 Q_SIGNALS:
     // ---- Moments the features hear ------------------------------------------------------------

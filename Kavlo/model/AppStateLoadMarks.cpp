@@ -160,3 +160,31 @@ void AppState::applyStoredMarks(const PhotoList &photos, const QSet<QString> &xm
                 finished();
         });
 }
+
+void AppState::reloadFolderMarks()
+{
+    if (!this->folder() || this->browseMode() != BrowseMode::folder || this->isLoading()
+        || MarksStore::usesXMP())
+        return;
+    const QString folder = MarksFile::folderKey(*this->folder());
+    const std::shared_ptr<LoadToken> token = this->loadToken();
+    const quint64 readAt = book().editCount();
+    BackgroundTask::run(
+        this, BackgroundTask::utility(),
+        [folder] { return MarksStore::shared().readWithPending(folder); },
+        [this, folder, token, readAt](const std::optional<FolderMarks> &stored) {
+            if (!stored || this->loadToken() != token || !this->folder()
+                || MarksFile::folderKey(*this->folder()) != folder)
+                return;
+            const FolderMarks taken = book().takeStoredMarks(folder, *stored, readAt);
+            if (taken.isEmpty())
+                return;
+            for (const std::shared_ptr<Photo> &photo : std::as_const(this->photos())) {
+                if (MarksFile::folderOf(photo->url()) != folder)
+                    continue;
+                const auto record = taken.constFind(photo->marksKey());
+                if (record != taken.cend())
+                    photo->applyMarks(*record);
+            }
+        });
+}

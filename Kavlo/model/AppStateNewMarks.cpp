@@ -17,3 +17,12 @@ void AppState::clearNewMarks()
         applyFilter(filter);
     }
 }
+
+void AppState::markSeen(const std::shared_ptr<Photo> &photo)
+{
+    if (!photo || !photo->isNew())
+        return;
+    photo->setNew(false);
+    if (this->newCount() > 0)
+        setNewCount(this->newCount() - 1);
+}

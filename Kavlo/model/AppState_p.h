@@ -18,7 +18,6 @@
 #include "model/PhotoFilter.h"
 #include "model/Toast.h"
 #include "model/ZoomSyncGroup.h"
-#include "navigation/FolderWatcher.h"
 
 class QTimer;
 
@@ -98,10 +97,6 @@ struct AppStatePrivate
     QTimer *toastTask = nullptr;
     AppState::ToastTiming toastTiming;
     std::shared_ptr<CancelFlag> cancelFlag;
-    std::shared_ptr<FolderWatcher> watcher;
-    AppState::TaskHandle watchTask;
-    AppState::TaskHandle subfolderTask;
-    QHash<QString, qint64> watchPending;
     int newCount = 0;
 
     // ---- Culling state ----

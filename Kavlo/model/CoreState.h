@@ -31,6 +31,7 @@ class FocusState;
 class GeoState;
 class IngestState;
 class IPTCState;
+class LiveFolder;
 class MarksBook;
 class Navigator;
 class PeopleState;
@@ -217,8 +218,8 @@ public:
 
     // Where the state keeps them.
     enum class FeatureSlot {
-        navigator, drag, fileOps, focus, ingest, tether, upload, people, preselect, search, iptc,
-        geo, catalog, contactSheet, count
+        navigator, liveFolder, drag, fileOps, focus, ingest, tether, upload, people, preselect,
+        search, iptc, geo, catalog, contactSheet, count
     };
     // The feature object in the slot once it has been made; none before (asking makes nothing,
     // for the calls at quit that must not start a feature).
@@ -230,6 +231,9 @@ public:
     // The model of the folder column, kept in a slot like the feature objects and made on first
     // use (navigation/Navigator.cpp); the feature maker makes it with the state.
     Navigator &navigator() const;
+    // The watch of the open folder: its watcher, rescans and arrivals, kept in a slot the same
+    // way (navigation/LiveFolder.cpp); the feature maker makes it with the state.
+    LiveFolder &liveFolder() const;
     MarksBook &book() const;
 
     // The application state this is the shared part of, for handing on to the views and objects
@@ -316,7 +320,7 @@ Q_SIGNALS:
     // A folder load has run all its steps (not emitted for a load overtaken by another).
     void folderLoaded();
     // The application has written files into these folders (standardized paths), or made them:
-    // an export, an import, a camera's reception (AppState::noteWrittenFiles). Views that tell
+    // an export, an import, a camera's reception (LiveFolder::noteWrittenFiles). Views that tell
     // what a folder holds count it again.
     void foldersWritten(const QStringList &folders);
 

@@ -13,7 +13,7 @@ class DirectoryEventSource;
 // removed or moved. Every change calls the change handler on the main thread, which is not told
 // what changed. Contents being written and attributes being set (marks) are not changes here.
 // The folder's marks file being replaced or removed (by this process or another one) calls the
-// marks handler instead, when there is one. AppState::watcher holds the current one; stopping
+// marks handler instead, when there is one. LiveFolder::watcher holds the current one; stopping
 // the watch is cancelling it.
 class FolderWatcher final : public QObject
 {

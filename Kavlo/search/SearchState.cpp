@@ -11,6 +11,7 @@
 #include "model/ScanResult.h"
 #include "model/SearchRule.h"
 #include "model/SearchWords.h"
+#include "navigation/FolderActions.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/vision/FaceDetector.h"
 #include "platform/vision/FacePrinter.h"
@@ -205,7 +206,7 @@ void SearchState::exitSearchResults()
             if (m_folderBeforeSearch)
                 m_state.app().goToFolder(*m_folderBeforeSearch, false, false);
             else
-                m_state.app().closeFolder();
+                FolderActions::closeFolder(m_state.app());
             return;
         }
         if (m_state.folder()) {

@@ -5,6 +5,7 @@
 #include "model/BrowseMode.h"
 #include "model/Prefs.h"
 #include "navigation/FolderPath.h"
+#include "navigation/LiveFolder.h"
 #include "platform/prefs/Preferences.h"
 #include "tether/FTPPassword.h"
 #include "tether/TetherController.h"
@@ -302,11 +303,11 @@ void CameraHub::handleArrival(const QString &path)
     }
     if (!m_state || !m_destination)
         return;
-    m_state->noteWrittenFiles({ FolderPath::parent(path) });
+    m_state->liveFolder().noteWrittenFiles({ FolderPath::parent(path) });
     const std::optional<QString> &folder = m_state->folder();
     if (folder && standardized(*folder) == standardized(*m_destination)
         && m_state->browseMode() == BrowseMode::folder)
-        m_state->scheduleFolderRescan(true, rescanDelay);
+        m_state->liveFolder().scheduleFolderRescan(true, rescanDelay);
 }
 
 void CameraHub::setUsbOnValue(bool on)

@@ -4,6 +4,7 @@
 #include "MenuTestSupport.h"
 
 #include "model/Toast.h"
+#include "navigation/FolderActions.h"
 #include "navigation/FolderDialogs.h"
 #include "platform/files/SystemErrorText.h"
 
@@ -62,7 +63,8 @@ TEST_F(MenuTest, AFolderThatCannotBeMadeSaysWhyInSpanish)
         {});
     ASSERT_TRUE(QDir(parent).removeRecursively());
     std::optional<QString> made = QStringLiteral("not called");
-    m_state->createFolder(parent, [&made](const std::optional<QString> &folder) { made = folder; });
+    FolderActions::createFolder(
+        *m_state, parent, [&made](const std::optional<QString> &folder) { made = folder; });
     FolderDialogs::install({}, {});
 
     EXPECT_FALSE(made);

@@ -2,6 +2,7 @@
 // storage modes, a mark set while they are read), marking with the toggle rule and
 // auto-advance, the keys, compare stepping, the export to sidecars, and start-up.
 
+#include "navigation/LiveFolder.h"
 #include "support/TempDir.h"
 #include "support/FixtureMaker.h"
 #include "support/Tools.h"
@@ -274,7 +275,7 @@ TEST_F(Culling, SearchResultsLeaveTheLastAndRecentFoldersAndThePlaceAlone)
     EXPECT_EQ(state.recentFolders(), recent);
     EXPECT_EQ(state.resultsPlace(), QStringLiteral("el catálogo de discos"));
     // Results are never watched.
-    EXPECT_FALSE(state.watcher());
+    EXPECT_FALSE(state.liveFolder().watcher());
 }
 
 TEST_F(Culling, APendingFilterHidesPhotosAndTheSelectionIsRestoredAmongThemOnly)

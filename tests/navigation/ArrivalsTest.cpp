@@ -13,6 +13,7 @@
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
 #include "model/Toast.h"
+#include "navigation/LiveFolder.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/xattr/ExtendedAttributes.h"
 
@@ -264,7 +265,8 @@ TEST_F(Arrivals, APhotoWaitsUntilEachOfItsFilesIsComplete)
         ASSERT_TRUE(pass());
         EXPECT_TRUE(m_state->photos().isEmpty());
         // The complete RAW file waits with its size for its JPEG.
-        EXPECT_TRUE(m_state->watchPending().contains(folder + QStringLiteral("/IMG_6.CR2")));
+        EXPECT_TRUE(
+            m_state->liveFolder().watchPending().contains(folder + QStringLiteral("/IMG_6.CR2")));
     }
     ASSERT_TRUE(pass());
     ASSERT_EQ(m_state->photos().size(), 1);
@@ -285,7 +287,7 @@ TEST_F(Arrivals, AFileThatCameAfterTheListingHoldsItsPhotoBack)
     // The JPEG appeared after the listing that found the RAW file complete.
     m_dir.write(QStringLiteral("carpeta/IMG_7.JPG"), "the beginning of a JPEG");
     bool done = false;
-    m_state->addArrivals({ raw }, folder, [&done] { done = true; });
+    m_state->liveFolder().addArrivals({ raw }, folder, [&done] { done = true; });
     ASSERT_TRUE(waitUntil([&done] { return done; }));
     EXPECT_TRUE(m_state->photos().isEmpty());
     EXPECT_EQ(m_state->newCount(), 0);
@@ -307,7 +309,7 @@ TEST_F(Arrivals, AVideoBesideAStillOfTheSameNameIsAPhotoOfItsOwn)
     ASSERT_TRUE(named(QStringLiteral("IMG_8.MOV")));
     EXPECT_TRUE(named(QStringLiteral("IMG_8.MOV"))->isNew());
     EXPECT_FALSE(still->isNew());
-    EXPECT_TRUE(m_state->watchPending().isEmpty());
+    EXPECT_TRUE(m_state->liveFolder().watchPending().isEmpty());
 }
 
 TEST_F(Arrivals, TheNewestArrivalIsFollowedInTheLargeView)

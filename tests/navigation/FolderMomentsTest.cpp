@@ -6,6 +6,7 @@
 #include "model/AppState.h"
 #include "navigation/FolderHistory.h"
 #include "navigation/FolderWatcher.h"
+#include "navigation/LiveFolder.h"
 #include "platform/prefs/Preferences.h"
 #include "support/FixtureMaker.h"
 #include "support/QStringPrinter.h"
@@ -20,7 +21,8 @@ namespace {
 // The folder watched now; "-" when none.
 QString watched(const AppState &state)
 {
-    return state.watcher() ? state.watcher()->folder() : QStringLiteral("-");
+    return state.liveFolder().watcher() ? state.liveFolder().watcher()->folder()
+                                        : QStringLiteral("-");
 }
 
 } // namespace

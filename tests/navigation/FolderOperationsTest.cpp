@@ -4,6 +4,7 @@
 
 #include "NavigationTestSupport.h"
 
+#include "navigation/FolderActions.h"
 #include "support/FixtureMaker.h"
 #include "support/TempDir.h"
 
@@ -134,7 +135,7 @@ TEST_F(Folders, CreatesAFolderWithTheTypedName)
     m_dialogs.typed = QStringLiteral("  Selección: final ");
     std::optional<QString> made;
     bool answered = false;
-    m_state->createFolder(m_root, [&](const std::optional<QString> &folder) {
+    FolderActions::createFolder(*m_state, m_root, [&](const std::optional<QString> &folder) {
         made = folder;
         answered = true;
     });
@@ -175,8 +176,8 @@ TEST_F(Folders, CreatingRefusesWhatIsThereAndWhatIsNoName)
         m_state->setToast(std::nullopt);
         m_dialogs.typed = item.typed;
         std::optional<QString> made = QStringLiteral("unset");
-        m_state->createFolder(
-            m_root, [&made](const std::optional<QString> &folder) { made = folder; });
+        FolderActions::createFolder(
+            *m_state, m_root, [&made](const std::optional<QString> &folder) { made = folder; });
         EXPECT_EQ(made, std::nullopt);
         EXPECT_EQ(toast(), item.toast);
     }
@@ -192,9 +193,10 @@ TEST_F(Folders, NothingIsAskedWhileTheStateCannotAct)
     m_state->setProgress(OpProgress { QStringLiteral("Exportando"), 1, 10 });
     m_dialogs.typed = QStringLiteral("Nueva");
     std::optional<QString> made = QStringLiteral("unset");
-    m_state->createFolder(m_root, [&made](const std::optional<QString> &folder) { made = folder; });
+    FolderActions::createFolder(
+        *m_state, m_root, [&made](const std::optional<QString> &folder) { made = folder; });
     const QString folder = makeFolder(m_root + QStringLiteral("/Vieja"));
-    m_state->renameFolder(folder);
+    FolderActions::renameFolder(*m_state, folder);
     EXPECT_EQ(made, std::nullopt);
     EXPECT_TRUE(m_dialogs.nameQuestions.isEmpty());
     EXPECT_TRUE(QFileInfo(folder).isDir());
@@ -209,7 +211,7 @@ TEST_F(Folders, RenamesAFolderAndTheFavouritesAndTheOpenFolderFollow)
     ASSERT_TRUE(open(inside, true));
 
     m_dialogs.typed = QStringLiteral("Imágenes");
-    m_state->renameFolder(fotos);
+    FolderActions::renameFolder(*m_state, fotos);
     ASSERT_EQ(m_dialogs.nameQuestions.size(), 1);
     const FolderDialogs::NameQuestion &question = m_dialogs.nameQuestions.at(0);
     EXPECT_EQ(question.title, QStringLiteral("Renombrar la carpeta"));
@@ -251,7 +253,7 @@ TEST_F(Folders, RenamingToTheSameNameOrOntoAnotherItemChangesNothing)
         SCOPED_TRACE(item.typed.toStdString());
         m_state->setToast(std::nullopt);
         m_dialogs.typed = item.typed;
-        m_state->renameFolder(fotos);
+        FolderActions::renameFolder(*m_state, fotos);
         EXPECT_EQ(toast(), item.toast);
         EXPECT_TRUE(QFileInfo(fotos).isDir());
     }
@@ -270,7 +272,7 @@ TEST_F(Folders, ACaseOnlyRenameNeverReplacesAnEmptyFolderOfTheNewName)
     ASSERT_EQ(::stat(QFile::encodeName(lower).constData(), &before), 0);
 
     m_dialogs.typed = QStringLiteral("fotos");
-    m_state->renameFolder(upper);
+    FolderActions::renameFolder(*m_state, upper);
     EXPECT_EQ(toast(), QStringLiteral("Ya existe «fotos» en esa carpeta"));
     // Both folders as they were: the empty one untouched, the photo where it was.
     EXPECT_TRUE(QFileInfo::exists(upper + QStringLiteral("/IMG_1.JPG")));
@@ -284,7 +286,7 @@ TEST_F(Folders, ACaseOnlyRenameNeverReplacesAnEmptyFolderOfTheNewName)
     // Without the other folder, the case changes.
     ASSERT_TRUE(QDir(lower).removeRecursively());
     m_state->setToast(std::nullopt);
-    m_state->renameFolder(upper);
+    FolderActions::renameFolder(*m_state, upper);
     EXPECT_EQ(toast(), QStringLiteral("Carpeta renombrada: «fotos»"));
     EXPECT_TRUE(QFileInfo::exists(lower + QStringLiteral("/IMG_1.JPG")));
     EXPECT_EQ(QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
@@ -319,14 +321,14 @@ TEST_F(Folders, ANameTakenInAnotherLetterCaseOrUnicodeFormIsTaken)
         m_dialogs.typed = item.typed;
         m_state->setToast(std::nullopt);
         std::optional<QString> made = QStringLiteral("unset");
-        m_state->createFolder(
-            m_root, [&made](const std::optional<QString> &folder) { made = folder; });
+        FolderActions::createFolder(
+            *m_state, m_root, [&made](const std::optional<QString> &folder) { made = folder; });
         EXPECT_EQ(made, std::nullopt);
         EXPECT_EQ(toast(), item.created);
         if (item.renamed.isEmpty())
             continue;
         m_state->setToast(std::nullopt);
-        m_state->renameFolder(fotos);
+        FolderActions::renameFolder(*m_state, fotos);
         EXPECT_EQ(toast(), item.renamed);
         EXPECT_TRUE(QFileInfo(fotos).isDir());
     }
@@ -334,7 +336,7 @@ TEST_F(Folders, ANameTakenInAnotherLetterCaseOrUnicodeFormIsTaken)
 
     // The folder's own name in another letter case is no clash: the rename goes ahead.
     m_dialogs.typed = QStringLiteral("FOTOS");
-    m_state->renameFolder(fotos);
+    FolderActions::renameFolder(*m_state, fotos);
     EXPECT_EQ(toast(), QStringLiteral("Carpeta renombrada: «FOTOS»"));
     EXPECT_TRUE(QFileInfo(m_root + QStringLiteral("/FOTOS")).isDir());
 }
@@ -366,7 +368,7 @@ TEST_F(Folders, TheSameNameInTheOtherUnicodeFormIsNoRename)
         const QString folder = makeFolder(m_root + QLatin1Char('/') + item.stored);
         m_state->setToast(std::nullopt);
         m_dialogs.typed = item.typed;
-        m_state->renameFolder(folder);
+        FolderActions::renameFolder(*m_state, folder);
         EXPECT_EQ(toast(), item.toast);
         EXPECT_TRUE(QFileInfo(m_root + QLatin1Char('/') + item.after).isDir());
         expected.append(item.after);
@@ -414,16 +416,16 @@ TEST_F(Folders, TheProtectedFolders)
     };
     for (const auto &[path, isProtected] : cases) {
         SCOPED_TRACE(path.toStdString());
-        EXPECT_EQ(m_state->isProtectedFolder(path), isProtected);
+        EXPECT_EQ(FolderActions::isProtectedFolder(*m_state, path), isProtected);
     }
     // Every volume's root, as the sidebar shows it.
     for (const FolderNode::Ptr &volume : m_state->navigator().volumes())
-        EXPECT_TRUE(m_state->isProtectedFolder(volume->url()));
+        EXPECT_TRUE(FolderActions::isProtectedFolder(*m_state, volume->url()));
 
     // A protected folder is refused without a question.
     m_dialogs.typed = QStringLiteral("Otro");
-    m_state->renameFolder(home);
-    m_state->renameFolder(QStringLiteral("/"));
+    FolderActions::renameFolder(*m_state, home);
+    FolderActions::renameFolder(*m_state, QStringLiteral("/"));
     EXPECT_TRUE(m_dialogs.nameQuestions.isEmpty());
 }
 
@@ -432,7 +434,7 @@ TEST_F(Folders, AClickOpensTheRowAndExpandsIt)
     const QString fotos = makeFolder(m_root + QStringLiteral("/Fotos/2024"));
     const FolderNode::Ptr row = FolderNode::subfolder(m_root + QStringLiteral("/Fotos"));
     QSignalSpy loaded(m_state.get(), &AppState::folderLoaded);
-    m_state->selectSidebarNode(row);
+    FolderActions::selectSidebarNode(*m_state, row);
     ASSERT_TRUE(loaded.wait(20000));
     EXPECT_EQ(m_state->folder(), row->url());
     EXPECT_TRUE(row->isExpanded());
@@ -440,12 +442,12 @@ TEST_F(Folders, AClickOpensTheRowAndExpandsIt)
 
     // The open folder's row only expands again; it is not read again.
     row->setExpanded(false);
-    m_state->selectSidebarNode(row);
+    FolderActions::selectSidebarNode(*m_state, row);
     EXPECT_TRUE(row->isExpanded());
     EXPECT_FALSE(loaded.wait(300));
     // In tree mode a click shows the folder alone.
     ASSERT_TRUE(open(row->url(), true));
-    m_state->selectSidebarNode(row);
+    FolderActions::selectSidebarNode(*m_state, row);
     ASSERT_TRUE(loaded.wait(20000));
     EXPECT_EQ(m_state->browseMode(), BrowseMode::folder);
     // A click never collapses.
@@ -464,7 +466,7 @@ TEST_F(Folders, ClosingTheFolderEmptiesWhatItShowed)
     m_state->setCurrentIndex(1);
     m_state->setMode(ViewMode::preview);
     m_state->setSelection({ m_state->photos().at(0)->id() });
-    m_state->closeFolder();
+    FolderActions::closeFolder(*m_state);
     EXPECT_EQ(m_state->folder(), std::nullopt);
     EXPECT_TRUE(m_state->photos().isEmpty());
     EXPECT_TRUE(m_state->visible().isEmpty());
@@ -489,7 +491,7 @@ TEST_F(Folders, EjectingClosesTheFolderOnTheVolumeAndTellsARefusal)
     ASSERT_TRUE(open(inside));
     const auto node = std::make_shared<FolderNode>(
         volume, QStringLiteral("Tarjeta"), QStringLiteral("sdcard"), false, true);
-    m_state->ejectVolume(node);
+    FolderActions::ejectVolume(*m_state, node);
     // Closed first, even though the eject then fails.
     EXPECT_EQ(m_state->folder(), std::nullopt);
     ASSERT_TRUE(waitUntil([this] { return m_state->toast().has_value(); }));
@@ -501,7 +503,7 @@ TEST_F(Folders, EjectingClosesTheFolderOnTheVolumeAndTellsARefusal)
     m_state->navigator().volumeMonitor().setEjector([](const Volume &) { return QString(); });
     m_state->setToast(std::nullopt);
     ASSERT_TRUE(open(m_root));
-    m_state->ejectVolume(node);
+    FolderActions::ejectVolume(*m_state, node);
     QTest::qWait(100);
     EXPECT_EQ(m_state->folder(), m_root);
     EXPECT_FALSE(m_state->toast().has_value());
@@ -512,7 +514,7 @@ TEST_F(Folders, EjectingClosesTheFolderOnTheVolumeAndTellsARefusal)
         asked.append(ejected);
         return QString();
     });
-    m_state->ejectVolume(node);
+    FolderActions::ejectVolume(*m_state, node);
     QTest::qWait(100);
     EXPECT_EQ(asked.size(), 1);
 }

@@ -9,6 +9,7 @@
 #include "fileops/FileOpsState.h"
 #include "model/AppState.h"
 #include "model/OpProgress.h"
+#include "navigation/FolderActions.h"
 #include "navigation/FolderCoverCache.h"
 #include "platform/prefs/Preferences.h"
 #include "support/FixtureMaker.h"
@@ -118,14 +119,14 @@ TEST_F(FolderTilesAfterFileRuns, AFolderMadeInsideATileAndMovedToTheTrash)
 {
     m_dialogs.typed = QStringLiteral("Selección");
     std::optional<QString> made;
-    m_state->createFolder(
-        m_target, [&made](const std::optional<QString> &folder) { made = folder; });
+    FolderActions::createFolder(
+        *m_state, m_target, [&made](const std::optional<QString> &folder) { made = folder; });
     ASSERT_TRUE(made.has_value());
     ASSERT_TRUE(QDir(*made).exists());
     EXPECT_TRUE(shows(QStringLiteral("1 carpeta")));
 
     const qsizetype asked = m_dialogs.trashQuestions.size();
-    m_state->askToTrashFolder(*made);
+    FolderActions::askToTrashFolder(*m_state, *made);
     ASSERT_TRUE(QTest::qWaitFor(
         [this, asked] { return m_dialogs.trashQuestions.size() > asked; }, kFileRunWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&made] { return !QDir(*made).exists(); }, kFileRunWaitMs));

@@ -8,6 +8,7 @@
 #include "ingest/ui/IngestSheet.h"
 #include "model/AppState.h"
 #include "navigation/FolderCoverCache.h"
+#include "navigation/LiveFolder.h"
 #include "platform/prefs/Preferences.h"
 #include "support/FixtureMaker.h"
 #include "support/TempDir.h"
@@ -170,7 +171,7 @@ TEST_F(FolderTilesAfterWrites, ThePhotoGridsTilesToo)
     // Not announced: the counts stay (other programs' changes are not followed).
     QCoreApplication::processEvents();
     EXPECT_EQ(gridLine(), QStringLiteral("Vacía"));
-    m_state->noteWrittenFiles({ m_target });
+    m_state->liveFolder().noteWrittenFiles({ m_target });
     EXPECT_TRUE(QTest::qWaitFor([&] { return gridLine() == QStringLiteral("1 imagen"); }, kWaitMs))
         << gridLine().toStdString();
 }

@@ -9,6 +9,7 @@
 #include "model/Photo.h"
 #include "navigation/DelayedTask.h"
 #include "navigation/FolderWatcher.h"
+#include "navigation/LiveFolder.h"
 #include "platform/prefs/Preferences.h"
 #include "support/FixtureMaker.h"
 #include "support/Tools.h"
@@ -37,10 +38,10 @@ protected:
     // Opens the folder and waits until the rescan that follows the start of the watch is done.
     bool openAndSettle()
     {
-        if (!open(m_folder) || !m_state->watcher())
+        if (!open(m_folder) || !m_state->liveFolder().watcher())
             return false;
         return waitUntil([this] {
-            auto *task = qobject_cast<DelayedTask *>(m_state->watchTask().data());
+            auto *task = qobject_cast<DelayedTask *>(m_state->liveFolder().watchTask().data());
             return !task || !task->isWaiting();
         });
     }
@@ -93,7 +94,7 @@ TEST_F(LiveFolder, AFileCopiedInSlowlyAppearsOnceAndComplete)
     ASSERT_TRUE(waitUntil([&] { return photo->meta().has_value(); }));
     EXPECT_EQ(photo->meta()->width, 640);
     // Once: nothing more comes of it.
-    ASSERT_TRUE(waitUntil([this] { return m_state->watchPending().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([this] { return m_state->liveFolder().watchPending().isEmpty(); }));
     EXPECT_EQ(names().count(QStringLiteral("lento.jpg")), 1);
     EXPECT_EQ(m_state->newCount(), 1);
 }
@@ -120,7 +121,7 @@ TEST_F(LiveFolder, WritingMarksAsksForNoRescan)
 {
     jpeg(inFolder(QStringLiteral("a.jpg")));
     ASSERT_TRUE(openAndSettle());
-    const std::shared_ptr<FolderWatcher> watcher = m_state->watcher();
+    const std::shared_ptr<FolderWatcher> watcher = m_state->liveFolder().watcher();
     const qint64 before = watcher->eventCount();
     const std::shared_ptr<Photo> photo = named(QStringLiteral("a.jpg"));
     m_state->setRating(3, AppState::PhotoList { photo });
@@ -162,13 +163,13 @@ TEST_F(LiveFolder, SubfolderTilesFollowEvenWithWatchingOff)
 {
     m_prefs->setValue(QStringLiteral("watchFolder"), false);
     ASSERT_TRUE(open(m_folder));
-    ASSERT_TRUE(m_state->watcher());
+    ASSERT_TRUE(m_state->liveFolder().watcher());
     const QString sub = m_dir.mkdir(inFolder(QStringLiteral("Selección")));
     jpeg(inFolder(QStringLiteral("nueva.jpg")));
     ASSERT_TRUE(waitUntil([&] { return m_state->subfolders() == QStringList { sub }; }));
     // The photos are not rescanned.
-    EXPECT_FALSE(m_state->watchTask());
-    EXPECT_TRUE(m_state->watchPending().isEmpty());
+    EXPECT_FALSE(m_state->liveFolder().watchTask());
+    EXPECT_TRUE(m_state->liveFolder().watchPending().isEmpty());
     EXPECT_TRUE(m_state->photos().isEmpty());
 
     ASSERT_TRUE(QDir().rmdir(sub));
@@ -185,7 +186,7 @@ TEST_F(LiveFolder, TheFolderRemovedLeavesItsPhotosAndEmptiesTheTiles)
     ASSERT_TRUE(QDir(m_folder).removeRecursively());
     EXPECT_TRUE(waitUntil([&] { return m_state->subfolders().isEmpty(); }));
     EXPECT_EQ(m_state->photos(), before);
-    EXPECT_FALSE(m_state->watcher()->isWatching());
+    EXPECT_FALSE(m_state->liveFolder().watcher()->isWatching());
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "navigation/DelayedTask.h"
 #include "navigation/FolderPath.h"
 #include "navigation/FolderWatcher.h"
+#include "navigation/LiveFolder.h"
 #include "platform/prefs/Preferences.h"
 #include "tether/CameraHub.h"
 
@@ -40,7 +41,7 @@ protected:
     QString inFolder(const QString &name) const { return QStringLiteral("carpeta/") + name; }
     DelayedTask *waitingRescan() const
     {
-        auto *task = qobject_cast<DelayedTask *>(m_state->watchTask().data());
+        auto *task = qobject_cast<DelayedTask *>(m_state->liveFolder().watchTask().data());
         return task && task->isWaiting() ? task : nullptr;
     }
 
@@ -51,17 +52,17 @@ TEST_F(Rescan, ANewFileBecomesAPhotoOnTheSecondPass)
 {
     jpeg(inFolder(QStringLiteral("a.jpg")));
     ASSERT_TRUE(open(m_folder));
-    ASSERT_TRUE(m_state->watcher());
+    ASSERT_TRUE(m_state->liveFolder().watcher());
     const QString path = jpeg(inFolder(QStringLiteral("b.jpg")));
     const qint64 size = QFileInfo(path).size();
 
     ASSERT_TRUE(pass());
     EXPECT_EQ(names(), QStringList { QStringLiteral("a.jpg") });
-    EXPECT_EQ(m_state->watchPending(), (QHash<QString, qint64> { { path, size } }));
+    EXPECT_EQ(m_state->liveFolder().watchPending(), (QHash<QString, qint64> { { path, size } }));
 
     ASSERT_TRUE(pass());
     EXPECT_EQ(names(), (QStringList { QStringLiteral("a.jpg"), QStringLiteral("b.jpg") }));
-    EXPECT_TRUE(m_state->watchPending().isEmpty());
+    EXPECT_TRUE(m_state->liveFolder().watchPending().isEmpty());
     const std::shared_ptr<Photo> arrived = named(QStringLiteral("b.jpg"));
     ASSERT_TRUE(arrived);
     EXPECT_TRUE(arrived->isNew());
@@ -90,7 +91,7 @@ TEST_F(Rescan, AGrowingFileWaitsUntilTwoPassesAgree)
         file.close();
         ASSERT_TRUE(pass());
         EXPECT_TRUE(m_state->photos().isEmpty());
-        EXPECT_EQ(m_state->watchPending().value(path), 200 + 100 * grow);
+        EXPECT_EQ(m_state->liveFolder().watchPending().value(path), 200 + 100 * grow);
     }
     ASSERT_TRUE(pass());
     ASSERT_EQ(m_state->photos().size(), 1);
@@ -104,7 +105,7 @@ TEST_F(Rescan, AnEmptyFileIsNeverTaken)
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(pass());
         EXPECT_TRUE(m_state->photos().isEmpty());
-        EXPECT_EQ(m_state->watchPending(), (QHash<QString, qint64> { { path, 0 } }));
+        EXPECT_EQ(m_state->liveFolder().watchPending(), (QHash<QString, qint64> { { path, 0 } }));
     }
 }
 
@@ -203,7 +204,7 @@ TEST_F(Rescan, AKnownFileChangedInPlaceKeepsItsPhoto)
     ASSERT_TRUE(pass());
     ASSERT_TRUE(pass());
     EXPECT_EQ(m_state->photos(), before);
-    EXPECT_TRUE(m_state->watchPending().isEmpty());
+    EXPECT_TRUE(m_state->liveFolder().watchPending().isEmpty());
 }
 
 TEST_F(Rescan, AFolderThatCannotBeListedLeavesEverythingAsItWas)
@@ -213,17 +214,17 @@ TEST_F(Rescan, AFolderThatCannotBeListedLeavesEverythingAsItWas)
     ASSERT_TRUE(open(m_folder));
     m_dir.write(inFolder(QStringLiteral("b.jpg")), "partial");
     ASSERT_TRUE(pass());
-    ASSERT_FALSE(m_state->watchPending().isEmpty());
+    ASSERT_FALSE(m_state->liveFolder().watchPending().isEmpty());
     const AppState::PhotoList before = m_state->photos();
     const QStringList tiles = m_state->subfolders();
     // Only the pass asked for here runs.
-    m_state->watcher()->cancel();
+    m_state->liveFolder().watcher()->cancel();
     ASSERT_TRUE(QDir(m_folder).removeRecursively());
     m_prefs->setValue(QStringLiteral("watchFolder"), true);
     ASSERT_TRUE(pass());
     EXPECT_EQ(m_state->photos(), before);
     EXPECT_EQ(m_state->subfolders(), tiles);
-    EXPECT_TRUE(m_state->watchPending().isEmpty());
+    EXPECT_TRUE(m_state->liveFolder().watchPending().isEmpty());
     // Nothing grows: no further pass is asked for.
     EXPECT_FALSE(waitingRescan());
 }
@@ -248,14 +249,14 @@ TEST_F(Rescan, SwitchingFoldersDropsAPassUnderWay)
     ASSERT_TRUE(open(m_folder));
     jpeg(inFolder(QStringLiteral("b.jpg")));
     bool done = false;
-    m_state->rescanFolder([&done] { done = true; });
+    m_state->liveFolder().rescanFolder([&done] { done = true; });
     QSignalSpy loaded(m_state.get(), &AppState::folderLoaded);
     m_state->goToFolder(other, false, false);
     ASSERT_TRUE(waitUntil([&done] { return done; }));
-    EXPECT_TRUE(m_state->watchPending().isEmpty());
+    EXPECT_TRUE(m_state->liveFolder().watchPending().isEmpty());
     ASSERT_TRUE(loaded.count() == 1 || loaded.wait(30000));
     EXPECT_EQ(names(), QStringList { QStringLiteral("x.jpg") });
-    EXPECT_TRUE(m_state->watchPending().isEmpty());
+    EXPECT_TRUE(m_state->liveFolder().watchPending().isEmpty());
 }
 
 TEST_F(Rescan, ReopeningTheFolderDropsArrivalsUnderWay)
@@ -265,7 +266,7 @@ TEST_F(Rescan, ReopeningTheFolderDropsArrivalsUnderWay)
     // An arrival run overtaken by a reload of the same folder, whose own load brings the photo:
     // it is there once.
     bool done = false;
-    m_state->addArrivals({ path }, m_folder, [&done] { done = true; });
+    m_state->liveFolder().addArrivals({ path }, m_folder, [&done] { done = true; });
     QSignalSpy loaded(m_state.get(), &AppState::folderLoaded);
     m_state->refresh();
     ASSERT_TRUE(loaded.wait(30000));
@@ -311,11 +312,11 @@ TEST_F(Rescan, PassesThatEndEarlyOrWait)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        m_state->stopWatching();
+        m_state->liveFolder().stopWatching();
         c.set(*m_state);
         ASSERT_TRUE(pass());
         c.reset(*m_state);
-        EXPECT_EQ(m_state->watchPending().contains(path), c.compares);
+        EXPECT_EQ(m_state->liveFolder().watchPending().contains(path), c.compares);
         DelayedTask *next = waitingRescan();
         if (c.postponed) {
             ASSERT_TRUE(next);
@@ -328,9 +329,9 @@ TEST_F(Rescan, PassesThatEndEarlyOrWait)
             EXPECT_FALSE(next);
         }
     }
-    m_state->stopWatching();
-    EXPECT_TRUE(m_state->watchPending().isEmpty());
-    EXPECT_FALSE(m_state->watchTask());
+    m_state->liveFolder().stopWatching();
+    EXPECT_TRUE(m_state->liveFolder().watchPending().isEmpty());
+    EXPECT_FALSE(m_state->liveFolder().watchTask());
 }
 
 TEST_F(Rescan, TheRequestsGate)
@@ -355,21 +356,21 @@ TEST_F(Rescan, TheRequestsGate)
     CameraHub::shared().setDestination(m_folder);
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.watchFolder << c.usb << c.wifi << c.force);
-        m_state->stopWatching();
+        m_state->liveFolder().stopWatching();
         m_prefs->setValue(QStringLiteral("watchFolder"), c.watchFolder);
         CameraHub::shared().setUsbOn(c.usb);
         CameraHub::shared().setWifiOn(c.wifi);
-        m_state->scheduleFolderRescan(c.force, 0.4);
+        m_state->liveFolder().scheduleFolderRescan(c.force, 0.4);
         EXPECT_EQ(waitingRescan() != nullptr, c.scheduled);
     }
     // Unset, the setting reads as on.
-    m_state->stopWatching();
+    m_state->liveFolder().stopWatching();
     CameraHub::shared().setUsbOn(false);
     CameraHub::shared().setWifiOn(false);
     m_prefs->remove(QStringLiteral("watchFolder"));
-    m_state->scheduleFolderRescan(false, 0.6);
+    m_state->liveFolder().scheduleFolderRescan(false, 0.6);
     EXPECT_TRUE(waitingRescan());
-    m_state->stopWatching();
+    m_state->liveFolder().stopWatching();
 }
 
 TEST_F(Rescan, RequestsReplaceEachOtherAndTheLastDelayCounts)
@@ -390,53 +391,53 @@ TEST_F(Rescan, RequestsReplaceEachOtherAndTheLastDelayCounts)
 
     ASSERT_TRUE(open(m_folder));
     m_prefs->setValue(QStringLiteral("watchFolder"), true);
-    m_state->stopWatching();
+    m_state->liveFolder().stopWatching();
     m_dir.write(inFolder(QStringLiteral("b.jpg")), "x");
     QList<QPointer<QObject>> requests;
     for (const double delay : { 0.6, 0.4, 1.5 }) {
-        m_state->scheduleFolderRescan(false, delay);
-        requests.append(m_state->watchTask());
+        m_state->liveFolder().scheduleFolderRescan(false, delay);
+        requests.append(m_state->liveFolder().watchTask());
     }
     ASSERT_TRUE(waitingRescan());
     EXPECT_EQ(waitingRescan()->delay(), std::chrono::milliseconds(1500));
     // The earlier requests are gone; the last one rescans once: b.jpg is seen growing, and a
     // second pass (which would take it) waits for the next request, 1.0 s later.
     EXPECT_TRUE(waitUntil([&] { return !requests.at(0) && !requests.at(1); }));
-    ASSERT_TRUE(waitUntil([&] { return !m_state->watchPending().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !m_state->liveFolder().watchPending().isEmpty(); }));
     EXPECT_TRUE(m_state->photos().isEmpty());
     ASSERT_TRUE(waitingRescan());
     EXPECT_EQ(waitingRescan()->delay(), std::chrono::milliseconds(1000));
-    EXPECT_NE(m_state->watchTask(), requests.at(2));
-    m_state->stopWatching();
+    EXPECT_NE(m_state->liveFolder().watchTask(), requests.at(2));
+    m_state->liveFolder().stopWatching();
 }
 
 TEST_F(Rescan, WatchingStartsOnlyForAFolderShownAlone)
 {
     m_dir.mkdir(inFolder(QStringLiteral("sub")));
     ASSERT_TRUE(open(m_folder));
-    const std::shared_ptr<FolderWatcher> watcher = m_state->watcher();
+    const std::shared_ptr<FolderWatcher> watcher = m_state->liveFolder().watcher();
     ASSERT_TRUE(watcher);
     EXPECT_TRUE(watcher->isWatching());
     EXPECT_EQ(watcher->folder(), m_folder);
     m_state->setNewCount(2);
-    m_state->setWatchPending({ { QStringLiteral("/x.jpg"), 1 } });
+    m_state->liveFolder().setWatchPending({ { QStringLiteral("/x.jpg"), 1 } });
 
     // Opening with the subfolders' photos stops the watch and watches nothing.
     m_state->goToFolder(m_folder, true, false);
-    EXPECT_FALSE(m_state->watcher());
+    EXPECT_FALSE(m_state->liveFolder().watcher());
     EXPECT_FALSE(watcher->isWatching());
     EXPECT_EQ(m_state->newCount(), 0);
-    EXPECT_TRUE(m_state->watchPending().isEmpty());
+    EXPECT_TRUE(m_state->liveFolder().watchPending().isEmpty());
     QSignalSpy loaded(m_state.get(), &AppState::folderLoaded);
     ASSERT_TRUE(loaded.wait(30000));
-    EXPECT_FALSE(m_state->watcher());
+    EXPECT_FALSE(m_state->liveFolder().watcher());
 
     // A folder that cannot be watched is simply not watched.
     ASSERT_TRUE(open(m_folder));
-    ASSERT_TRUE(m_state->watcher());
+    ASSERT_TRUE(m_state->liveFolder().watcher());
     const QString gone = m_dir.mkdir(QStringLiteral("se-va"));
-    m_state->startWatching(gone + QStringLiteral("/no-existe"));
-    EXPECT_FALSE(m_state->watcher());
+    m_state->liveFolder().startWatching(gone + QStringLiteral("/no-existe"));
+    EXPECT_FALSE(m_state->liveFolder().watcher());
 }
 
 TEST_F(Rescan, SeenAndClearedNewMarks)
@@ -467,15 +468,15 @@ TEST_F(Rescan, SeenAndClearedNewMarks)
 TEST_F(Rescan, WrittenFoldersRefreshTheTilesOfTheOpenFolder)
 {
     ASSERT_TRUE(open(m_folder));
-    m_state->stopWatching();
-    m_state->setWatcher(nullptr);
+    m_state->liveFolder().stopWatching();
+    m_state->liveFolder().setWatcher(nullptr);
     m_dir.mkdir(inFolder(QStringLiteral("Selección")));
-    m_state->noteWrittenFiles({});
-    EXPECT_FALSE(m_state->subfolderTask());
-    m_state->noteWrittenFiles({ m_dir.path() });
-    EXPECT_FALSE(m_state->subfolderTask());
-    m_state->noteWrittenFiles({ m_folder + QStringLiteral("/."), m_folder });
-    EXPECT_TRUE(m_state->subfolderTask());
+    m_state->liveFolder().noteWrittenFiles({});
+    EXPECT_FALSE(m_state->liveFolder().subfolderTask());
+    m_state->liveFolder().noteWrittenFiles({ m_dir.path() });
+    EXPECT_FALSE(m_state->liveFolder().subfolderTask());
+    m_state->liveFolder().noteWrittenFiles({ m_folder + QStringLiteral("/."), m_folder });
+    EXPECT_TRUE(m_state->liveFolder().subfolderTask());
     EXPECT_TRUE(waitUntil([&] {
         return m_state->subfolders() == QStringList { m_folder + QStringLiteral("/Selección") };
     }));

@@ -14,6 +14,7 @@
 #include "model/Photo.h"
 #include "navigation/DelayedTask.h"
 #include "navigation/FolderWatcher.h"
+#include "navigation/LiveFolder.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/queue/SerialQueue.h"
 #include "support/Tools.h"
@@ -44,10 +45,10 @@ protected:
     // Opens the folder and waits until the rescan that follows the start of the watch is done.
     bool openAndSettle()
     {
-        if (!open(m_folder) || !m_state->watcher())
+        if (!open(m_folder) || !m_state->liveFolder().watcher())
             return false;
         return waitUntil([this] {
-            auto *task = qobject_cast<DelayedTask *>(m_state->watchTask().data());
+            auto *task = qobject_cast<DelayedTask *>(m_state->liveFolder().watchTask().data());
             return !task || !task->isWaiting();
         });
     }

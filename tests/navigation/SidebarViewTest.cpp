@@ -3,6 +3,7 @@
 
 #include "NavigationTestSupport.h"
 
+#include "navigation/FolderActions.h"
 #include "support/TempDir.h"
 
 #include "fileops/DragState.h"
@@ -248,7 +249,7 @@ TEST_F(Sidebar, TheOpenFolderRowAndTheDeniedRow)
     // Refused: the lock, orange, with its tooltip; white on the open folder's row.
     row(at).node()->setAccessDenied(true);
     EXPECT_EQ(row(at).symbolName(), QStringLiteral("lock.fill"));
-    m_state->closeFolder();
+    FolderActions::closeFolder(*m_state);
     QTest::mouseMove(
         m_view->list()->viewport(), QPoint(5, m_view->list()->viewport()->height() - 5));
     ASSERT_TRUE(waitUntil([this, at] { return row(at).fillColor().alpha() == 0; }, 3000));

@@ -3,6 +3,7 @@
 
 #include "NavigationTestSupport.h"
 
+#include "navigation/FolderActions.h"
 #include "support/TempDir.h"
 
 #include "model/Toast.h"
@@ -62,7 +63,7 @@ protected:
     bool asked(const QString &folder, int timeoutMs = 5000)
     {
         const qsizetype before = m_dialogs.trashQuestions.size();
-        m_state->askToTrashFolder(folder);
+        FolderActions::askToTrashFolder(*m_state, folder);
         return waitUntil([&] { return m_dialogs.trashQuestions.size() > before; }, timeoutMs);
     }
     QString toast() const { return m_state->toast() ? m_state->toast()->message : QString(); }
@@ -223,7 +224,7 @@ TEST_F(Trash, TheDeleteKeyOnAFileTileTrashesTheFile)
 {
     const QString file = m_dir.write(QStringLiteral("Fotos/notas.pdf"), "x");
     ASSERT_TRUE(open(m_root));
-    m_state->askToTrashFolder(file);
+    FolderActions::askToTrashFolder(*m_state, file);
     ASSERT_TRUE(waitUntil([this] { return !toast().isEmpty(); }));
     ASSERT_EQ(m_dialogs.trashQuestions.size(), 1);
     EXPECT_EQ(m_dialogs.trashQuestions.at(0).informativeText,
@@ -236,7 +237,7 @@ TEST_F(Trash, AFailedMoveIsTold)
 {
     // The folder vanished between the question and the answer: the Trash refuses it.
     const QString gone = m_root + QStringLiteral("/Desaparecida");
-    m_state->confirmAndTrashFolder(gone, QStringLiteral("Desaparecida"));
+    FolderActions::confirmAndTrashFolder(*m_state, gone, QStringLiteral("Desaparecida"));
     ASSERT_TRUE(waitUntil(
         [this] { return toast().startsWith(QStringLiteral("No se pudo mover a la Papelera: ")); }));
     EXPECT_GT(toast().size(), QStringLiteral("No se pudo mover a la Papelera: ").size());

@@ -2,6 +2,7 @@
 
 #include "NavigationTestSupport.h"
 
+#include "navigation/LiveFolder.h"
 #include "support/FixtureMaker.h"
 #include "support/TempDir.h"
 
@@ -54,7 +55,7 @@ bool StateOnDisk::open(const QString &folder, bool tree)
 bool StateOnDisk::pass()
 {
     bool done = false;
-    m_state->rescanFolder([&done] { done = true; });
+    m_state->liveFolder().rescanFolder([&done] { done = true; });
     return NavigationTest::waitUntil([&done] { return done; }, 30000);
 }
 

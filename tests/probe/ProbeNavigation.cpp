@@ -21,6 +21,7 @@
 
 #include "model/AppState.h"
 #include "navigation/CleanFileName.h"
+#include "navigation/FolderActions.h"
 #include "navigation/FolderContents.h"
 #include "navigation/FolderTree.h"
 #include "navigation/Navigator.h"
@@ -112,7 +113,7 @@ int protectedCommand(const QStringList &arguments)
     AppState state;
     QJsonObject answers;
     for (const QString &path : arguments)
-        answers.insert(path, state.isProtectedFolder(path));
+        answers.insert(path, FolderActions::isProtectedFolder(state, path));
     printJson(answers);
     return 0;
 }

@@ -19,6 +19,7 @@
 #include "model/Photo.h"
 #include "model/Toast.h"
 #include "navigation/FolderDiff.h"
+#include "navigation/LiveFolder.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -148,7 +149,7 @@ int followCommand(const QStringList &arguments)
     printJson(QJsonObject {
         { QStringLiteral("photos"), photos },
         { QStringLiteral("marks"), marks },
-        { QStringLiteral("growing"), sizesJson(state.watchPending()) },
+        { QStringLiteral("growing"), sizesJson(state.liveFolder().watchPending()) },
     });
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
 #include "model/Toast.h"
+#include "navigation/FolderActions.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/vision/FaceDetector.h"
 #include "platform/vision/FacePrinter.h"
@@ -274,7 +275,7 @@ TEST(SearchRunsTest, OpeningTheSheetShowsTheAppliedQueryButNotWhileBusy)
     for (const SearchScope scope : { SearchScope::catalog, SearchScope::other }) {
         SCOPED_TRACE(SearchScopes::rawValue(scope).toStdString());
         session.state.setActiveSheet(std::nullopt);
-        session.state.closeFolder();
+        FolderActions::closeFolder(session.state);
         session.state.search().setAdvancedScope(scope);
         session.state.search().openAdvancedSearch();
         EXPECT_EQ(session.state.activeSheet(), SheetKind::advancedSearch);

@@ -1,6 +1,7 @@
 // The camera hub: its password and settings, the switches of both receptions, what the FTP
 // receiver reports, arrivals counted and shown, and the addresses offered to the camera.
 
+#include "navigation/LiveFolder.h"
 #include "support/TempDir.h"
 #include "tether/TetherTestHelpers.h"
 
@@ -53,7 +54,7 @@ protected:
 
     static bool rescanWaiting(const AppState &state)
     {
-        auto *task = qobject_cast<DelayedTask *>(state.watchTask().data());
+        auto *task = qobject_cast<DelayedTask *>(state.liveFolder().watchTask().data());
         return task && task->isWaiting() && task->delay() == std::chrono::milliseconds(400);
     }
 
@@ -346,7 +347,7 @@ TEST_F(CameraHubTest, ArrivalsAreCountedAndTheOpenDestinationRescanned)
     EXPECT_EQ(hub->received(), 1);
     EXPECT_EQ(hub->lastName(), QStringLiteral("IMG_1.JPG"));
     EXPECT_TRUE(rescanWaiting(state));
-    state.stopWatching();
+    state.liveFolder().stopWatching();
 
     // Only counted while search results are shown, or when another folder is open.
     state.setBrowseMode(BrowseMode::results);

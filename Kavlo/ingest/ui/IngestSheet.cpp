@@ -12,6 +12,7 @@
 #include "model/AppState.h"
 #include "naming/ui/NamePatternEditor.h"
 #include "navigation/FolderPath.h"
+#include "navigation/LiveFolder.h"
 #include "navigation/Navigator.h"
 #include "platform/colors/SystemColors.h"
 #include "settings/Palette.h"
@@ -225,8 +226,9 @@ IngestSheet::IngestSheet(AppState &state, QDialog &dialog, IngestSheetModel::Hoo
             = [&state](const QString &folder) { state.goToFolder(folder, false, false); };
     }
     if (!hooks.wroteFolders)
-        hooks.wroteFolders
-            = [&state](const QStringList &folders) { state.noteWrittenFiles(folders); };
+        hooks.wroteFolders = [&state](const QStringList &folders) {
+            state.liveFolder().noteWrittenFiles(folders);
+        };
     m_model = new IngestSheetModel(state.preferences(), std::move(hooks), this);
     m_freeSpace = new IngestFreeSpace(this);
     setObjectName(QStringLiteral("ingestSheet"));

@@ -4,6 +4,7 @@
 #include "model/OpProgress.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
+#include "navigation/FolderActions.h"
 #include "navigation/FolderPath.h"
 #include "navigation/Navigator.h"
 #include "views/common/PlainText.h"
@@ -23,7 +24,8 @@ QList<FolderContextMenu::Item> FolderContextMenu::items(
     const QString url = node->url();
     const std::weak_ptr<FolderNode> weak = node;
     QList<Item> items {
-        { QStringLiteral("Abrir"), [target, node] { target->selectSidebarNode(node); } },
+        { QStringLiteral("Abrir"),
+            [target, node] { FolderActions::selectSidebarNode(*target, node); } },
         { QStringLiteral("Mostrar elementos de subcarpetas"),
             [target, url] {
                 if (!target->progress())
@@ -35,23 +37,24 @@ QList<FolderContextMenu::Item> FolderContextMenu::items(
         {},
         { QStringLiteral("Nueva carpeta dentro…"),
             [target, url, weak] {
-                target->createFolder(url, [weak](const std::optional<QString> &made) {
-                    const FolderNode::Ptr parent = weak.lock();
-                    if (!made || !parent)
-                        return;
-                    // The new folder shows at once below the row, which opens.
-                    parent->loadChildren([weak] {
-                        if (const FolderNode::Ptr listed = weak.lock())
-                            listed->setExpanded(true);
+                FolderActions::createFolder(
+                    *target, url, [weak](const std::optional<QString> &made) {
+                        const FolderNode::Ptr parent = weak.lock();
+                        if (!made || !parent)
+                            return;
+                        // The new folder shows at once below the row, which opens.
+                        parent->loadChildren([weak] {
+                            if (const FolderNode::Ptr listed = weak.lock())
+                                listed->setExpanded(true);
+                        });
                     });
-                });
             } },
     };
-    if (!state.isProtectedFolder(url)) {
-        items.append(
-            { QStringLiteral("Renombrar…"), [target, url] { target->renameFolder(url); } });
+    if (!FolderActions::isProtectedFolder(state, url)) {
+        items.append({ QStringLiteral("Renombrar…"),
+            [target, url] { FolderActions::renameFolder(*target, url); } });
         items.append({ QStringLiteral("Mover a la Papelera…"),
-            [target, url] { target->askToTrashFolder(url); } });
+            [target, url] { FolderActions::askToTrashFolder(*target, url); } });
     }
     items.append(Item {});
     if (node->isCustomFavorite()) {
@@ -63,7 +66,8 @@ QList<FolderContextMenu::Item> FolderContextMenu::items(
     }
     if (node->ejectable()) {
         items.append(Item {});
-        items.append({ QStringLiteral("Expulsar"), [target, node] { target->ejectVolume(node); } });
+        items.append({ QStringLiteral("Expulsar"),
+            [target, node] { FolderActions::ejectVolume(*target, node); } });
     }
     return items;
 }
@@ -80,13 +84,13 @@ QList<FolderContextMenu::Item> FolderContextMenu::tileItems(AppState &state, con
         { QStringLiteral("Copiar la ruta"), [target, url] { copyPath(*target, url); } },
         {},
         { QStringLiteral("Nueva carpeta dentro…"),
-            [target, url] { target->createFolder(url); } },
+            [target, url] { FolderActions::createFolder(*target, url); } },
     };
-    if (!state.isProtectedFolder(url)) {
-        items.append(
-            { QStringLiteral("Renombrar…"), [target, url] { target->renameFolder(url); } });
+    if (!FolderActions::isProtectedFolder(state, url)) {
+        items.append({ QStringLiteral("Renombrar…"),
+            [target, url] { FolderActions::renameFolder(*target, url); } });
         items.append({ QStringLiteral("Mover a la Papelera…"),
-            [target, url] { target->askToTrashFolder(url); } });
+            [target, url] { FolderActions::askToTrashFolder(*target, url); } });
     }
     items.append(Item {});
     Navigator &navigator = state.navigator();
@@ -116,8 +120,8 @@ QList<FolderContextMenu::Item> FolderContextMenu::backgroundItems(AppState &stat
     const QString url = *folder;
     QList<Item> items;
     if (state.browseMode() == BrowseMode::folder) {
-        items.append(
-            { QStringLiteral("Nueva carpeta…"), [target, url] { target->createFolder(url); } });
+        items.append({ QStringLiteral("Nueva carpeta…"),
+            [target, url] { FolderActions::createFolder(*target, url); } });
         items.append(Item {});
         if (!state.visible().isEmpty()) {
             items.append({ QStringLiteral("Seleccionar todas"), [target] {

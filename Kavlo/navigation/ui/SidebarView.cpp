@@ -3,6 +3,7 @@
 #include "fileops/ui/DropBadge.h"
 #include "fileops/ui/FolderDropTarget.h"
 #include "model/AppState.h"
+#include "navigation/FolderActions.h"
 #include "navigation/FolderHistory.h"
 #include "navigation/Navigator.h"
 #include "navigation/ui/FolderContextMenu.h"
@@ -365,11 +366,11 @@ void SidebarView::onRelease(const QPoint &point)
     // The rows may change while the action runs: keep the node.
     const FolderNode::Ptr node = row->node();
     if (!row->ejectRect().isNull() && pressed == row->ejectRect())
-        m_state.ejectVolume(node);
+        FolderActions::ejectVolume(m_state, node);
     else if (row->chevronActive() && pressed == row->chevronRect())
         node->toggle();
     else
-        m_state.selectSidebarNode(node);
+        FolderActions::selectSidebarNode(m_state, node);
 }
 
 bool SidebarView::handleDrag(QEvent *event)

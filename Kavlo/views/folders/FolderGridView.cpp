@@ -11,6 +11,7 @@
 #include "model/CullingKeys.h"
 #include "model/OpProgress.h"
 #include "model/TextFocus.h"
+#include "navigation/FolderActions.h"
 #include "navigation/FolderCountText.h"
 #include "navigation/FolderCoverCache.h"
 #include "navigation/FolderPath.h"
@@ -384,7 +385,7 @@ bool FolderGridView::handleKey(const QKeyEvent &event)
         if (current < 0)
             return false;
         if (!key.isRepeat)
-            m_state.askToTrashFolder(m_tiles.at(current));
+            FolderActions::askToTrashFolder(m_state, m_tiles.at(current));
         return true;
     case Code::escape:
         if (current < 0)

@@ -2,11 +2,12 @@
 // become photos (or complete a photo already shown), and the arrivals are counted, followed and
 // announced.
 
-#include "marks/MarksBook.h"
-#include "model/AppState.h"
+#include "navigation/LiveFolder.h"
 
 #include "imaging/ImagePrefetch.h"
+#include "marks/MarksBook.h"
 #include "marks/MarksStore.h"
+#include "model/AppState.h"
 #include "model/BackgroundTask.h"
 #include "model/FolderListing.h"
 #include "model/FolderScan.h"
@@ -96,14 +97,14 @@ QString announcement(qsizetype count)
 
 } // namespace
 
-void AppState::removeGonePhotos(const QSet<QString> &gone, const std::function<void()> &finished)
+void LiveFolder::removeGonePhotos(const QSet<QString> &gone, const std::function<void()> &finished)
 {
     const auto end = [finished] {
         if (finished)
             finished();
     };
     QList<Candidate> candidates;
-    for (const std::shared_ptr<Photo> &photo : std::as_const(this->photos())) {
+    for (const std::shared_ptr<Photo> &photo : std::as_const(m_state.photos())) {
         for (const QString &file : photo->files()) {
             if (gone.contains(FolderPath::standardized(file))) {
                 candidates.append({ photo->id(), photo->files() });
@@ -111,54 +112,54 @@ void AppState::removeGonePhotos(const QSet<QString> &gone, const std::function<v
             }
         }
     }
-    if (candidates.isEmpty() || !this->folder())
+    if (candidates.isEmpty() || !m_state.folder())
         return end();
-    const QString folder = *this->folder();
-    const std::shared_ptr<LoadToken> token = this->loadToken();
+    const QString folder = *m_state.folder();
+    const std::shared_ptr<LoadToken> token = m_state.loadToken();
     BackgroundTask::run(
         this, BackgroundTask::utility(), [candidates] { return goneIDs(candidates); },
         [this, folder, token, end](const QSet<QUuid> &ids) {
-            if (ids.isEmpty() || this->folder() != folder || this->loadToken() != token)
+            if (ids.isEmpty() || m_state.folder() != folder || m_state.loadToken() != token)
                 return end();
-            const std::shared_ptr<Photo> before = current();
+            const std::shared_ptr<Photo> before = m_state.current();
             PhotoList kept;
-            kept.reserve(this->photos().size());
-            for (const std::shared_ptr<Photo> &photo : std::as_const(this->photos())) {
+            kept.reserve(m_state.photos().size());
+            for (const std::shared_ptr<Photo> &photo : std::as_const(m_state.photos())) {
                 if (!ids.contains(photo->id()))
                     kept.append(photo);
             }
-            setPhotos(kept);
-            setSelection(this->selection() - ids);
-            applyFilter(PhotoFilter(this->filter()));
+            m_state.setPhotos(kept);
+            m_state.setSelection(m_state.selection() - ids);
+            m_state.applyFilter(PhotoFilter(m_state.filter()));
             // The current photo stays current when it stays; else the first visible photo is.
             if (before) {
-                const qsizetype index = this->visible().indexOf(before);
-                if (index >= 0 && index != this->currentIndex())
-                    setCurrentIndex(int(index));
+                const qsizetype index = m_state.visible().indexOf(before);
+                if (index >= 0 && index != m_state.currentIndex())
+                    m_state.setCurrentIndex(int(index));
             }
-            Q_EMIT photosGone();
+            Q_EMIT m_state.photosGone();
             end();
         });
 }
 
-void AppState::addArrivals(
+void LiveFolder::addArrivals(
     const QSet<QString> &ready, const QString &folder, const std::function<void()> &finished)
 {
     const auto end = [finished] {
         if (finished)
             finished();
     };
-    const std::shared_ptr<LoadToken> token = this->loadToken();
-    const QPointer<AppState> self(this);
+    const std::shared_ptr<LoadToken> token = m_state.loadToken();
+    const QPointer<AppState> self(&m_state);
     const auto stillShown = [self, folder, token] {
         return self && self->folder() == folder && self->loadToken() == token;
     };
     // The new photos join the list, all at once.
     const auto publish = [this](const PhotoList &added, const QList<Replacement> &replacements) {
-        PhotoList list = this->photos();
-        QSet<QUuid> selection = this->selection();
-        QList<QUuid> compared = this->compareIDs();
-        std::shared_ptr<Photo> before = current();
+        PhotoList list = m_state.photos();
+        QSet<QUuid> selection = m_state.selection();
+        QList<QUuid> compared = m_state.compareIDs();
+        std::shared_ptr<Photo> before = m_state.current();
         for (const auto &[old, fresh] : replacements) {
             // A photo removed meanwhile has nothing left to complete; the file comes back as new
             // with a later rescan.
@@ -173,50 +174,50 @@ void AppState::addArrivals(
                 selection.insert(fresh->id());
             if (const qsizetype pane = compared.indexOf(old->id()); pane >= 0)
                 compared[pane] = fresh->id();
-            swapVisiblePhoto(old, fresh);
+            m_state.swapVisiblePhoto(old, fresh);
             if (before == old)
                 before = fresh;
         }
         list.append(added);
-        sortPhotoList(list, this->sortKey(), this->sortAscending());
-        setPhotos(list);
-        setSelection(selection);
-        setCompareIDs(compared);
+        sortPhotoList(list, m_state.sortKey(), m_state.sortAscending());
+        m_state.setPhotos(list);
+        m_state.setSelection(selection);
+        m_state.setCompareIDs(compared);
         // The filter keeps the current photo current (found in the visible list under its new
         // object, put there above) when it stays visible; else the first visible photo is.
-        applyFilter(PhotoFilter(this->filter()));
+        m_state.applyFilter(PhotoFilter(m_state.filter()));
         if (before) {
-            const qsizetype index = this->visible().indexOf(before);
-            if (index >= 0 && index != this->currentIndex())
-                setCurrentIndex(int(index));
+            const qsizetype index = m_state.visible().indexOf(before);
+            if (index >= 0 && index != m_state.currentIndex())
+                m_state.setCurrentIndex(int(index));
         }
         int count = 0;
-        for (const std::shared_ptr<Photo> &photo : std::as_const(this->photos())) {
+        for (const std::shared_ptr<Photo> &photo : std::as_const(m_state.photos())) {
             if (photo->isNew())
                 ++count;
         }
-        setNewCount(count);
+        m_state.setNewCount(count);
         PhotoList arrived = added;
         for (const Replacement &replacement : replacements)
             arrived.append(replacement.second);
-        Q_EMIT photosArrived(arrived);
+        Q_EMIT m_state.photosArrived(arrived);
         if (added.isEmpty())
             return;
         // With the large view shown, the newest arrival becomes current and is seen.
-        if (Prefs::followNew(preferences()) && this->mode() == ViewMode::preview) {
+        if (Prefs::followNew(m_state.preferences()) && m_state.mode() == ViewMode::preview) {
             const std::shared_ptr<Photo> newest = newestOf(added);
-            const qsizetype index = this->visible().indexOf(newest);
+            const qsizetype index = m_state.visible().indexOf(newest);
             if (index >= 0) {
-                if (index != this->currentIndex())
-                    setCurrentIndex(int(index));
+                if (index != m_state.currentIndex())
+                    m_state.setCurrentIndex(int(index));
                 newest->setNew(false);
-                if (this->newCount() > 0)
-                    setNewCount(this->newCount() - 1);
-                ImagePrefetch::prefetchAround(*this);
+                if (m_state.newCount() > 0)
+                    m_state.setNewCount(m_state.newCount() - 1);
+                ImagePrefetch::prefetchAround(m_state);
             }
         }
-        if (Prefs::notifyNew(preferences()))
-            showToast(announcement(added.size()));
+        if (Prefs::notifyNew(m_state.preferences()))
+            m_state.showToast(announcement(added.size()));
     };
     BackgroundTask::run(
         this, BackgroundTask::userInitiated(),
@@ -230,7 +231,7 @@ void AppState::addArrivals(
             // in letter case apart from each other, so matching by name would replace a shown
             // photo by a different one and drop it from the list.
             QHash<QString, std::shared_ptr<Photo>> shown;
-            for (const std::shared_ptr<Photo> &photo : std::as_const(this->photos())) {
+            for (const std::shared_ptr<Photo> &photo : std::as_const(m_state.photos())) {
                 for (const QString &file : photo->files())
                     shown.insert(FolderPath::standardized(file), photo);
             }
@@ -284,16 +285,16 @@ void AppState::addArrivals(
                 PhotoList fresh = added;
                 for (const Replacement &replacement : replacements)
                     fresh.append(replacement.second);
-                loadMetadata(fresh, false, [added, replacements, end, stillShown, publish] {
+                m_state.loadMetadata(fresh, false, [added, replacements, end, stillShown, publish] {
                     if (stillShown())
                         publish(added, replacements);
                     end();
                 });
             };
-            if (added.isEmpty() || book().hasFolder(folder))
-                applyStoredMarks(
+            if (added.isEmpty() || m_state.book().hasFolder(folder))
+                m_state.applyStoredMarks(
                     added, scan.xmpKeys, MarksStore::usesXMP(), true, stillShown, marked);
             else
-                loadMarks(added, this->loadToken(), scan.xmpKeys, true, marked);
+                m_state.loadMarks(added, m_state.loadToken(), scan.xmpKeys, true, marked);
         });
 }

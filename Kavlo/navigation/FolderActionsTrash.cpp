@@ -1,8 +1,9 @@
 // Moving a folder, with everything in it, to the Trash.
 
-#include "model/AppState.h"
+#include "navigation/FolderActions.h"
 
 #include "marks/FlushMarkWrites.h"
+#include "model/AppState.h"
 #include "navigation/FolderContents.h"
 #include "navigation/FolderDialogs.h"
 #include "navigation/FolderPath.h"
@@ -37,21 +38,24 @@ FolderDialogs::TrashQuestion trashQuestion(const QString &name, const FolderCont
 
 } // namespace
 
-void AppState::askToTrashFolder(const QString &url)
+namespace FolderActions {
+
+void askToTrashFolder(AppState &state, const QString &url)
 {
-    if (!canAct() || isProtectedFolder(url))
+    if (!state.canAct() || isProtectedFolder(state, url))
         return;
     const QString name = Workspace::displayName(url);
     QMetaObject::invokeMethod(
-        this, [this, url, name] { confirmAndTrashFolder(url, name); }, Qt::QueuedConnection);
+        &state, [&state, url, name] { confirmAndTrashFolder(state, url, name); },
+        Qt::QueuedConnection);
 }
 
-void AppState::confirmAndTrashFolder(const QString &url, const QString &name)
+void confirmAndTrashFolder(AppState &state, const QString &url, const QString &name)
 {
-    auto *watcher = new QFutureWatcher<FolderContents>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, url, name] {
+    auto *watcher = new QFutureWatcher<FolderContents>(&state);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, &state, [&state, watcher, url, name] {
         watcher->deleteLater();
-        const QPointer<AppState> self(this);
+        const QPointer<AppState> self(&state);
         FolderDialogs::askTrash(
             trashQuestion(name, watcher->result()), [self, url, name](bool confirmed) {
                 if (!self || !confirmed)
@@ -61,7 +65,7 @@ void AppState::confirmAndTrashFolder(const QString &url, const QString &name)
                 const QString parent = FolderPath::parent(trashed);
                 bool closed = false;
                 if (self->folder() && FolderPath::isInside(*self->folder(), trashed)) {
-                    self->closeFolder();
+                    closeFolder(*self);
                     closed = true;
                 }
                 if (const std::optional<QString> error = Workspace::moveToTrash(trashed)) {
@@ -75,7 +79,7 @@ void AppState::confirmAndTrashFolder(const QString &url, const QString &name)
                 if (closed)
                     self->goToFolder(parent, false, false);
                 else
-                    self->refreshIfOpen(parent);
+                    refreshIfOpen(*self, parent);
                 QMetaObject::invokeMethod(
                     self, [self, parent] { self->navigator().refresh(parent); },
                     Qt::QueuedConnection);
@@ -86,3 +90,5 @@ void AppState::confirmAndTrashFolder(const QString &url, const QString &name)
     });
     watcher->setFuture(QtConcurrent::run(&FolderContents::count, url));
 }
+
+} // namespace FolderActions

@@ -1,9 +1,10 @@
 // The rescan of the open folder: the debounced request and the pass that compares the folder
 // with its photos.
 
-#include "model/AppState.h"
+#include "navigation/LiveFolder.h"
 
 #include "marks/FileKinds.h"
+#include "model/AppState.h"
 #include "model/BackgroundTask.h"
 #include "model/FolderListing.h"
 #include "model/FolderScan.h"
@@ -36,51 +37,51 @@ bool holdsRescanBack(SheetKind sheet)
 
 } // namespace
 
-void AppState::scheduleFolderRescan(bool force, double delay)
+void LiveFolder::scheduleFolderRescan(bool force, double delay)
 {
     if (!force) {
-        const bool watching = Prefs::watchFolder(preferences());
-        if (!watching && !cameraReceiving())
+        const bool watching = Prefs::watchFolder(m_state.preferences());
+        if (!watching && !m_state.cameraReceiving())
             return;
     }
     DelayedTask::cancel(this->watchTask().data());
-    // A child of the state: it never runs without it.
+    // A child of the watch: it never runs without it.
     setWatchTask(
         DelayedTask::start(this, DelayedTask::fromSeconds(delay), [this] { rescanFolder(); }));
 }
 
-void AppState::rescanFolder(const std::function<void()> &finished)
+void LiveFolder::rescanFolder(const std::function<void()> &finished)
 {
     const auto end = [finished] {
         if (finished)
             finished();
     };
-    if (!this->folder())
+    if (!m_state.folder())
         return end();
-    const QString folder = *this->folder();
-    if (this->isLoading() || this->browseMode() != BrowseMode::folder)
+    const QString folder = *m_state.folder();
+    if (m_state.isLoading() || m_state.browseMode() != BrowseMode::folder)
         return end();
-    if (this->progress() || (this->activeSheet() && holdsRescanBack(*this->activeSheet()))) {
+    if (m_state.progress() || (m_state.activeSheet() && holdsRescanBack(*m_state.activeSheet()))) {
         scheduleFolderRescan(false, kPostponeDelay);
         return end();
     }
     QSet<QString> known;
-    for (const std::shared_ptr<Photo> &photo : std::as_const(this->photos())) {
+    for (const std::shared_ptr<Photo> &photo : std::as_const(m_state.photos())) {
         for (const QString &file : photo->files())
             known.insert(FolderPath::standardized(file));
     }
     const QHash<QString, qint64> pending = this->watchPending();
-    const std::shared_ptr<LoadToken> token = this->loadToken();
+    const std::shared_ptr<LoadToken> token = m_state.loadToken();
     BackgroundTask::run(
         this, BackgroundTask::utility(),
         [folder, known, pending] { return diffFolder(folder, known, pending); },
         [this, folder, token, end](const FolderDiff &diff) {
             // The same folder, and not opened again since: a reload has its own photos.
-            if (this->folder() != folder || this->loadToken() != token)
+            if (m_state.folder() != folder || m_state.loadToken() != token)
                 return end();
-            if (diff.subfolders && *diff.subfolders != this->subfolders()) {
-                setSubfolders(*diff.subfolders);
-                navigator().refresh(folder);
+            if (diff.subfolders && *diff.subfolders != m_state.subfolders()) {
+                m_state.setSubfolders(*diff.subfolders);
+                m_state.navigator().refresh(folder);
             }
             setWatchPending(diff.growing);
             if (!diff.growing.isEmpty())

@@ -1,11 +1,12 @@
 // The folder column's operations on the state: opening a sidebar row, ejecting a volume,
 // closing the folder, creating and renaming folders, and the folders that are never touched.
 
-#include "marks/MarksBook.h"
-#include "model/AppState.h"
+#include "navigation/FolderActions.h"
 
 #include "imaging/ImagePipeline.h"
 #include "marks/FlushMarkWrites.h"
+#include "marks/MarksBook.h"
+#include "model/AppState.h"
 #include "model/FolderListing.h"
 #include "model/LoadToken.h"
 #include "model/OpProgress.h"
@@ -14,6 +15,7 @@
 #include "navigation/FolderDialogs.h"
 #include "navigation/FolderNode.h"
 #include "navigation/FolderPath.h"
+#include "navigation/LiveFolder.h"
 #include "navigation/Navigator.h"
 #include "navigation/StandardFolders.h"
 #include "platform/files/AtomicFile.h"
@@ -96,68 +98,70 @@ QString describe(const AtomicFile::Result &result)
 
 } // namespace
 
-void AppState::selectSidebarNode(const std::shared_ptr<FolderNode> &node)
+namespace FolderActions {
+
+void selectSidebarNode(AppState &state, const std::shared_ptr<FolderNode> &node)
 {
     if (!node)
         return;
-    const bool shown = this->folder() && FolderPath::same(*this->folder(), node->url())
-        && this->browseMode() == BrowseMode::folder;
+    const bool shown = state.folder() && FolderPath::same(*state.folder(), node->url())
+        && state.browseMode() == BrowseMode::folder;
     if (!shown)
-        goToFolder(node->url(), false, false);
+        state.goToFolder(node->url(), false, false);
     if (!node->isExpanded())
         node->toggle();
 }
 
-void AppState::ejectVolume(const std::shared_ptr<FolderNode> &node)
+void ejectVolume(AppState &state, const std::shared_ptr<FolderNode> &node)
 {
-    if (!node || this->progress())
+    if (!node || state.progress())
         return;
-    if (this->folder() && FolderPath::isInside(*this->folder(), node->url()))
-        closeFolder();
-    const VolumeMonitor &monitor = navigator().volumeMonitor();
+    if (state.folder() && FolderPath::isInside(*state.folder(), node->url()))
+        closeFolder(state);
+    const VolumeMonitor &monitor = state.navigator().volumeMonitor();
     Volume volume = monitor.volume(node->url()).value_or(Volume {});
     if (volume.mountPoint.isEmpty())
         volume.mountPoint = FolderPath::standardized(node->url());
     const VolumeMonitor::Ejector ejector = monitor.ejector();
     // The watcher dies with the state: no toast for a state that is gone.
-    auto *watcher = new QFutureWatcher<QString>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+    auto *watcher = new QFutureWatcher<QString>(&state);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, &state, [&state, watcher] {
         watcher->deleteLater();
         const QString error = watcher->result();
         if (!error.isEmpty())
-            showToast(QStringLiteral("No se pudo expulsar: ") + error);
+            state.showToast(QStringLiteral("No se pudo expulsar: ") + error);
     });
     watcher->setFuture(QtConcurrent::run([ejector, volume] {
         return ejector ? ejector(volume) : VolumeMonitor::ejectWithUDisks(volume);
     }));
 }
 
-void AppState::closeFolder()
+void closeFolder(AppState &state)
 {
     flushMarkWrites();
-    book() = MarksBook();
-    if (this->loadToken()) {
-        this->loadToken()->cancel();
-        setLoadToken(nullptr);
+    state.book() = MarksBook();
+    if (state.loadToken()) {
+        state.loadToken()->cancel();
+        state.setLoadToken(nullptr);
     }
-    if (this->browseMode() != BrowseMode::folder)
-        setBrowseMode(BrowseMode::folder);
-    Q_EMIT leavingSearch();
+    if (state.browseMode() != BrowseMode::folder)
+        state.setBrowseMode(BrowseMode::folder);
+    Q_EMIT state.leavingSearch();
     ImagePipeline::shared().purge();
-    setFolder(std::nullopt);
-    setSubfolders({});
-    setAccessDenied(false);
-    setPhotos({});
-    setVisible({});
-    setSelection({});
-    if (this->currentIndex() != 0)
-        setCurrentIndex(0);
-    if (this->mode() != ViewMode::grid)
-        setMode(ViewMode::grid);
+    state.setFolder(std::nullopt);
+    state.setSubfolders({});
+    state.setAccessDenied(false);
+    state.setPhotos({});
+    state.setVisible({});
+    state.setSelection({});
+    if (state.currentIndex() != 0)
+        state.setCurrentIndex(0);
+    if (state.mode() != ViewMode::grid)
+        state.setMode(ViewMode::grid);
 }
 
-void AppState::createFolder(
-    const QString &parent, const std::function<void(const std::optional<QString> &)> &done)
+void createFolder(AppState &state, const QString &parent,
+    const std::function<void(const std::optional<QString> &)> &done)
 {
     const auto finish = [done](const std::optional<QString> &folder) {
         if (done)
@@ -165,11 +169,11 @@ void AppState::createFolder(
     };
     const QString parentPath = FolderPath::standardized(parent);
     const QString parentName = Workspace::displayName(parentPath);
-    if (!canAct()) {
+    if (!state.canAct()) {
         finish(std::nullopt);
         return;
     }
-    const QPointer<AppState> self(this);
+    const QPointer<AppState> self(&state);
     askForFolderName(QStringLiteral("Nueva carpeta"),
         QStringLiteral("Dentro de «%1».").arg(parentName), QStringLiteral("Carpeta nueva"),
         QStringLiteral("Crear"),
@@ -201,7 +205,7 @@ void AppState::createFolder(
             QMetaObject::invokeMethod(
                 self, [self, parentPath] { self->navigator().refresh(parentPath); },
                 Qt::QueuedConnection);
-            self->refreshIfOpen(parentPath);
+            refreshIfOpen(*self, parentPath);
             // The tile of the folder it was made in counts one folder more.
             Q_EMIT self->foldersWritten({ parentPath });
             self->showToast(QStringLiteral("Carpeta «%1» creada").arg(*name));
@@ -209,13 +213,13 @@ void AppState::createFolder(
         });
 }
 
-void AppState::renameFolder(const QString &folder)
+void renameFolder(AppState &state, const QString &folder)
 {
-    if (!canAct() || isProtectedFolder(folder))
+    if (!state.canAct() || isProtectedFolder(state, folder))
         return;
     const QString source = FolderPath::standardized(folder);
     const QString oldName = FolderPath::lastComponent(source);
-    const QPointer<AppState> self(this);
+    const QPointer<AppState> self(&state);
     askForFolderName(QStringLiteral("Renombrar la carpeta"),
         QStringLiteral("Las imágenes de dentro y sus marcas no cambian."), oldName,
         QStringLiteral("Renombrar"), [self, source, oldName](const std::optional<QString> &name) {
@@ -276,7 +280,7 @@ void AppState::renameFolder(const QString &folder)
                 self->goToFolder(
                     FolderPath::standardized(target) + rest, mode == BrowseMode::tree, false);
             } else {
-                self->refreshIfOpen(parent);
+                refreshIfOpen(*self, parent);
             }
             QMetaObject::invokeMethod(
                 self, [self, parent] { self->navigator().refresh(parent); }, Qt::QueuedConnection);
@@ -284,10 +288,10 @@ void AppState::renameFolder(const QString &folder)
         });
 }
 
-bool AppState::isProtectedFolder(const QString &folder) const
+bool isProtectedFolder(const CoreState &state, const QString &folder)
 {
     const QString path = FolderPath::comparable(folder);
-    for (const FolderNode::Ptr &volume : navigator().volumes()) {
+    for (const FolderNode::Ptr &volume : state.navigator().volumes()) {
         if (FolderPath::comparable(volume->url()) == path)
             return true;
     }
@@ -297,15 +301,17 @@ bool AppState::isProtectedFolder(const QString &folder) const
     });
 }
 
-void AppState::refreshIfOpen(const QString &folder)
+void refreshIfOpen(AppState &state, const QString &folder)
 {
-    if (!this->folder() || !FolderPath::same(*this->folder(), folder))
+    if (!state.folder() || !FolderPath::same(*state.folder(), folder))
         return;
     // A folder shown alone changes only in its tiles when a subfolder comes, goes or gets a new
     // name: its photos, the current one, the selection and the new-photo badges stay. A folder
     // shown with its subfolders' photos is read again, since some of them may have moved.
-    if (this->browseMode() == BrowseMode::folder)
-        refreshSubfolders();
+    if (state.browseMode() == BrowseMode::folder)
+        state.liveFolder().refreshSubfolders();
     else
-        refresh();
+        state.refresh();
 }
+
+} // namespace FolderActions

@@ -1,7 +1,8 @@
 // The open dialog of "Abrir carpeta…": a widget, so it lives with the application's windows.
 
-#include "model/AppState.h"
+#include "app/FolderChooser.h"
 
+#include "model/AppState.h"
 #include "model/OpProgress.h"
 #include "views/common/ModalDialog.h"
 
@@ -39,12 +40,12 @@ private:
 
 } // namespace
 
-void AppState::chooseFolder()
+void FolderChooser::choose(AppState &state)
 {
-    if (progress() || activeSheet())
+    if (state.progress() || state.activeSheet())
         return;
     QWidget *parent = QApplication::activeWindow();
-    const QString start = folder().value_or(QDir::homePath());
+    const QString start = state.folder().value_or(QDir::homePath());
     auto *dialog
         = new QFileDialog(parent, QStringLiteral("Elige la carpeta con las imágenes"), start);
     dialog->setFileMode(QFileDialog::Directory);
@@ -52,10 +53,10 @@ void AppState::chooseFolder()
     dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Abrir"));
     dialog->setProxyModel(new SpanishDates(dialog));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    const QPointer<AppState> state(this);
-    connect(dialog, &QFileDialog::fileSelected, this, [state](const QString &chosen) {
-        if (state && !chosen.isEmpty())
-            state->goToFolder(QDir::cleanPath(chosen), false, false);
+    const QPointer<AppState> self(&state);
+    QObject::connect(dialog, &QFileDialog::fileSelected, &state, [self](const QString &chosen) {
+        if (self && !chosen.isEmpty())
+            self->goToFolder(QDir::cleanPath(chosen), false, false);
     });
     ModalDialog::show(*dialog);
 }

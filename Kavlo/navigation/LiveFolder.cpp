@@ -1,11 +1,9 @@
 // Watching the open folder: starting and stopping the watcher, the subfolder tiles that follow
-// the folder, the folders the application itself wrote to, and the "new" badge of photos that
-// arrived.
+// the folder, and the folders the application itself wrote to.
+
+#include "navigation/LiveFolder.h"
 
 #include "model/AppState.h"
-
-#include "marks/MarksBook.h"
-#include "marks/MarksStore.h"
 #include "model/BackgroundTask.h"
 #include "model/FolderScan.h"
 #include "model/Photo.h"
@@ -33,7 +31,58 @@ void refreshNodes(const QPointer<Navigator> &navigator, const QStringList &folde
 
 } // namespace
 
-void AppState::stopWatching()
+LiveFolder::LiveFolder(CoreState &state)
+    : m_state(state.app())
+{ }
+
+LiveFolder::~LiveFolder() = default;
+
+LiveFolder &CoreState::liveFolder() const
+{
+    return feature<LiveFolder>(FeatureSlot::liveFolder);
+}
+
+const std::shared_ptr<FolderWatcher> &LiveFolder::watcher() const
+{
+    return m_watcher;
+}
+
+void LiveFolder::setWatcher(std::shared_ptr<FolderWatcher> watcher)
+{
+    m_watcher = std::move(watcher);
+}
+
+LiveFolder::TaskHandle LiveFolder::watchTask() const
+{
+    return m_watchTask;
+}
+
+void LiveFolder::setWatchTask(TaskHandle task)
+{
+    m_watchTask = task;
+}
+
+LiveFolder::TaskHandle LiveFolder::subfolderTask() const
+{
+    return m_subfolderTask;
+}
+
+void LiveFolder::setSubfolderTask(TaskHandle task)
+{
+    m_subfolderTask = task;
+}
+
+const QHash<QString, qint64> &LiveFolder::watchPending() const
+{
+    return m_watchPending;
+}
+
+void LiveFolder::setWatchPending(const QHash<QString, qint64> &pending)
+{
+    m_watchPending = pending;
+}
+
+void LiveFolder::stopWatching()
 {
     if (this->watcher()) {
         this->watcher()->cancel();
@@ -44,14 +93,14 @@ void AppState::stopWatching()
         setWatchTask(nullptr);
     }
     setWatchPending({});
-    if (this->newCount() != 0)
-        setNewCount(0);
+    if (m_state.newCount() != 0)
+        m_state.setNewCount(0);
 }
 
-void AppState::startWatching(const QString &folder)
+void LiveFolder::startWatching(const QString &folder)
 {
     stopWatching();
-    const QPointer<AppState> self(this);
+    const QPointer<LiveFolder> self(this);
     setWatcher(FolderWatcher::make(
         folder,
         [self] {
@@ -63,7 +112,7 @@ void AppState::startWatching(const QString &folder)
         },
         [self] {
             if (self)
-                self->reloadFolderMarks();
+                self->m_state.reloadFolderMarks();
         }));
     // What changed between the load's listing and now has sent no event to this watcher: one
     // rescan catches up with it.
@@ -71,55 +120,27 @@ void AppState::startWatching(const QString &folder)
         scheduleFolderRescan(false, kWatcherRescanDelay);
 }
 
-void AppState::reloadFolderMarks()
-{
-    if (!this->folder() || this->browseMode() != BrowseMode::folder || this->isLoading()
-        || MarksStore::usesXMP())
-        return;
-    const QString folder = MarksFile::folderKey(*this->folder());
-    const std::shared_ptr<LoadToken> token = this->loadToken();
-    const quint64 readAt = book().editCount();
-    BackgroundTask::run(
-        this, BackgroundTask::utility(),
-        [folder] { return MarksStore::shared().readWithPending(folder); },
-        [this, folder, token, readAt](const std::optional<FolderMarks> &stored) {
-            if (!stored || this->loadToken() != token || !this->folder()
-                || MarksFile::folderKey(*this->folder()) != folder)
-                return;
-            const FolderMarks taken = book().takeStoredMarks(folder, *stored, readAt);
-            if (taken.isEmpty())
-                return;
-            for (const std::shared_ptr<Photo> &photo : std::as_const(this->photos())) {
-                if (MarksFile::folderOf(photo->url()) != folder)
-                    continue;
-                const auto record = taken.constFind(photo->marksKey());
-                if (record != taken.cend())
-                    photo->applyMarks(*record);
-            }
-        });
-}
-
-void AppState::refreshSubfolders()
+void LiveFolder::refreshSubfolders()
 {
     DelayedTask::cancel(this->subfolderTask().data());
     setSubfolderTask(DelayedTask::start(this, kSubfolderRefreshDelay, [this] {
-        if (!this->folder() || this->browseMode() != BrowseMode::folder)
+        if (!m_state.folder() || m_state.browseMode() != BrowseMode::folder)
             return;
-        const QString folder = *this->folder();
+        const QString folder = *m_state.folder();
         BackgroundTask::run(
             this, BackgroundTask::utility(), [folder] { return listSubfolders(folder); },
             [this, folder](const QStringList &subfolders) {
                 // A refresh cancelled while it listed still applies its listing: the one that
                 // replaced it applies its own later.
-                if (this->folder() != folder || subfolders == this->subfolders())
+                if (m_state.folder() != folder || subfolders == m_state.subfolders())
                     return;
-                setSubfolders(subfolders);
-                navigator().refresh(folder);
+                m_state.setSubfolders(subfolders);
+                m_state.navigator().refresh(folder);
             });
     }));
 }
 
-void AppState::noteWrittenFiles(const QStringList &folders)
+void LiveFolder::noteWrittenFiles(const QStringList &folders)
 {
     QStringList written;
     QSet<QString> seen;
@@ -130,19 +151,11 @@ void AppState::noteWrittenFiles(const QStringList &folders)
             written.append(path);
         }
     }
-    const QPointer<Navigator> navigator(&this->navigator());
+    const QPointer<Navigator> navigator(&m_state.navigator());
     QMetaObject::invokeMethod(
-        this, [navigator, written] { refreshNodes(navigator, written, 0); }, Qt::QueuedConnection);
-    if (this->folder() && seen.contains(FolderPath::standardized(*this->folder())))
+        &m_state, [navigator, written] { refreshNodes(navigator, written, 0); },
+        Qt::QueuedConnection);
+    if (m_state.folder() && seen.contains(FolderPath::standardized(*m_state.folder())))
         refreshSubfolders();
-    Q_EMIT foldersWritten(written);
-}
-
-void AppState::markSeen(const std::shared_ptr<Photo> &photo)
-{
-    if (!photo || !photo->isNew())
-        return;
-    photo->setNew(false);
-    if (this->newCount() > 0)
-        setNewCount(this->newCount() - 1);
+    Q_EMIT m_state.foldersWritten(written);
 }
