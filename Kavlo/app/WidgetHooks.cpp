@@ -1,6 +1,7 @@
 #include "app/WidgetHooks.h"
 
 #include "app/FolderChooser.h"
+#include "app/WindowParts.h"
 #include "model/AppState.h"
 #include "settings/ui/HelpWindow.h"
 #include "views/common/HelpButton.h"
@@ -9,4 +10,5 @@ void WidgetHooks::install()
 {
     HelpButton::setOpener(&HelpWindow::open);
     AppState::setFolderChooser(&FolderChooser::choose);
+    WindowParts::install();
 }

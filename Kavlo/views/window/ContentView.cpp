@@ -1,17 +1,11 @@
 #include "views/window/ContentView.h"
 
-#include "app/LauncherOverlay.h"
-#include "app/RecentsDrawer.h"
 #include "fileops/DragState.h"
 #include "fileops/FileOpsState.h"
-#include "focus/ui/FacePanel.h"
 #include "model/CoreState.h"
 #include "model/Toast.h"
-#include "navigation/ui/SidebarView.h"
 #include "platform/files/FileNames.h"
 #include "platform/prefs/Preferences.h"
-#include "search/ui/BrowseBanner.h"
-#include "search/ui/InfoPanel.h"
 #include "views/bars/BottomBar.h"
 #include "views/bars/PathBar.h"
 #include "views/bars/TopBar.h"
@@ -35,6 +29,8 @@
 #include <QMimeData>
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
+
+#include <map>
 
 namespace {
 
@@ -69,7 +65,18 @@ void fillWith(QWidget &widget, const QColor &color)
     widget.setPalette(palette);
 }
 
+std::map<ContentView::Panel, ContentView::PanelMaker> &panelMakers()
+{
+    static std::map<ContentView::Panel, ContentView::PanelMaker> table;
+    return table;
+}
+
 } // namespace
+
+void ContentView::setPanelMaker(Panel panel, PanelMaker maker)
+{
+    panelMakers()[panel] = std::move(maker);
+}
 
 ContentView::ContentView(CoreState &state, QWidget *parent)
     : QWidget(parent)
@@ -92,12 +99,12 @@ ContentView::ContentView(CoreState &state, QWidget *parent)
     topBar->raise();
 
     // Laid over the row, top-leading; it shows itself while the state asks for it.
-    m_recentsDrawer = new RecentsDrawer(m_state.app(), m_row);
+    m_recentsDrawer = makePanel(Panel::recentsDrawer, m_row);
     m_recentsDrawer->hide();
     m_row->installEventFilter(this);
 
     // Laid over everything: the launcher at the top, the loupe centred. Both show themselves.
-    auto *launcher = new LauncherOverlay(m_state, this);
+    QWidget *launcher = makePanel(Panel::launcher, this);
     launcher->hide();
     m_overlays.append({launcher, Qt::AlignTop | Qt::AlignHCenter, true});
     auto *loupe = new LoupeOverlay(m_state, this);
@@ -123,6 +130,14 @@ ContentView::ContentView(CoreState &state, QWidget *parent)
     refreshToast();
 }
 
+QWidget *ContentView::makePanel(Panel panel, QWidget *parent)
+{
+    const auto found = panelMakers().find(panel);
+    if (found == panelMakers().end() || !found->second)
+        return new QWidget(parent);
+    return found->second(m_state, parent);
+}
+
 QWidget *ContentView::makeRow()
 {
     auto *row = new QWidget(this);
@@ -131,7 +146,7 @@ QWidget *ContentView::makeRow()
     layout->setSpacing(0);
     Preferences &preferences = m_state.preferences();
 
-    m_sidebar = new SidebarView(m_state.app(), row);
+    m_sidebar = makePanel(Panel::sidebar, row);
     m_sidebarResizer = new PanelResizer(preferences, kSidebarWidth, kDefaultPanelWidth,
                                         kSidebarRange, true, row);
     layout->addWidget(m_sidebar);
@@ -143,7 +158,7 @@ QWidget *ContentView::makeRow()
 
     m_infoResizer = new PanelResizer(preferences, kInfoWidth, kDefaultPanelWidth, kInfoRange,
                                      false, row);
-    m_info = new InfoPanel(m_state, row);
+    m_info = makePanel(Panel::info, row);
     layout->addWidget(m_infoResizer);
     layout->addWidget(m_info);
     return row;
@@ -158,7 +173,7 @@ QWidget *ContentView::makeCentre()
     layout->setSpacing(0);
     m_pathBar = new PathBar(m_state.app(), centre);
     // The banner takes room only while there is something to tell.
-    m_browseBanner = new BrowseBanner(m_state.app(), centre);
+    m_browseBanner = makePanel(Panel::browseBanner, centre);
     layout->addWidget(m_pathBar);
     layout->addWidget(m_browseBanner);
 
@@ -178,7 +193,7 @@ QWidget *ContentView::makeCentre()
     previewLayout->setSpacing(0);
     auto *preview = new PreviewView(m_state.app(), m_previewRow);
     fillWith(*m_previewRow, windowFillColor());
-    m_facePanel = new FacePanel(m_state.app(), m_previewRow);
+    m_facePanel = makePanel(Panel::facePanel, m_previewRow);
     previewLayout->addWidget(preview, 1);
     previewLayout->addWidget(m_facePanel);
 

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class CoreState;
 class EmptyStateView;
 class QDialog;
@@ -19,6 +21,12 @@ class ContentView final : public QWidget
     Q_OBJECT
 
 public:
+    // The panels the content lays out that stand above the window's views: the application sets
+    // their makers at start-up. A panel without one leaves its place empty.
+    enum class Panel { sidebar, info, browseBanner, facePanel, recentsDrawer, launcher };
+    using PanelMaker = std::function<QWidget *(CoreState &state, QWidget *parent)>;
+    static void setPanelMaker(Panel panel, PanelMaker maker);
+
     explicit ContentView(CoreState &state, QWidget *parent = nullptr);
 
     // The dialog of the sheet on screen, if any.
@@ -38,6 +46,7 @@ private:
         bool fullWidth = false;
     };
 
+    QWidget *makePanel(Panel panel, QWidget *parent);
     QWidget *makeRow();
     QWidget *makeCentre();
     void layOutCentreStack();

@@ -1,9 +1,5 @@
 #include "views/window/MainWindow.h"
 
-#include "app/KavloCommands.h"
-#include "fileops/ui/FileOpsPrompts.h"
-#include "platform/updates/ui/UpdateCheckDialog.h"
-#include "settings/ui/UpToDateSheet.h"
 #include "settings/Updates.h"
 #include "views/common/FocusScreen.h"
 #include "views/window/ContentView.h"
@@ -12,6 +8,21 @@
 #include <QCloseEvent>
 #include <QShowEvent>
 
+namespace {
+
+QList<MainWindow::Installer> &installers()
+{
+    static QList<MainWindow::Installer> list;
+    return list;
+}
+
+} // namespace
+
+void MainWindow::setInstallers(QList<Installer> list)
+{
+    installers() = std::move(list);
+}
+
 MainWindow::MainWindow(CoreState &state, QWidget *parent)
     : QMainWindow(parent)
 {
@@ -19,12 +30,8 @@ MainWindow::MainWindow(CoreState &state, QWidget *parent)
     setWindowTitle(QStringLiteral("Kavlo"));
     m_content = new ContentView(state, this);
     setCentralWidget(m_content);
-    KavloCommands::install(*this, state);
-    // The copy, move, Trash and rename questions open over this window.
-    FileOpsPrompts::install();
-    // So do the update check's windows and the up-to-date sheet.
-    UpdateCheckDialog::install();
-    UpToDateSheet::host(UpdatesUI::shared(), *this);
+    for (const Installer &install : std::as_const(installers()))
+        install(*this, state);
     // The minimum is the content's: the menu bar above it comes on top.
     m_content->setMinimumSize(1100, 600);
     // Within a smaller screen (a 1366 x 768 laptop), so that no panel opens off it; resize()

@@ -2,6 +2,8 @@
 
 #include <QMainWindow>
 
+#include <functional>
+
 class CoreState;
 class ContentView;
 
@@ -12,6 +14,11 @@ class MainWindow final : public QMainWindow
     Q_OBJECT
 
 public:
+    // What the application sets up on the window once its content is made (the menus, and the
+    // windows the features open over it), in the order given; they stand above the window's views.
+    using Installer = std::function<void(MainWindow &window, CoreState &state)>;
+    static void setInstallers(QList<Installer> installers);
+
     explicit MainWindow(CoreState &state, QWidget *parent = nullptr);
 
     ContentView &contentView() const;

@@ -1,27 +1,26 @@
 #include "views/window/SheetRouter.h"
 
-#include "catalog/ui/CatalogPanel.h"
-#include "contactsheet/ui/ContactSheetView.h"
-#include "export/ui/ExportSheet.h"
-#include "fileops/ui/RenameSheet.h"
-#include "geo/ui/GeoSheetView.h"
-#include "ingest/ui/IngestSheet.h"
-#include "iptc/ui/IPTCSheet.h"
-#include "model/CoreState.h"
-#include "people/ui/PeopleSheet.h"
-#include "preselect/TasteCenter.h"
-#include "preselect/ui/PreselectSheet.h"
-#include "preselect/ui/TasteSheet.h"
-#include "search/ui/AdvancedSearchSheet.h"
-#include "search/ui/ClientSelectionSheet.h"
-#include "tether/ui/CameraSheet.h"
-#include "tether/ui/CameraSyncSheet.h"
-#include "upload/ui/UploadSheet.h"
 #include "views/common/DialogButtons.h"
-#include "zoom/ui/CropSheet.h"
 
 #include <QDialog>
 #include <QVBoxLayout>
+
+#include <map>
+
+namespace {
+
+std::map<SheetKind, SheetRouter::Maker> &makers()
+{
+    static std::map<SheetKind, SheetRouter::Maker> table;
+    return table;
+}
+
+} // namespace
+
+void SheetRouter::setMaker(SheetKind kind, Maker maker)
+{
+    makers()[kind] = std::move(maker);
+}
 
 QString SheetRouter::title(SheetKind kind)
 {
@@ -48,42 +47,10 @@ QString SheetRouter::title(SheetKind kind)
 
 QWidget *SheetRouter::makeSheet(SheetKind kind, CoreState &state, QDialog &dialog)
 {
-    switch (kind) {
-    case SheetKind::iptc:
-        return new IPTCSheet(state, dialog);
-    case SheetKind::rename:
-        return new RenameSheet(state, dialog);
-    case SheetKind::ingest:
-        return new IngestSheet(state.app(), dialog);
-    case SheetKind::cameraSync:
-        return new CameraSyncSheet(state.app(), dialog);
-    case SheetKind::export_:
-        return new ExportSheet(state.app(), dialog);
-    case SheetKind::clientSelection:
-        return new ClientSelectionSheet(state, dialog);
-    case SheetKind::advancedSearch:
-        return new AdvancedSearchSheet(state.app(), dialog);
-    case SheetKind::camera:
-        return new CameraSheet(state.app(), dialog);
-    case SheetKind::upload:
-        return new UploadSheet(state, dialog);
-    case SheetKind::catalog:
-        return new CatalogPanel(state, false, &dialog);
-    case SheetKind::crop:
-        return new CropSheet(state.app(), dialog);
-    case SheetKind::contactSheet:
-        return new ContactSheetView(state, dialog);
-    case SheetKind::people:
-        return new PeopleSheet(state.app(), dialog);
-    case SheetKind::preselect:
-        return new PreselectSheet(state, dialog);
-    case SheetKind::taste:
-        return new TasteSheet(state.app(), dialog, TasteCenter::shared());
-    case SheetKind::map:
-        return new GeoSheetView(state, dialog);
-    }
-    Q_UNREACHABLE();
-    return nullptr;
+    const auto found = makers().find(kind);
+    if (found == makers().end() || !found->second)
+        return new QWidget(&dialog);
+    return found->second(state, dialog);
 }
 
 QDialog *SheetRouter::makeDialog(SheetKind kind, CoreState &state, QWidget *parent)

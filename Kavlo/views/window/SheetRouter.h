@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class CoreState;
 class QDialog;
 class QWidget;
@@ -14,6 +16,11 @@ class SheetRouter final
 {
 public:
     SheetRouter() = delete;
+
+    // What makes a kind's view inside its dialog. The sheets stand above the window's views: the
+    // application sets one maker per kind at start-up. A kind without one shows an empty dialog.
+    using Maker = std::function<QWidget *(CoreState &state, QDialog &dialog)>;
+    static void setMaker(SheetKind kind, Maker maker);
 
     static QWidget *makeSheet(SheetKind kind, CoreState &state, QDialog &dialog);
     // The window-modal dialog that presents a sheet of that kind over `parent`, the sheet in it;
