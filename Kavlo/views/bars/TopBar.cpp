@@ -2,7 +2,6 @@
 
 #include "app/KavloCommands.h"
 #include "app/LauncherButton.h"
-#include "app/RecentsButton.h"
 #include "app/SettingsButton.h"
 #include "model/CoreState.h"
 #include "search/ui/QuickSearchField.h"
@@ -10,6 +9,7 @@
 #include "views/bars/FilterBar.h"
 #include "views/bars/GridLookButtons.h"
 #include "views/bars/GridToolButtons.h"
+#include "views/bars/RecentsButton.h"
 #include "views/bars/SortMenu.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
