@@ -1,7 +1,6 @@
 #include "app/FileEditCommands.h"
 
 #include "app/MenuBuilder.h"
-#include "app/PanelMotion.h"
 #include "catalog/CatalogState.h"
 #include "contactsheet/ContactSheetState.h"
 #include "ingest/IngestState.h"
@@ -14,6 +13,7 @@
 #include "platform/workspace/Workspace.h"
 #include "search/SearchState.h"
 #include "settings/Updates.h"
+#include "views/bars/PanelMotion.h"
 
 #include <QAction>
 #include <QDir>

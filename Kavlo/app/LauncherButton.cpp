@@ -1,9 +1,9 @@
 #include "app/LauncherButton.h"
 
 #include "app/LauncherItems.h"
-#include "app/PanelMotion.h"
 #include "model/CoreState.h"
 #include "platform/prefs/Preferences.h"
+#include "views/bars/PanelMotion.h"
 #include "views/common/Accent.h"
 
 #include <QEasingCurve>

@@ -1,9 +1,9 @@
 #include "app/LauncherOverlay.h"
 
 #include "app/LauncherPanel.h"
-#include "app/PanelMotion.h"
 #include "model/CoreState.h"
 #include "model/Photo.h"
+#include "views/bars/PanelMotion.h"
 
 #include <QEasingCurve>
 #include <QGraphicsDropShadowEffect>

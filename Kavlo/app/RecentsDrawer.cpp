@@ -1,12 +1,12 @@
 #include "app/RecentsDrawer.h"
 
 #include "app/CloseGlyph.h"
-#include "app/PanelMotion.h"
 #include "model/AppState.h"
 #include "navigation/FolderPath.h"
 #include "navigation/ui/FolderColors.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/Workspace.h"
+#include "views/bars/PanelMotion.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
 #include "views/common/DialogButtons.h"

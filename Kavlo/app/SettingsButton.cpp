@@ -1,8 +1,8 @@
 #include "app/SettingsButton.h"
 
 #include "app/LauncherItems.h"
-#include "app/PanelMotion.h"
 #include "model/CoreState.h"
+#include "views/bars/PanelMotion.h"
 
 SettingsButton::SettingsButton(CoreState &state, QWidget *parent)
     : ChromeButton(Look { QSize(40, 34), 10, 16, false }, parent)

@@ -1,5 +1,6 @@
 #include "app/WidgetHooks.h"
 
+#include "app/BarParts.h"
 #include "app/FolderChooser.h"
 #include "app/WindowParts.h"
 #include "model/AppState.h"
@@ -11,4 +12,5 @@ void WidgetHooks::install()
     HelpButton::setOpener(&HelpWindow::open);
     AppState::setFolderChooser(&FolderChooser::choose);
     WindowParts::install();
+    BarParts::install();
 }

@@ -4,7 +4,6 @@
 
 #include "support/TempDir.h"
 
-#include "app/ChromeButton.h"
 #include "app/CloseGlyph.h"
 #include "app/FileEditCommands.h"
 #include "app/LauncherButton.h"
@@ -12,8 +11,6 @@
 #include "app/LauncherOverlay.h"
 #include "app/LauncherPanel.h"
 #include "app/LauncherTile.h"
-#include "app/PanelToggleButton.h"
-#include "app/RecentsButton.h"
 #include "app/RecentsDrawer.h"
 #include "app/SettingsButton.h"
 #include "model/OpProgress.h"
@@ -26,6 +23,9 @@
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/MotionPreference.h"
 #include "upload/EditorApp.h"
+#include "views/bars/ChromeButton.h"
+#include "views/bars/PanelToggleButton.h"
+#include "views/bars/RecentsButton.h"
 #include "views/common/Accent.h"
 
 #include <QDir>

@@ -5,7 +5,6 @@
 #include "ViewsTestSupport.h"
 #include "support/TextFit.h"
 
-#include "app/PanelToggleButton.h"
 #include "model/CancelFlag.h"
 #include "model/OpProgress.h"
 #include "model/Toast.h"
@@ -14,6 +13,7 @@
 #include "views/bars/BarIconButton.h"
 #include "views/bars/BottomBar.h"
 #include "views/bars/ColorBreakdown.h"
+#include "views/bars/PanelToggleButton.h"
 #include "views/bars/PhotoCounter.h"
 #include "views/bars/PhotoToolButtons.h"
 #include "views/bars/SelectionSummary.h"

@@ -4,8 +4,6 @@
 #include "model/OpProgress.h"
 #include "model/Toast.h"
 #include "model/AppState.h"
-#include "upload/UploadQueue.h"
-#include "upload/ui/UploadIndicator.h"
 #include "views/bars/PhotoCounter.h"
 #include "views/bars/PhotoToolButtons.h"
 #include "views/bars/SelectionSummary.h"
@@ -39,7 +37,18 @@ QWidget *flexibleSpace(QWidget *parent)
     return space;
 }
 
+std::function<QWidget *(QWidget *)> &uploadIndicatorMaker()
+{
+    static std::function<QWidget *(QWidget *)> make;
+    return make;
+}
+
 } // namespace
+
+void ActionBar::setUploadIndicatorMaker(std::function<QWidget *(QWidget *parent)> make)
+{
+    uploadIndicatorMaker() = std::move(make);
+}
 
 ActionBar::ActionBar(AppState &state, QWidget *parent)
     : QWidget(parent)
@@ -109,7 +118,8 @@ ActionBar::ActionBar(AppState &state, QWidget *parent)
     row->addWidget(m_toast);
     row->addWidget(m_toastSpace, 1);
     // The upload indicator: with no job it is hidden and takes no room.
-    row->addWidget(new UploadIndicator(UploadQueue::shared(), m_toolsFace));
+    if (uploadIndicatorMaker())
+        row->addWidget(uploadIndicatorMaker()(m_toolsFace));
     row->addWidget(m_photoTools);
 
     m_faces->addWidget(m_toolsFace);

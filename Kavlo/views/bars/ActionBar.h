@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class AppState;
 class ElidedLabel;
 class PhotoCounter;
@@ -28,6 +30,10 @@ class ActionBar final : public QWidget
 
 public:
     explicit ActionBar(AppState &state, QWidget *parent = nullptr);
+
+    // What makes the upload indicator beside the photo tools, set once at start-up (the bar may
+    // not call the upload feature's widgets). Without it the place stays empty.
+    static void setUploadIndicatorMaker(std::function<QWidget *(QWidget *parent)> make);
 
     bool showsProgress() const;
     QProgressBar *progressBar() const { return m_progress; }

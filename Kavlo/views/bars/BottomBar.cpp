@@ -1,10 +1,10 @@
 #include "views/bars/BottomBar.h"
 
-#include "app/PanelToggleButton.h"
 #include "model/CoreState.h"
 #include "model/CullingKeys.h"
 #include "platform/prefs/Preferences.h"
 #include "views/bars/ActionBar.h"
+#include "views/bars/PanelToggleButton.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

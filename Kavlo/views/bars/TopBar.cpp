@@ -1,15 +1,10 @@
 #include "views/bars/TopBar.h"
 
-#include "app/KavloCommands.h"
-#include "app/LauncherButton.h"
-#include "app/RecentsButton.h"
-#include "app/SettingsButton.h"
 #include "model/CoreState.h"
-#include "search/ui/QuickSearchField.h"
-#include "tether/ui/CameraPill.h"
 #include "views/bars/FilterBar.h"
 #include "views/bars/GridLookButtons.h"
 #include "views/bars/GridToolButtons.h"
+#include "views/bars/RecentsButton.h"
 #include "views/bars/SortMenu.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
@@ -31,6 +26,12 @@
 #include <optional>
 
 namespace {
+
+TopBar::Parts &parts()
+{
+    static TopBar::Parts made;
+    return made;
+}
 
 constexpr double kMinimumSize = 110;
 constexpr double kMaximumSize = 320;
@@ -101,16 +102,15 @@ TopBar::TopBar(CoreState &state, QWidget *parent)
     lead->addWidget(applicationIcon(m_lead));
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    auto *settings = new SettingsButton(m_state, m_lead);
-    settings->setOpenSettings(&KavloCommands::showSettingsWindow);
-    buttons->addWidget(settings);
+    if (parts().settingsButton)
+        buttons->addWidget(parts().settingsButton(m_state, m_lead));
     buttons->addWidget(new RecentsButton(m_state, m_lead));
-    auto *launcher = new LauncherButton(m_state, m_lead);
     // Its pulse ring and beat are drawn past the lead group, over the bar: in the row it takes
     // only its tile, spaced like the others.
-    launcher->setRingHost(this);
-    buttons->addWidget(launcher);
-    buttons->addWidget(new CameraPill(m_state, nullptr, m_lead));
+    if (parts().launcherButton)
+        buttons->addWidget(parts().launcherButton(m_state, m_lead, this));
+    if (parts().cameraPill)
+        buttons->addWidget(parts().cameraPill(m_state, m_lead));
     lead->addLayout(buttons);
     layout->addWidget(m_lead);
 
@@ -123,8 +123,8 @@ TopBar::TopBar(CoreState &state, QWidget *parent)
     m_spaces << flexibleSpace(this);
     layout->addWidget(m_spaces.last());
 
-    auto *search = new QuickSearchField(m_state, this);
-    QWidget *searchPlace = addMovable(search, layout);
+    QWidget *search = parts().quickSearch ? parts().quickSearch(m_state, this) : nullptr;
+    QWidget *searchPlace = search ? addMovable(search, layout) : nullptr;
 
     m_gridTools = new GridToolButtons(m_state.app(), this);
     QWidget *toolsPlace = addMovable(m_gridTools, layout);
@@ -176,7 +176,9 @@ TopBar::TopBar(CoreState &state, QWidget *parent)
 
     // The order in which groups leave the bar: the least used first.
     m_movables = { { look, lookPlace }, { sizeControl, sizePlace }, { m_gridTools, toolsPlace },
-        { m_sortMenu, sortPlace }, { search, searchPlace } };
+        { m_sortMenu, sortPlace } };
+    if (search)
+        m_movables.append(Movable { search, searchPlace });
 
     connect(m_smaller, &QAbstractButton::clicked, this,
         [this] { m_state.setCellSize(smallerSize(m_state.cellSize())); });
@@ -188,6 +190,11 @@ TopBar::TopBar(CoreState &state, QWidget *parent)
     connect(&m_state, &CoreState::cellSizeChanged, this, &TopBar::syncSlider);
     syncSlider();
     m_fit.spacing = kSpacing;
+}
+
+void TopBar::setParts(Parts made)
+{
+    parts() = std::move(made);
 }
 
 QWidget *TopBar::addMovable(QWidget *group, QHBoxLayout *row)

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <functional>
+
 class CoreState;
 class FilterBar;
 class GridToolButtons;
@@ -29,6 +31,19 @@ class TopBar final : public QWidget
 
 public:
     explicit TopBar(CoreState &state, QWidget *parent = nullptr);
+
+    // The parts of the bar that the application and the features make, set once at start-up
+    // (the bar may not call the folders above it). A part with no maker leaves its place empty.
+    struct Parts
+    {
+        std::function<QWidget *(CoreState &state, QWidget *parent)> settingsButton;
+        // `ringHost` is where the button draws its pulse, past its own tile.
+        std::function<QWidget *(CoreState &state, QWidget *parent, QWidget *ringHost)>
+            launcherButton;
+        std::function<QWidget *(CoreState &state, QWidget *parent)> cameraPill;
+        std::function<QWidget *(CoreState &state, QWidget *parent)> quickSearch;
+    };
+    static void setParts(Parts parts);
 
     // The bar's height, in points.
     static constexpr int kHeight = 58;

@@ -1,7 +1,7 @@
-#include "app/RecentsButton.h"
+#include "views/bars/RecentsButton.h"
 
-#include "app/PanelMotion.h"
 #include "model/CoreState.h"
+#include "views/bars/PanelMotion.h"
 
 RecentsButton::RecentsButton(CoreState &state, QWidget *parent)
     : ChromeButton(Look { QSize(40, 34), 10, 16, false }, parent)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ChromeButton.h"
+#include "views/bars/ChromeButton.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "app/PanelToggleButton.h"
+#include "views/bars/PanelToggleButton.h"
 
 PanelToggleButton::PanelToggleButton(const QString &icon, bool isOn, const QString &help,
     std::function<void()> action, QWidget *parent)

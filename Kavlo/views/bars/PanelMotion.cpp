@@ -1,4 +1,4 @@
-#include "app/PanelMotion.h"
+#include "views/bars/PanelMotion.h"
 
 namespace {
 

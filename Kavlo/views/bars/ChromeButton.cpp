@@ -1,7 +1,7 @@
-#include "app/ChromeButton.h"
+#include "views/bars/ChromeButton.h"
 
-#include "app/PanelMotion.h"
 #include "platform/workspace/MotionPreference.h"
+#include "views/bars/PanelMotion.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
 #include "views/common/SymbolDrawing.h"
