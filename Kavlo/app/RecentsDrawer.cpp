@@ -4,7 +4,6 @@
 #include "app/PanelMotion.h"
 #include "model/AppState.h"
 #include "navigation/FolderPath.h"
-#include "navigation/ui/FolderColors.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/Workspace.h"
 #include "views/common/Accent.h"
@@ -14,6 +13,7 @@
 #include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
 #include "views/common/SymbolDrawing.h"
+#include "views/folders/FolderColors.h"
 
 #include <QEasingCurve>
 #include <QFrame>
