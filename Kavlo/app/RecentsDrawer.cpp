@@ -3,7 +3,6 @@
 #include "app/CloseGlyph.h"
 #include "model/AppState.h"
 #include "navigation/FolderPath.h"
-#include "navigation/ui/FolderColors.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/Workspace.h"
 #include "views/bars/PanelMotion.h"
@@ -14,6 +13,7 @@
 #include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
 #include "views/common/SymbolDrawing.h"
+#include "views/folders/FolderColors.h"
 
 #include <QEasingCurve>
 #include <QFrame>

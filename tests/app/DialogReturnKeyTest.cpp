@@ -8,7 +8,6 @@
 #include "support/TempDir.h"
 
 #include "model/SheetKind.h"
-#include "fileops/ui/OtherFileCellMenu.h"
 #include "iptc/IPTCLibrary.h"
 #include "iptc/IPTCTab.h"
 #include "model/AppState.h"
@@ -17,6 +16,7 @@
 #include "platform/prefs/Preferences.h"
 #include "views/common/Accent.h"
 #include "views/common/DialogButtons.h"
+#include "views/grid/OtherFileCellMenu.h"
 #include "views/window/SheetRouter.h"
 
 #include <QAbstractSpinBox>

@@ -5,8 +5,8 @@
 
 #include "fileops/DragOut.h"
 #include "fileops/FileOpsState.h"
-#include "fileops/ui/FolderDropTarget.h"
 #include "support/TempDir.h"
+#include "views/folders/FolderDropTarget.h"
 
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"

@@ -1,7 +1,7 @@
 // The badge over a folder a drag is offered to: white bold letters of the desktop's UI font at
 // 10 points on an accent capsule, 6 points of room left and right and 2 above and below.
 
-#include "fileops/ui/DropBadge.h"
+#include "views/folders/DropBadge.h"
 
 #include "settings/Palette.h"
 

@@ -5,9 +5,9 @@
 #include "FileOpsTestSupport.h"
 
 #include "fileops/FileOpsState.h"
-#include "fileops/ui/OtherFileCellMenu.h"
 #include "support/TempDir.h"
 #include "support/Tools.h"
+#include "views/grid/OtherFileCellMenu.h"
 
 #include "model/Toast.h"
 #include "model/AppState.h"

@@ -1,7 +1,7 @@
 // The kind badge of an other file's cell: heavy letters at the badge size, spread by 12 % of
 // it, for the grid's small, middle and large cells.
 
-#include "fileops/ui/OtherFileCell.h"
+#include "views/grid/OtherFileCell.h"
 
 #include <QFont>
 

@@ -1,7 +1,7 @@
 // The folder menus as built: each item's title shown as written and each item running its own
 // action.
 
-#include "navigation/ui/FolderContextMenu.h"
+#include "views/folders/FolderContextMenu.h"
 
 #include <QAction>
 #include <QKeySequence>

@@ -7,14 +7,11 @@
 #include "support/TempDir.h"
 
 #include "fileops/DragState.h"
-#include "fileops/ui/FolderDropTarget.h"
 #include "imaging/ImagePipeline.h"
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
 #include "navigation/FolderDialogs.h"
 #include "navigation/Navigator.h"
-#include "navigation/ui/FolderColors.h"
-#include "navigation/ui/FolderContextMenu.h"
 #include "navigation/ui/FolderPrompts.h"
 #include "navigation/ui/FolderRow.h"
 #include "navigation/ui/SidebarModel.h"
@@ -24,6 +21,9 @@
 #include "settings/Palette.h"
 #include "views/common/Symbol.h"
 #include "views/common/SymbolDrawing.h"
+#include "views/folders/FolderColors.h"
+#include "views/folders/FolderContextMenu.h"
+#include "views/folders/FolderDropTarget.h"
 #include "views/folders/FolderTileMotion.h"
 
 #include <QAbstractButton>

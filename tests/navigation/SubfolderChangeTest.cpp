@@ -6,9 +6,9 @@
 #include "WatchTestSupport.h"
 
 #include "model/Photo.h"
-#include "navigation/ui/FolderContextMenu.h"
 #include "platform/prefs/Preferences.h"
 #include "views/folders/FolderCell.h"
+#include "views/folders/FolderContextMenu.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>

@@ -5,10 +5,10 @@
 #include "support/Tools.h"
 
 #include "model/Appearance.h"
-#include "navigation/ui/FolderColors.h"
 #include "platform/prefs/Preferences.h"
 #include "settings/Palette.h"
 #include "views/common/Accent.h"
+#include "views/folders/FolderColors.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -8,12 +8,12 @@
 #include "support/Tools.h"
 
 #include "fileops/DragOut.h"
-#include "fileops/ui/DropBadge.h"
-#include "fileops/ui/FolderDropTarget.h"
 #include "model/OpProgress.h"
 #include "model/Toast.h"
 #include "navigation/FolderCoverCache.h"
+#include "views/folders/DropBadge.h"
 #include "views/folders/FolderCell.h"
+#include "views/folders/FolderDropTarget.h"
 #include "views/folders/FolderGridView.h"
 
 #include <QDir>

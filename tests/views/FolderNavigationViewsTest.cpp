@@ -11,7 +11,6 @@
 #include "navigation/FolderHistory.h"
 #include "navigation/Navigator.h"
 #include "navigation/StandardFolders.h"
-#include "navigation/ui/FolderContextMenu.h"
 #include "navigation/ui/HistoryArrows.h"
 #include "search/SearchState.h"
 #include "views/bars/GridLookButtons.h"
@@ -22,6 +21,7 @@
 #include "views/common/HoverIconButton.h"
 #include "views/common/SmallControl.h"
 #include "views/folders/FolderCell.h"
+#include "views/folders/FolderContextMenu.h"
 #include "views/folders/FolderGridView.h"
 
 #include <QApplication>

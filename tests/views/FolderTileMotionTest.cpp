@@ -5,10 +5,10 @@
 #include "ViewsTestSupport.h"
 
 #include "views/folders/FolderCell.h"
+#include "views/folders/FolderDropTarget.h"
 #include "views/folders/FolderGridView.h"
 #include "views/folders/FolderTileMotion.h"
 #include "fileops/DragState.h"
-#include "fileops/ui/FolderDropTarget.h"
 
 #include <QDir>
 #include <QMimeData>

@@ -5,7 +5,7 @@
 #include "GridTestSupport.h"
 
 #include "fileops/DragState.h"
-#include "fileops/ui/FolderDropTarget.h"
+#include "views/folders/FolderDropTarget.h"
 #include "views/grid/GridModel.h"
 
 #include <QDir>

@@ -7,7 +7,6 @@
 
 #include "fileops/DragState.h"
 #include "fileops/FileOpsState.h"
-#include "fileops/ui/FolderDropTarget.h"
 #include "imaging/ImageBox.h"
 #include "imaging/MemoryImageCache.h"
 #include "model/AppState.h"
@@ -15,6 +14,7 @@
 #include "model/ThumbPreset.h"
 #include "search/SearchState.h"
 #include "views/bars/GridLookButtons.h"
+#include "views/folders/FolderDropTarget.h"
 #include "views/grid/GridModel.h"
 #include "views/grid/GridThumbnails.h"
 #include "views/folders/FolderTileMotion.h"

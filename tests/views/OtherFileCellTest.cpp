@@ -2,13 +2,13 @@
 // information line only where the photo cells have room for captions, its tooltip, its hovered
 // and selected looks, the desktop's thumbnail fitted in, its context menu and rename alert.
 
-#include "fileops/ui/OtherFileCell.h"
-#include "fileops/ui/OtherFileCellMenu.h"
 #include "model/AppState.h"
 #include "platform/prefs/Preferences.h"
 #include "support/TempDir.h"
 #include "model/Toast.h"
 #include "views/folders/FolderGridView.h"
+#include "views/grid/OtherFileCell.h"
+#include "views/grid/OtherFileCellMenu.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -5,11 +5,11 @@
 #include "ViewsTestSupport.h"
 
 #include "fileops/DragState.h"
-#include "fileops/ui/FolderDropTarget.h"
 #include "navigation/FolderNode.h"
 #include "navigation/Navigator.h"
 #include "navigation/ui/SidebarModel.h"
 #include "navigation/ui/SidebarView.h"
+#include "views/folders/FolderDropTarget.h"
 
 #include <QDir>
 #include <QDropEvent>

@@ -2,10 +2,10 @@
 
 #include "model/CoreState.h"
 #include "navigation/FolderPath.h"
-#include "navigation/ui/FolderColors.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
 #include "views/common/SymbolDrawing.h"
+#include "views/folders/FolderColors.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,16 +1,16 @@
 #include "navigation/ui/SidebarView.h"
 
-#include "fileops/ui/DropBadge.h"
-#include "fileops/ui/FolderDropTarget.h"
 #include "model/AppState.h"
 #include "navigation/FolderActions.h"
 #include "navigation/FolderHistory.h"
 #include "navigation/Navigator.h"
-#include "navigation/ui/FolderContextMenu.h"
 #include "navigation/ui/FolderPrompts.h"
 #include "navigation/ui/HistoryArrows.h"
 #include "views/common/ControlColors.h"
 #include "views/common/SymbolDrawing.h"
+#include "views/folders/DropBadge.h"
+#include "views/folders/FolderContextMenu.h"
+#include "views/folders/FolderDropTarget.h"
 #include "views/folders/FolderTileMotion.h"
 
 #include <QAbstractButton>

@@ -4,12 +4,12 @@
 #include "model/OpProgress.h"
 #include "navigation/FolderCountText.h"
 #include "navigation/FolderPath.h"
-#include "navigation/ui/FolderColors.h"
 #include "search/SearchState.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
 #include "views/common/SoftShadow.h"
 #include "views/common/SymbolDrawing.h"
+#include "views/folders/FolderColors.h"
 #include "views/grid/ThumbCell.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "views/grid/ThumbCellDelegate.h"
 
-#include "fileops/ui/DropBadge.h"
-#include "fileops/ui/OtherFileCell.h"
-#include "fileops/ui/OtherFileCellThumbnails.h"
+#include "views/folders/DropBadge.h"
+#include "views/grid/OtherFileCell.h"
+#include "views/grid/OtherFileCellThumbnails.h"
 
 #include "model/CoreState.h"
 #include "model/Photo.h"

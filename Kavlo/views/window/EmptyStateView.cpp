@@ -4,7 +4,6 @@
 #include "model/CoreState.h"
 #include "model/GroupedNumber.h"
 #include "model/PhotoFilter.h"
-#include "navigation/ui/FolderContextMenu.h"
 #include "platform/colors/SystemColors.h"
 #include "platform/prefs/Preferences.h"
 #include "views/common/BusySpinner.h"
@@ -12,6 +11,7 @@
 #include "views/common/EqualDigits.h"
 #include "views/common/Symbol.h"
 #include "views/common/SymbolDrawing.h"
+#include "views/folders/FolderContextMenu.h"
 #include "views/folders/FolderGridView.h"
 #include "views/window/RegionPlaceholder.h"
 

@@ -1,4 +1,4 @@
-#include "fileops/ui/OtherFileCellThumbnails.h"
+#include "views/grid/OtherFileCellThumbnails.h"
 
 #include "platform/workspace/FileThumbnails.h"
 

@@ -1,4 +1,4 @@
-#include "fileops/ui/OtherFileCell.h"
+#include "views/grid/OtherFileCell.h"
 
 #include "fileops/DragState.h"
 #include "fileops/OtherFiles.h"

@@ -1,4 +1,4 @@
-#include "navigation/ui/FolderContextMenu.h"
+#include "views/folders/FolderContextMenu.h"
 
 #include "fileops/FileReveal.h"
 #include "model/OpProgress.h"

@@ -1,4 +1,4 @@
-#include "fileops/ui/DropBadge.h"
+#include "views/folders/DropBadge.h"
 
 #include "fileops/DragOut.h"
 #include "model/CoreState.h"

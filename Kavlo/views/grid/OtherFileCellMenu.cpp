@@ -1,4 +1,4 @@
-#include "fileops/ui/OtherFileCellMenu.h"
+#include "views/grid/OtherFileCellMenu.h"
 
 #include "fileops/FileOpsState.h"
 #include "fileops/FileReveal.h"

@@ -1,4 +1,4 @@
-#include "fileops/ui/FolderDropTarget.h"
+#include "views/folders/FolderDropTarget.h"
 
 #include "fileops/DragOut.h"
 #include "fileops/DragState.h"
