@@ -31,7 +31,7 @@
 #include "views/grid/ThumbCellDelegate.h"
 #include "views/preview/PreviewSource.h"
 #include "views/preview/PreviewView.h"
-#include "zoom/ui/ZoomImageView.h"
+#include "views/preview/ZoomImageView.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -7,7 +7,7 @@
 
 #include "BenchSupport.h"
 
-#include "zoom/ui/ZoomImageView.h"
+#include "views/preview/ZoomImageView.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

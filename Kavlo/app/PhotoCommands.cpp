@@ -19,7 +19,7 @@
 #include "settings/ui/HelpWindow.h"
 #include "tether/TetherState.h"
 #include "upload/EditorApp.h"
-#include "upload/ui/SendToMenuContent.h"
+#include "views/menus/SendToMenuContent.h"
 #include "upload/UploadState.h"
 #include "upload/UploadStore.h"
 
@@ -30,7 +30,6 @@
 
 using namespace MenuBuilder;
 
-const char *PhotoCommands::manualAddress = "https://morvek.com/kavlo/manual/";
 const char *PhotoCommands::makerAddress = "https://morvek.com/";
 
 namespace {
@@ -206,7 +205,8 @@ void PhotoCommands::buildHelp(QMenu *help)
     AppState &state = m_state;
     item(help, QStringLiteral("Ayuda de Kavlo"), QStringLiteral("⌘?"),
         [&state] { HelpWindow::open(HelpWindow::contextSection(state)); });
-    item(help, QStringLiteral("Manual en la web"), QString(), [] { openAddress(manualAddress); });
+    item(help, QStringLiteral("Manual en la web"), QString(),
+        [] { openAddress(HelpWindow::manualAddress); });
     help->addSeparator();
     item(help, QStringLiteral("Atajos de teclado"), QString(),
         [this] { openShortcuts(m_state, m_openSettings); });

@@ -36,8 +36,7 @@ public:
     // "Atajos de teclado": the settings window on its keyboard pane.
     static void openShortcuts(AppState &state, const std::function<void()> &openSettings);
 
-    // The maker's pages the help menu opens.
-    static const char *manualAddress;
+    // The maker's site the help menu opens (the manual's address is HelpWindow's).
     static const char *makerAddress;
 
 private:

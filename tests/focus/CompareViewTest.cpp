@@ -8,7 +8,7 @@
 #include "model/ViewMode.h"
 #include "views/compare/CompareView.h"
 #include "views/preview/PreviewSource.h"
-#include "zoom/ui/ZoomImageView.h"
+#include "views/preview/ZoomImageView.h"
 
 #include <QHash>
 #include <QPromise>

@@ -6,7 +6,6 @@
 #include "HelpTestSupport.h"
 
 #include "app/KavloStyle.h"
-#include "app/PhotoCommands.h"
 #include "model/AppState.h"
 #include "platform/prefs/Preferences.h"
 #include "settings/HelpNavigation.h"
@@ -185,7 +184,7 @@ TEST(HelpWindow, WithoutThePagesTheWebManualOpensAtTheSection)
     ASSERT_TRUE(gone);
     ASSERT_TRUE(HelpWindow::hasPages());
 
-    const QString manual = QString::fromLatin1(PhotoCommands::manualAddress);
+    const QString manual = QString::fromLatin1(HelpWindow::manualAddress);
     EXPECT_EQ(desktop.urls,
               (QList<QUrl>{QUrl(manual + QStringLiteral("#exportar")), QUrl(manual)}));
     EXPECT_EQ(HelpWindow::shared(), before);

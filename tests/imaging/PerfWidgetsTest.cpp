@@ -1,6 +1,6 @@
 #include "imaging/PerfMeter.h"
 #include "imaging/PerfStats.h"
-#include "imaging/ui/PerfHUD.h"
+#include "views/preview/PerfHUD.h"
 #include "imaging/ui/PerfReportView.h"
 #include "platform/prefs/Preferences.h"
 #include "views/common/EqualDigits.h"

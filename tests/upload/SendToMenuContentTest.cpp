@@ -7,7 +7,7 @@
 #include "model/AppState.h"
 #include "platform/prefs/Preferences.h"
 #include "upload/EditorApp.h"
-#include "upload/ui/SendToMenuContent.h"
+#include "views/menus/SendToMenuContent.h"
 
 #include <QAction>
 #include <QDir>

@@ -8,7 +8,7 @@
 #include "marks/ColorClass.h"
 #include "model/ViewMode.h"
 #include "views/compare/CompareView.h"
-#include "zoom/ui/ZoomImageView.h"
+#include "views/preview/ZoomImageView.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

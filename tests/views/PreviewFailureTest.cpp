@@ -7,7 +7,7 @@
 #include "imaging/ImagePipeline.h"
 #include "model/ScannedItem.h"
 #include "views/preview/PreviewView.h"
-#include "zoom/ui/ZoomImageView.h"
+#include "views/preview/ZoomImageView.h"
 
 #include <QFile>
 #include <QFileInfo>

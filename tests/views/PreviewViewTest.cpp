@@ -13,7 +13,7 @@
 #include "views/preview/PreviewLoader.h"
 #include "views/preview/PreviewView.h"
 #include "views/preview/VideoPreview.h"
-#include "zoom/ui/ZoomImageView.h"
+#include "views/preview/ZoomImageView.h"
 
 #include <QAtomicInt>
 #include <QLabel>

@@ -5,7 +5,7 @@
 #include "model/PhotoMeta.h"
 #include "platform/prefs/Preferences.h"
 #include "zoom/ImagePixelSize.h"
-#include "zoom/ui/OverlayScrollBar.h"
+#include "views/preview/OverlayScrollBar.h"
 
 #include <QUuid>
 

@@ -4,7 +4,7 @@
 #include "ZoomTestSupport.h"
 
 #include "model/ZoomSyncGroup.h"
-#include "zoom/ui/ZoomNavigator.h"
+#include "views/preview/ZoomNavigator.h"
 
 #include "platform/prefs/Preferences.h"
 #include "support/TempDir.h"

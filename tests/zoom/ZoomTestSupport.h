@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zoom/ui/ZoomImageView.h"
+#include "views/preview/ZoomImageView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,5 @@
 #include "settings/ui/HelpWindow.h"
 
-#include "app/PhotoCommands.h"
 #include "model/CoreState.h"
 #include "platform/prefs/Preferences.h"
 #include "settings/HelpNavigation.h"
@@ -17,6 +16,8 @@
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
+
+const char *HelpWindow::manualAddress = "https://morvek.com/kavlo/manual/";
 
 // The pages are compiled into a static library, whose resources are registered only when asked.
 static void registerHelpPages()
@@ -37,7 +38,7 @@ QPointer<HelpWindow> &sharedWindow()
 // The manual on the maker's site, at the section.
 void openWebManual(const QString &section)
 {
-    QString address = QString::fromLatin1(PhotoCommands::manualAddress);
+    QString address = QString::fromLatin1(HelpWindow::manualAddress);
     if (!section.isEmpty())
         address += QLatin1Char('#') + section;
     const QUrl url(address, QUrl::StrictMode);

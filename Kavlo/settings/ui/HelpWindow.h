@@ -29,6 +29,9 @@ public:
     // Whether the help's index is among the application's resources.
     static bool hasPages();
 
+    // The manual on the maker's site.
+    static const char *manualAddress;
+
     QTextBrowser *browser() const { return m_browser; }
 
 protected:

@@ -10,7 +10,7 @@
 #include "model/AppState.h"
 #include "model/CullingKeys.h"
 #include "model/Photo.h"
-#include "upload/ui/SendToMenuContent.h"
+#include "views/menus/SendToMenuContent.h"
 #include "upload/UploadState.h"
 #include "upload/UploadStore.h"
 #include "views/common/PlainText.h"

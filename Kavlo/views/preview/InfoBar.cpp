@@ -1,7 +1,7 @@
 #include "views/preview/InfoBar.h"
 
 #include "imaging/PerfMeter.h"
-#include "imaging/ui/PerfHUD.h"
+#include "views/preview/PerfHUD.h"
 #include "marks/ColorClass.h"
 #include "model/Appearance.h"
 #include "model/Photo.h"

@@ -14,7 +14,7 @@
 #include "views/preview/PreviewSource.h"
 #include "views/preview/VideoPreview.h"
 #include "zoom/ImagePixelSize.h"
-#include "zoom/ui/ZoomImageView.h"
+#include "views/preview/ZoomImageView.h"
 
 #include <QContextMenuEvent>
 #include <QGuiApplication>

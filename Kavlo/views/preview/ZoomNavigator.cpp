@@ -1,6 +1,6 @@
-#include "zoom/ui/ZoomNavigator.h"
+#include "views/preview/ZoomNavigator.h"
 
-#include "zoom/ui/ZoomImageView.h"
+#include "views/preview/ZoomImageView.h"
 
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>

@@ -1,10 +1,10 @@
-#include "zoom/ui/ZoomImageView.h"
+#include "views/preview/ZoomImageView.h"
 
 #include "imaging/PerfStats.h"
 #include "model/Prefs.h"
 #include "model/ZoomSyncGroup.h"
-#include "zoom/ui/OverlayScrollBar.h"
-#include "zoom/ui/ZoomNavigator.h"
+#include "views/preview/OverlayScrollBar.h"
+#include "views/preview/ZoomNavigator.h"
 
 #include <QFutureWatcher>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "imaging/ui/PerfHUD.h"
+#include "views/preview/PerfHUD.h"
 
 #include "imaging/PerfMeter.h"
 #include "platform/prefs/Preferences.h"

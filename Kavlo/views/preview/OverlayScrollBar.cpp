@@ -1,4 +1,4 @@
-#include "zoom/ui/OverlayScrollBar.h"
+#include "views/preview/OverlayScrollBar.h"
 
 #include <QPainter>
 #include <QProxyStyle>

@@ -1,4 +1,4 @@
-#include "upload/ui/SendToMenuContent.h"
+#include "views/menus/SendToMenuContent.h"
 
 #include "model/CoreState.h"
 #include "upload/EditorApp.h"
