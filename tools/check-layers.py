@@ -50,10 +50,12 @@ LAYERS = [
     ("settings", "settings, backups, the palette, updates"),
     ("features", "connects a new state's moments to the features' operations and answers"),
     # The widgets.
-    ("views", "the main window's views and the widgets every window shares"),
+    ("views", "the main window's views and their parts (cells, drops, folder menus, the zoom "
+               "view, the bars' buttons) and the widgets every window shares; a feature's "
+               "sheet, panel or bar control comes from a maker app sets"),
     ("platform/ui", "the platform's own windows (updates)"),
     ("imaging/ui", "the decoding meters' windows"),
-    ("zoom/ui", "the zoom view and the crop sheet"),
+    ("zoom/ui", "the crop sheet and the zoom controls"),
     ("iptc/ui", "the IPTC sheet"),
     ("geo/ui", "the map sheet"),
     ("focus/ui", "the face panel"),
@@ -61,16 +63,17 @@ LAYERS = [
     ("preselect/ui", "the preselection and taste sheets"),
     ("naming/ui", "the name pattern editor"),
     ("ingest/ui", "the import sheet"),
-    ("fileops/ui", "the copy, move and rename sheets, drop badges"),
-    ("navigation/ui", "the sidebar's tree, breadcrumbs, folder menus: they take dropped files"),
+    ("fileops/ui", "the copy, move and rename sheets and their prompts"),
+    ("navigation/ui", "the sidebar's tree and the breadcrumbs"),
     ("export/ui", "the export sheet"),
-    ("upload/ui", "the upload sheet, the send-to menu"),
+    ("upload/ui", "the upload sheet and the queue's indicator"),
     ("tether/ui", "the camera sheets and pill"),
     ("catalog/ui", "the catalogue panel"),
     ("search/ui", "the search sheets and banner"),
     ("contactsheet/ui", "the contact sheet window"),
     ("settings/ui", "the settings window and help"),
-    ("app", "start-up, the menus' commands, the application object"),
+    ("app", "start-up, the menus' commands, the application object, and the makers that "
+            "hand the main window its feature sheets, panels and bar controls"),
 ]
 RANK = {name: i for i, (name, _) in enumerate(LAYERS)}
 LIBRARIES = ("kavlo_platform.dir", "kavlo_core.dir", "kavlo_ui.dir")

@@ -59,22 +59,37 @@ fi
 echo "people=up"
 echo "sheet_geometry=$(xdotool getwindowgeometry "$sheet" | tr '\n' ' ')"
 
-# The groups: the first group's faces fill the top of the middle area with colours.
+# The groups. The first group's "Es…" button stands only once the faces are found and grouped
+# (until the window is drawn, the screen there still shows the main window's thumbnails): it is
+# clicked until its menu opens, and the menu is closed again.
+grouped=no
+for _ in $(seq 80); do
+    read -r ox oy <<<"$(sheet_origin)"
+    if open_menu_at $((ox + ES_X)) $((oy + ES_Y)) 30; then
+        choose_in_menu Escape
+        grouped=yes
+        break
+    fi
+done
+echo "grouped=$grouped"
+# The first group's faces fill the top of the middle area with colours.
 colours=0
-for _ in $(seq 240); do
+for _ in $(seq 40); do
     colours=$(colours_in 300 78 260 120)
     [ "${colours:-0}" -gt 400 ] && break
     sleep 0.5
 done
 echo "group_colours=$colours"
-sleep 0.5
 import -window root "$shots-groups.png" 2>/dev/null
 
 # The first group's "Es…" › "Una persona nueva…", then the name and Return. Once the menu is
 # gone the name field has taken its place in the group's header.
 read -r ox oy <<<"$(sheet_origin)"
-open_menu_at $((ox + ES_X)) $((oy + ES_Y)) || echo "group_menu=none"
-choose_in_menu Down Return || echo "group_menu=stays"
+if open_menu_at $((ox + ES_X)) $((oy + ES_Y)); then
+    choose_in_menu Down Return || echo "group_menu=stays"
+else
+    echo "group_menu=none"
+fi
 click_at 400 "$ES_Y"
 xdotool type --delay 50 Ana
 xdotool key Return

@@ -93,12 +93,13 @@ shown_windows() {
 }
 
 # Clicks at X Y on the screen, where a click opens a menu, and waits until the menu's window is
-# shown, at most thirty seconds. Keys sent before it is shown would go to the window beneath.
-open_menu_at() { # X Y
+# shown, at most TENTHS tenths of a second (300 unless given). Keys sent before it is shown would
+# go to the window beneath.
+open_menu_at() { # X Y [TENTHS]
     local before
     before=$(shown_windows)
     xdotool mousemove "$1" "$2" click 1
-    for _ in $(seq 300); do
+    for _ in $(seq "${3:-300}"); do
         [ "$(shown_windows)" -gt "$before" ] && return 0
         sleep 0.1
     done
