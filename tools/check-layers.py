@@ -1,17 +1,12 @@
 #!/usr/bin/env python3
 """The layers of Kavlo's code, lowest first, and the check that calls only run down them.
 
-usage: check-layers.py BUILD_DIR [--write-known]
+usage: check-layers.py BUILD_DIR
 
 Reads the compiled objects of kavlo_platform, kavlo_core and kavlo_ui in BUILD_DIR (nm): a
 symbol one folder's objects use and another folder's objects define is a call from the first to
 the second. A folder may call its own layer and the layers under it; a call to a layer above is
-a call back up.
-
-The calls back up that the code still makes are listed in tools/layer-backcalls.txt, one
-"FROM -> TO  SYMBOL" per line. The check fails on a call back up that is not in that list (a new
-one) and on a listed one the code no longer makes (the list only shrinks, with the code).
---write-known rewrites the list from the build, for the commit that removes calls from it.
+a call back up, and the check fails on any, printing each as "FROM -> TO  SYMBOL".
 
 Inline code from a header counts as the including folder's own: only functions and data defined
 out of line in another folder's objects are calls. moc's generated objects are left out (a
@@ -77,7 +72,6 @@ LAYERS = [
 ]
 RANK = {name: i for i, (name, _) in enumerate(LAYERS)}
 LIBRARIES = ("kavlo_platform.dir", "kavlo_core.dir", "kavlo_ui.dir")
-KNOWN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "layer-backcalls.txt")
 
 
 def folder_of(library, rel):
@@ -153,38 +147,17 @@ def backcalls(build):
     return calls
 
 
-def read_known():
-    if not os.path.exists(KNOWN):
-        return set()
-    with open(KNOWN, encoding="utf-8") as f:
-        return {line.rstrip("\n") for line in f if line.strip() and not line.startswith("#")}
-
-
 def main():
-    args = [a for a in sys.argv[1:] if not a.startswith("--")]
-    if len(args) != 1:
+    args = sys.argv[1:]
+    if len(args) != 1 or args[0].startswith("-"):
         print(__doc__)
         return 2
-    calls = backcalls(args[0])
-    if "--write-known" in sys.argv:
-        with open(KNOWN, "w", encoding="utf-8") as f:
-            f.write("# Calls back up the layers that the code still makes "
-                    "(tools/check-layers.py).\n"
-                    "# The list only shrinks: remove a line with the code that made the call.\n")
-            for line in sorted(calls, key=lambda c: (RANK[c.split(" ")[0]], c)):
-                f.write(line + "\n")
-        print(f"{len(calls)} calls back up written to {KNOWN}")
-        return 0
-    known = read_known()
-    new, gone = sorted(calls - known), sorted(known - calls)
-    for line in new:
+    calls = sorted(backcalls(args[0]), key=lambda c: (RANK[c.split(" ")[0]], c))
+    for line in calls:
         print(f"call back up: {line}")
-    for line in gone:
-        print(f"no longer called, remove from {os.path.basename(KNOWN)}: {line}")
     edges = collections.Counter(c.split("  ")[0] for c in calls)
-    print(f"{len(calls)} calls back up on {len(edges)} folder pairs, {len(new)} new, "
-          f"{len(gone)} gone")
-    return 1 if new or gone else 0
+    print(f"{len(calls)} calls back up on {len(edges)} folder pairs")
+    return 1 if calls else 0
 
 
 if __name__ == "__main__":

@@ -6,8 +6,5 @@
 namespace WindowParts {
 
 void install();
-// The router's sheets, which install() sets: a file of their own, for the export sheet and the
-// file operations each declare a ConflictMode of their own.
-void installSheets();
 
 } // namespace WindowParts

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fileops/ConflictMode.h"
 #include "naming/NamePattern.h"
 
 #include <QJsonObject>
@@ -11,8 +12,9 @@
 
 #include <optional>
 
-// The choices of one export. Each enumeration's raw texts are its case names, in case order;
-// ExportEnums turns them to and from text.
+// The choices of one export (with ConflictMode, which copies and moves share). Each
+// enumeration's raw texts are its case names, in case order; ExportEnums turns them to and from
+// text.
 enum class SizeMode { original, longSide, shortSide, width, height, percent };
 enum class ExportFormat { jpeg, heic, png, tiff, webp };
 enum class WatermarkKind { none, text, image };
@@ -30,7 +32,6 @@ enum class WMPosition {
 enum class MetadataMode { all, copyright, none };
 enum class OutputColor { srgb, p3, adobe, keep };
 enum class Sharpen { none, low, standard, high };
-enum class ConflictMode { keepBoth, overwrite, skip };
 enum class RawMode { embedded, develop };
 
 namespace ExportEnums {
