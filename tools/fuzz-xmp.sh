@@ -18,8 +18,10 @@ clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-reco
     Kavlo/marks/JPEGLayout.cpp Kavlo/marks/XMPPacket.cpp Kavlo/marks/XMLNodes.cpp \
     Kavlo/marks/XMPEditing.cpp Kavlo/marks/XMPStore.cpp Kavlo/marks/IPTCData.cpp \
     Kavlo/marks/IPTCDataXMP.cpp Kavlo/marks/IPTCDataMerge.cpp Kavlo/marks/IPTCKey.cpp \
-    Kavlo/marks/IPTCXMPProperty.cpp Kavlo/marks/ColorClass.cpp \
-    Kavlo/platform/queue/SerialQueue.cpp Kavlo/platform/files/AtomicFile.cpp \
+    Kavlo/marks/IPTCXMPProperty.cpp Kavlo/marks/ColorClass.cpp Kavlo/marks/XMLLimits.cpp \
+    Kavlo/platform/queue/SerialQueue.cpp Kavlo/platform/queue/ThreadPriority.cpp \
+    Kavlo/platform/files/AtomicFile.cpp Kavlo/platform/files/FileNames.cpp \
+    Kavlo/platform/files/FolderNameIndex.cpp Kavlo/platform/files/SystemErrorText.cpp \
     Kavlo/platform/xattr/ExtendedAttributes.cpp Kavlo/platform/log/ArchivosLog.cpp \
     $(pkg-config --libs Qt6Core libxml-2.0) -o "$out/jpeg-xmp-fuzz"
 "./$out/jpeg-xmp-fuzz" -max_total_time="$seconds" -max_len=262144 -timeout=5 -rss_limit_mb=2048 \

@@ -8,7 +8,6 @@
 #include "marks/XMPEditing.h"
 #include "marks/XMPLabels.h"
 #include "marks/XMPPacket.h"
-#include "platform/files/FolderNameIndex.h"
 
 #include <QBuffer>
 
@@ -17,13 +16,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-// The sidecar lookup and the label names are not reached from here; the fuzzer is built without
-// the folder listing and the settings they live in.
-std::optional<QString> FolderNameIndex::findOnce(const QString &)
-{
-    return std::nullopt;
-}
-
+// The label names are not reached from here; the fuzzer is built without the settings they live
+// in.
 std::optional<QString> xmpLabelName(int)
 {
     return std::nullopt;
