@@ -16,7 +16,6 @@
 #include "views/preview/PreviewView.h"
 #include "views/window/EmptyStateView.h"
 #include "views/window/PanelResizer.h"
-#include "views/window/RegionPlaceholder.h"
 #include "views/window/SheetRouter.h"
 #include "views/window/ToastView.h"
 

@@ -13,7 +13,6 @@
 #include "views/common/SymbolDrawing.h"
 #include "views/folders/FolderContextMenu.h"
 #include "views/folders/FolderGridView.h"
-#include "views/window/RegionPlaceholder.h"
 
 #include <QContextMenuEvent>
 #include <QFileInfo>
