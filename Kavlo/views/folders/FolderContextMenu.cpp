@@ -1,8 +1,8 @@
 #include "views/folders/FolderContextMenu.h"
 
 #include "fileops/FileReveal.h"
-#include "model/OpProgress.h"
 #include "model/AppState.h"
+#include "model/OpProgress.h"
 #include "model/Photo.h"
 #include "navigation/FolderActions.h"
 #include "navigation/FolderPath.h"
@@ -16,6 +16,23 @@
 #include <QSet>
 
 #include <algorithm>
+
+namespace {
+
+// Renaming a folder and moving it to the Trash, for the folders that may be touched.
+void appendRenameAndTrash(QList<FolderContextMenu::Item> &items, AppState &state,
+    const QString &url)
+{
+    if (FolderActions::isProtectedFolder(state, url))
+        return;
+    AppState *const target = &state;
+    items.append({ QStringLiteral("Renombrar…"),
+        [target, url] { FolderActions::renameFolder(*target, url); } });
+    items.append({ QStringLiteral("Mover a la Papelera…"),
+        [target, url] { FolderActions::askToTrashFolder(*target, url); } });
+}
+
+} // namespace
 
 QList<FolderContextMenu::Item> FolderContextMenu::items(
     AppState &state, const FolderNode::Ptr &node)
@@ -50,12 +67,7 @@ QList<FolderContextMenu::Item> FolderContextMenu::items(
                     });
             } },
     };
-    if (!FolderActions::isProtectedFolder(state, url)) {
-        items.append({ QStringLiteral("Renombrar…"),
-            [target, url] { FolderActions::renameFolder(*target, url); } });
-        items.append({ QStringLiteral("Mover a la Papelera…"),
-            [target, url] { FolderActions::askToTrashFolder(*target, url); } });
-    }
+    appendRenameAndTrash(items, state, url);
     items.append(Item {});
     if (node->isCustomFavorite()) {
         items.append({ QStringLiteral("Quitar de Favoritos"),
@@ -86,12 +98,7 @@ QList<FolderContextMenu::Item> FolderContextMenu::tileItems(AppState &state, con
         { QStringLiteral("Nueva carpeta dentro…"),
             [target, url] { FolderActions::createFolder(*target, url); } },
     };
-    if (!FolderActions::isProtectedFolder(state, url)) {
-        items.append({ QStringLiteral("Renombrar…"),
-            [target, url] { FolderActions::renameFolder(*target, url); } });
-        items.append({ QStringLiteral("Mover a la Papelera…"),
-            [target, url] { FolderActions::askToTrashFolder(*target, url); } });
-    }
+    appendRenameAndTrash(items, state, url);
     items.append(Item {});
     Navigator &navigator = state.navigator();
     if (!navigator.isFavorite(url)) {
