@@ -66,7 +66,7 @@ QImage BenchSupport::photoLike(QSize size)
 QImage BenchSupport::photoWithFaces()
 {
     QImage image = photoLike(QSize(6000, 4000));
-    const QImage face(QStringLiteral(KAVLO_SOURCE_DIR "/../shared/fixtures/faces/astronaut.jpg"));
+    const QImage face(QStringLiteral(KAVLO_SOURCE_DIR "/tests/fixtures/faces/astronaut.jpg"));
     QPainter painter(&image);
     int x = 100;
     for (const int side : { 800, 1200, 1600, 2400, 1000, 700 }) {

@@ -38,7 +38,7 @@ const QString kUUID = QStringLiteral("BENCH-0001");
 
 QString sharedFixture(const QString &relative)
 {
-    return QDir::cleanPath(QStringLiteral(KAVLO_SOURCE_DIR "/../shared/fixtures/") + relative);
+    return QDir::cleanPath(QStringLiteral(KAVLO_SOURCE_DIR "/tests/fixtures/") + relative);
 }
 
 bool run(const QString &program, const QStringList &arguments)
@@ -78,7 +78,7 @@ struct Card
                     QStringLiteral("-exif:all"), QStringLiteral("-ThumbnailImage<=") + thumb,
                     jpeg })) {
             error = QStringLiteral(
-                "cannot make the files (exiftool and the shared fixtures are needed)");
+                "cannot make the files (exiftool and the sample files of tests/fixtures are needed)");
             return;
         }
         for (int i = 0; i < kPhotos; ++i) {

@@ -27,7 +27,7 @@ constexpr int kFiles = 500;
 
 QString sharedFixture(const QString &relative)
 {
-    return QDir::cleanPath(QStringLiteral(KAVLO_SOURCE_DIR "/../shared/fixtures/") + relative);
+    return QDir::cleanPath(QStringLiteral(KAVLO_SOURCE_DIR "/tests/fixtures/") + relative);
 }
 
 bool run(const QString &program, const QStringList &arguments)
@@ -67,7 +67,7 @@ void BM_Thumbnails(benchmark::State &state)
     if (!BenchSupport::makePhotoJpeg(big) || !QFile::copy(sharedFixture(QStringLiteral("raw-with-preview/preview1600.cr2")), rawSeed)
         || !run(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
                                              QStringLiteral("-PreviewImage<=") + big, rawSeed})) {
-        state.SkipWithError("cannot make the files (exiftool and the shared fixtures are needed)");
+        state.SkipWithError("cannot make the files (exiftool and the sample files of tests/fixtures are needed)");
         return;
     }
     QStringList raws;

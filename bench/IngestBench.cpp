@@ -29,7 +29,7 @@ namespace {
 
 QString samplesFolder()
 {
-    return QStringLiteral(KAVLO_SOURCE_DIR "/../shared/fixtures/exiftool");
+    return QStringLiteral(KAVLO_SOURCE_DIR "/tests/fixtures/exiftool");
 }
 
 double secondsOf(const std::function<void()> &work)

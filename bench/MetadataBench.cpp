@@ -25,7 +25,7 @@ namespace {
 // The camera JPEGs of the shared samples (real Exif, maker notes, IPTC, GPS), beside the tree.
 QStringList sampleJpegs()
 {
-    const QDir samples(QStringLiteral(KAVLO_SOURCE_DIR "/../shared/fixtures/exiftool"));
+    const QDir samples(QStringLiteral(KAVLO_SOURCE_DIR "/tests/fixtures/exiftool"));
     QStringList files;
     for (const QString &name : samples.entryList({ QStringLiteral("*.jpg") }, QDir::Files))
         files.append(samples.filePath(name));

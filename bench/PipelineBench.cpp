@@ -69,7 +69,7 @@ constexpr int kFirstScreen = 40;
 
 QString sharedFixture(const QString &relative)
 {
-    return QDir::cleanPath(QStringLiteral(KAVLO_SOURCE_DIR "/../shared/fixtures/") + relative);
+    return QDir::cleanPath(QStringLiteral(KAVLO_SOURCE_DIR "/tests/fixtures/") + relative);
 }
 
 // One temporary root for the whole run, holding the disk caches (set before their first use)
@@ -628,7 +628,7 @@ void BM_PipelineThumbnails(benchmark::State &state)
     QStringList firstScreenJpegs;
     if (!cachesAreOurs() || !makeThumbFolder(dir, count, folder, photos, firstScreenJpegs)) {
         state.SkipWithError(
-            "cannot make the photos (the shared fixtures and exiftool are needed), or the disk "
+            "cannot make the photos (the sample files of tests/fixtures and exiftool are needed), or the disk "
             "caches are not this run's own");
         return;
     }

@@ -2,6 +2,8 @@
 """The layers of Kavlo's code, lowest first, and the check that calls only run down them.
 
 usage: check-layers.py BUILD_DIR
+       check-layers.py --markdown          the table as docs/ARCHITECTURE.md shows it
+       check-layers.py --check-doc FILE    fails when FILE's table differs from this one
 
 Reads the compiled objects of kavlo_platform, kavlo_core and kavlo_ui in BUILD_DIR (nm): a
 symbol one folder's objects use and another folder's objects define is a call from the first to
@@ -147,8 +149,39 @@ def backcalls(build):
     return calls
 
 
+DOC_BEGIN = "<!-- layers: begin -->"
+DOC_END = "<!-- layers: end -->"
+
+
+def markdown():
+    rows = ["| layer | what belongs there |", "|---|---|"]
+    rows += [f"| `{name}` | {what} |" for name, what in LAYERS]
+    return "\n".join(rows)
+
+
+def check_doc(path):
+    """The map's table of layers, between its two markers, must be this table."""
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    if DOC_BEGIN not in text or DOC_END not in text:
+        print(f"{path} has no table of layers between {DOC_BEGIN} and {DOC_END}")
+        return 1
+    shown = text.split(DOC_BEGIN, 1)[1].split(DOC_END, 1)[0].strip()
+    if shown != markdown():
+        print(f"{path}'s table of layers differs from LAYERS in tools/check-layers.py; "
+              "paste the output of tools/check-layers.py --markdown between its markers")
+        return 1
+    print(f"{path}: the table of layers is the check's own ({len(LAYERS)} layers)")
+    return 0
+
+
 def main():
     args = sys.argv[1:]
+    if args == ["--markdown"]:
+        print(markdown())
+        return 0
+    if len(args) == 2 and args[0] == "--check-doc":
+        return check_doc(args[1])
     if len(args) != 1 or args[0].startswith("-"):
         print(__doc__)
         return 2

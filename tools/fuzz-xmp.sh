@@ -2,13 +2,13 @@
 # Builds the libFuzzer target of the JPEG segment walk and the XMP reading with clang and runs it
 # for a while.
 #   tools/fuzz-xmp.sh [SECONDS]      (default 60)
-# Seeds are the shared JPEG and XMP samples; findings go to build-fuzz/crashes/.
+# Seeds are the JPEG and XMP samples of tests/fixtures; findings go to build-fuzz/crashes/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 out=build-fuzz
 mkdir -p "$out/xmp-corpus" "$out/crashes"
-for sample in ../shared/fixtures/exiftool/*.jpg ../shared/fixtures/exiftool/*.xmp; do
+for sample in tests/fixtures/exiftool/*.jpg tests/fixtures/exiftool/*.xmp; do
     cp -n "$sample" "$out/xmp-corpus/" 2>/dev/null || true
 done
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
