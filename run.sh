@@ -6,5 +6,5 @@ cd "$(dirname "$0")"
 if [ ! -f build/build.ninja ]; then
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVLO_BUILD_TESTS=OFF >/dev/null
 fi
-cmake --build build --target kavlo
+cmake --build build --target kavlo --parallel "$(./tools/build-jobs.sh 1024)"
 exec ./build/Kavlo/kavlo "$@"

@@ -23,7 +23,8 @@ fi
 if [ $configure -eq 1 ]; then
     cmake -S . -B build-test -G Ninja "${settings[@]/#/-D}" >/dev/null
 fi
-cmake --build build-test
+# As many compile jobs as the processors and the free memory allow (tools/build-jobs.sh).
+cmake --build build-test --parallel "$(./tools/build-jobs.sh)"
 cd build-test
 status=0
 ctest --output-on-failure --parallel "$(nproc)" "$@" || status=$?
