@@ -348,6 +348,7 @@ bool isWorthRetrying(const QString &failure)
         QStringLiteral("nombre demasiado largo"),
         QStringLiteral("el servidor no admite FTPS (prueba con FTP)"),
         QStringLiteral("la huella del servidor ha cambiado (posible suplantación)"),
+        noFreeNameText(),
     };
     return !final.contains(failure) && !failure.startsWith(QStringLiteral("el certificado "));
 }
