@@ -1,12 +1,18 @@
 #include "upload/UploadLeftovers.h"
 
+#include "platform/files/AtomicFile.h"
 #include "platform/log/ArchivosLog.h"
+#include "platform/paths/AppPaths.h"
 #include "upload/UploadRemote.h"
 #include "upload/UploadTransfer.h"
 #include "upload/curl/kavlo_upload.h"
 
 #include <QByteArrayList>
+#include <QFile>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -42,6 +48,52 @@ std::mutex &registryMutex()
 {
     static std::mutex mutex;
     return mutex;
+}
+
+// The journal's file is read at most this large.
+constexpr qint64 maximumJournal = 4 * 1024 * 1024;
+
+// Folder key → the temporary names this computer's sends started there and did not settle,
+// as kept on disk. Read once per run; the registry mutex guards it.
+QHash<QString, QSet<QString>> readJournal()
+{
+    QHash<QString, QSet<QString>> journal;
+    QFile file(journalPath());
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maximumJournal)
+        return journal;
+    const QJsonObject folders = QJsonDocument::fromJson(file.readAll()).object();
+    for (auto it = folders.constBegin(); it != folders.constEnd(); ++it) {
+        const QJsonArray names = it.value().toArray();
+        for (const QJsonValue &name : names) {
+            if (isTemporaryName(name.toString()))
+                journal[it.key()].insert(name.toString());
+        }
+    }
+    return journal;
+}
+
+QHash<QString, QSet<QString>> &journal()
+{
+    static QHash<QString, QSet<QString>> names = readJournal();
+    return names;
+}
+
+void writeJournal()
+{
+    QJsonObject folders;
+    for (auto it = journal().constBegin(); it != journal().constEnd(); ++it) {
+        if (it.value().isEmpty())
+            continue;
+        QStringList names(it.value().cbegin(), it.value().cend());
+        names.sort();
+        folders.insert(it.key(), QJsonArray::fromStringList(names));
+    }
+    const QString path = journalPath();
+    if (folders.isEmpty() && !QFile::exists(path))
+        return;
+    AppPaths::ensureDir(AppPaths::appSupportDir());
+    if (!AtomicFile::write(path, QJsonDocument(folders).toJson(QJsonDocument::Compact)))
+        ArchivosLog::error(QStringLiteral("no se pudo guardar la lista de temporales"));
 }
 
 QHash<QString, FolderState> &registry()
@@ -276,10 +328,15 @@ bool afterFailure(const UploadWork &work, int code, const QString &reply, const 
     if (code == CURLE_REMOTE_DISK_FULL || replySaysFull(reply)) {
         if (!temporary.isEmpty() && !removeFiles(work, sessionFor(work), { temporary }))
             leaveForNextSend(work, temporary);
+        else
+            settled(work, temporary);
         return true;
     }
-    if (!reachedTheFolder(code))
+    if (!reachedTheFolder(code)) {
+        // Nothing was written: the name was never used.
+        settled(work, temporary);
         return false;
+    }
     const Session session = sessionFor(work);
     QStringList names;
     if (!temporary.isEmpty())
@@ -294,8 +351,39 @@ bool afterFailure(const UploadWork &work, int code, const QString &reply, const 
     if (room == Room::unknown || !removeFiles(work, session, names)) {
         for (const QString &name : std::as_const(names))
             leaveForNextSend(work, name);
+    } else {
+        settled(work, temporary);
     }
     return room == Room::full;
+}
+
+QString journalPath()
+{
+    return AppPaths::appSupportDir() + QStringLiteral("/envios-temporales.json");
+}
+
+void started(const UploadWork &work, const QString &temporary)
+{
+    if (temporary.isEmpty())
+        return;
+    const std::lock_guard lock(registryMutex());
+    journal()[folderKey(work)].insert(temporary);
+    writeJournal();
+}
+
+void settled(const UploadWork &work, const QString &temporary)
+{
+    if (temporary.isEmpty())
+        return;
+    const QString key = folderKey(work);
+    const std::lock_guard lock(registryMutex());
+    registry()[key].left.remove(temporary);
+    const auto found = journal().find(key);
+    if (found == journal().end() || !found->remove(temporary))
+        return;
+    if (found->isEmpty())
+        journal().erase(found);
+    writeJournal();
 }
 
 void leaveForNextSend(const UploadWork &work, const QString &temporary)
@@ -306,6 +394,11 @@ void leaveForNextSend(const UploadWork &work, const QString &temporary)
     registry()[folderKey(work)].left.insert(temporary);
 }
 
+bool removeNow(const UploadWork &work, const QStringList &names)
+{
+    return removeFiles(work, sessionFor(work), names);
+}
+
 void sweep(const UploadWork &work, const QString &sent)
 {
     const QString key = folderKey(work);
@@ -313,9 +406,10 @@ void sweep(const UploadWork &work, const QString &sent)
     {
         const std::lock_guard lock(registryMutex());
         const FolderState state = registry().value(key);
-        if (state.swept && state.left.isEmpty())
+        // The files of sends that a quit or a crash cut short, in this run or an earlier one.
+        left = state.left + journal().value(key);
+        if (state.swept && left.isEmpty())
             return;
-        left = state.left;
     }
     const Session session = sessionFor(work);
     const std::optional<QByteArray> listing = listFolder(session);
@@ -355,8 +449,18 @@ void sweep(const UploadWork &work, const QString &sent)
     const std::lock_guard lock(registryMutex());
     FolderState &state = registry()[key];
     state.swept = true;
-    for (const QString &name : std::as_const(left))
+    bool journalChanged = false;
+    const auto kept = journal().find(key);
+    for (const QString &name : std::as_const(left)) {
         state.left.remove(name);
+        // Gone from the folder, by this sweep or otherwise.
+        if (kept != journal().end())
+            journalChanged = kept->remove(name) || journalChanged;
+    }
+    if (kept != journal().end() && kept->isEmpty())
+        journal().erase(kept);
+    if (journalChanged)
+        writeJournal();
 }
 
 } // namespace UploadLeftovers

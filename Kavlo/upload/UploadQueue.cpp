@@ -11,6 +11,7 @@
 #include "platform/workspace/Workspace.h"
 #include "upload/UploadPasswords.h"
 #include "upload/UploadPreparation.h"
+#include "upload/UploadRemote.h"
 #include "upload/UploadStore.h"
 #include "upload/UploadTransfer.h"
 #include "upload/UploadWork.h"
@@ -279,6 +280,7 @@ void UploadQueue::startNext()
         const UploadPasswords::Read read = UploadPasswords::shared().read(input.server.id);
         work.password = read.password.value_or(QString());
         std::optional<QString> result;
+        std::optional<QString> storedAs;
         // No keychain to give the password of a server that logs in with one, and none given in
         // this run: the server would only refuse the login.
         const bool missing = !read.password && read.problem && work.needsPassword();
@@ -291,7 +293,12 @@ void UploadQueue::startNext()
                 result = QStringLiteral("cancelado");
                 break;
             }
-            result = UploadTransfer::sendUpload(prepared->bytes, prepared->name, work, box.get());
+            const UploadTransfer::UploadOutcome outcome
+                = UploadTransfer::sendUploadAs(prepared->bytes, prepared->name, work, box.get());
+            result = outcome.failure;
+            // Another photo held the name on the server: this one has a keep-both name there.
+            if (!result && outcome.storedName != UploadRemote::uploadFileName(prepared->name))
+                storedAs = outcome.storedName;
             if (!result || !UploadTransfer::isWorthRetrying(*result))
                 break;
             if (attempt + 1 < delays.size()) {
@@ -304,7 +311,11 @@ void UploadQueue::startNext()
                 });
             }
         }
-        onMain([this, input, result] { finish(input.id, result, input.server); });
+        onMain([this, input, result, storedAs] {
+            if (UploadJob *job = this->job(input.id); job && storedAs)
+                job->storedAs = storedAs;
+            finish(input.id, result, input.server);
+        });
     });
 }
 

@@ -37,6 +37,9 @@ struct UploadJob
     double progress = 0;
     std::optional<QString> error;
     qint64 attempts = 0;
+    // The name the file got on the server when a different file held its own there
+    // ("IMG_0001-2.jpg"); none otherwise.
+    std::optional<QString> storedAs;
 
     bool isPending() const
     {

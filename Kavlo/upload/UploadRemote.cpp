@@ -310,4 +310,33 @@ bool listingShows(const QString &listing, const QString &name, qint64 size)
     return false;
 }
 
+std::optional<qint64> listedSize(const QString &listing, const QString &name)
+{
+    const QStringList lines = listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &raw : lines) {
+        const QString line = raw.trimmed();
+        if (!line.endsWith(QLatin1Char(' ') + name))
+            continue;
+        const QStringList fields = line.left(line.size() - name.size() - 1)
+                                       .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (fields.size() < 8 || !fields.at(0).startsWith(QLatin1Char('-')))
+            return -1;
+        bool ok = false;
+        const qint64 size = fields.at(4).toLongLong(&ok);
+        return ok && size >= 0 ? size : -1;
+    }
+    return std::nullopt;
+}
+
+QString keepBothName(const QString &name, int number)
+{
+    if (number <= 1)
+        return name;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString suffix = QLatin1Char('-') + QString::number(number);
+    if (dot <= 0)
+        return name + suffix;
+    return name.left(dot) + suffix + name.mid(dot);
+}
+
 } // namespace UploadRemote

@@ -56,5 +56,13 @@ QString diskFullText();
 
 // Whether a long listing has a line that ends in the name and shows `size` bytes.
 bool listingShows(const QString &listing, const QString &name, qint64 size);
+// What a long listing ("-rw-r--r-- 1 user group 1234 Dec 25 18:00 name") shows under the name:
+// the size of a regular file, -1 for an entry of another kind or without a readable size, none
+// when no line names it.
+std::optional<qint64> listedSize(const QString &listing, const QString &name);
+
+// The name that keeps both files when `name` is taken on the server: "IMG_0001.jpg" for 1,
+// "IMG_0001-2.jpg" for 2, and so on; the number goes before the last extension.
+QString keepBothName(const QString &name, int number);
 
 } // namespace UploadRemote

@@ -10,6 +10,7 @@
 #include <QUuid>
 
 #include <chrono>
+#include <cstring>
 
 namespace UploadTransfer {
 
@@ -57,82 +58,278 @@ void logFailure(const char *what, int code, const char *buffer)
         + detail(buffer).replace(quoted, QStringLiteral("<private>")));
 }
 
-std::optional<QString> sendFtp(
-    const QByteArray &bytes, const QString &name, const UploadWork &work, UploadProgressBox *box)
+// Beyond this many names taken ("-2" to "-999") the folder is not searched further.
+constexpr int maximumNumber = 999;
+
+QString noFreeNameText()
 {
-    const QString uploadName = work.tempRename ? temporaryName() : name;
-    const QString temporary = work.tempRename ? uploadName : QString();
-    const QByteArray url = UploadRemote::uploadURL(work, uploadName).toUtf8();
-    const QByteArray tempName = work.tempRename ? uploadName.toUtf8() : QByteArray("");
-    const QByteArray finalName = work.tempRename ? name.toUtf8() : QByteArray("");
-    const QByteArray user = work.user.toUtf8();
-    const QByteArray password = work.password.toUtf8();
-    char error[errorSize] = {};
-    char reply[256] = {};
-    const int code = kavlo_upload(url.constData(), user.constData(), password.constData(),
-        bytes.constData(), bytes.size(), tempName.constData(), finalName.constData(),
-        work.proto == UploadProto::ftpsExplicit ? 1 : 0, work.passive ? 1 : 0, work.verify ? 1 : 0,
-        60, &uploadProgressCallback, box, box ? box->cut() : nullptr, error, errorSize, reply,
-        sizeof reply);
-    if (code == 0) {
-        UploadLeftovers::sweep(work, name);
-        return std::nullopt;
-    }
-    if (box && box->isCancelled()) {
-        UploadLeftovers::leaveForNextSend(work, temporary);
-        return QStringLiteral("cancelado");
-    }
-    logFailure("envío FTP", code, error);
-    if (UploadLeftovers::afterFailure(work, code, QString::fromUtf8(reply), temporary))
-        return UploadRemote::diskFullText();
-    return UploadRemote::curlErrorText(code, detail(error));
+    return QStringLiteral("no queda ningún nombre libre para el archivo en la carpeta");
 }
 
-std::optional<QString> sendSftp(
-    const QByteArray &bytes, const QString &name, const UploadWork &work, UploadProgressBox *box)
+// Compares the pieces of a file fetched from the server with the bytes sent.
+struct Comparison
 {
-    const QString uploadName = work.tempRename ? temporaryName() : name;
-    const QString temporary = work.tempRename ? uploadName : QString();
-    const QByteArray url = UploadRemote::sftpURL(work, uploadName).toUtf8();
+    const QByteArray *bytes = nullptr;
+    qsizetype offset = 0;
+    bool differs = false;
+};
+
+int compareWithBytes(void *context, const char *data, size_t length)
+{
+    auto *comparison = static_cast<Comparison *>(context);
+    const qsizetype size = qsizetype(length);
+    if (comparison->offset + size > comparison->bytes->size()
+        || std::memcmp(comparison->bytes->constData() + comparison->offset, data, length) != 0) {
+        comparison->differs = true;
+        return 1;
+    }
+    comparison->offset += size;
+    return 0;
+}
+
+// Whether the file `name` of the work's folder holds exactly `bytes`. A file that cannot be
+// read counts as another photo: both are kept.
+bool sameOnServer(const UploadWork &work, const QString &name, const QByteArray &bytes)
+{
+    const bool sftp = work.proto == UploadProto::sftp;
+    const QByteArray url
+        = (sftp ? UploadRemote::sftpURL(work, name) : UploadRemote::uploadURL(work, name)).toUtf8();
     const QByteArray user = work.user.toUtf8();
     const QByteArray password = work.password.toUtf8();
     const QByteArray knownHosts = knownHostsPath().toUtf8();
-    // The final name replaces a file sent before, as a rename over FTP does.
-    const QString finalPath = UploadRemote::sftpQuote(UploadRemote::sftpRemotePath(work, name));
-    const QByteArray remove = (QStringLiteral("*rm ") + finalPath).toUtf8();
-    const QByteArray rename = (QStringLiteral("rename ")
-        + UploadRemote::sftpQuote(UploadRemote::sftpRemotePath(work, uploadName)) + QLatin1Char(' ')
-        + finalPath)
-                                  .toUtf8();
-    const char *commands[] = { remove.constData(), rename.constData(), nullptr };
+    Comparison comparison { &bytes };
     char error[errorSize] = {};
-    int code = kavlo_sftp_upload(url.constData(), user.constData(), password.constData(),
-        knownHosts.constData(), bytes.constData(), bytes.size(),
-        work.tempRename ? commands : nullptr, 60, &uploadProgressCallback, box,
-        box ? box->cut() : nullptr, error, errorSize);
-    if (code != 0) {
+    const int code = kavlo_fetch(url.constData(), user.constData(), password.constData(),
+        knownHosts.constData(), work.proto == UploadProto::ftpsExplicit ? 1 : 0,
+        work.passive ? 1 : 0, work.verify ? 1 : 0, 30, &compareWithBytes, &comparison, error,
+        errorSize);
+    if (code != 0 && !comparison.differs)
+        logFailure("comparación con el servidor", code, error);
+    return code == 0 && !comparison.differs && comparison.offset == bytes.size();
+}
+
+// The photo is on the server already: the attempt's temporary file is not needed.
+void dropTemporary(const UploadWork &work, const QString &temporary)
+{
+    if (temporary.isEmpty())
+        return;
+    if (UploadLeftovers::removeNow(work, { temporary }))
+        UploadLeftovers::settled(work, temporary);
+    else
+        UploadLeftovers::leaveForNextSend(work, temporary);
+}
+
+UploadOutcome arrived(const UploadWork &work, const QString &storedName)
+{
+    UploadLeftovers::sweep(work, storedName);
+    return UploadOutcome { std::nullopt, storedName };
+}
+
+UploadOutcome failedWith(const QString &text)
+{
+    return UploadOutcome { text, QString() };
+}
+
+// A file never replaces another photo on the server: the name taken by a different file gets
+// the next free keep-both name ("-2", "-3"…), and one taken by the very same bytes means the
+// photo is there already. With a temporary name the data goes first and the final name is
+// looked at right before the rename, on the same connection; without one, before the data.
+UploadOutcome sendFtp(
+    const QByteArray &bytes, const QString &name, const UploadWork &work, UploadProgressBox *box)
+{
+    const QByteArray user = work.user.toUtf8();
+    const QByteArray password = work.password.toUtf8();
+    const QByteArray folder = UploadRemote::uploadURL(work).toUtf8();
+    const int tls = work.proto == UploadProto::ftpsExplicit ? 1 : 0;
+    transfer_cut *const cut = box ? box->cut() : nullptr;
+    char error[errorSize] = {};
+    char reply[256] = {};
+    const auto failed = [&](int code, const QString &temporary) {
         if (box && box->isCancelled()) {
             UploadLeftovers::leaveForNextSend(work, temporary);
-            return QStringLiteral("cancelado");
+            return failedWith(QStringLiteral("cancelado"));
+        }
+        logFailure("envío FTP", code, error);
+        if (UploadLeftovers::afterFailure(work, code, QString::fromUtf8(reply), temporary))
+            return failedWith(UploadRemote::diskFullText());
+        return failedWith(UploadRemote::curlErrorText(code, detail(error)));
+    };
+    // Asks for `candidate` and, when it is free and `temporary` is given, renames that to it.
+    const auto claim = [&](const QString &candidate, const QString &temporary, int64_t *taken) {
+        const QByteArray url = UploadRemote::uploadURL(work, candidate).toUtf8();
+        const QByteArray from = temporary.toUtf8();
+        const QByteArray to = candidate.toUtf8();
+        return kavlo_ftp_claim(url.constData(), folder.constData(),
+            temporary.isEmpty() ? nullptr : from.constData(),
+            temporary.isEmpty() ? nullptr : to.constData(), user.constData(), password.constData(),
+            tls, work.passive ? 1 : 0, work.verify ? 1 : 0, 60, cut, taken, error, errorSize,
+            reply, sizeof reply);
+    };
+    const auto isSame = [&](const QString &candidate, int64_t taken) {
+        return taken == bytes.size() && sameOnServer(work, candidate, bytes);
+    };
+    const auto upload = [&](const QString &uploadName) {
+        const QByteArray url = UploadRemote::uploadURL(work, uploadName).toUtf8();
+        return kavlo_upload(url.constData(), user.constData(), password.constData(),
+            bytes.constData(), bytes.size(), nullptr, nullptr, tls, work.passive ? 1 : 0,
+            work.verify ? 1 : 0, 60, &uploadProgressCallback, box, cut, error, errorSize, reply,
+            sizeof reply);
+    };
+
+    if (!work.tempRename) {
+        for (int number = 1; number <= maximumNumber; ++number) {
+            const QString candidate = UploadRemote::keepBothName(name, number);
+            int64_t taken = -1;
+            if (const int code = claim(candidate, QString(), &taken); code != 0)
+                return failed(code, QString());
+            if (taken == -1) {
+                if (const int code = upload(candidate); code != 0)
+                    return failed(code, QString());
+                return arrived(work, candidate);
+            }
+            if (isSame(candidate, taken))
+                return arrived(work, candidate);
+        }
+        return failedWith(noFreeNameText());
+    }
+
+    const QString temporary = temporaryName();
+    UploadLeftovers::started(work, temporary);
+    if (const int code = upload(temporary); code != 0)
+        return failed(code, temporary);
+    for (int number = 1; number <= maximumNumber; ++number) {
+        const QString candidate = UploadRemote::keepBothName(name, number);
+        int64_t taken = -1;
+        if (const int code = claim(candidate, temporary, &taken); code != 0)
+            return failed(code, temporary);
+        if (taken == -1) {
+            UploadLeftovers::settled(work, temporary);
+            return arrived(work, candidate);
+        }
+        if (isSame(candidate, taken)) {
+            dropTemporary(work, temporary);
+            return arrived(work, candidate);
+        }
+    }
+    dropTemporary(work, temporary);
+    return failedWith(noFreeNameText());
+}
+
+UploadOutcome sendSftp(
+    const QByteArray &bytes, const QString &name, const UploadWork &work, UploadProgressBox *box)
+{
+    const QByteArray user = work.user.toUtf8();
+    const QByteArray password = work.password.toUtf8();
+    const QByteArray knownHosts = knownHostsPath().toUtf8();
+    const QByteArray folder = UploadRemote::sftpURL(work).toUtf8();
+    char error[errorSize] = {};
+    int listCode = 0;
+    const auto failed = [&](int code, const QString &temporary) {
+        if (box && box->isCancelled()) {
+            UploadLeftovers::leaveForNextSend(work, temporary);
+            return failedWith(QStringLiteral("cancelado"));
         }
         logFailure("envío SFTP", code, error);
         if (UploadLeftovers::afterFailure(work, code, QString(), temporary))
-            return UploadRemote::diskFullText();
-        return UploadRemote::sftpErrorText(code, detail(error), false);
+            return failedWith(UploadRemote::diskFullText());
+        return failedWith(UploadRemote::sftpErrorText(code, detail(error), false));
+    };
+    // The folder's long listing; none when it could not be read (a folder not made yet, too).
+    const auto list = [&]() -> std::optional<QString> {
+        QByteArray listing;
+        listCode = kavlo_sftp_list(folder.constData(), user.constData(), password.constData(),
+            knownHosts.constData(), 30, &collectListing, &listing, error, errorSize);
+        if (listCode != 0)
+            return std::nullopt;
+        return QString::fromUtf8(listing);
+    };
+    const auto isSame = [&](const QString &candidate, qint64 size) {
+        return size == bytes.size() && sameOnServer(work, candidate, bytes);
+    };
+    const auto confirmed = [&](const QString &stored) {
+        // The file counts as arrived when the folder's long listing shows it with its size.
+        const std::optional<QString> listing = list();
+        if (listing && UploadRemote::listingShows(*listing, stored, bytes.size()))
+            return arrived(work, stored);
+        logFailure("lista SFTP", listCode, error);
+        const QString why = listCode == 0
+            ? QStringLiteral("error de SFTP")
+            : UploadRemote::sftpErrorText(listCode, detail(error), false);
+        return failedWith(
+            QStringLiteral("el servidor no confirma el archivo (") + why + QLatin1Char(')'));
+    };
+
+    QString temporary;
+    QString uploadName;
+    if (work.tempRename) {
+        temporary = temporaryName();
+        uploadName = temporary;
+        UploadLeftovers::started(work, temporary);
+    } else {
+        // Without a temporary name the data goes under its final name: the name is chosen first.
+        const std::optional<QString> listing = list();
+        for (int number = 1; number <= maximumNumber && uploadName.isEmpty(); ++number) {
+            const QString candidate = UploadRemote::keepBothName(name, number);
+            const std::optional<qint64> size
+                = listing ? UploadRemote::listedSize(*listing, candidate) : std::nullopt;
+            if (!size || *size < 0)
+                uploadName = candidate;
+            else if (isSame(candidate, *size))
+                return confirmed(candidate);
+        }
+        if (uploadName.isEmpty())
+            return failedWith(noFreeNameText());
     }
-    // The file counts as arrived when the folder's long listing shows it with its size.
-    const QByteArray folder = UploadRemote::sftpURL(work).toUtf8();
-    QByteArray listing;
-    code = kavlo_sftp_list(folder.constData(), user.constData(), password.constData(),
-        knownHosts.constData(), 30, &collectListing, &listing, error, errorSize);
-    if (code == 0 && UploadRemote::listingShows(QString::fromUtf8(listing), name, bytes.size())) {
-        UploadLeftovers::sweep(work, name);
-        return std::nullopt;
+    const QByteArray url = UploadRemote::sftpURL(work, uploadName).toUtf8();
+    const int code = kavlo_sftp_upload(url.constData(), user.constData(), password.constData(),
+        knownHosts.constData(), bytes.constData(), bytes.size(), nullptr, 60,
+        &uploadProgressCallback, box, box ? box->cut() : nullptr, error, errorSize);
+    if (code != 0)
+        return failed(code, temporary);
+    if (!work.tempRename)
+        return confirmed(uploadName);
+
+    std::optional<QString> listing = list();
+    if (!listing)
+        return failed(listCode, temporary);
+    const QString from
+        = UploadRemote::sftpQuote(UploadRemote::sftpRemotePath(work, temporary));
+    const QByteArray fromText = from.toUtf8();
+    for (int number = 1; number <= maximumNumber; ++number) {
+        const QString candidate = UploadRemote::keepBothName(name, number);
+        const std::optional<qint64> size = UploadRemote::listedSize(*listing, candidate);
+        if (size && *size >= 0) {
+            if (!isSame(candidate, *size))
+                continue;
+            dropTemporary(work, temporary);
+            return confirmed(candidate);
+        }
+        // Free, or held by something that is not a file: the rename says. It never replaces a
+        // file that took the name since the listing.
+        const QByteArray to
+            = UploadRemote::sftpQuote(UploadRemote::sftpRemotePath(work, candidate)).toUtf8();
+        const int renamed = kavlo_sftp_rename(folder.constData(), user.constData(),
+            password.constData(), knownHosts.constData(), 60, fromText.constData(),
+            to.constData(), error, errorSize);
+        if (renamed == 0) {
+            UploadLeftovers::settled(work, temporary);
+            return confirmed(candidate);
+        }
+        const QByteArray renameError(error);
+        // A file that took the name meanwhile is looked at like the others.
+        listing = list();
+        if (listing) {
+            const std::optional<qint64> now = UploadRemote::listedSize(*listing, candidate);
+            if (now && *now >= 0) {
+                --number;
+                continue;
+            }
+        }
+        qstrncpy(error, renameError.constData(), errorSize);
+        return failed(renamed, temporary);
     }
-    logFailure("lista SFTP", code, error);
-    const QString why = code == 0 ? QStringLiteral("error de SFTP")
-                                  : UploadRemote::sftpErrorText(code, detail(error), false);
-    return QStringLiteral("el servidor no confirma el archivo (") + why + QLatin1Char(')');
+    dropTemporary(work, temporary);
+    return failedWith(noFreeNameText());
 }
 
 } // namespace
@@ -151,6 +348,7 @@ bool isWorthRetrying(const QString &failure)
         QStringLiteral("nombre demasiado largo"),
         QStringLiteral("el servidor no admite FTPS (prueba con FTP)"),
         QStringLiteral("la huella del servidor ha cambiado (posible suplantación)"),
+        noFreeNameText(),
     };
     return !final.contains(failure) && !failure.startsWith(QStringLiteral("el certificado "));
 }
@@ -169,15 +367,21 @@ QString knownHostsPath()
         + QStringLiteral("/sftp_known_hosts");
 }
 
-std::optional<QString> sendUpload(
+UploadOutcome sendUploadAs(
     const QByteArray &bytes, const QString &name, const UploadWork &work, UploadProgressBox *box)
 {
     const QString cleaned = UploadRemote::uploadFileName(name);
     if (const std::optional<QString> invalid = UploadRemote::validateUploadWork(work))
-        return invalid;
+        return failedWith(*invalid);
     if (work.proto == UploadProto::sftp)
         return sendSftp(bytes, cleaned, work, box);
     return sendFtp(bytes, cleaned, work, box);
+}
+
+std::optional<QString> sendUpload(
+    const QByteArray &bytes, const QString &name, const UploadWork &work, UploadProgressBox *box)
+{
+    return sendUploadAs(bytes, name, work, box).failure;
 }
 
 std::optional<QString> testUploadServer(const UploadWork &work)

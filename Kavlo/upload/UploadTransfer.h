@@ -12,8 +12,22 @@
 // else the failure text. They never retry: retries belong to the queue.
 namespace UploadTransfer {
 
+struct UploadOutcome
+{
+    // None when the file is on the server.
+    std::optional<QString> failure;
+    // The name it has there: the cleaned name, or the keep-both name it got ("IMG_0001-2.jpg")
+    // because a different file held that one. Empty after a failure.
+    QString storedName;
+};
+
 // Under a temporary ".kavlo-XXXXXXXX.part" name renamed when complete, when the work asks for
 // it. `box` (may be null) hears the progress and can cancel: the result is then "cancelado".
+// A different file of the same name on the server is never replaced: the new one gets the next
+// free keep-both name. The very same bytes there already count as sent, and are left alone.
+UploadOutcome sendUploadAs(
+    const QByteArray &bytes, const QString &name, const UploadWork &work, UploadProgressBox *box);
+// The same, only the failure.
 std::optional<QString> sendUpload(
     const QByteArray &bytes, const QString &name, const UploadWork &work, UploadProgressBox *box);
 // Logs in and lists the folder.

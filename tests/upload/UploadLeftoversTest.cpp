@@ -1,20 +1,28 @@
 // The hidden temporary files of sends on real servers (vsftpd for FTP and FTPS, sshd for SFTP):
-// a failed attempt removes its own while the server answers; one that a crashed server kept, and
-// stale ones of earlier runs, go at the next send to the folder; another send's file in progress
-// and files of other names stay.
+// a failed attempt removes its own while the server answers; one that a crashed server kept, one
+// that a killed Kavlo left in the middle of a file, and stale ones of earlier runs, go at the
+// next send to the folder; another send's file in progress and files of other names stay.
 
 #include "UploadTestServers.h"
 #include "UploadTestSupport.h"
 
 #include "support/QStringPrinter.h"
+#include "support/Tools.h"
 
 #include "upload/UploadLeftovers.h"
 #include "upload/UploadTransfer.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QThread>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -168,4 +176,89 @@ TEST(UploadLeftovers, RepliesThatSayTheDiskIsFull)
     EXPECT_TRUE(UploadLeftovers::isTemporaryName(UploadTransfer::temporaryName()));
     EXPECT_FALSE(UploadLeftovers::isTemporaryName(QStringLiteral(".kavlo-0123abcd.part")));
     EXPECT_FALSE(UploadLeftovers::isTemporaryName(QStringLiteral("x.kavlo-0123ABCD.part")));
+}
+
+namespace {
+
+// The size of the first temporary file in `folder` once it has some bytes; -1 when none has by
+// the deadline.
+qint64 waitForGrowingTemporary(const QString &folder, int milliseconds)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    while (!deadline.hasExpired()) {
+        const QStringList found = temporaryFilesIn(folder);
+        if (!found.isEmpty() && QFileInfo(found.first()).size() > 0)
+            return QFileInfo(found.first()).size();
+        QThread::msleep(20);
+    }
+    return -1;
+}
+
+} // namespace
+
+// Kavlo is killed in the middle of a file, long before any ten minutes have passed: the next run
+// knows the temporary file as its own and removes it at its next send to the folder.
+TEST(UploadLeftovers, AFileCutByAKilledSendGoesAtTheNextRunsSend)
+{
+    const struct
+    {
+        const char *name;
+        VsftpdTestServer::Kind kind;
+        const char *proto;
+    } rows[] = {
+        { "FTP", VsftpdTestServer::Kind::ftp, "ftp" },
+        { "FTPS", VsftpdTestServer::Kind::ftps, "ftpsExplicit" },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const QString folder = dir.filePath(QStringLiteral("srv"));
+        VsftpdTestServer server(row.kind, folder, { .bytesPerSecond = 128 * 1024 });
+        if (!server.isValid()) {
+            ADD_FAILURE() << server.error().toStdString();
+            continue;
+        }
+        // A photo of some megabytes: a JPEG with data after its end, sent as it is.
+        const QString big = dir.copy(
+            fixturePath(QStringLiteral("exiftool/Nikon.jpg")), QStringLiteral("uno/grande.jpg"));
+        {
+            QFile file(big);
+            ASSERT_TRUE(file.open(QIODevice::Append));
+            file.write(randomPhoto(4 * 1024 * 1024));
+        }
+        const QString small = dir.copy(
+            fixturePath(QStringLiteral("exiftool/XMP.jpg")), QStringLiteral("dos/otra.jpg"));
+        const QStringList common { QStringLiteral("upload"), QStringLiteral("--id"),
+            QUuid::createUuid().toString(QUuid::WithoutBraces), QStringLiteral("--name"),
+            QStringLiteral("Prensa"), QStringLiteral("--proto"), QString::fromLatin1(row.proto),
+            QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+            QString::number(server.port()), QStringLiteral("--user"), server.user(),
+            QStringLiteral("--password"), server.password(), QStringLiteral("--folder"), folder,
+            QStringLiteral("--no-verify") };
+        const QString data = dir.filePath(QStringLiteral("data"));
+
+        QProcess first;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
+        first.setProcessEnvironment(environment);
+        first.start(QStringLiteral(KAVLO_PROBE_PATH), common + QStringList { big });
+        ASSERT_TRUE(first.waitForStarted());
+        const qint64 cut = waitForGrowingTemporary(folder, 120000);
+        first.kill();
+        first.waitForFinished();
+        ASSERT_GT(cut, 0) << first.readAllStandardError().toStdString();
+        ASSERT_EQ(temporaryFilesIn(folder).size(), 1);
+        EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/grande.jpg")));
+
+        const ToolResult next = runProbe(common + QStringList { small },
+            { QStringLiteral("XDG_DATA_HOME=") + data });
+        ASSERT_EQ(next.exitCode, 0) << next.err.toStdString();
+        const QJsonArray jobs
+            = QJsonDocument::fromJson(next.out).object().value(QStringLiteral("jobs")).toArray();
+        ASSERT_EQ(jobs.size(), 1) << next.out.toStdString();
+        EXPECT_EQ(jobs.at(0)[QStringLiteral("status")].toString(), QStringLiteral("done"));
+        EXPECT_EQ(UploadTest::fileBytes(folder + QStringLiteral("/otra.jpg")),
+            UploadTest::fileBytes(small));
+        EXPECT_EQ(temporaryFilesIn(folder), QStringList());
+    }
 }

@@ -133,10 +133,14 @@ TEST(UploadFtp, SendsUnderATemporaryNameThenRenames)
                     .match(*stor)
                     .hasMatch())
         << stor->toStdString();
-    const qsizetype at = stor - commands.cbegin();
-    ASSERT_GT(commands.size(), at + 2);
-    EXPECT_EQ(commands.at(at + 1), QStringLiteral("RNFR ") + stor->mid(5));
-    EXPECT_EQ(commands.at(at + 2), QStringLiteral("RNTO foto 1#.jpg"));
+    // The final name is looked at right before the rename, which follows at once.
+    const auto size = std::find(stor, commands.cend(), QStringLiteral("SIZE foto 1#.jpg"));
+    ASSERT_NE(size, commands.cend()) << commands.join(QLatin1Char('\n')).toStdString();
+    const auto rename = std::find(size, commands.cend(), QStringLiteral("RNFR ") + stor->mid(5));
+    ASSERT_NE(rename, commands.cend()) << commands.join(QLatin1Char('\n')).toStdString();
+    EXPECT_LE(rename - size, 3) << commands.join(QLatin1Char('\n')).toStdString();
+    ASSERT_NE(rename + 1, commands.cend());
+    EXPECT_EQ(*(rename + 1), QStringLiteral("RNTO foto 1#.jpg"));
     EXPECT_FALSE(commands.join(QLatin1Char('\n')).contains(server->password()));
 }
 
@@ -454,11 +458,14 @@ TEST(UploadSftp, SendsRenamesAndConfirmsByTheListing)
     // The host key was trusted on first use, in our own file.
     EXPECT_TRUE(fileBytes(UploadTransfer::knownHostsPath()).contains("ssh-ed25519"));
 
-    // Sent again: the new bytes replace the old file.
+    // Other bytes under the same name never replace the file there: they go beside it.
     const QByteArray again = randomBytes(1000);
     EXPECT_EQ(UploadTransfer::sendUpload(again, QStringLiteral("foto 1.jpg"), work, nullptr),
         std::nullopt);
-    EXPECT_EQ(fileBytes(target), again);
+    EXPECT_EQ(fileBytes(target), bytes);
+    EXPECT_EQ(fileBytes(server->home() + QLatin1Char('/') + folder
+                  + QStringLiteral("/año \"x\"/foto 1-2.jpg")),
+        again);
 
     work.tempRename = false;
     EXPECT_EQ(UploadTransfer::sendUpload(bytes, QStringLiteral("directo.jpg"), work, nullptr),

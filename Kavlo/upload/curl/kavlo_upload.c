@@ -663,3 +663,130 @@ int kavlo_file_times(const char *const *urls, const char *user, const char *pass
     }
     return finish_transfer(curl, code, curl_error, error, error_size);
 }
+
+/* The size libcurl tells of a file it only looks at, as the header line "Content-Length: N". */
+static size_t note_length(char *data, size_t size, size_t count, void *userdata)
+{
+    const size_t n = size * count;
+    static const char prefix[] = "Content-Length: ";
+    const size_t prefix_length = sizeof prefix - 1;
+    if (n > prefix_length && n < 64 && strncmp(data, prefix, prefix_length) == 0) {
+        char digits[64];
+        memcpy(digits, data + prefix_length, n - prefix_length);
+        digits[n - prefix_length] = '\0';
+        char *end = NULL;
+        const long long value = strtoll(digits, &end, 10);
+        if (end != digits && value >= 0)
+            *(int64_t *)userdata = (int64_t)value;
+    }
+    return n;
+}
+
+int kavlo_ftp_claim(const char *name_url, const char *folder_url, const char *temp_name,
+                    const char *final_name, const char *user, const char *password,
+                    int require_tls, int passive, int verify, long stall_seconds,
+                    struct transfer_cut *cut, int64_t *taken_size, char *error,
+                    size_t error_size, char *reply, size_t reply_size)
+{
+    if (reply != NULL && reply_size != 0)
+        reply[0] = '\0';
+    if (taken_size != NULL)
+        *taken_size = -1;
+    if (has_line_break(folder_url) || has_line_break(temp_name) || has_line_break(final_name)) {
+        write_error(error, error_size, "nombre no válido");
+        return -2;
+    }
+    if (temp_name != NULL && final_name != NULL
+        && (strlen(temp_name) > 1800 || strlen(final_name) > 1800)) {
+        write_error(error, error_size, "nombre demasiado largo");
+        return -2;
+    }
+    char curl_error[CURL_ERROR_SIZE];
+    CURL *curl = start_session(name_url, user, password, NULL, require_tls, passive, verify,
+                               stall_seconds, curl_error, error, error_size);
+    if (curl == NULL)
+        return refused_before_connecting(name_url, user);
+    apply_cut(curl, cut);
+    struct reply_catcher catcher = { "", 0, reply, reply_size };
+    apply_reply_catcher(curl, &catcher);
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    /* Only look: a missing folder holds no file. */
+    curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS, (long)CURLFTP_CREATE_DIR_NONE);
+    int64_t length = -1;
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, note_length);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &length);
+    CURLcode code = curl_easy_perform(curl);
+    if (code == CURLE_OK) {
+        curl_off_t size = -1;
+        if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size) != CURLE_OK
+            || size < 0)
+            size = (curl_off_t)length;
+        if (taken_size != NULL)
+            *taken_size = size >= 0 ? (int64_t)size : -2;
+        return finish_transfer(curl, code, curl_error, error, error_size);
+    }
+    const int absent = code == CURLE_REMOTE_FILE_NOT_FOUND || code == CURLE_FTP_COULDNT_RETR_FILE
+                       || (code == CURLE_REMOTE_ACCESS_DENIED && !is_set(temp_name));
+    if (!absent || !is_set(temp_name) || !is_set(final_name))
+        return finish_transfer(curl, absent ? CURLE_OK : code, curl_error, error, error_size);
+
+    char rename_from[2048];
+    char rename_to[2048];
+    snprintf(rename_from, sizeof rename_from, "RNFR %s", temp_name);
+    snprintf(rename_to, sizeof rename_to, "RNTO %s", final_name);
+    struct curl_slist *commands = NULL;
+    commands = curl_slist_append(commands, rename_from);
+    commands = curl_slist_append(commands, rename_to);
+    /* The same handle keeps the connection: the rename follows the look on it. */
+    curl_easy_setopt(curl, CURLOPT_URL, folder_url);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, discard_listing);
+    curl_easy_setopt(curl, CURLOPT_POSTQUOTE, commands);
+    curl_error[0] = '\0';
+    code = curl_easy_perform(curl);
+    curl_slist_free_all(commands);
+    return finish_transfer(curl, code, curl_error, error, error_size);
+}
+
+int kavlo_sftp_rename(const char *folder_url, const char *user, const char *password,
+                      const char *known_hosts, long stall_seconds, const char *from,
+                      const char *to, char *error, size_t error_size)
+{
+    if (has_line_break(from) || has_line_break(to)) {
+        write_error(error, error_size, "nombre no válido");
+        return -2;
+    }
+    if (strlen(from) > 4000 || strlen(to) > 4000) {
+        write_error(error, error_size, "nombre demasiado largo");
+        return -2;
+    }
+    char curl_error[CURL_ERROR_SIZE];
+    CURL *curl = start_session(folder_url, user, password, known_hosts, 0, 1, 1, stall_seconds,
+                               curl_error, error, error_size);
+    if (curl == NULL)
+        return refused_before_connecting(folder_url, user);
+    char line[8020];
+    snprintf(line, sizeof line, "rename %s %s", from, to);
+    struct curl_slist *list = curl_slist_append(NULL, line);
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(curl, CURLOPT_QUOTE, list);
+    const CURLcode code = curl_easy_perform(curl);
+    curl_slist_free_all(list);
+    return finish_transfer(curl, code, curl_error, error, error_size);
+}
+
+int kavlo_fetch(const char *url, const char *user, const char *password, const char *known_hosts,
+                int require_tls, int passive, int verify, long stall_seconds, listing_fn listing,
+                void *listing_ctx, char *error, size_t error_size)
+{
+    char curl_error[CURL_ERROR_SIZE];
+    CURL *curl = start_session(url, user, password, known_hosts, require_tls, passive, verify,
+                               stall_seconds, curl_error, error, error_size);
+    if (curl == NULL)
+        return refused_before_connecting(url, user);
+    struct listing_forwarder forwarder = { listing, listing_ctx };
+    curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS, (long)CURLFTP_CREATE_DIR_NONE);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, forward_listing);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &forwarder);
+    const CURLcode code = curl_easy_perform(curl);
+    return finish_transfer(curl, code, curl_error, error, error_size);
+}

@@ -81,6 +81,30 @@ int kavlo_file_times(const char *const *urls, const char *user, const char *pass
     const char *known_hosts, int require_tls, int passive, int verify, long stall_seconds,
     int64_t *times, char *error, size_t error_size);
 
+/* FTP and FTPS, on one connection: asks the size of the file `name_url`; when there is no such
+ * file and both names are given, renames temp_name to final_name in the folder `folder_url` at
+ * once (RNFR, RNTO), so that little time passes between the look and the rename (FTP has no
+ * rename that refuses to replace). `taken_size` receives the size of the file found, -2 when
+ * its size is not given, or -1 when there was none (and the rename, if asked, was done). `cut`
+ * and `reply` as for kavlo_upload. */
+int kavlo_ftp_claim(const char *name_url, const char *folder_url, const char *temp_name,
+    const char *final_name, const char *user, const char *password, int require_tls, int passive,
+    int verify, long stall_seconds, struct transfer_cut *cut, int64_t *taken_size, char *error,
+    size_t error_size, char *reply, size_t reply_size);
+
+/* SFTP: renames the file at the quoted path `from` to the quoted path `to` on the server of
+ * `folder_url`. Servers that speak version 3 of the protocol, OpenSSH's among them, refuse to
+ * replace a file that has the new name: the call then fails (libcurl's code 21). */
+int kavlo_sftp_rename(const char *folder_url, const char *user, const char *password,
+    const char *known_hosts, long stall_seconds, const char *from, const char *to, char *error,
+    size_t error_size);
+
+/* FTP, FTPS and SFTP: the bytes of the file `url`, handed piece by piece to `listing`; a
+ * missing folder is not made. */
+int kavlo_fetch(const char *url, const char *user, const char *password, const char *known_hosts,
+    int require_tls, int passive, int verify, long stall_seconds, listing_fn listing,
+    void *listing_ctx, char *error, size_t error_size);
+
 #ifdef __cplusplus
 }
 #endif

@@ -68,6 +68,10 @@ QString UploadQueueListModel::statusText(const UploadJob &job)
         }
         return QStringLiteral("Enviando a ") + job.serverName;
     case UploadJob::Status::done:
+        if (job.storedAs) {
+            return QStringLiteral("Enviada a ") + job.serverName + QStringLiteral(" como ")
+                + *job.storedAs + QStringLiteral(" · ya había otra con su nombre");
+        }
         return QStringLiteral("Enviada a ") + job.serverName;
     case UploadJob::Status::failed:
         return job.error.value_or(QStringLiteral("Error")) + dot + job.serverName;
