@@ -25,6 +25,9 @@
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentMap>
 
+// Only qpdf's shared pointers are used here, never its older PointerHolder: say so, and qpdf
+// leaves the type out instead of warning about it.
+#define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>

@@ -254,8 +254,9 @@ TEST_F(HandOver, TheMainWindowsComeBackAsTheyWereBeforeTheyWereMinimised)
         const Case &c = cases[i];
         SCOPED_TRACE(testing::Message() << "\"" << c.identifier << "\" \"" << c.title << "\"");
         EXPECT_EQ(windows[i]->isMinimized(), !c.main);
-        if (c.main)
+        if (c.main) {
             EXPECT_EQ(windows[i]->windowState() & ~Qt::WindowActive, c.before);
+        }
     }
 }
 

@@ -253,8 +253,9 @@ TEST(FolderResultsDropdown, LongNamesAreShortenedAndTheRowKeepsItsEndInsideThePa
             // A whole name: the row's spacing of 6 and a pixel or two of the label's own.
             const int volumeEnd
                 = volume->x() + volume->fontMetrics().horizontalAdvance(volume->shown());
-            if (volume->shown() == volume->text())
+            if (volume->shown() == volume->text()) {
                 EXPECT_LE(place->x() - volumeEnd, 9);
+            }
         }
         if (row->hit().online)
             EXPECT_EQ(place->shown(), place->text());

@@ -279,8 +279,9 @@ TEST(ProbeCatalog, ARunKilledAtAnyStepLeavesAVolumeFileThatParsesAndNoWrongThumb
         ASSERT_TRUE(left) << "the volume file does not parse";
         entryCounts.insert(left->size());
         for (auto each = left->cbegin(); each != left->cend(); ++each) {
-            if (each.value())
+            if (each.value()) {
                 EXPECT_EQ(*each.value(), complete->value(each.key())) << each.key().toStdString();
+            }
         }
     }
     // Stopped both before and after the volume file was replaced.

@@ -192,7 +192,8 @@ TEST(ExportCapSearch, TheRealWritersMeetTheCap)
         ASSERT_EQ(facts.size(), 3) << identify.out.toStdString();
         EXPECT_EQ(facts[0], "480");
         EXPECT_EQ(facts[1], "360");
-        if (format == ExportFormat::jpeg)
+        if (format == ExportFormat::jpeg) {
             EXPECT_LT(facts[2].toInt(), 90);
+        }
     }
 }

@@ -94,7 +94,7 @@ TEST(ExportWatermarkDrawing, BlankTextAndMissingLogoDrawNothing)
 {
     ExportSettings settings;
     settings.wmKind = WatermarkKind::text;
-    for (const QString text :
+    for (const QString &text :
         { QString(), QStringLiteral(" \t  \t"), QStringLiteral("\u00A0 \u2009\t\u202F") }) {
         settings.wmText = text;
         QImage canvas = grey(300, 200);
@@ -152,7 +152,7 @@ TEST(ExportWatermarkDrawing, SpacesOfEveryKindAroundTheTextAreLeftOut)
     QImage bare = grey(1000, 600);
     ExportRunner::drawWatermark(bare, settings, {});
     ASSERT_GT(changedPixels(grey(1000, 600), bare), 0);
-    for (const QString text : { QStringLiteral("Kavlo\u00A0"), QStringLiteral("\u2009 Kavlo"),
+    for (const QString &text : { QStringLiteral("Kavlo\u00A0"), QStringLiteral("\u2009 Kavlo"),
              QStringLiteral("\t\u202FKavlo\u00A0\t") }) {
         SCOPED_TRACE(text.toStdString());
         settings.wmText = text;

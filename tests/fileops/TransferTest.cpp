@@ -272,8 +272,9 @@ TEST_F(Transfer, TwoPhotosOfOneNameFromTwoFoldersNeverMeet)
         // Every copy that arrived is one of the two photos, whole.
         for (const QString &name : namesIn(m_dst)) {
             const QByteArray bytes = m_dir.read(QStringLiteral("dst/") + name);
-            if (name.startsWith(QLatin1String("IMG_1")))
+            if (name.startsWith(QLatin1String("IMG_1"))) {
                 EXPECT_TRUE(bytes == first || bytes == second) << name.toStdString();
+            }
         }
     }
 }

@@ -176,8 +176,9 @@ TEST_F(TrashCommands, OnlyOneKindOfFile)
         EXPECT_EQ(trashed(), c.trashed);
         EXPECT_EQ(toast(), c.toast);
         EXPECT_EQ(answers.asked.size(), c.question.isEmpty() ? 0 : 1);
-        if (!answers.asked.isEmpty())
+        if (!answers.asked.isEmpty()) {
             EXPECT_EQ(answers.asked.first().message, c.question);
+        }
         // The other files of each photo stay, and the folder shows what remains.
         EXPECT_TRUE(QFileInfo::exists(m_dir.filePath(QStringLiteral("photos/IMG_1.xmp"))));
         ASSERT_TRUE(waitUntil([&] { return !m_state->isLoading(); }));

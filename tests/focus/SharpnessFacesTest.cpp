@@ -265,8 +265,9 @@ TEST(SharpnessFaces, AStopGivesTheMeasureUpAtItsNextStep)
             EXPECT_EQ(landmarks, 0) << "no face searched for";
         else
             EXPECT_GT(landmarks, 0);
-        if (n <= 2)
+        if (n <= 2) {
             EXPECT_EQ(decodes, 0) << "no larger decode";
+        }
     }
 }
 

@@ -65,8 +65,9 @@ TEST(GPXParser, TrackPointsOfAGPXFile)
         SCOPED_TRACE(c.xml);
         const QList<TrackPoint> points = GPXParser::parse(gpx(c.xml));
         ASSERT_EQ(points.size(), c.expected ? 1 : 0);
-        if (c.expected)
+        if (c.expected) {
             EXPECT_EQ(points.first(), *c.expected);
+        }
     }
 }
 
@@ -113,8 +114,9 @@ TEST(GPXParser, NumbersReadAsTheCLibraryReadsThem)
         const QList<TrackPoint> points = GPXParser::parse(gpx(QByteArray("<trkpt lat=\"") + c.lat
             + "\" lon=\"2\"><time>2024-05-01T10:20:30Z</time></trkpt>"));
         ASSERT_EQ(points.size(), c.expected ? 1 : 0);
-        if (c.expected)
+        if (c.expected) {
             EXPECT_EQ(points.first().lat, *c.expected);
+        }
     }
 
     // A KML position whose longitude is "infinity" still takes its place beside the first time,

@@ -966,8 +966,9 @@ TEST(SpotRowThumbnail, FittedInsideItsTileWithRoundedCorners)
         const int top = (43 - 33) / 2;
         EXPECT_TRUE(isRed(shot.pixelColor(22, top + 16)));
         EXPECT_EQ(isRed(shot.pixelColor(1, top + 16)), !c.tileBeside);
-        if (!c.tileBeside)
+        if (!c.tileBeside) {
             EXPECT_FALSE(isRed(shot.pixelColor(0, top)));
+        }
     }
     ImagePipeline::shared().thumbCache().clear();
     ImagePipeline::shared().purge();

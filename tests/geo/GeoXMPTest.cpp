@@ -90,8 +90,9 @@ TEST(GeoXMP, CoordinateAndNumberTexts)
     for (const auto &[text, expected] : coordinates) {
         const auto value = parseGPSCoordinate(text);
         ASSERT_EQ(value.has_value(), expected.has_value()) << text.toStdString();
-        if (value)
+        if (value) {
             EXPECT_NEAR(*value, *expected, 1e-12) << text.toStdString();
+        }
     }
 
     const QList<std::pair<QString, std::optional<double>>> rationals = {

@@ -86,8 +86,9 @@ TEST_F(PlaceTab, ThePlaceButtonCountsTheMovableSelectionAndTheLockedLine)
         EXPECT_EQ(tab().placeButton()->text(), c.button);
         EXPECT_EQ(tab().placeButton()->isEnabled(), c.enabled) << c.button.toStdString();
         EXPECT_EQ(tab().lockedLine()->isHidden(), c.locked.isEmpty());
-        if (!c.locked.isEmpty())
+        if (!c.locked.isEmpty()) {
             EXPECT_EQ(tab().lockedLine()->text(), c.locked);
+        }
     }
     // A long operation disables it too.
     sheet().stripSel = {m_photos[0]->id()};

@@ -288,8 +288,9 @@ TEST_P(IngestSheetAfterImport, EjectsAndOpensOnlyAfterACleanRun)
         model.runner().cancel();
     ASSERT_TRUE(decided.wait(10000));
     EXPECT_EQ(model.runner().cancelled(), test.cancel);
-    if (test.ejectExpected)
+    if (test.ejectExpected) {
         ASSERT_TRUE(ejectDone.count() > 0 || ejectDone.wait(30000));
+    }
     settle();
 
     EXPECT_EQ(model.ejected(), test.ejectExpected);

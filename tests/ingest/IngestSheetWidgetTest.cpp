@@ -347,7 +347,7 @@ TEST_F(IngestSheetWidget, TheDestinationPathsTooltipShowsTheNameAsWritten)
     ASSERT_TRUE(chooser);
     auto *path = chooser->findChild<ElidedLabel *>();
     ASSERT_TRUE(path);
-    for (const QString name : { QStringLiteral("Boda <b>Ana</b> & Luis"),
+    for (const QString &name : { QStringLiteral("Boda <b>Ana</b> & Luis"),
              QStringLiteral("<img src=\"x.png\">"), QStringLiteral("Fotos  de &amp; 2026") }) {
         SCOPED_TRACE(name.toStdString());
         const QString folder = m_dir.mkdir(name);
@@ -772,8 +772,9 @@ TEST_F(IngestSheetLongFileName, ThePreviewShortensBothNamesInTheirMiddle)
     EXPECT_EQ(sources.constFirst()->width(), 170);
     // The short names show whole.
     for (const ElidedLabel *label : sources + targets) {
-        if (label->text() != longName)
+        if (label->text() != longName) {
             EXPECT_EQ(label->shown(), label->text());
+        }
     }
 }
 

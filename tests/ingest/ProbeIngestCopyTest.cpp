@@ -133,8 +133,9 @@ TEST_F(ProbeIngestCopy, AVerifiedRunWithATemplate)
     ASSERT_EQ(resident.exitCode, 0) << resident.err.toStdString();
     EXPECT_EQ(resident.out.count('\n'), everything.size());
     for (const QByteArray &line : resident.out.split('\n')) {
-        if (!line.trimmed().isEmpty())
+        if (!line.trimmed().isEmpty()) {
             EXPECT_TRUE(line.trimmed().startsWith("0 ")) << line.toStdString();
+        }
     }
 
     for (const QJsonValue &value : records) {

@@ -464,8 +464,9 @@ TEST_F(IPTCCodesTab, theSearchFieldAndTheFieldsOfAnEntryRowAreAtThirteenPoints)
         { Case { "search", tab->searchField(), false }, Case { "code", tab->codeField(0), true },
             Case { "text", tab->textField(0), false } }) {
         EXPECT_EQ(c.edit->font().pointSizeF(), 13.0) << c.field;
-        if (c.monospaced)
+        if (c.monospaced) {
             EXPECT_TRUE(QFontInfo(c.edit->font()).fixedPitch()) << c.field;
+        }
     }
 }
 

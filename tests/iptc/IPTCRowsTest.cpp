@@ -107,8 +107,9 @@ TEST(IPTCFieldRow, typingASpaceAfterACodeReplacesItOnceAndHandsOverTheName)
         EXPECT_EQ(edits.last().first().toString(), c.text);
         EXPECT_EQ(cursorOf(row), c.text.size());
         ASSERT_EQ(persons.size(), c.personCalls);
-        if (c.personCalls)
+        if (c.personCalls) {
             EXPECT_EQ(persons.first().first().toStringList(), QStringList { "Ana Pérez" });
+        }
     }
 }
 
@@ -195,8 +196,9 @@ TEST(IPTCFieldRow, placeholdersMarksAndEditorHeights)
         SCOPED_TRACE(IPTCKeys::rawValue(c.key).toStdString());
         IPTCFieldRow row(c.key, library);
         EXPECT_EQ(row.textEdit() != nullptr, c.multiline);
-        if (c.multiline)
+        if (c.multiline) {
             EXPECT_EQ(row.textEdit()->height(), c.height);
+        }
         EXPECT_EQ(row.placeholder(), IPTCKeys::placeholder(c.key));
         row.setMixed(true);
         EXPECT_EQ(row.placeholder(), QStringLiteral("Varios valores (se conservan)"));

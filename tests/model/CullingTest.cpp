@@ -735,7 +735,7 @@ TEST_F(Culling, KeyTable)
     EXPECT_TRUE(key(state, QStringLiteral("3")));
     EXPECT_FALSE(key(state, QStringLiteral("Ctrl+O")));
     // Keys typed into another window (a text field of the settings) are left to it.
-    for (const QString name : { QStringLiteral("3"), QStringLiteral("Escape") }) {
+    for (const QString &name : { QStringLiteral("3"), QStringLiteral("Escape") }) {
         KeyPress typed = CullingKeys::fromEvent(*CullingKeys::eventFromName(name));
         typed.otherWindow = true;
         EXPECT_FALSE(state.handleKey(typed)) << name.toStdString();

@@ -111,8 +111,9 @@ TEST(FileNames, EveryNameDecodesWithoutLossAndEncodesBack)
         const QString text = FileNames::decode(c.bytes);
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(FileNames::encode(text), c.bytes);
-        if (c.validUtf8)
+        if (c.validUtf8) {
             EXPECT_EQ(text, QFile::decodeName(c.bytes));
+        }
         decoded.insert(text);
     }
     // No two names read alike.
@@ -300,8 +301,9 @@ TEST(FolderNames, EveryFileIsItsOwnPhotoWithItsThumbnailAndItsMarks)
         const DecodedImage thumbnail =
             ImagePipeline::decodeImageLabelled(photo->previewURL(), photo->previewIsRaw(), 64);
         EXPECT_FALSE(thumbnail.image.isNull());
-        if (path == rawPath)
+        if (path == rawPath) {
             EXPECT_EQ(thumbnail.label, ImagePipeline::labelRawJpeg);
+        }
         const int rating = path == link ? 5 : ++filesRated;
         ratings.insert(path, rating);
         state.setRating(rating, AppState::PhotoList{photo});
@@ -326,7 +328,7 @@ TEST(FolderNames, EveryFileIsItsOwnPhotoWithItsThumbnailAndItsMarks)
         MarksFile::readFile(folder + QLatin1Char('/') + MarksFile::fileName());
     ASSERT_EQ(read.state, MarksFile::ReadState::ok);
     ASSERT_TRUE(read.file);
-    for (const QByteArray name : {QByteArray("bad\xff.jpg"), QByteArray("bad\xfe.jpg"),
+    for (const QByteArray &name : {QByteArray("bad\xff.jpg"), QByteArray("bad\xfe.jpg"),
                                   QByteArray("raw\xfd.cr2")}) {
         SCOPED_TRACE(name.toHex().toStdString());
         const QString key = MarksFile::fileKey(FileNames::decode(name));

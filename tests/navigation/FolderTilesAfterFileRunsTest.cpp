@@ -41,7 +41,7 @@ protected:
     {
         m_root = m_dir.mkdir(QStringLiteral("Fiesta"));
         m_target = m_dir.mkdir(QStringLiteral("Fiesta/Entregas"));
-        for (const QString name :
+        for (const QString &name :
             { QStringLiteral("IMG_0100.jpg"), QStringLiteral("IMG_0101.jpg") }) {
             FixtureMaker::JpegOptions options;
             options.size = QSize(120, 80);

@@ -145,8 +145,9 @@ TEST(PathCrumbs, TheHomeCrumbIsNamedByTheLoginName)
     EXPECT_EQ(crumbs.at(0).icon, QStringLiteral("house"));
     if (hasTool(QStringLiteral("id"))) {
         const ToolResult id = runTool(QStringLiteral("id"), { QStringLiteral("-un") });
-        if (id.exitCode == 0)
+        if (id.exitCode == 0) {
             EXPECT_EQ(system.login, QString::fromLocal8Bit(id.out.trimmed()));
+        }
     }
 }
 

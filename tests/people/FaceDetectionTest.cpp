@@ -404,8 +404,9 @@ TEST(FaceDetectionModels, facesOfTheSamplePhotos)
             EXPECT_EQ(FeaturePrint::unarchive(record.print)->kind, FeaturePrint::Kind::face) << c.file;
             EXPECT_TRUE(record.x >= 0 && record.y >= 0 && record.x + record.w <= 1.0001
                         && record.y + record.h <= 1.0001) << c.file;
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_LE(record.w, records->at(i - 1).w) << c.file;
+            }
         }
     }
     // The astronaut's face, about 100 pixels wide, in the upper half (y counts from the bottom).

@@ -165,8 +165,9 @@ TEST(FeaturePrintTest, imageDistanceCalibration)
             EXPECT_LE(*print.distance(imagePrintOf(reframed)), 0.5f) << share;
         }
         for (const QString &other : names) {
-            if (other != name && !(name.startsWith(QLatin1String("astronaut")) && other.startsWith(QLatin1String("astronaut"))))
+            if (other != name && !(name.startsWith(QLatin1String("astronaut")) && other.startsWith(QLatin1String("astronaut")))) {
                 EXPECT_GT(*print.distance(imagePrintOf(fixture(other))), 0.7f) << other.toStdString();
+            }
         }
     }
 }

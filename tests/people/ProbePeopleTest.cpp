@@ -90,8 +90,9 @@ TEST_F(ProbePeopleTest, withoutModelsNothingIsCached)
     EXPECT_EQ(answer.value(QLatin1String("available")), QJsonValue(false));
     EXPECT_TRUE(answer.value(QLatin1String("faces")).toArray().isEmpty());
     QFile file(cacheFile());
-    if (file.open(QIODevice::ReadOnly))
+    if (file.open(QIODevice::ReadOnly)) {
         EXPECT_TRUE(QJsonDocument::fromJson(file.readAll()).object().isEmpty());
+    }
 }
 
 TEST_F(ProbePeopleTest, aFolderPassRecognisesAndGroups)

@@ -94,14 +94,16 @@ template<typename Start> bool runUntilDone(Start start)
 }
 
 // The offset of a window's help button from the middle of its header row, once the header is
-// laid out; 0 for a button centred beside the titles.
+// laid out; 0 for a button centred beside the titles, -1 without a button or a laid-out header.
 inline int helpButtonOffCentre(const QWidget &sheet)
 {
     auto *help = sheet.findChild<HelpButton *>();
     if (!help)
         return -1;
     QWidget *header = help->parentWidget();
-    QTest::qWaitFor([&] { return header->height() > help->height() + 20; });
+    // A header never laid out is not a centred one.
+    if (!QTest::qWaitFor([&] { return header->height() > help->height() + 20; }))
+        return -1;
     header->layout()->activate();
     return std::abs(help->geometry().center().y() - header->rect().center().y());
 }

@@ -124,7 +124,7 @@ TEST(TasteRuns, InputsLeaveOutVideosAndOfflinePhotosAndFollowTheRule)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title);
-        for (const QString &key : { "taste.rule", "taste.minStars", "taste.color" })
+        for (const char *key : { "taste.rule", "taste.minStars", "taste.color" })
             t.fixture.preferences.remove(key);
         for (auto it = c.settings.cbegin(); it != c.settings.cend(); ++it)
             t.fixture.preferences.setValue(it.key(), it.value());

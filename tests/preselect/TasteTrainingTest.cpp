@@ -98,8 +98,9 @@ TEST(TasteTraining, HoldsOutEveryFifthRowWhenItHoldsFiveOfEachClass)
         const std::optional<TasteModel> model = TasteTraining::learnModel(samples);
         ASSERT_TRUE(model);
         EXPECT_EQ(model->accuracy.has_value(), c.measured);
-        if (model->accuracy)
+        if (model->accuracy) {
             EXPECT_DOUBLE_EQ(*model->accuracy, 1.0);
+        }
     }
 }
 

@@ -107,8 +107,9 @@ TEST(AllDataSectionTest, LongKeysAndValuesWrapInsideTheirColumns)
     const auto fitsItsRoom = [](const QWidget *cell) {
         EXPECT_LE(cell->minimumSizeHint().width(), cell->width())
             << cell->objectName().toStdString();
-        if (cell->hasHeightForWidth())
+        if (cell->hasHeightForWidth()) {
             EXPECT_GE(cell->height(), cell->heightForWidth(cell->width()));
+        }
         EXPECT_LE(cell->geometry().right(), 320);
     };
     for (const QWidget *key : section->findChildren<QWidget *>(QStringLiteral("allDataKey"))) {

@@ -607,8 +607,9 @@ TEST_F(FacetTabTest, AtALargeShootAFacetChoiceLandsWhenMatched)
         // The current photo stays current where it is still shown.
         EXPECT_EQ(state.current(), shown.contains(all.at(3)) ? all.at(3) : shown.first());
         // One change of the state per choice, however many clicks led to it.
-        if (c.minRating == 0)
+        if (c.minRating == 0) {
             EXPECT_EQ(filterChanged.size(), 1);
+        }
     }
 }
 

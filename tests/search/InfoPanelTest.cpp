@@ -269,8 +269,9 @@ TEST_F(InfoPanelTest, OnePhotoHasHeaderMapAndAllData)
     EXPECT_TRUE(headerTexts.contains(QStringLiteral("★★")));
     // The stars in the desktop's yellow, as everywhere else.
     for (const QLabel *label : header->findChildren<QLabel *>()) {
-        if (label->text() == QStringLiteral("★★"))
+        if (label->text() == QStringLiteral("★★")) {
             EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(255, 214, 10));
+        }
     }
     EXPECT_FALSE(tab.findChild<QWidget *>(QStringLiteral("infoReading")));
 

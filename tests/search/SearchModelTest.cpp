@@ -131,8 +131,9 @@ TEST(SearchModelTest, CompletenessAndSummaries)
     for (const auto &item : cases) {
         SCOPED_TRACE(item.summary);
         EXPECT_EQ(item.rule.isComplete(), item.complete);
-        if (*item.summary)
+        if (*item.summary) {
             EXPECT_EQ(item.rule.summary(), QString::fromUtf8(item.summary));
+        }
     }
 
     SearchRule type = SearchRule::forField(SearchField::fileType);
@@ -245,8 +246,9 @@ TEST(SearchModelTest, StoredFormWritesEveryKeyAndReadsBackExactly)
         search.insert("id", QLatin1String(item.id));
         const std::optional<SavedSearch> read = SavedSearch::fromJson(search);
         EXPECT_EQ(read.has_value(), item.readable);
-        if (read)
+        if (read) {
             EXPECT_EQ(read->id, QUuid::fromString(QLatin1String(item.id)));
+        }
     }
     QJsonObject unknownScope = json;
     unknownScope.insert("scope", QStringLiteral("everywhere"));

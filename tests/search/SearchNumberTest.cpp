@@ -59,8 +59,9 @@ TEST(SearchNumberTest, ReadsTypedNumbersAndRefusesTheRest)
         SCOPED_TRACE(item.text);
         const std::optional<double> read = parseSearchNumber(QString::fromUtf8(item.text));
         ASSERT_EQ(read.has_value(), item.expected.has_value());
-        if (item.expected)
+        if (item.expected) {
             EXPECT_DOUBLE_EQ(*read, *item.expected);
+        }
     }
 }
 

@@ -520,8 +520,9 @@ TEST(SettingsWindow, ItsTextsAreAtTheirPointSizes)
             }
             EXPECT_GT(found, 0);
         }
-        if (const auto *about = qobject_cast<const AboutSettings *>(content))
+        if (const auto *about = qobject_cast<const AboutSettings *>(content)) {
             EXPECT_DOUBLE_EQ(about->noticeLabel()->font().pointSizeF(), 10.0);
+        }
     }
 }
 

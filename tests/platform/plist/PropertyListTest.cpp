@@ -168,7 +168,7 @@ sys.stdout.buffer.write(plistlib.dumps(v, fmt=fmt))
             QVariantList { qint64(1), QStringLiteral("a"), QVariantList {}, QVariantMap {} } },
         { QStringLiteral("e"), QString() },
     };
-    for (const QString format : { QStringLiteral("binary"), QStringLiteral("xml") }) {
+    for (const QString &format : { QStringLiteral("binary"), QStringLiteral("xml") }) {
         SCOPED_TRACE(format.toStdString());
         const ToolResult result = runTool(
             QStringLiteral("python3"), { QStringLiteral("-c"), QString::fromUtf8(script), format });
@@ -264,8 +264,9 @@ TEST(PropertyList, LimitsOfSizeCountAndDepth)
     for (const Case &entry : cases) {
         EXPECT_EQ(bool(PropertyList::read(bytes, entry.limits)), entry.accepted)
             << entry.name << " binary";
-        if (entry.limits.maxBytes >= bytes.size())
+        if (entry.limits.maxBytes >= bytes.size()) {
             EXPECT_EQ(bool(PropertyList::read(xml, entry.limits)), entry.accepted)
                 << entry.name << " xml";
+        }
     }
 }
