@@ -4,10 +4,12 @@
 #include "naming/FolderNames.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileNames.h"
+#include "tether/FTPRawFiles.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QScopeGuard>
+#include <QSet>
 #include <QStringList>
 #include <QUuid>
 
@@ -131,6 +133,19 @@ std::optional<QString> otherSpelling(FolderNames &names, const QString &folder, 
     return std::nullopt;
 }
 
+// RAW and HEIF names whose uploads are checked by their structure.
+const QSet<QString> &checkedRawExtensions()
+{
+    static const QSet<QString> extensions { QStringLiteral("3fr"), QStringLiteral("arw"),
+        QStringLiteral("cr2"), QStringLiteral("cr3"), QStringLiteral("dcr"), QStringLiteral("dng"),
+        QStringLiteral("erf"), QStringLiteral("heic"), QStringLiteral("heif"),
+        QStringLiteral("hif"), QStringLiteral("iiq"), QStringLiteral("kdc"), QStringLiteral("mef"),
+        QStringLiteral("mos"), QStringLiteral("nef"), QStringLiteral("nrw"), QStringLiteral("orf"),
+        QStringLiteral("pef"), QStringLiteral("rw2"), QStringLiteral("rwl"), QStringLiteral("sr2"),
+        QStringLiteral("srf"), QStringLiteral("srw") };
+    return extensions;
+}
+
 std::function<void(const QString &)> &beforeMoveHook()
 {
     static std::function<void(const QString &)> hook;
@@ -145,7 +160,8 @@ bool isCompleteImage(const QString &path, const QString &name)
 {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString extension = dot < 0 ? QString() : name.mid(dot + 1).toLower();
-    if (extension != QLatin1String("jpg") && extension != QLatin1String("jpeg"))
+    const bool jpeg = extension == QLatin1String("jpg") || extension == QLatin1String("jpeg");
+    if (!jpeg && !checkedRawExtensions().contains(extension))
         return true;
     const int fd = openForReading(path);
     if (fd < 0)
@@ -154,15 +170,25 @@ bool isCompleteImage(const QString &path, const QString &name)
     struct stat status
     {
     };
-    if (::fstat(fd, &status) != 0 || status.st_size < 4)
+    if (::fstat(fd, &status) != 0 || status.st_size < (jpeg ? 4 : 1))
         return false;
     const size_t size = size_t(status.st_size);
     void *mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (mapped == MAP_FAILED)
         return false;
     const auto unmap = qScopeGuard([mapped, size] { ::munmap(mapped, size); });
-    return endsWithWholePictures(
-        QByteArrayView(static_cast<const char *>(mapped), qsizetype(size)));
+    const QByteArrayView bytes(static_cast<const char *>(mapped), qsizetype(size));
+    if (jpeg)
+        return endsWithWholePictures(bytes);
+    // A RAW is checked by what its bytes are, whatever its name says; one of a layout not
+    // known here is taken as it comes.
+    if (isCutRawHeader(bytes))
+        return false;
+    if (hasTiffRawHeader(bytes))
+        return isWholeTiffRaw(bytes);
+    if (hasIsoMediaHeader(bytes))
+        return isWholeIsoMedia(bytes);
+    return true;
 }
 
 std::optional<QString> placeFile(const QString &folder, const QString &source, const QString &name)

@@ -13,6 +13,10 @@ namespace FTP {
 // are whole: after the last one's end-of-image marker come at most padding bytes 0x00 and 0xFF,
 // or a trailer of the maker's or a program's own that is no picture (Photo Mechanic's, a
 // phone's); a cut just after the Exif thumbnail's own end marker, or inside a picture, is not.
+// An upload named as a RAW (CR2, CR3, NEF, ARW, DNG, ORF, RW2, PEF...) or a HEIF photo is
+// complete when all that its own structure names lies within it: a TIFF-based file's IFDs,
+// entries, strips, tiles and embedded JPEG, an ISO media file's boxes adding up to its size and
+// the items and chunks they place (see FTPRawFiles.h). A RAW of a layout not known here passes.
 // Every other name, and a file that cannot be opened, counts as complete.
 bool isCompleteImage(const QString &path, const QString &name);
 

@@ -23,7 +23,9 @@ public:
             failed, // text: the listener could not open or failed later
             client, // text: the address of a camera that logged in
             file, // text: the path of a file stored or renamed in the folder
-            warning, // text: repeated wrong passwords from one address
+            // text: repeated wrong passwords from one address, or connections from one
+            // address held open without a login while they keep others out
+            warning,
             ready, // the listener is listening
         };
         Kind kind = Kind::ready;
@@ -35,7 +37,9 @@ public:
     // The waits of the server. Only tests shorten them.
     struct Timeouts
     {
-        std::chrono::milliseconds idleBeforeLogin { 60'000 };
+        // From the connection to the login: a camera logs in at once, so a connection that is
+        // still not in after this holds a place for nothing and is closed.
+        std::chrono::milliseconds idleBeforeLogin { 10'000 };
         std::chrono::milliseconds idleAfterLogin { 1'200'000 };
         std::chrono::milliseconds failedLoginAnswer { 1'000 };
         std::chrono::milliseconds dataConnection { 30'000 };

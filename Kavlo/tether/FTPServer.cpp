@@ -97,15 +97,16 @@ void FTPServer::acceptConnections()
         const QHostAddress peer = socket->peerAddress();
         const std::optional<QString> address = FTP::hostText(peer);
         const auto blocked = address ? m_blockedUntil.constFind(*address) : m_blockedUntil.cend();
-        int fromAddress = 0;
-        for (const QPointer<FTPSession> &session : std::as_const(m_sessions)) {
-            if (session && address && session->ip() == *address)
-                ++fromAddress;
-        }
         // Refused without a word: nothing is sent before the connection is cut.
-        if (!FTP::isLocalPeer(peer) || !address
-            || (blocked != m_blockedUntil.cend() && *blocked > m_clock.elapsed())
-            || m_sessions.size() >= maxSessions || fromAddress >= maxSessionsPerAddress) {
+        bool refused = !FTP::isLocalPeer(peer) || !address
+            || (blocked != m_blockedUntil.cend() && *blocked > m_clock.elapsed());
+        // When the places are taken, one held by a connection that has not logged in goes to
+        // the newcomer: connections that never log in cannot keep the camera out.
+        if (!refused && sessionsFrom(*address) >= maxSessionsPerAddress)
+            refused = !makeRoom(*address);
+        else if (!refused && m_sessions.size() >= maxSessions)
+            refused = !makeRoom(std::nullopt);
+        if (refused) {
             socket->abort();
             socket->deleteLater();
             continue;
@@ -114,6 +115,57 @@ void FTPServer::acceptConnections()
         m_sessions.append(session);
         session->start();
     }
+}
+
+int FTPServer::sessionsFrom(const QString &address) const
+{
+    int count = 0;
+    for (const QPointer<FTPSession> &session : std::as_const(m_sessions)) {
+        if (session && session->ip() == address)
+            ++count;
+    }
+    return count;
+}
+
+bool FTPServer::makeRoom(const std::optional<QString> &address)
+{
+    // The table is in the order the sessions came, oldest first.
+    FTPSession *chosen = nullptr;
+    for (const QPointer<FTPSession> &session : std::as_const(m_sessions)) {
+        if (!session || session->isClosed() || session->isLoggedIn()
+            || (address && session->ip() != *address))
+            continue;
+        if (!session->hasSpoken()) {
+            chosen = session;
+            break;
+        }
+        if (!chosen)
+            chosen = session;
+    }
+    if (!chosen)
+        return false;
+    warnOfHeldConnections(chosen->ip());
+    chosen->giveWay();
+    return true;
+}
+
+void FTPServer::noteHeldConnection(const QString &address)
+{
+    if (m_sessions.size() >= maxSessions || sessionsFrom(address) >= maxSessionsPerAddress)
+        warnOfHeldConnections(address);
+}
+
+void FTPServer::warnOfHeldConnections(const QString &address)
+{
+    const qint64 now = m_clock.elapsed();
+    const auto last = m_heldWarnedAt.constFind(address);
+    if (last != m_heldWarnedAt.cend() && now - *last < heldWarningIntervalMs)
+        return;
+    m_heldWarnedAt.insert(address, now);
+    report(FTPReceiver::Event::Kind::warning,
+        QStringLiteral("Hay conexiones abiertas sin entrar desde %1. Kavlo las cierra para dejar "
+                       "paso a la cámara; si no es tu cámara, revisa quién está en esta red.")
+            .arg(address));
 }
 
 bool FTPServer::isAllowed(const QString &address) const

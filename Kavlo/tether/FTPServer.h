@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 class FTPSession;
 class QTcpServer;
@@ -28,6 +29,9 @@ public:
     static constexpr int warnAfterFailures = 3;
     static constexpr int blockAfterFailures = 10;
     static constexpr qint64 failureWindowMs = 600'000;
+    // The warning about connections held open without a login is given at most this often for
+    // one address.
+    static constexpr qint64 heldWarningIntervalMs = 60'000;
 
     QString folder() const { return m_folder; }
     QString user() const { return m_user; }
@@ -51,6 +55,9 @@ public:
     // False while `address` is blocked.
     bool isAllowed(const QString &address) const;
     void recordFailure(const QString &address);
+    // A session from `address` is being closed because it did not log in in time. When the
+    // server is full, or the address has all its places, that kept others out: a warning.
+    void noteHeldConnection(const QString &address);
     void clearFailures(const QString &address);
     // A session ended: it leaves the table and is deleted later.
     void removeSession(FTPSession *session);
@@ -61,6 +68,11 @@ Q_SIGNALS:
 
 private:
     void acceptConnections();
+    int sessionsFrom(const QString &address) const;
+    // Closes the oldest session that has not logged in (one that has sent nothing before one
+    // that has), from `address` only when given; false when there is none.
+    bool makeRoom(const std::optional<QString> &address);
+    void warnOfHeldConnections(const QString &address);
 
     const QString m_folder;
     const QString m_user;
@@ -71,4 +83,5 @@ private:
     QElapsedTimer m_clock;
     QHash<QString, QList<qint64>> m_failures; // times of wrong passwords, ms on m_clock
     QHash<QString, qint64> m_blockedUntil; // ms on m_clock
+    QHash<QString, qint64> m_heldWarnedAt; // ms on m_clock
 };

@@ -113,7 +113,9 @@ void FTPSession::onReadyRead()
 {
     if (m_closed)
         return;
-    m_buffer += m_ctrl->readAll();
+    const QByteArray bytes = m_ctrl->readAll();
+    m_spoken = m_spoken || !bytes.isEmpty();
+    m_buffer += bytes;
     if ((m_buffer.size() > maxLineLength && !m_buffer.contains('\n'))
         || m_buffer.size() > maxBuffered) {
         reply(500, QStringLiteral("Línea demasiado larga"));
@@ -173,7 +175,18 @@ void FTPSession::idleExpired()
         armIdleTimer();
         return;
     }
+    // A place held for nothing: the server tells when that kept others out.
+    if (!m_loggedIn && m_server)
+        m_server->noteHeldConnection(m_ip);
     reply(421, QStringLiteral("Tiempo agotado"));
+    close();
+}
+
+void FTPSession::giveWay()
+{
+    if (m_closed)
+        return;
+    reply(421, QStringLiteral("Demasiadas conexiones"));
     close();
 }
 

@@ -39,11 +39,16 @@ public:
 
     QString ip() const { return m_ip; }
     bool isClosed() const { return m_closed; }
+    bool isLoggedIn() const { return m_loggedIn; }
+    // Whether the client has sent anything at all.
+    bool hasSpoken() const { return m_spoken; }
 
     void start();
     // Ends the session once: timers stopped, the data channel and any unfinished upload dropped,
     // the control connection closed after the replies already written.
     void close();
+    // Ends a session that has not logged in, to make room for a new connection.
+    void giveWay();
 
 private:
     // The control channel.
@@ -97,6 +102,7 @@ private:
     QByteArray m_buffer;
     QString m_userName;
     bool m_loggedIn = false;
+    bool m_spoken = false;
     int m_failedLogins = 0;
     QString m_cwd = QStringLiteral("/");
     std::optional<QString> m_renameFrom;

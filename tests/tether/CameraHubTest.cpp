@@ -19,6 +19,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -241,6 +243,43 @@ TEST_F(CameraHubTest, SwitchingReceptionOnAndOff)
     EXPECT_FALSE(hub->wifiOn());
     EXPECT_EQ(hub->wifiStatus(), QString());
     EXPECT_EQ(hub->receiver(), nullptr);
+}
+
+TEST_F(CameraHubTest, TheWifiStatusTellsOfConnectionsHeldWithoutALogin)
+{
+    const auto hub = makeHub();
+    hub->setDestination(m_destination);
+    hub->setPort(freePort());
+    hub->setWifiOn(true);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&hub] { return hub->wifiStatus() == QStringLiteral("Esperando a la cámara…"); }, 10000));
+    const quint16 port = CameraHub::listenerPort(hub->port());
+    // Eight connections that say nothing fill the receiver; a ninth takes the place of the
+    // oldest.
+    std::vector<std::unique_ptr<QTcpSocket>> holders;
+    const auto open = [&holders, port](const char *source) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->bind(QHostAddress(QString::fromLatin1(source)), 0);
+        socket->connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), port);
+        const bool greeted = socket->waitForConnected(10000) && socket->waitForReadyRead(10000)
+            && socket->readLine().startsWith("220");
+        holders.push_back(std::move(socket));
+        return greeted;
+    };
+    for (const char *source : { "127.0.0.2", "127.0.0.3" }) {
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(open(source));
+    }
+    ASSERT_TRUE(open("127.0.0.4"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&hub] {
+            return hub->wifiStatus()
+                == QStringLiteral("Hay conexiones abiertas sin entrar desde 127.0.0.2. Kavlo las "
+                                  "cierra para dejar paso a la cámara; si no es tu cámara, "
+                                  "revisa quién está en esta red.");
+        },
+        10000))
+        << hub->wifiStatus().toStdString();
 }
 
 TEST_F(CameraHubTest, ReportsOfAStoppedReceiverAreDropped)

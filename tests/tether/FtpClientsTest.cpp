@@ -401,6 +401,108 @@ TEST_F(FtpClients, CurlUploadsCutAnywhereInAJpegAreNeverStored)
     }
 }
 
+// The offsets of the top-level boxes of an ISO media file, the end included.
+QList<qsizetype> topLevelBoxStarts(const QByteArray &bytes)
+{
+    QList<qsizetype> starts { 0 };
+    while (starts.last() + 8 <= bytes.size()) {
+        const auto *at = reinterpret_cast<const uchar *>(bytes.constData() + starts.last());
+        const auto number = [at](int from, int width) {
+            quint64 value = 0;
+            for (int i = from; i < from + width; ++i)
+                value = value << 8 | at[i];
+            return qsizetype(value);
+        };
+        // A size of 1 is followed by a 64-bit size.
+        qsizetype size = number(0, 4);
+        if (size == 1 && starts.last() + 16 <= bytes.size())
+            size = number(8, 8);
+        if (size < 8)
+            break;
+        starts.append(starts.last() + size);
+    }
+    return starts;
+}
+
+TEST_F(FtpClients, CurlUploadsCutAnywhereInARawAreNeverStored)
+{
+    // Real RAW and HEIF files. (The RW2 samples are left out: their strips name the sensor data
+    // the samples were stripped of, so even the whole file names bytes it does not hold.)
+    const QStringList samples { QStringLiteral("raw-with-preview/preview1600.cr2"),
+        QStringLiteral("raw-with-preview/preview1600.dng"), QStringLiteral("exiftool/CanonRaw.cr2"),
+        QStringLiteral("exiftool/Nikon.nef"), QStringLiteral("exiftool/DNG.dng"),
+        QStringLiteral("exiftool/PhaseOne.iiq"), QStringLiteral("exiftool/CanonRaw.cr3"),
+        QStringLiteral("exiftool/QuickTime.heic") };
+    const QByteArray cut = "426 Imagen incompleta";
+    const QByteArray stored = "226 Recibida";
+    struct Case
+    {
+        QString name;
+        QByteArray bytes;
+        QByteArray reply;
+    };
+    QList<Case> cases;
+    for (const QString &sample : samples) {
+        QFile file(fixturePath(sample));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << sample.toStdString();
+        const QByteArray whole = file.readAll();
+        ASSERT_GT(whole.size(), 600) << sample.toStdString();
+        const QString name = QFileInfo(sample).fileName();
+        const auto add = [&](const QString &label, qsizetype length, const QByteArray &reply) {
+            cases.append({ label + QLatin1Char('-') + name, whole.left(length), reply });
+        };
+        add(QStringLiteral("whole"), whole.size(), stored);
+        add(QStringLiteral("header"), 6, cut);
+        add(QStringLiteral("quarter"), whole.size() / 4, cut);
+        add(QStringLiteral("half"), whole.size() / 2, cut);
+        add(QStringLiteral("nine-tenths"), whole.size() * 9 / 10, cut);
+        if (name.endsWith(QLatin1String(".cr3")) || name.endsWith(QLatin1String(".heic"))) {
+            // Cut where a box ends and the next would begin: after the "ftyp" box, and before
+            // the last box.
+            const QList<qsizetype> starts = topLevelBoxStarts(whole);
+            ASSERT_EQ(starts.last(), whole.size()) << sample.toStdString();
+            ASSERT_GE(starts.size(), 4) << sample.toStdString();
+            add(QStringLiteral("after-ftyp"), starts.at(1), cut);
+            add(QStringLiteral("before-last-box"), starts.at(starts.size() - 2), cut);
+        }
+    }
+    // Made-up structures: an IFD chain that loops back on itself, a strip past the end.
+    QByteArray loop("II*\0\x08\0\0\0", 8);
+    loop += QByteArray("\x02\0", 2);
+    loop += QByteArray("\x11\x01\x04\0\x01\0\0\0\x00\x10\0\0", 12); // StripOffsets 4096
+    loop += QByteArray("\x17\x01\x04\0\x01\0\0\0\x10\0\0\0", 12); // StripByteCounts 16
+    loop += QByteArray("\x08\0\0\0", 4); // the next IFD is this one
+    loop += QByteArray(64, '\0');
+    cases.append({ QStringLiteral("looping.nef"), loop, cut });
+    QByteArray looping = loop.left(38) + QByteArray(4096 + 16 - 38, '\0');
+    cases.append({ QStringLiteral("looping-whole.nef"), looping, stored });
+    // A box that says it is larger than the file.
+    cases.append({ QStringLiteral("long-box.cr3"),
+        QByteArray("\0\0\0\x10" "ftypcrx \0\0\0\x01" "\xFF\xFF\xFF\xF0mdat", 24), cut });
+
+    Ftpd server(m_folder);
+    ASSERT_EQ(server.start().value(QStringLiteral("event")), QStringLiteral("ready"));
+    QStringList expected;
+    for (const Case &c : std::as_const(cases)) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString upload = m_dir.write(QStringLiteral("upload/") + c.name, c.bytes);
+        const ToolResult result = curl({ QStringLiteral("-v"), QStringLiteral("-T"), upload,
+            url(server.port(), QStringLiteral("/DCIM/") + c.name) });
+        EXPECT_TRUE(result.err.contains(QByteArray("< " + c.reply + "\r\n")))
+            << result.err.toStdString();
+        if (c.reply == stored) {
+            EXPECT_EQ(result.exitCode, 0);
+            EXPECT_EQ(m_dir.read(QStringLiteral("dest/") + c.name), c.bytes);
+            expected.append(c.name);
+        } else {
+            EXPECT_NE(result.exitCode, 0);
+        }
+        // Nothing under the final name of a cut upload, no temporary file left behind.
+        expected.sort();
+        EXPECT_EQ(TetherTest::entries(m_folder), expected);
+    }
+}
+
 TEST_F(FtpClients, CurlIsRefusedEncryptionAndNeverWritesThroughALink)
 {
     Ftpd server(m_folder);

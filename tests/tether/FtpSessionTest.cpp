@@ -3,6 +3,7 @@
 // lock-out, session limits, data-channel waits and uploads that end badly.
 
 #include "support/TempDir.h"
+#include "support/Tools.h"
 #include "tether/FTPReceiver.h"
 
 #include <QDeadlineTimer>
@@ -333,16 +334,17 @@ TEST_F(FtpServerTest, ARightPasswordClearsTheRecord)
 TEST_F(FtpServerTest, SessionLimits)
 {
     startServer(quick());
+    // Cameras that have logged in hold their places; the limits keep newcomers out.
     std::vector<std::unique_ptr<Client>> clients;
     for (int i = 0; i < 4; ++i) {
         clients.push_back(std::make_unique<Client>(m_port, "127.0.0.2"));
-        ASSERT_TRUE(clients.back()->line().startsWith("220"));
+        ASSERT_TRUE(clients.back()->login());
     }
     Client fifth(m_port, "127.0.0.2");
     EXPECT_TRUE(fifth.endsSilently());
     for (int i = 0; i < 4; ++i) {
         clients.push_back(std::make_unique<Client>(m_port, "127.0.0.3"));
-        ASSERT_TRUE(clients.back()->line().startsWith("220"));
+        ASSERT_TRUE(clients.back()->login());
     }
     Client ninth(m_port, "127.0.0.4");
     EXPECT_TRUE(ninth.endsSilently());
@@ -351,6 +353,146 @@ TEST_F(FtpServerTest, SessionLimits)
     EXPECT_TRUE(clients.front()->endsSilently());
     Client next(m_port, "127.0.0.2");
     EXPECT_TRUE(next.line().startsWith("220"));
+}
+
+QString heldConnectionsWarning(const char *address)
+{
+    return QStringLiteral("Hay conexiones abiertas sin entrar desde %1. Kavlo las cierra para "
+                          "dejar paso a la cámara; si no es tu cámara, revisa quién está en esta "
+                          "red.")
+        .arg(QLatin1String(address));
+}
+
+// A real FTP client from 127.0.0.1 logs in and stores the sample JPEG as `name`.
+ToolResult uploadWithCurl(quint16 port, const QString &name)
+{
+    return runTool(QStringLiteral("curl"),
+        { QStringLiteral("-sS"), QStringLiteral("-v"), QStringLiteral("--max-time"),
+            QStringLiteral("20"), QStringLiteral("-T"),
+            fixturePath(QStringLiteral("exiftool/Canon.jpg")),
+            QStringLiteral("ftp://cam:secret-pw@127.0.0.1:%1/%2").arg(QString::number(port), name) });
+}
+
+TEST_F(FtpServerTest, ConnectionsThatNeverLogInGiveWayToTheCamera)
+{
+    if (!hasTool(QStringLiteral("curl")))
+        GTEST_SKIP() << "curl is not installed";
+    FTPReceiver::Timeouts timeouts = quick();
+    // Only giving way can make room here: no connection is closed for its silence.
+    timeouts.idleBeforeLogin = 600s;
+    const struct
+    {
+        const char *label;
+        std::vector<const char *> holders;
+        int speaking; // how many of the first holders sent a user name
+        size_t givesWay; // the holder that makes room for the camera
+        const char *warned;
+    } layouts[] = {
+        { "four from the camera's address and four from another",
+            { "127.0.0.1", "127.0.0.1", "127.0.0.1", "127.0.0.1", "127.0.0.2", "127.0.0.2",
+                "127.0.0.2", "127.0.0.2" },
+            0, 0, "127.0.0.1" },
+        { "four from another address first, then four from the camera's",
+            { "127.0.0.2", "127.0.0.2", "127.0.0.2", "127.0.0.2", "127.0.0.1", "127.0.0.1",
+                "127.0.0.1", "127.0.0.1" },
+            0, 4, "127.0.0.1" },
+        { "eight from two other addresses",
+            { "127.0.0.2", "127.0.0.2", "127.0.0.2", "127.0.0.2", "127.0.0.3", "127.0.0.3",
+                "127.0.0.3", "127.0.0.3" },
+            0, 0, "127.0.0.2" },
+        { "the oldest four sent a user name, the others nothing",
+            { "127.0.0.2", "127.0.0.2", "127.0.0.2", "127.0.0.2", "127.0.0.3", "127.0.0.3",
+                "127.0.0.3", "127.0.0.3" },
+            4, 4, "127.0.0.3" },
+        { "all eight sent a user name",
+            { "127.0.0.2", "127.0.0.2", "127.0.0.2", "127.0.0.2", "127.0.0.3", "127.0.0.3",
+                "127.0.0.3", "127.0.0.3" },
+            8, 0, "127.0.0.2" },
+    };
+    const QByteArray jpeg = sampleJpeg();
+    for (const auto &layout : layouts) {
+        SCOPED_TRACE(layout.label);
+        m_events.reset();
+        m_receiver.reset();
+        m_port = 0;
+        startServer(timeouts);
+        std::vector<std::unique_ptr<Client>> holders;
+        for (const char *source : layout.holders) {
+            holders.push_back(std::make_unique<Client>(m_port, source));
+            ASSERT_TRUE(holders.back()->line().startsWith("220"));
+            if (int(holders.size()) <= layout.speaking) {
+                ASSERT_EQ(holders.back()->command("USER someone"), "331 Contraseña, por favor");
+            }
+        }
+        const ToolResult result = uploadWithCurl(m_port, QStringLiteral("camera.jpg"));
+        EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains("< 226 Recibida\r\n")) << result.err.toStdString();
+        EXPECT_EQ(m_dir.read(QStringLiteral("camera.jpg")), jpeg);
+        // One holder made room, with a word; the others are still served.
+        for (size_t i = 0; i < holders.size(); ++i) {
+            SCOPED_TRACE(i);
+            if (i == layout.givesWay) {
+                EXPECT_EQ(holders[i]->line(), "421 Demasiadas conexiones");
+                EXPECT_TRUE(holders[i]->endsSilently());
+            } else {
+                EXPECT_EQ(holders[i]->command("NOOP"), "200 Vale");
+            }
+        }
+        // The window is told who holds the places, once.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] {
+                for (qsizetype i = 0; i < m_events->size(); ++i) {
+                    if (event(i).kind == Kind::warning)
+                        return true;
+                }
+                return false;
+            },
+            kSessionWaitMs));
+        QList<FTPReceiver::Event> warnings;
+        for (qsizetype i = 0; i < m_events->size(); ++i) {
+            if (event(i).kind == Kind::warning)
+                warnings.append(event(i));
+        }
+        EXPECT_EQ(warnings,
+            QList<FTPReceiver::Event> {
+                (FTPReceiver::Event { Kind::warning, heldConnectionsWarning(layout.warned) }) });
+    }
+}
+
+TEST_F(FtpServerTest, ConnectionsThatDoNotLogInAreClosedWithinSecondsAndTheWindowIsTold)
+{
+    if (!hasTool(QStringLiteral("curl")))
+        GTEST_SKIP() << "curl is not installed";
+    // A camera logs in at once: a few seconds are plenty.
+    EXPECT_LE(FTPReceiver::Timeouts().idleBeforeLogin, 10s);
+    FTPReceiver::Timeouts timeouts = quick();
+    timeouts.idleBeforeLogin = 300ms;
+    startServer(timeouts);
+    std::vector<std::unique_ptr<Client>> holders;
+    for (const char *source : { "127.0.0.1", "127.0.0.2" }) {
+        for (int i = 0; i < 4; ++i) {
+            holders.push_back(std::make_unique<Client>(m_port, source));
+            ASSERT_TRUE(holders.back()->line().startsWith("220"));
+        }
+    }
+    for (const std::unique_ptr<Client> &holder : holders) {
+        EXPECT_EQ(holder->line(), "421 Tiempo agotado");
+        EXPECT_TRUE(holder->endsSilently());
+    }
+    // Each address had all its places taken when its first connection was closed.
+    ASSERT_TRUE(waitForEvents(2));
+    QStringList warnings;
+    for (qsizetype i = 0; i < m_events->size(); ++i) {
+        EXPECT_EQ(event(i).kind, Kind::warning);
+        warnings.append(event(i).text);
+    }
+    warnings.sort();
+    EXPECT_EQ(warnings,
+        (QStringList { heldConnectionsWarning("127.0.0.1"), heldConnectionsWarning("127.0.0.2") }));
+    // The camera then gets in.
+    const ToolResult result = uploadWithCurl(m_port, QStringLiteral("camera.jpg"));
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(m_dir.read(QStringLiteral("camera.jpg")), sampleJpeg());
 }
 
 TEST_F(FtpServerTest, DataChannelWaits)
