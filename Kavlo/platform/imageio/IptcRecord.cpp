@@ -17,10 +17,17 @@ constexpr quint16 kRecordResource = 0x0404;
 constexpr int kEnvelope = 1;
 constexpr int kApplication = 2;
 constexpr quint8 kCodedCharacterSet = 90;
-// Version 4 of the model, which the application record version states as "2:00" in the
-// binary form the model gives it.
-const QByteArray kRecordVersion("\x00\x04", 2);
-const QByteArray kUtf8CharacterSet("\x1B%G", 3);
+// Version 4 of the model, which the application record version (2:00) states in binary.
+QByteArray recordVersion()
+{
+    return QByteArray("\x00\x04", 2);
+}
+
+// ESC % G: UTF-8.
+QByteArray utf8CharacterSet()
+{
+    return QByteArray("\x1B%G", 3);
+}
 
 struct DataSet
 {
@@ -310,7 +317,7 @@ std::optional<QByteArray> IptcRecord::updatedResources(
     bool utf8 = false;
     for (const DataSet &set : *old) {
         if (set.record == kEnvelope && set.number == kCodedCharacterSet)
-            utf8 = set.bytes == kUtf8CharacterSet;
+            utf8 = set.bytes == utf8CharacterSet();
     }
     QList<quint8> replaced;
     QList<DataSet> added;
@@ -347,12 +354,12 @@ std::optional<QByteArray> IptcRecord::updatedResources(
             set.bytes = asUtf8(set.bytes);
         application.append(set);
     }
-    envelope.append(DataSet { kEnvelope, kCodedCharacterSet, kUtf8CharacterSet });
+    envelope.append(DataSet { kEnvelope, kCodedCharacterSet, utf8CharacterSet() });
     application += added;
     const auto byNumber = [](const DataSet &a, const DataSet &b) { return a.number < b.number; };
     std::stable_sort(envelope.begin(), envelope.end(), byNumber);
     std::stable_sort(application.begin(), application.end(), byNumber);
-    application.prepend(DataSet { kApplication, 0, kRecordVersion });
+    application.prepend(DataSet { kApplication, 0, recordVersion() });
 
     const QByteArray record = serializeRecord(envelope + application + others);
     recordAt->data = record;
