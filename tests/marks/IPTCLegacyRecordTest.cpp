@@ -258,3 +258,22 @@ TEST(IPTCJPEGRecord, UpdatedResourcesKeepTheLimitsAndTheDigest)
                   { QStringLiteral("City") }),
         std::nullopt);
 }
+
+// A record after an APP2 segment (a multi-picture index counts its offsets from there) cannot
+// change size without moving what follows: the write is refused and the file stays as it was.
+TEST(IPTCJPEGRecord, ARecordAfterAnAPP2SegmentIsNotMoved)
+{
+    TempDir dir;
+    const QByteArray resources = resource(0x0404, dataSet(2, 90, "Lugo"));
+    const QByteArray original = jpeg({ jfifSegment(), app2Segment(),
+        segment(0xED, photoshopIdentifier() + resources) });
+    const QString jpg = dir.write("A.jpg", original);
+    IPTCData data;
+    data.setText(IPTCKey::city, QStringLiteral("Santiago de Compostela"));
+    const QStringList lines = saveOffMain(data, { IPTCKey::city }, { { jpg }, jpg });
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines.first(),
+        QStringLiteral("A.jpg: estructura poco habitual (no se modifica por seguridad)"));
+    EXPECT_EQ(readFile(jpg), original);
+    EXPECT_TRUE(leftoverTemporaries(dir.path()).isEmpty());
+}
