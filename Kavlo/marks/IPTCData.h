@@ -68,6 +68,8 @@ struct IPTCData
     // The values that have an IPTC key in an image's property dictionary, ready to go under
     // "{IPTC}" of an image written out.
     ImagePropertyDictionary imageIOProperties() const;
+    // The field's key in an image's "{IPTC}" dictionary; nothing for a field without one.
+    static std::optional<QLatin1String> imageIOKey(IPTCKey key);
 
     // Writes the fields of `keys` into the photo's files: the sidecar (named after the primary
     // file, merged on the XMP queue) when the photo has a file that is not a JPEG, and the XMP

@@ -165,3 +165,12 @@ ImagePropertyDictionary IPTCData::imageIOProperties() const
     }
     return properties;
 }
+
+std::optional<QLatin1String> IPTCData::imageIOKey(IPTCKey key)
+{
+    for (const auto &[field, name] : imageIOKeys()) {
+        if (field == key)
+            return name;
+    }
+    return std::nullopt;
+}

@@ -9,6 +9,7 @@
 #include "marks/XMPEditing.h"
 #include "marks/XMPPacket.h"
 #include "platform/files/SystemErrorText.h"
+#include "platform/imageio/IptcRecord.h"
 #include "platform/queue/SerialQueue.h"
 
 #include <QFileInfo>
@@ -86,8 +87,10 @@ std::optional<XMLDocument> jpegDocument(const QByteArray &header, const JPEGLayo
     return skeleton;
 }
 
-// Why the JPEG's packet could not be changed; nothing when it was.
-std::optional<QString> editJPEG(const std::function<bool(_xmlDoc *)> &change, const QString &path)
+// Why the JPEG's packet could not be changed; nothing when it was. Its Photoshop resources are
+// rewritten by `resources` in the same write.
+std::optional<QString> editJPEG(const std::function<bool(_xmlDoc *)> &change, const QString &path,
+                                const JPEGResourcesEdit &resources)
 {
     int readError = 0;
     const std::optional<QByteArray> header = readJPEGHeader(path, &readError);
@@ -106,15 +109,15 @@ std::optional<QString> editJPEG(const std::function<bool(_xmlDoc *)> &change, co
     const QByteArray text = serializeXMPRoot(document->get());
     if (text.isEmpty())
         return kInvalidXMP;
-    const JPEGXMPResult written = writeJPEGXMP(text, path);
+    const JPEGXMPResult written = writeJPEGXMP(text, path, resources);
     if (!written)
         return written.message();
     return std::nullopt;
 }
 
-} // namespace
-
-QStringList editTargetXMP(const IPTCTarget &target, const std::function<bool(_xmlDoc *)> &change)
+// editTargetXMP(), with each JPEG's Photoshop resources rewritten by `resources`.
+QStringList editTargetFiles(const IPTCTarget &target, const std::function<bool(_xmlDoc *)> &change,
+                            const JPEGResourcesEdit &resources)
 {
     QStringList lines;
     QStringList jpegs;
@@ -141,17 +144,38 @@ QStringList editTargetXMP(const IPTCTarget &target, const std::function<bool(_xm
     }
 
     for (const QString &jpeg : std::as_const(jpegs)) {
-        if (const std::optional<QString> failure = editJPEG(change, jpeg))
+        if (const std::optional<QString> failure = editJPEG(change, jpeg, resources))
             lines.append(QFileInfo(jpeg).fileName() + QStringLiteral(": ") + *failure);
     }
     return lines;
+}
+
+} // namespace
+
+QStringList editTargetXMP(const IPTCTarget &target, const std::function<bool(_xmlDoc *)> &change)
+{
+    return editTargetFiles(target, change, {});
 }
 
 QStringList IPTCData::save(const QSet<IPTCKey> &keys, const IPTCTarget &target) const
 {
     if (keys.isEmpty())
         return {};
-    return editTargetXMP(target, [this, &keys](_xmlDoc *document) {
-        return mergeIntoXMP(keys, document);
-    });
+    // A JPEG's IPTC record, where it has one, says what its XMP says: readers that look at the
+    // record first (or at both, trusting the record when its digest says the XMP may lag) would
+    // otherwise show the old values. A file without a record gets none.
+    QStringList names;
+    for (const IPTCKey key : keys) {
+        if (const std::optional<QLatin1String> name = imageIOKey(key))
+            names.append(*name);
+    }
+    JPEGResourcesEdit resources;
+    if (!names.isEmpty()) {
+        resources = [values = imageIOProperties(), names](const QByteArray &current) {
+            return IptcRecord::updatedResources(current, values, names);
+        };
+    }
+    return editTargetFiles(
+        target, [this, &keys](_xmlDoc *document) { return mergeIntoXMP(keys, document); },
+        resources);
 }

@@ -1,5 +1,6 @@
 #include "marks/JPEGXMPWriter.h"
 
+#include "marks/JPEGResources.h"
 #include "marks/MarksStore.h"
 #include "platform/files/FileNames.h"
 #include "platform/files/SystemErrorText.h"
@@ -155,14 +156,57 @@ void restoreModificationTime(int fd, const std::optional<timespec> &modified)
     ::futimens(fd, times); // failing to restore the time never fails the write
 }
 
-// The file with `segment` in place of `span` (or at `span.start` when the span is empty), read
-// straight into place: the bytes up to the start of scan first, which must be those `header`
-// holds, as its layout is the one the rebuild follows, then the image data into its final
-// position. Nothing with `error` set when the file cannot be read, and with `error` 0 when it no
-// longer has the header's segments.
+// New bytes for a span of the segments before the start of scan: in place of the span, or at its
+// start when it is empty.
+struct SegmentEdit
+{
+    JPEGLayout::Range span;
+    QByteArray segment;
+};
+
+// The bytes up to the start of scan with the edits (in order, not overlapping) made.
+QByteArray editedHead(QByteArrayView head, qint64 scan, const QList<SegmentEdit> &edits)
+{
+    QByteArray edited;
+    qint64 at = 0;
+    for (const SegmentEdit &edit : edits) {
+        edited.append(head.sliced(qsizetype(at), qsizetype(edit.span.start - at)));
+        edited.append(edit.segment);
+        at = edit.span.end;
+    }
+    edited.append(head.sliced(qsizetype(at), qsizetype(scan - at)));
+    return edited;
+}
+
+// The edits of the APP13 segments that bring the file's Photoshop resources to what `edit`
+// makes of them: the first segment replaced by the new ones, the others removed. None when the
+// file has no such segment or the edit leaves the resources as they are.
+QList<SegmentEdit> resourceEdits(const QByteArray &header, const JPEGLayout &layout,
+                                 const JPEGResourcesEdit &edit)
+{
+    if (!edit)
+        return {};
+    const QList<JPEGLayout::Range> segments = photoshopSegments(header, layout);
+    if (segments.isEmpty())
+        return {};
+    const QByteArray resources = photoshopResources(header, segments);
+    const std::optional<QByteArray> changed = edit(resources);
+    if (!changed || *changed == resources)
+        return {};
+    QList<SegmentEdit> edits;
+    for (const JPEGLayout::Range &segment : segments)
+        edits.append(SegmentEdit{segment, {}});
+    edits.first().segment = photoshopSegmentBytes(*changed);
+    return edits;
+}
+
+// The file with the edits made, read straight into place: the bytes up to the start of scan
+// first, which must be those `header` holds, as its layout is the one the rebuild follows, then
+// the image data into its final position. Nothing with `error` set when the file cannot be read,
+// and with `error` 0 when it no longer has the header's segments.
 std::optional<QByteArray> readRebuilt(const QString &path, const QByteArray &header,
-                                      const JPEGLayout &layout, const JPEGLayout::Range &span,
-                                      const QByteArray &segment, int *error)
+                                      const JPEGLayout &layout, const QList<SegmentEdit> &edits,
+                                      int *error)
 {
     *error = 0;
     const Descriptor fd(openFile(path, O_RDONLY));
@@ -193,13 +237,11 @@ std::optional<QByteArray> readRebuilt(const QString &path, const QByteArray &hea
         return std::nullopt;
 
     const qint64 scan = layout.scanOffset;
-    const qint64 shift = qint64(segment.size()) - (span.end - span.start);
+    const QByteArray edited = editedHead(head, scan, edits);
+    const qint64 shift = qint64(edited.size()) - scan;
     QByteArray rebuilt(qsizetype(size + shift), Qt::Uninitialized);
     char *out = rebuilt.data();
-    std::memcpy(out, head.constData(), size_t(span.start));
-    std::memcpy(out + span.start, segment.constData(), size_t(segment.size()));
-    std::memcpy(out + span.start + segment.size(), head.constData() + span.end,
-                size_t(scan - span.end));
+    std::memcpy(out, edited.constData(), size_t(edited.size()));
     if (!readAllAt(fd.get(), out + scan + shift, size - scan, scan)) {
         *error = errno;
         return std::nullopt;
@@ -407,7 +449,13 @@ std::optional<QByteArray> xmpPacketData(const QByteArray &xmlText, std::optional
     return packet;
 }
 
-JPEGXMPResult writeJPEGXMP(const QByteArray &xmlText, const QString &givenPath)
+JPEGXMPResult writeJPEGXMP(const QByteArray &xmlText, const QString &path)
+{
+    return writeJPEGXMP(xmlText, path, JPEGResourcesEdit());
+}
+
+JPEGXMPResult writeJPEGXMP(const QByteArray &xmlText, const QString &givenPath,
+                           const JPEGResourcesEdit &resources)
 {
     // A link is followed: the file it names is the one written.
     const QString canonical = QFileInfo(givenPath).canonicalFilePath();
@@ -432,7 +480,9 @@ JPEGXMPResult writeJPEGXMP(const QByteArray &xmlText, const QString &givenPath)
     if (layout->hasExtendedXMP)
         return refused(JPEGXMPError::extended);
 
-    if (layout->xmpSegment) {
+    const QList<SegmentEdit> resourceChanges = resourceEdits(*header, *layout, resources);
+
+    if (layout->xmpSegment && resourceChanges.isEmpty()) {
         const qint64 packetStart = layout->xmpSegment->start + 4 + xmpIdentifier().size();
         const qint64 area = layout->xmpSegment->end - packetStart;
         const std::optional<QByteArray> packet = xmpPacketData(xmlText, area);
@@ -466,13 +516,28 @@ JPEGXMPResult writeJPEGXMP(const QByteArray &xmlText, const QString &givenPath)
         = layout->xmpSegment.value_or(JPEGLayout::Range{layout->insertOffset, layout->insertOffset});
     if (layout->app2Offset && *layout->app2Offset < span.end)
         return refused(JPEGXMPError::unsafe);
+    QList<SegmentEdit> edits = resourceChanges;
+    for (const SegmentEdit &edit : std::as_const(resourceChanges)) {
+        // What lies after an APP2 segment (a multi-picture index counts from there) keeps its
+        // place.
+        if (layout->app2Offset && *layout->app2Offset < edit.span.end
+            && qint64(edit.segment.size()) != edit.span.end - edit.span.start)
+            return refused(JPEGXMPError::unsafe);
+    }
+    edits.append(SegmentEdit{span, segment});
+    // An insertion (an empty span) goes before a segment replaced at the same place.
+    std::sort(edits.begin(), edits.end(), [](const SegmentEdit &a, const SegmentEdit &b) {
+        return a.span.start != b.span.start ? a.span.start < b.span.start
+                                            : a.span.end < b.span.end;
+    });
+    qint64 shift = 0;
+    for (const SegmentEdit &edit : std::as_const(edits))
+        shift += qint64(edit.segment.size()) - (edit.span.end - edit.span.start);
 
     int error = 0;
-    const std::optional<QByteArray> rebuilt
-        = readRebuilt(path, *header, *layout, span, segment, &error);
+    const std::optional<QByteArray> rebuilt = readRebuilt(path, *header, *layout, edits, &error);
     if (!rebuilt)
         return error != 0 ? systemFailure(error) : refused(JPEGXMPError::notJPEG);
-    const qint64 shift = qint64(segment.size()) - (span.end - span.start);
     if (!verified(*rebuilt, layout->scanOffset + shift))
         return refused(JPEGXMPError::verify);
 

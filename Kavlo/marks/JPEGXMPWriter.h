@@ -53,6 +53,17 @@ struct JPEGXMPResult
 // Synchronous, on the caller's thread: never the main thread.
 JPEGXMPResult writeJPEGXMP(const QByteArray &xmlText, const QString &path);
 
+// Given the Photoshop image resources of a JPEG's APP13 segments (joined), the resources to write
+// in their place, or nothing to leave them as they are.
+using JPEGResourcesEdit = std::function<std::optional<QByteArray>(const QByteArray &resources)>;
+
+// The same, with the file's Photoshop resources rewritten by `resources` in the same write: the
+// XMP segment and the APP13 segments are replaced together (a rebuild), or neither is. A file
+// without such segments, or whose resources the edit leaves alone, is written as above. A change
+// of size after an APP2 segment is refused as `unsafe`, as for the XMP segment.
+JPEGXMPResult writeJPEGXMP(const QByteArray &xmlText, const QString &path,
+                           const JPEGResourcesEdit &resources);
+
 // The folders of many rebuilt JPEGs, synced once each rather than after every rename. While a
 // Scope is alive on a thread, the rebuilds made on that thread (whose new data are on disk before
 // their rename, as always) leave the sync of their folder's entries to this object, which syncs

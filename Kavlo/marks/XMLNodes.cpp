@@ -131,8 +131,21 @@ QByteArray XMLNodes::serialize(_xmlDoc *document, int options, bool rootOnly)
         xmlBufferFree(buffer);
         return {};
     }
+    // libxml2 writes the characters of attribute values beyond ASCII as character references
+    // ("M&#xE1;laga") whenever the document itself names no encoding, whatever the save context
+    // says; some readers take such a reference for a blank. A whole document is saved under the
+    // context's encoding, but a lone element only under the document's: a packet parsed without
+    // an XML declaration, or built without one, is given UTF-8 for the time of the save.
+    xmlChar *const ownEncoding
+        = rootOnly && !document->encoding ? xmlStrdup(BAD_CAST "UTF-8") : nullptr;
+    if (ownEncoding)
+        document->encoding = ownEncoding;
     const long saved = rootOnly ? xmlSaveTree(context, root) : xmlSaveDoc(context, document);
     xmlSaveClose(context);
+    if (ownEncoding && document->encoding == ownEncoding) {
+        document->encoding = nullptr;
+        xmlFree(ownEncoding);
+    }
     QByteArray bytes;
     if (saved >= 0)
         bytes = QByteArray(reinterpret_cast<const char *>(xmlBufferContent(buffer)),

@@ -305,3 +305,45 @@ TEST(ExportMetadataDictionary, ModeNoneAndUnreadableSourcesGiveOnlyTheOrientatio
     EXPECT_EQ(ExportRunner::outputProperties(itemFor(garbage, false), ExportSettings()),
         onlyOrientation);
 }
+
+// Texts longer than the IPTC record's datasets hold: the copy's record carries them cut at a
+// character boundary within the limits (and the record version), its XMP carries them whole.
+TEST_F(ExportMetadataFiles, TheRecordKeepsItsLimitsAndTheXMPTheWholeTexts)
+{
+    TempDir dir;
+    // 1 + 2 × 2599 = 5199 bytes, 8 + 3 × 104 = 320 bytes, 1 + 2 × 41 = 83 bytes: every limit
+    // (2000, 256, 64) falls inside a character.
+    const QString caption = QLatin1Char('a') + QString(2599, u'ñ');
+    const QString headline = QStringLiteral("Titular ") + QString(104, u'€');
+    const QString keyword = QLatin1Char('x') + QString(41, u'é');
+    ASSERT_EQ(caption.toUtf8().size(), 5199);
+    ASSERT_EQ(headline.toUtf8().size(), 320);
+    ASSERT_EQ(keyword.toUtf8().size(), 83);
+    FixtureMaker::JpegOptions options;
+    options.tags = {
+        { "Xmp.dc.description", caption },
+        { "Xmp.photoshop.Headline", headline },
+        { "Xmp.dc.subject", keyword },
+        { "Xmp.photoshop.City", QStringLiteral("Lugo") },
+    };
+    const QString source = dir.filePath(QStringLiteral("LARGO.jpg"));
+    ASSERT_TRUE(FixtureMaker::writeJpeg(source, options));
+
+    const QString copy = exported(source, ExportSettings());
+    const ToolResult report
+        = runTool(QStringLiteral("exiftool"), { "-validate", "-warning", "-a", copy });
+    EXPECT_FALSE(QString::fromUtf8(report.out + report.err).contains(QStringLiteral("IPTC")))
+        << report.out.toStdString();
+
+    const QJsonObject tags = exiftool(copy);
+    EXPECT_EQ(tags.value("XMP-dc:Description").toString(), caption);
+    EXPECT_EQ(tags.value("XMP-photoshop:Headline").toString(), headline);
+    EXPECT_EQ(tags.value("XMP-dc:Subject").toString(), keyword);
+    EXPECT_EQ(tags.value("IPTC:Caption-Abstract").toString(),
+        QLatin1Char('a') + QString(999, u'ñ'));
+    EXPECT_EQ(tags.value("IPTC:Headline").toString(),
+        QStringLiteral("Titular ") + QString(82, u'€'));
+    EXPECT_EQ(tags.value("IPTC:Keywords").toString(), QLatin1Char('x') + QString(31, u'é'));
+    EXPECT_EQ(tags.value("IPTC:City").toString(), QStringLiteral("Lugo"));
+    EXPECT_EQ(tags.value("IPTC:ApplicationRecordVersion").toInt(), 4);
+}

@@ -68,6 +68,16 @@ QByteArray encodeJpeg(const QImage &image, const ImagePropertyDictionary &proper
         options.markers.append(JpegCodec::Marker { 0xE1, QByteArray("Exif\0\0", 6) + exif });
         options.writeJfif = false;
     }
+    // The IPTC fields go into XMP whole and into the IPTC record within its length limits, as
+    // readers of either expect.
+    const QByteArray xmp = ImageMetadata::xmpIptcPacket(properties);
+    if (!xmp.isEmpty()) {
+        const QByteArray identifier("http://ns.adobe.com/xap/1.0/\0", 29);
+        const QByteArray begin("<?xpacket begin=\"\xEF\xBB\xBF\" "
+                               "id=\"W5M0MpCehiHzreSzNTczkc9d\"?>");
+        const QByteArray end("<?xpacket end=\"w\"?>");
+        options.markers.append(JpegCodec::Marker { 0xE1, identifier + begin + xmp + end });
+    }
     const QByteArray iptc = ImageMetadata::photoshopIptcBlock(properties);
     if (!iptc.isEmpty()) {
         options.markers.append(

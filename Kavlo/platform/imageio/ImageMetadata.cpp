@@ -1,5 +1,6 @@
 #include "platform/imageio/ImageMetadata.h"
 
+#include "platform/imageio/IptcRecord.h"
 #include "platform/imageio/TiffReader.h"
 
 #include <QHash>
@@ -454,65 +455,11 @@ void addExifData(ImagePropertyDictionary &properties, const Exiv2::ExifData &exi
 }
 
 // IPTC datasets of the application record, by number, with their dictionary key.
-struct IptcField
-{
-    quint16 number;
-    QLatin1String key;
-    bool list;
-};
+using IptcField = IptcRecord::Field;
 
 const QList<IptcField> &iptcFields()
 {
-    static const QList<IptcField> fields {
-        { 3, QLatin1String("ObjectTypeReference"), false },
-        { 4, QLatin1String("ObjectAttributeReference"), true },
-        { 5, IPTCObjectName, false },
-        { 7, QLatin1String("EditStatus"), false },
-        { 8, QLatin1String("EditorialUpdate"), false },
-        { 10, IPTCUrgency, false },
-        { 12, QLatin1String("SubjectReference"), true },
-        { 15, IPTCCategory, false },
-        { 20, IPTCSupplementalCategory, true },
-        { 22, QLatin1String("FixtureIdentifier"), false },
-        { 25, IPTCKeywords, true },
-        { 26, QLatin1String("ContentLocationCode"), true },
-        { 27, QLatin1String("ContentLocationName"), true },
-        { 30, QLatin1String("ReleaseDate"), false },
-        { 35, QLatin1String("ReleaseTime"), false },
-        { 37, QLatin1String("ExpirationDate"), false },
-        { 38, QLatin1String("ExpirationTime"), false },
-        { 40, IPTCSpecialInstructions, false },
-        { 42, QLatin1String("ActionAdvised"), false },
-        { 45, QLatin1String("ReferenceService"), false },
-        { 47, QLatin1String("ReferenceDate"), false },
-        { 50, QLatin1String("ReferenceNumber"), false },
-        { 55, IPTCDateCreated, false },
-        { 60, IPTCTimeCreated, false },
-        { 62, QLatin1String("DigitalCreationDate"), false },
-        { 63, QLatin1String("DigitalCreationTime"), false },
-        { 65, QLatin1String("OriginatingProgram"), false },
-        { 70, QLatin1String("ProgramVersion"), false },
-        { 75, QLatin1String("ObjectCycle"), false },
-        { 80, IPTCByline, true },
-        { 85, IPTCBylineTitle, false },
-        { 90, IPTCCity, false },
-        { 92, IPTCSubLocation, false },
-        { 95, IPTCProvinceState, false },
-        { 100, IPTCCountryPrimaryLocationCode, false },
-        { 101, IPTCCountryPrimaryLocationName, false },
-        { 103, IPTCOriginalTransmissionReference, false },
-        { 105, IPTCHeadline, false },
-        { 110, IPTCCredit, false },
-        { 115, IPTCSource, false },
-        { 116, IPTCCopyrightNotice, false },
-        { 118, IPTCContact, true },
-        { 120, IPTCCaptionAbstract, false },
-        { 122, IPTCWriterEditor, false },
-        { 130, QLatin1String("ImageType"), false },
-        { 131, QLatin1String("ImageOrientation"), false },
-        { 135, QLatin1String("LanguageIdentifier"), false },
-    };
-    return fields;
+    return IptcRecord::fields();
 }
 
 QString iptcText(const Exiv2::Iptcdatum &datum)
@@ -826,8 +773,12 @@ void addExifDictionary(Exiv2::ExifData &exif, const QVariantMap &map)
     }
 }
 
-// IPTC, written in UTF-8.
-Exiv2::IptcData iptcData(const QVariantMap &map)
+// Whether the IPTC datasets keep the model's length limits, as the record of a file must, or
+// hold the whole texts, as the XMP made from them does.
+enum class IptcLengths { whole, withinLimits };
+
+// IPTC, written in UTF-8; within the limits, with the application record version first.
+Exiv2::IptcData iptcData(const QVariantMap &map, IptcLengths lengths)
 {
     Exiv2::IptcData iptc;
     for (const IptcField &field : iptcFields()) {
@@ -864,7 +815,14 @@ Exiv2::IptcData iptcData(const QVariantMap &map)
                     text = text.left(2) + QLatin1Char(':') + text.mid(2, 2) + QLatin1Char(':')
                         + text.mid(4, 2) + text.mid(6, 3) + QLatin1Char(':') + text.mid(9, 2);
                 }
-                if (datum->read(text.toUtf8().toStdString()) != 0)
+                QByteArray bytes = text.toUtf8();
+                if (lengths == IptcLengths::withinLimits && datum->typeId() == Exiv2::string) {
+                    const std::optional<QByteArray> fitted = IptcRecord::fittedText(field, text);
+                    if (!fitted)
+                        continue;
+                    bytes = *fitted;
+                }
+                if (datum->read(bytes.toStdString()) != 0)
                     continue;
                 iptc.add(key, datum.get());
             } catch (const std::exception &) {
@@ -875,6 +833,16 @@ Exiv2::IptcData iptcData(const QVariantMap &map)
     if (!iptc.empty()) {
         try {
             iptc["Iptc.Envelope.CharacterSet"] = "\x1b%G";
+            if (lengths == IptcLengths::withinLimits) {
+                // Version 4 of the model ("2:00"), before the datasets in their order.
+                Exiv2::IptcData versioned;
+                Exiv2::UShortValue version;
+                version.read("4");
+                versioned.add(Exiv2::IptcKey("Iptc.Application2.RecordVersion"), &version);
+                for (const Exiv2::Iptcdatum &datum : iptc)
+                    versioned.add(datum);
+                iptc = versioned;
+            }
         } catch (const std::exception &) { }
     }
     return iptc;
@@ -1313,7 +1281,8 @@ QByteArray ImageMetadata::photoshopIptcBlock(const ImagePropertyDictionary &prop
 {
     prepareExiv2();
     try {
-        const Exiv2::IptcData iptc = iptcData(properties.value(IPTCDictionary).toMap());
+        const Exiv2::IptcData iptc
+            = iptcData(properties.value(IPTCDictionary).toMap(), IptcLengths::withinLimits);
         if (iptc.empty())
             return {};
         const Exiv2::DataBuf resources = Exiv2::Photoshop::setIptcIrb(nullptr, 0, iptc);
@@ -1327,7 +1296,8 @@ QByteArray ImageMetadata::xmpIptcPacket(const ImagePropertyDictionary &propertie
 {
     prepareExiv2();
     try {
-        const Exiv2::IptcData iptc = iptcData(properties.value(IPTCDictionary).toMap());
+        const Exiv2::IptcData iptc
+            = iptcData(properties.value(IPTCDictionary).toMap(), IptcLengths::whole);
         if (iptc.empty())
             return {};
         Exiv2::XmpData xmp;
@@ -1348,7 +1318,8 @@ bool ImageMetadata::writeIntoFile(
     try {
         const bool png = target.format == WriteFormat::Png;
         const Exiv2::ExifData exif = png ? Exiv2::ExifData() : exifData(properties, target);
-        const Exiv2::IptcData iptc = iptcData(properties.value(IPTCDictionary).toMap());
+        const QVariantMap iptcMap = properties.value(IPTCDictionary).toMap();
+        const Exiv2::IptcData iptc = iptcData(iptcMap, IptcLengths::withinLimits);
         const bool tiffProfile = !png && !target.iccProfile.isEmpty();
         if (!exif.empty() || !iptc.empty() || tiffProfile) {
             Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(
@@ -1365,6 +1336,12 @@ bool ImageMetadata::writeIntoFile(
                 existing.add(datum);
             }
             image->setIptcData(iptc);
+            if (!iptc.empty()) {
+                // The whole texts, which the record may have had to cut, stay in the XMP.
+                Exiv2::XmpData xmp;
+                Exiv2::copyIptcToXmp(iptcData(iptcMap, IptcLengths::whole), xmp);
+                image->setXmpData(xmp);
+            }
             if (tiffProfile) {
                 Exiv2::DataBuf profile(
                     reinterpret_cast<const Exiv2::byte *>(target.iccProfile.constData()),
