@@ -196,6 +196,17 @@ TEST_F(ProbeIngestResume, ABackupThatFilledIsFilledUnderTheWorkDisksNames)
                                               : QStringLiteral("%1 de %1").arg(copied) } }));
         }
         EXPECT_EQ(historySize(), again.history);
+        if (again.counts.at(1).first > 0) {
+            // Both disks hold every shot, checked: the card may be formatted.
+            const std::optional<bool> verified
+                = second.value(QStringLiteral("verified")).isBool()
+                ? std::optional<bool>(second.value(QStringLiteral("verified")).toBool())
+                : std::nullopt;
+            const IngestOutcome outcome = ingestOutcome(false, {}, dests, verified);
+            EXPECT_EQ(outcome, IngestOutcome::verified);
+            EXPECT_EQ(ingestHeadline(outcome, 2).title,
+                QStringLiteral("Las dos copias están hechas y verificadas"));
+        }
     }
 }
 
