@@ -109,7 +109,15 @@ public:
 
 private:
     bool cancelled() const { return m_input.cancel->cancelled(); }
-    QList<Placement> place(qsizetype first, qsizetype end, int dest);
+    struct GroupPlacement
+    {
+        QList<Placement> placements;
+        QList<PathParts> parts;
+        bool collides = false;
+    };
+    GroupPlacement place(qsizetype first, qsizetype end, int dest);
+    // The placements of a group's files, destination by destination.
+    QList<QList<Placement>> placeGroup(qsizetype first, qsizetype end);
     void copyFile(qsizetype index, const QList<Placement> &placements);
     // Flushes the copies of every file written and not yet placed, places them and counts them.
     void finishPending();
@@ -155,21 +163,19 @@ void Run::sweepFolder(const QString &folder)
     AtomicFile::removeStaleTemporaries(folder);
 }
 
-// Settles the names of a group's files on one destination. A file whose name is taken (in any
-// letter case) by a different file makes the whole group move to the first base name "-2",
-// "-3"... free for every file of the group, so that a RAW and its JPEG keep one name.
-QList<Placement> Run::place(qsizetype first, qsizetype end, int dest)
+// Where a group's files go on one destination at their planned names: each file is copied,
+// skipped (an identical file is there) or fails with its folder; `collides` when a name is
+// taken (in any letter case) by a different file.
+Run::GroupPlacement Run::place(qsizetype first, qsizetype end, int dest)
 {
     const QString &root = m_input.destinations.at(dest);
-    QList<Placement> placements;
-    QList<PathParts> parts;
-    bool collides = false;
+    GroupPlacement group;
     for (qsizetype i = first; i < end; ++i) {
         const PlannedFile &file = m_input.plan.at(i);
         Placement placement;
         placement.path = root + QLatin1Char('/') + file.relPath;
         const PathParts split = partsOf(placement.path);
-        parts.append(split);
+        group.parts.append(split);
         placement.error = makeFolders(split.folder);
         if (placement.error == 0)
             sweepFolder(split.folder);
@@ -190,30 +196,67 @@ QList<Placement> Run::place(qsizetype first, qsizetype end, int dest)
                               file.src, split.folder + QLatin1Char('/') + name, file.size);
                       });
                 placement.kind = same ? Placement::Kind::skip : Placement::Kind::copy;
-                collides = collides || !same;
+                group.collides = group.collides || !same;
             }
         }
-        placements.append(placement);
+        group.placements.append(placement);
     }
-    if (!collides)
+    return group;
+}
+
+// Settles the names of a group on every destination. A file whose name is taken by a different
+// file makes the whole group move to the first base name "-2", "-3"... free for every file of
+// the group, so that a RAW and its JPEG keep one name; and the destinations that receive the
+// whole group anew move with it, so that every disk names the group alike. A destination that
+// already holds some of the group keeps the planned names: what is there is not copied again.
+QList<QList<Placement>> Run::placeGroup(qsizetype first, qsizetype end)
+{
+    QList<GroupPlacement> byDest;
+    bool collides = false;
+    for (int dest = 0; dest < m_input.destinations.size(); ++dest) {
+        byDest.append(place(first, end, dest));
+        collides = collides || byDest.constLast().collides;
+    }
+    QList<QList<Placement>> placements;
+    if (!collides) {
+        for (const GroupPlacement &group : std::as_const(byDest))
+            placements.append(group.placements);
         return placements;
+    }
     // The names the group may move to are settled with every earlier copy placed.
     finishPending();
 
-    const QString &base = parts.constFirst().base;
+    QList<bool> moves;
+    for (const GroupPlacement &group : std::as_const(byDest)) {
+        const bool anySkipped = std::any_of(group.placements.cbegin(), group.placements.cend(),
+            [](const Placement &placement) { return placement.kind == Placement::Kind::skip; });
+        moves.append(group.collides || !anySkipped);
+    }
+    const QString &base = byDest.constFirst().parts.constFirst().base;
     for (int n = 2;; ++n) {
         const QString candidate = base + QLatin1Char('-') + QString::number(n);
-        const bool free = std::none_of(parts.cbegin(), parts.cend(), [&](const PathParts &split) {
-            return m_names.contains(split.folder, split.name(candidate));
-        });
+        bool free = true;
+        for (qsizetype dest = 0; dest < byDest.size() && free; ++dest) {
+            if (!moves.at(dest))
+                continue;
+            const QList<PathParts> &parts = byDest.at(dest).parts;
+            free = std::none_of(parts.cbegin(), parts.cend(), [&](const PathParts &split) {
+                return m_names.contains(split.folder, split.name(candidate));
+            });
+        }
         if (!free)
             continue;
-        for (qsizetype i = 0; i < placements.size(); ++i) {
-            Placement &placement = placements[i];
-            if (placement.kind == Placement::Kind::folderFailed)
-                continue;
-            placement.kind = Placement::Kind::copy;
-            placement.path = parts.at(i).folder + QLatin1Char('/') + parts.at(i).name(candidate);
+        for (qsizetype dest = 0; dest < byDest.size(); ++dest) {
+            GroupPlacement &group = byDest[dest];
+            for (qsizetype i = 0; moves.at(dest) && i < group.placements.size(); ++i) {
+                Placement &placement = group.placements[i];
+                if (placement.kind == Placement::Kind::folderFailed)
+                    continue;
+                placement.kind = Placement::Kind::copy;
+                placement.path
+                    = group.parts.at(i).folder + QLatin1Char('/') + group.parts.at(i).name(candidate);
+            }
+            placements.append(group.placements);
         }
         return placements;
     }
@@ -351,9 +394,7 @@ CopyRunOutcome Run::run(const std::function<void(const CopyRunOutcome &)> &turnT
         const QString key = groupKey(plan.at(first));
         while (end < plan.size() && groupKey(plan.at(end)) == key)
             ++end;
-        QList<QList<Placement>> byDest;
-        for (int dest = 0; dest < m_input.destinations.size(); ++dest)
-            byDest.append(place(first, end, dest));
+        const QList<QList<Placement>> byDest = placeGroup(first, end);
         for (qsizetype i = first; i < end && !cancelled(); ++i) {
             QList<Placement> placements;
             for (const QList<Placement> &destPlacements : std::as_const(byDest))

@@ -45,7 +45,9 @@ struct CopyRunOutcome
 
 // The background work of one import: every planned file read once and copied to every
 // destination that lacks it (an identical file already there is skipped; a different one makes
-// its whole RAW+JPEG group take a new "-2", "-3"... name free for every file of the group), the
+// its whole RAW+JPEG group take a new "-2", "-3"... name free for every file of the group, on
+// that destination and on every other that receives the whole group, so that the disks name
+// it alike), the
 // copies read back when asked, the IPTC template written, and the card files that reached every
 // destination added to the import history (a history that cannot be changed gives an error
 // line). Each folder the run writes to is first cleared of the temporary copies that an earlier

@@ -160,17 +160,23 @@ QList<PlannedFile> planIngest(
     // pointers into `items` rather than copies.
     const IngestItem *const firstItem = items.constData();
     std::vector<QString> keys;
-    QList<const IngestItem *> kept;
+    std::vector<bool> leftOut;
+    QList<const IngestItem *> all;
     keys.reserve(size_t(items.size()));
-    kept.reserve(items.size());
+    leftOut.reserve(size_t(items.size()));
+    all.reserve(items.size());
     for (const IngestItem &item : items) {
         keys.push_back(item.historyKey());
-        if (!options.skipImported || !history.contains(keys.back()))
-            kept.append(&item);
+        leftOut.push_back(options.skipImported && history.contains(keys.back()));
+        all.append(&item);
     }
 
     const QString session = sessionFolderName(options.session);
-    const QList<QList<const IngestItem *>> groups = orderedGroups(kept);
+    // Every shot of the card is numbered and named, the imported ones too, and only then are
+    // the imported files left out: what remains is named as one import of the whole card
+    // names it, so that an import that stopped part way, or missed a disk, continues where it
+    // left off instead of numbering the rest from the start again.
+    const QList<QList<const IngestItem *>> groups = orderedGroups(all);
     // The names given so far ("folder/name", lower case), and for each name met twice the
     // next suffix worth trying, so that many equal names cost one lookup each, not a search
     // from "-2" every time.
@@ -180,7 +186,7 @@ QList<PlannedFile> planIngest(
     // Each local day's folder with its "/" (or nothing), made once per day met.
     QHash<qint64, QString> prefixOfDay;
     QList<PlannedFile> plan;
-    plan.reserve(qsizetype(kept.size()));
+    plan.reserve(qsizetype(items.size()));
     qint64 position = 0;
     for (const QList<const IngestItem *> &group : groups) {
         const IngestItem &first = *group.first();
@@ -239,6 +245,9 @@ QList<PlannedFile> planIngest(
         }
 
         for (const IngestItem *item : group) {
+            const size_t index = size_t(item - firstItem);
+            if (leftOut[index])
+                continue;
             const QStringView extension = extensionOf(item->url);
             PlannedFile file;
             file.src = item->url;
@@ -250,7 +259,7 @@ QList<PlannedFile> planIngest(
                 file.relPath += extension;
             }
             file.size = item->size;
-            file.historyKey = keys[size_t(item - firstItem)];
+            file.historyKey = keys[index];
             plan.append(std::move(file));
         }
     }

@@ -61,12 +61,14 @@ struct PlannedFile
 };
 
 // The copies to make of `items`, group after group in shooting order, each group's files in
-// extension order. Imported files (keys in `history`) leave first when `skipImported` is on;
-// each remaining group gets the next counter value (start + position, held at the largest
-// value rather than overflowing), the folder of its earliest date and one name (the pattern's,
-// else the first file's base name), made unique within the plan by "-2", "-3"... where
-// "folder/name" compares equal without letter case. Pure: touches no file and no shared state;
-// any thread. Costs a grouping, two sorts and one pass, one name rendered per group.
+// extension order. Each group of the card gets its counter value (start + position, held at the
+// largest value rather than overflowing), the folder of its earliest date and one name (the
+// pattern's, else the first file's base name), made unique within the plan by "-2", "-3"...
+// where "folder/name" compares equal without letter case. Imported files (keys in `history`)
+// leave last when `skipImported` is on, so that they keep their numbers and names: the files
+// that remain are named as one import of the whole card would name them (the JPEG of an
+// imported RAW shares the RAW's name). Pure: touches no file and no shared state; any thread.
+// Costs a grouping, two sorts and one pass, one name rendered per group.
 QList<PlannedFile> planIngest(
     const QList<IngestItem> &items, const IngestOptions &options, const QSet<QString> &history);
 

@@ -255,6 +255,77 @@ INSTANTIATE_TEST_SUITE_P(Cases, CopyRunCollisions,
                 QStringLiteral("IMG_0002.JPG") } }),
     [](const ::testing::TestParamInfo<CollisionCase> &info) { return info.param.name; });
 
+// A group that must move to a free name on one disk moves with it on every disk that receives it
+// whole, so that the work disk and the backup name it alike; a disk that already holds the group
+// keeps it where it is.
+TEST_F(CopyRunTest, EveryDiskThatReceivesAGroupNamesItAlike)
+{
+    struct Case
+    {
+        const char *what;
+        // Files already on the work disk, then on the backup: "other" for a different file,
+        // "same" for the card file's own bytes and dates.
+        QHash<QString, const char *> work;
+        QHash<QString, const char *> backup;
+        QStringList workAfter;
+        QStringList backupAfter;
+        int copied;
+        int skipped;
+    };
+    const QList<Case> cases {
+        { "taken on the work disk", { { QStringLiteral("IMG_0001.CR3"), "other" } }, {},
+            { QStringLiteral("IMG_0001-2.CR3"), QStringLiteral("IMG_0001-2.JPG"),
+                QStringLiteral("IMG_0001.CR3") },
+            { QStringLiteral("IMG_0001-2.CR3"), QStringLiteral("IMG_0001-2.JPG") }, 4, 0 },
+        { "taken on the backup", {}, { { QStringLiteral("IMG_0001.JPG"), "other" } },
+            { QStringLiteral("IMG_0001-2.CR3"), QStringLiteral("IMG_0001-2.JPG") },
+            { QStringLiteral("IMG_0001-2.CR3"), QStringLiteral("IMG_0001-2.JPG"),
+                QStringLiteral("IMG_0001.JPG") },
+            4, 0 },
+        { "already on the work disk, taken on the backup",
+            { { QStringLiteral("IMG_0001.CR3"), "same" }, { QStringLiteral("IMG_0001.JPG"), "same" } },
+            { { QStringLiteral("IMG_0001.CR3"), "other" } },
+            { QStringLiteral("IMG_0001.CR3"), QStringLiteral("IMG_0001.JPG") },
+            { QStringLiteral("IMG_0001-2.CR3"), QStringLiteral("IMG_0001-2.JPG"),
+                QStringLiteral("IMG_0001.CR3") },
+            2, 2 },
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.what);
+        TempDir dir;
+        const QString work = dir.mkdir(QStringLiteral("work"));
+        const QString backup = dir.mkdir(QStringLiteral("backup"));
+        QList<PlannedFile> plan;
+        for (const QString &name : { QStringLiteral("IMG_0001.CR3"), QStringLiteral("IMG_0001.JPG") }) {
+            const QString src = dir.write(QStringLiteral("card/") + name, bytesOf(name));
+            plan.append({ src, name, 3000, name + QStringLiteral("|key") });
+        }
+        for (const auto &[folder, files] :
+            { std::pair { QStringLiteral("work/"), testCase.work },
+                std::pair { QStringLiteral("backup/"), testCase.backup } }) {
+            for (auto it = files.cbegin(); it != files.cend(); ++it) {
+                const bool same = qstrcmp(it.value(), "same") == 0;
+                const QString path
+                    = dir.write(folder + it.key(), same ? bytesOf(it.key()) : QByteArray("other"));
+                if (same) {
+                    // The card file's dates, as a copy of it has them.
+                    ASSERT_TRUE(makeOld(path));
+                    ASSERT_TRUE(makeOld(dir.filePath(QStringLiteral("card/") + it.key())));
+                }
+            }
+        }
+        const CopyRunOutcome outcome = run(plan, { work, backup });
+        EXPECT_TRUE(outcome.errors.isEmpty()) << outcome.errors.join('\n').toStdString();
+        EXPECT_EQ(filesBelow(work), testCase.workAfter);
+        EXPECT_EQ(filesBelow(backup), testCase.backupAfter);
+        EXPECT_EQ(outcome.copied, testCase.copied);
+        EXPECT_EQ(outcome.skipped, testCase.skipped);
+        for (const CopyRecord &record : outcome.records)
+            EXPECT_EQ(dir.read(QDir(dir.path()).relativeFilePath(record.dst)),
+                bytesOf(record.srcName));
+    }
+}
+
 // A card file named as the free name the group before it moved to is compared with that group's
 // copy, which may still be on its way to the disk when the name is settled.
 TEST_F(CopyRunTest, AFileNamedAsTheNameTheGroupBeforeMovedToIsComparedWithItsCopy)

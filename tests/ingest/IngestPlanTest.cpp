@@ -208,7 +208,9 @@ TEST(IngestPlan, NumbersFollowShootingOrder)
     }
 }
 
-TEST(IngestPlan, ImportedFilesLeaveBeforeGrouping)
+// The imported files leave after the card is numbered and named: what remains keeps the number
+// and the name one import of the whole card gives it.
+TEST(IngestPlan, ImportedFilesLeaveAfterNaming)
 {
     const IngestItem raw = item(card + QStringLiteral("100CANON/IMG_1.CR3"), local(1, 10));
     const IngestItem jpeg = item(card + QStringLiteral("100CANON/IMG_1.JPG"), local(1, 10));
@@ -220,13 +222,70 @@ TEST(IngestPlan, ImportedFilesLeaveBeforeGrouping)
     skip.skipImported = true;
     EXPECT_EQ(relPaths(planIngest({ raw, jpeg, done, next }, skip, history)),
         (QStringList {
-            QStringLiteral("20240501_S_0001.JPG"), QStringLiteral("20240501_S_0002.JPG") }));
+            QStringLiteral("20240501_S_0001.JPG"), QStringLiteral("20240501_S_0003.JPG") }));
     skip.skipImported = false;
     EXPECT_EQ(relPaths(planIngest({ raw, jpeg, done, next }, skip, history)),
         (QStringList { QStringLiteral("20240501_S_0001.CR3"), QStringLiteral("20240501_S_0001.JPG"),
             QStringLiteral("20240501_S_0002.JPG"), QStringLiteral("20240501_S_0003.JPG") }));
     skip.skipImported = true;
     EXPECT_TRUE(planIngest({ raw, done }, skip, history).isEmpty());
+}
+
+// An import cut short, or one that missed a disk, is taken up again: every case plans the rest
+// of the card exactly as the one import of the whole card planned it.
+TEST(IngestPlan, TheRestOfACardIsNamedAsOneImportNamesIt)
+{
+    QList<IngestItem> twenty;
+    for (int shot = 1; shot <= 20; ++shot)
+        twenty.append(item(card + QStringLiteral("100CANON/IMG_%1.JPG").arg(shot, 4, 10,
+                                      QLatin1Char('0')),
+            local(1, 10, 0, shot)));
+    // Renaming off, two card folders with the same names: the later shots take "-2".
+    QList<IngestItem> twoFolders;
+    for (const char *folder : { "100CANON", "101CANON" }) {
+        for (int shot = 1; shot <= 3; ++shot)
+            twoFolders.append(item(card + QLatin1String(folder)
+                    + QStringLiteral("/IMG_%1.JPG").arg(shot),
+                local(1, 10, folder[2] == '0' ? 0 : 1, shot)));
+    }
+    IngestOptions numbered = options(IngestStructure::none, QString());
+    IngestOptions original = numbered;
+    original.rename = false;
+    struct Case
+    {
+        const char *what;
+        QList<IngestItem> items;
+        IngestOptions options;
+        // The shots already imported: the first `imported` of the card's order.
+        int imported;
+    };
+    const QList<Case> cases {
+        { "half of twenty imported", twenty, numbered, 10 },
+        { "three of twenty imported", twenty, numbered, 3 },
+        { "all but the last imported", twenty, numbered, 19 },
+        { "the first folder imported", twoFolders, original, 3 },
+        { "a name of each folder imported", twoFolders, original, 4 },
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.what);
+        IngestOptions whole = testCase.options;
+        const QList<PlannedFile> once = planIngest(testCase.items, whole, {});
+        ASSERT_EQ(once.size(), testCase.items.size());
+        QSet<QString> history;
+        for (int i = 0; i < testCase.imported; ++i)
+            history.insert(once.at(i).historyKey);
+        whole.skipImported = true;
+        EXPECT_EQ(planIngest(testCase.items, whole, history), once.mid(testCase.imported));
+    }
+    // The names the rest gets, spelt out.
+    QSet<QString> firstHalf;
+    for (int i = 0; i < 10; ++i)
+        firstHalf.insert(twenty.at(i).historyKey());
+    numbered.skipImported = true;
+    const QStringList rest = relPaths(planIngest(twenty, numbered, firstHalf));
+    ASSERT_EQ(rest.size(), 10);
+    EXPECT_EQ(rest.constFirst(), QStringLiteral("20240501_0011.JPG"));
+    EXPECT_EQ(rest.constLast(), QStringLiteral("20240501_0020.JPG"));
 }
 
 TEST(IngestPlan, TheCameraIsTheFirstOneRecordedInTheGroup)

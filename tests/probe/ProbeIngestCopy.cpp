@@ -6,10 +6,14 @@
 //   ingest same SRC DST SIZE
 //       The skip test of a file already at DST: {"same":bool}.
 //   ingest run SOURCE WORK [BACKUP] [the plan's options] [--verify] [--iptc KEY=VALUE]...
-//          [--cancel-after-bytes N]
+//          [--cancel-after-bytes N] [--pause-after-files N]
 //       Plans SOURCE as "ingest plan" does and imports it through the runner to its end; KEY is
 //       an IPTC field's raw value, whose value the template writes as it is (a list field takes
-//       one item). --cancel-after-bytes cancels once N bytes have been read from the card:
+//       one item). --cancel-after-bytes cancels once N bytes have been read from the card;
+//       --pause-after-files holds the card's reading once N files have been read, before the
+//       next one is, writes "paused" and a newline to stderr and waits there for SIGTERM. SIGTERM or SIGINT stop the
+//       run as quitting the application does (the run is cancelled and waited for, and what it
+//       copied goes into the import history), and the object is printed as usual:
 //       {"copied","skipped","errors","cancelled","verified","verifiedCount","badCount",
 //        "resultFolder","dests":[{"root","copied","skipped","failed","verifiedOK","verifyBad",
 //        "verifiedDone","errors"}],"records":[{"rootIndex","dst","hash","size","srcName",
@@ -31,12 +35,92 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <QSet>
+#include <QSocketNotifier>
+
+#include <condition_variable>
+#include <csignal>
 #include <mutex>
+#include <sys/socket.h>
+#include <unistd.h>
 
 // The plan of DIR under the plan's options in `arguments` (ProbeIngest.cpp).
 std::optional<QList<PlannedFile>> ingestPlanFor(const QString &dir, const QStringList &arguments);
 
 namespace {
+
+// The signal half of the self-pipe that turns SIGTERM and SIGINT into a cancel of the run.
+int g_stopPipe[2] = { -1, -1 };
+
+void onStopSignal(int number)
+{
+    const unsigned char byte = static_cast<unsigned char>(number);
+    [[maybe_unused]] const ssize_t written = ::write(g_stopPipe[0], &byte, 1);
+}
+
+// While it lives, SIGTERM and SIGINT call `stop` on this thread's event loop.
+class StopSignals final
+{
+public:
+    explicit StopSignals(std::function<void()> stop)
+    {
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_stopPipe) != 0)
+            return;
+        m_notifier = std::make_unique<QSocketNotifier>(g_stopPipe[1], QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [stop = std::move(stop)] {
+            unsigned char byte = 0;
+            while (::read(g_stopPipe[1], &byte, 1) == 1) {
+            }
+            stop();
+        });
+        struct sigaction action
+        {
+        };
+        action.sa_handler = onStopSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (const int number : { SIGTERM, SIGINT })
+            ::sigaction(number, &action, nullptr);
+    }
+    ~StopSignals()
+    {
+        for (const int number : { SIGTERM, SIGINT })
+            std::signal(number, SIG_DFL);
+        m_notifier.reset();
+        for (int &end : g_stopPipe) {
+            if (end >= 0)
+                ::close(end);
+            end = -1;
+        }
+    }
+    StopSignals(const StopSignals &) = delete;
+    StopSignals &operator=(const StopSignals &) = delete;
+
+private:
+    std::unique_ptr<QSocketNotifier> m_notifier;
+};
+
+// Where the card's reading is held by --pause-after-bytes: released by a stop.
+struct PauseGate
+{
+    std::mutex mutex;
+    std::condition_variable released;
+    bool open = false;
+
+    void release()
+    {
+        {
+            std::lock_guard lock(mutex);
+            open = true;
+        }
+        released.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock lock(mutex);
+        released.wait(lock, [this] { return open; });
+    }
+};
 
 QJsonValue optionalBool(const std::optional<bool> &value)
 {
@@ -125,11 +209,13 @@ int runCommand(const QStringList &arguments)
 {
     const QStringList valued { QStringLiteral("--structure"), QStringLiteral("--session"),
         QStringLiteral("--pattern"), QStringLiteral("--start"), QStringLiteral("--digits"),
-        QStringLiteral("--iptc"), QStringLiteral("--cancel-after-bytes") };
+        QStringLiteral("--iptc"), QStringLiteral("--cancel-after-bytes"),
+        QStringLiteral("--pause-after-files") };
     const QStringList positional = positionalArguments(arguments, valued);
     if (positional.size() < 2 || positional.size() > 3)
         return fail(QStringLiteral("usage: ingest run SOURCE WORK [BACKUP] [plan options] "
-                                   "[--verify] [--iptc KEY=VALUE]... [--cancel-after-bytes N]"),
+                                   "[--verify] [--iptc KEY=VALUE]... [--cancel-after-bytes N] "
+                                   "[--pause-after-files N]"),
             2);
     const std::optional<QList<PlannedFile>> plan = ingestPlanFor(positional.at(0), arguments);
     if (!plan)
@@ -140,6 +226,11 @@ int runCommand(const QStringList &arguments)
         return fail(error, 2);
 
     IngestRunner runner;
+    const auto gate = std::make_shared<PauseGate>();
+    const StopSignals stopSignals([&runner, gate] {
+        runner.cancel();
+        gate->release();
+    });
     if (arguments.contains(QStringLiteral("--cancel-after-bytes"))) {
         const qint64 limit
             = optionValue(arguments, QStringLiteral("--cancel-after-bytes")).toLongLong();
@@ -157,6 +248,24 @@ int runCommand(const QStringList &arguments)
                     total += bytes;
                 if (total >= limit)
                     runner.cancel();
+                return 0;
+            });
+    } else if (arguments.contains(QStringLiteral("--pause-after-files"))) {
+        const qsizetype files
+            = optionValue(arguments, QStringLiteral("--pause-after-files")).toLongLong();
+        // The card files whose reading has begun; the hook runs on the run's one reading thread.
+        auto begun = std::make_shared<QSet<QString>>();
+        VerifiedCopy::setFaultForTesting(
+            [files, begun, gate](CopyStep step, const QString &path, qint64) {
+                if (step != CopyStep::readSource || begun->contains(path))
+                    return 0;
+                if (begun->size() == files) {
+                    const char line[] = "paused\n";
+                    [[maybe_unused]] const ssize_t written
+                        = ::write(STDERR_FILENO, line, sizeof line - 1);
+                    gate->wait();
+                }
+                begun->insert(path);
                 return 0;
             });
     }
