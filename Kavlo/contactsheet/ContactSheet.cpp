@@ -1,6 +1,7 @@
 #include "contactsheet/ContactSheet.h"
 
 #include "imaging/QuarterTurn.h"
+#include "model/GroupedNumber.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -172,7 +173,7 @@ QString ContactSheet::headerDate(const QDate &date)
 
 QString ContactSheet::countText(int count)
 {
-    return QString::number(count) + QLatin1Char(' ')
+    return groupedNumber(count) + QLatin1Char(' ')
         + (count == 1 ? QStringLiteral("imagen") : QStringLiteral("imágenes"));
 }
 

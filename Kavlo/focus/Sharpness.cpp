@@ -2,10 +2,10 @@
 
 #include "focus/EyeSharpness.h"
 #include "imaging/ImagePipeline.h"
+#include "model/GroupedNumber.h"
 #include "platform/vision/FaceAcceptance.h"
 #include "platform/vision/FaceDetector.h"
 
-#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -30,9 +30,10 @@ public:
     EyeGatePass &operator=(const EyeGatePass &) = delete;
 };
 
+// The report is read in Spanish: a decimal comma.
 QString twoDecimals(double value)
 {
-    return QLocale::c().toString(value, 'f', 2);
+    return groupedDecimal(value, 2);
 }
 
 QString measuredText(const std::optional<double> &value)

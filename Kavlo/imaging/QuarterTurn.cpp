@@ -1,7 +1,8 @@
 #include "imaging/QuarterTurn.h"
 
+#include "platform/imageio/ImageOrientation.h"
+
 #include <QColorSpace>
-#include <QTransform>
 
 QImage rotateCGImage(const QImage &image, int turns)
 {
@@ -22,14 +23,13 @@ QImage rotateCGImage(const QImage &image, int turns)
         return image;
     source.setColorSpace(rgbSpace ? image.colorSpace() : QColorSpace(QColorSpace::SRgb));
 
-    // A rotation by a whole number of quarter turns moves pixels exactly.
-    const QImage turned = source.transformed(QTransform().rotate(90.0 * quarter),
-                                             Qt::FastTransformation);
+    // A rotation by a whole number of quarter turns moves pixels exactly: the EXIF orientation
+    // of one, two or three clockwise quarter turns.
+    constexpr int orientations[4] = { 1, 6, 3, 8 };
+    const QImage turned = ImageOrientation::apply(source, orientations[quarter]);
     if (turned.isNull())
         return image;
-    QImage result = turned.format() == QImage::Format_RGBA8888_Premultiplied
-                        ? turned
-                        : turned.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-    result.setColorSpace(source.colorSpace());
-    return result;
+    return turned.format() == QImage::Format_RGBA8888_Premultiplied
+               ? turned
+               : turned.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
 }

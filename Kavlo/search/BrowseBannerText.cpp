@@ -1,10 +1,10 @@
 #include "search/BrowseBannerText.h"
 
 #include "model/CoreState.h"
+#include "model/GroupedNumber.h"
 #include "model/PhotoFilter.h"
 #include "platform/workspace/Workspace.h"
 
-#include <QLocale>
 #include <QStringList>
 
 namespace {
@@ -22,8 +22,7 @@ BrowseBannerText BrowseBannerText::of(const CoreState &state)
     if (!text.shown)
         return text;
 
-    const QLocale locale;
-    const auto number = [&locale](qint64 value) { return locale.toString(value); };
+    const auto number = [](qint64 value) { return groupedNumber(value); };
     QString place;
     if (state.resultsPlace())
         place = *state.resultsPlace();

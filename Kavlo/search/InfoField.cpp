@@ -5,6 +5,7 @@
 
 #include "model/DateFormatter.h"
 #include "model/FacetFormat.h"
+#include "model/GroupedNumber.h"
 #include "model/PeopleNames.h"
 #include "model/Photo.h"
 #include "model/SharpnessPercent.h"
@@ -139,9 +140,9 @@ Value sharpnessDetail(const Photo &photo)
     const double score = *photo.sharpness();
     if (const std::optional<double> &face = photo.faceSharpness()) {
         QString text = QStringLiteral("ojos ") + QString::number(faceSharpnessPercent(*face))
-            + QStringLiteral(" · ") + formatFixed(*face, 2) + QStringLiteral(" del umbral");
+            + QStringLiteral(" · ") + groupedDecimal(*face, 2) + QStringLiteral(" del umbral");
         if (const std::optional<double> &open = photo.eyeOpen())
-            text += QStringLiteral(" · apertura ") + formatFixed(*open, 2);
+            text += QStringLiteral(" · apertura ") + groupedDecimal(*open, 2);
         return FacetValue { text, *face };
     }
     return FacetValue { QStringLiteral("sin caras · zona más nítida ")

@@ -1,5 +1,6 @@
 #include "contactsheet/ui/ContactSheetView.h"
 
+#include "contactsheet/ContactSheet.h"
 #include "contactsheet/ContactSheetViewSupport.h"
 #include "model/ThumbField.h"
 #include "views/common/BusySpinner.h"
@@ -173,7 +174,7 @@ TEST(ContactSheetView, LabelsOfTheOptions)
     EXPECT_EQ(labelText(view, "contactSpacingLabel"), QStringLiteral("Separación: 4 mm"));
     EXPECT_EQ(labelText(view, "contactBorderLabel"), QStringLiteral("Sin borde"));
     EXPECT_EQ(
-        labelText(view, "contactCaptionSizeLabel"), QStringLiteral("Tamaño del texto: 7.5 pt"));
+        labelText(view, "contactCaptionSizeLabel"), QStringLiteral("Tamaño del texto: 7,5 pt"));
     EXPECT_EQ(labelText(view, "contactOpacityLabel"), QStringLiteral("35 %"));
     EXPECT_EQ(labelText(view, "contactMarginLabel"), QStringLiteral("Márgenes: 12 mm"));
     EXPECT_EQ(view->findChild<QComboBox *>(QStringLiteral("contactLine1"))->currentText(),
@@ -195,17 +196,17 @@ TEST(ContactSheetView, LabelsOfTheOptions)
         { [](ContactOptions &o) { o.marginMM = 12.7; }, "contactMarginLabel",
             QStringLiteral("Márgenes: 12 mm") },
         { [](ContactOptions &o) { o.border = 4; }, "contactBorderLabel",
-            QStringLiteral("Borde de 4.0 pt") },
+            QStringLiteral("Borde de 4,0 pt") },
         { [](ContactOptions &o) { o.border = 0.5; }, "contactBorderLabel",
-            QStringLiteral("Borde de 0.5 pt") },
+            QStringLiteral("Borde de 0,5 pt") },
         { [](ContactOptions &o) { o.rows = 1; }, "contactRowsLabel", QStringLiteral("1 filas") },
         { [](ContactOptions &o) { o.captionSize = 12; }, "contactCaptionSizeLabel",
-            QStringLiteral("Tamaño del texto: 12.0 pt") },
+            QStringLiteral("Tamaño del texto: 12,0 pt") },
         // One decimal as printf writes it: an exact half of a tenth rounds to even.
         { [](ContactOptions &o) { o.captionSize = 7.25; }, "contactCaptionSizeLabel",
-            QStringLiteral("Tamaño del texto: 7.2 pt") },
+            QStringLiteral("Tamaño del texto: 7,2 pt") },
         { [](ContactOptions &o) { o.border = 0.25; }, "contactBorderLabel",
-            QStringLiteral("Borde de 0.2 pt") },
+            QStringLiteral("Borde de 0,2 pt") },
         { [](ContactOptions &o) { o.wmOpacity = 0.289999; }, "contactOpacityLabel",
             QStringLiteral("28 %") },
     };
@@ -267,11 +268,11 @@ TEST(ContactSheetView, SteppersStopAtTheirEnds)
         { "contactBorderLabel", [](ContactOptions &o) { o.border = 0.5; }, -3, border, 0,
             QStringLiteral("Sin borde") },
         { "contactBorderLabel", [](ContactOptions &o) { o.border = 3; }, 5, border, 4,
-            QStringLiteral("Borde de 4.0 pt") },
+            QStringLiteral("Borde de 4,0 pt") },
         { "contactCaptionSizeLabel", [](ContactOptions &o) { o.captionSize = 5.5; }, -3,
-            captionSize, 5, QStringLiteral("Tamaño del texto: 5.0 pt") },
+            captionSize, 5, QStringLiteral("Tamaño del texto: 5,0 pt") },
         { "contactCaptionSizeLabel", [](ContactOptions &o) { o.captionSize = 11; }, 4, captionSize,
-            12, QStringLiteral("Tamaño del texto: 12.0 pt") },
+            12, QStringLiteral("Tamaño del texto: 12,0 pt") },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -652,4 +653,49 @@ TEST(ContactSheetView, TheHeaderSymbolIsDrawnAt22Points)
     ASSERT_TRUE(symbol);
     const int side = SymbolDrawing::pixels(22);
     EXPECT_EQ(symbol->pixmap().deviceIndependentSize(), QSizeF(side, side));
+}
+
+// The fields write their decimals and counts in Spanish also when the process runs in another
+// locale: a decimal comma, thousands grouped by full stops.
+TEST(ContactSheetView, NumbersAreSpanishWhateverTheProcessLocale)
+{
+    struct DefaultLocale
+    {
+        QLocale before;
+        DefaultLocale() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+        ~DefaultLocale() { QLocale::setDefault(before); }
+    } english;
+    struct Case
+    {
+        const char *field;
+        QString text;
+    };
+    const QList<Case> cases {
+        { "contactMarginLabelStepper", QStringLiteral("12,0") },
+        { "contactSpacingLabelStepper", QStringLiteral("2,5") },
+        { "contactBorderLabelStepper", QStringLiteral("1,5") },
+        { "contactCaptionSizeLabelStepper", QStringLiteral("7,5") },
+    };
+    ContactOptions stored;
+    stored.spacingMM = 2.5;
+    stored.border = 1.5;
+    {
+        Sheet sheet(1450, stored);
+        ContactSheetView *view = sheet.open();
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.field);
+            const auto *spin = view->findChild<QDoubleSpinBox *>(QString::fromLatin1(c.field));
+            ASSERT_TRUE(spin);
+            EXPECT_EQ(spin->text(), c.text);
+        }
+        EXPECT_EQ(labelText(view, "contactBorderLabel"), QStringLiteral("Borde de 1,5 pt"));
+        EXPECT_EQ(labelText(view, "contactSummary"),
+            QStringLiteral("1.450 imágenes · 49 páginas · 5 × 6 por página"));
+        // A value typed with a comma is read as Spanish.
+        const auto *margin
+            = view->findChild<QDoubleSpinBox *>(QStringLiteral("contactMarginLabelStepper"));
+        ASSERT_TRUE(margin);
+        EXPECT_DOUBLE_EQ(margin->valueFromText(QStringLiteral("14,5")), 14.5);
+    }
+    EXPECT_EQ(ContactSheet::countText(1450), QStringLiteral("1.450 imágenes"));
 }

@@ -161,7 +161,7 @@ TEST(SharpnessFaces, NarrowFaceInTheLargerImageHasNoMeasureNorDetail)
     ASSERT_TRUE(measured);
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines.first().startsWith(QStringLiteral("cara en x=29 % · ancho 150 px · ojo A ")));
-    EXPECT_TRUE(lines.first().contains(QStringLiteral(" · umbral 1.60 · ")));
+    EXPECT_TRUE(lines.first().contains(QStringLiteral(" · umbral 1,60 · ")));
     EXPECT_TRUE(lines.first().endsWith(QStringLiteral(" del umbral")));
     // The point is the sharper eye's centre in fractions.
     EXPECT_NEAR(measured->point.y(), 0.25, 1e-9);

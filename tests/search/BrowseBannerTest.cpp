@@ -144,3 +144,28 @@ TEST(BrowseBannerTest, TreeResultsAndLoadingTexts)
 }
 
 } // namespace
+
+namespace {
+
+// The banner counts in Spanish whatever the process locale: "1.450", never "1,450".
+TEST(BrowseBannerTest, CatalogueResultsCountInSpanishInAnyLocale)
+{
+    struct EnglishDefault
+    {
+        QLocale before;
+        EnglishDefault() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+        ~EnglishDefault() { QLocale::setDefault(before); }
+    } english;
+    BannerSession session;
+    session.state.setBrowseMode(BrowseMode::results);
+    session.state.setResultsPlace(QStringLiteral("el catálogo de discos"));
+    session.state.setPhotos(session.photos(1450));
+    session.state.setFolderCount(1200);
+    EXPECT_EQ(session.banner.title(), QStringLiteral("Resultados en el catálogo de discos"));
+    EXPECT_EQ(session.banner.subtitle(), QStringLiteral("1.450 imágenes en 1.200 carpetas"));
+    session.state.setLoading(true);
+    session.state.setScanCount(12345);
+    EXPECT_EQ(session.banner.subtitle(), QStringLiteral("Buscando imágenes… 12.345 encontradas"));
+}
+
+} // namespace

@@ -247,7 +247,7 @@ TEST(InfoFieldTest, PhotoValues)
     EXPECT_FALSE(valueOf(QStringLiteral("Detalle nitidez"), *photo));
     photo->setSharpness(850);
     EXPECT_EQ(valueOf(QStringLiteral("Detalle nitidez"), *photo)->label,
-        QString::fromUtf8("ojos 72 · 1.20 del umbral · apertura 0.35"));
+        QString::fromUtf8("ojos 72 · 1,20 del umbral · apertura 0,35"));
     EXPECT_EQ(valueOf(QStringLiteral("Detalle nitidez"), *photo)->order, 1.2);
     photo->setFaceSharpness(std::nullopt);
     EXPECT_EQ(valueOf(QStringLiteral("Detalle nitidez"), *photo)->label,

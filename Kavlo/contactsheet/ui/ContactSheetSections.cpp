@@ -5,7 +5,7 @@
 
 #include "contactsheet/ui/ContactSheetView_p.h"
 #include "model/CoreState.h"
-#include "model/FacetFormat.h"
+#include "model/GroupedNumber.h"
 #include "model/ThumbField.h"
 #include "views/common/ControlColors.h"
 #include "views/common/ElidedLabel.h"
@@ -26,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -44,6 +45,14 @@ QString whole(double value)
     if (!std::isfinite(value) || std::fabs(value) > 2e9)
         return {};
     return QString::number(qint64(std::trunc(value)));
+}
+
+// A field of decimals, written and read in Spanish ("12,0") whatever the process locale.
+QDoubleSpinBox *decimalField(QWidget *parent)
+{
+    auto *field = new QDoubleSpinBox(parent);
+    field->setLocale(QLocale(QLocale::Spanish, QLocale::Spain));
+    return field;
 }
 
 // A section's form. Its rows use the section box's margins; a field too wide to sit beside its
@@ -209,7 +218,8 @@ QWidget *ContactSheetView::pageSection()
     form->addRow(plainLabel(QStringLiteral("Orientación"), section), orientation);
     auto *marginLabel = new QLabel(section);
     marginLabel->setObjectName(QStringLiteral("contactMarginLabel"));
-    auto *margin = new QDoubleSpinBox(section);
+    auto *margin = decimalField(section);
+    margin->setObjectName(QStringLiteral("contactMarginLabelStepper"));
     margin->setRange(5, 30);
     margin->setSingleStep(1);
     margin->setDecimals(1);
@@ -250,7 +260,7 @@ QWidget *ContactSheetView::gridSection()
                        const std::function<QString(double)> &text, bool tenths) {
         auto *label = new QLabel(section);
         label->setObjectName(name);
-        auto *spin = new QDoubleSpinBox(section);
+        auto *spin = decimalField(section);
         spin->setObjectName(name + QStringLiteral("Stepper"));
         spin->setRange(low, high);
         spin->setSingleStep(step);
@@ -301,7 +311,7 @@ QWidget *ContactSheetView::gridSection()
         [](ContactOptions &o, double v) { o.border = v; },
         [](double v) -> QString {
             return v == 0 ? QStringLiteral("Sin borde")
-                          : QStringLiteral("Borde de ") + formatFixed(v, 1) + QStringLiteral(" pt");
+                          : QStringLiteral("Borde de ") + groupedDecimal(v, 1) + QStringLiteral(" pt");
         },
         true);
     return section;
@@ -383,7 +393,7 @@ QWidget *ContactSheetView::captionSection()
     }
     auto *sizeLabel = new QLabel(section);
     sizeLabel->setObjectName(QStringLiteral("contactCaptionSizeLabel"));
-    auto *size = new QDoubleSpinBox(section);
+    auto *size = decimalField(section);
     size->setObjectName(QStringLiteral("contactCaptionSizeLabelStepper"));
     size->setRange(5, 12);
     size->setSingleStep(0.5);
@@ -391,7 +401,7 @@ QWidget *ContactSheetView::captionSection()
     connect(size, &QDoubleSpinBox::valueChanged, this,
         [this](double value) { change([&](ContactOptions &o) { o.captionSize = value; }); });
     m_syncs.append([this, sizeLabel, size] {
-        sizeLabel->setText(QStringLiteral("Tamaño del texto: ") + formatFixed(m_o.captionSize, 1)
+        sizeLabel->setText(QStringLiteral("Tamaño del texto: ") + groupedDecimal(m_o.captionSize, 1)
             + QStringLiteral(" pt"));
         size->setValue(m_o.captionSize);
     });

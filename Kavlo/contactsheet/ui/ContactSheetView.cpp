@@ -5,6 +5,7 @@
 #include "contactsheet/ui/ContactSheetView_p.h"
 #include "marks/IPTCData.h"
 #include "model/CoreState.h"
+#include "model/GroupedNumber.h"
 #include "model/Photo.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/workspace/Workspace.h"
@@ -180,9 +181,9 @@ QString ContactSheetView::summaryText() const
 {
     const int n = int(photos().size());
     const ContactLayout l = ContactLayout::make(m_o, n);
-    return QString::number(n) + QLatin1Char(' ')
+    return groupedNumber(n) + QLatin1Char(' ')
         + (n == 1 ? QStringLiteral("imagen") : QStringLiteral("imágenes")) + QStringLiteral(" · ")
-        + QString::number(l.pages) + QLatin1Char(' ')
+        + groupedNumber(l.pages) + QLatin1Char(' ')
         + (l.pages == 1 ? QStringLiteral("página") : QStringLiteral("páginas"))
         + QStringLiteral(" · ") + QString::number(l.cols) + QStringLiteral(" × ")
         + QString::number(l.rows) + QStringLiteral(" por página");
@@ -552,8 +553,8 @@ QWidget *ContactSheetView::makePreviewColumn()
     m_syncs.append([this] {
         const ContactLayout l = sheetLayout();
         m_pageText->setText(QStringLiteral("Página ")
-            + QString::number(ContactPreview::clampedPage(m_page, l.pages) + 1)
-            + QStringLiteral(" de ") + QString::number(l.pages));
+            + groupedNumber(ContactPreview::clampedPage(m_page, l.pages) + 1)
+            + QStringLiteral(" de ") + groupedNumber(l.pages));
         m_previous->setEnabled(m_page > 0);
         m_next->setEnabled(m_page < l.pages - 1);
     });

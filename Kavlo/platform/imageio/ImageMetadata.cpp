@@ -916,6 +916,28 @@ Exiv2::ExifData exifData(
     if (!exif.empty() && target.format == WriteFormat::Jpeg
         && !hasKey(exif, "Exif.Image.YCbCrPositioning"))
         setExif(exif, "Exif.Image.YCbCrPositioning", QStringLiteral("1"));
+    // The IFD0 of a compressed file names its resolution; where nothing says one (a source
+    // without Exif), the standard's default of 72 pixels per inch. A TIFF's own IFD0 has the
+    // resolution its writer set.
+    const bool compressedFile
+        = target.format == WriteFormat::Jpeg || target.format == WriteFormat::Heif;
+    if (!exif.empty() && compressedFile) {
+        const bool hasX = hasKey(exif, "Exif.Image.XResolution");
+        const bool hasY = hasKey(exif, "Exif.Image.YResolution");
+        if (!hasX || !hasY) {
+            const auto given = exif.findKey(
+                Exiv2::ExifKey(hasX ? "Exif.Image.XResolution" : "Exif.Image.YResolution"));
+            const QString resolution = given != exif.end()
+                ? QString::fromStdString(given->value().toString())
+                : QStringLiteral("72/1");
+            if (!hasX)
+                setExif(exif, "Exif.Image.XResolution", resolution);
+            if (!hasY)
+                setExif(exif, "Exif.Image.YResolution", resolution);
+        }
+        if (!hasKey(exif, "Exif.Image.ResolutionUnit"))
+            setExif(exif, "Exif.Image.ResolutionUnit", QStringLiteral("2"));
+    }
     if (hasGps && !hasKey(exif, "Exif.GPSInfo.GPSVersionID"))
         setExif(exif, "Exif.GPSInfo.GPSVersionID", QStringLiteral("2 3 0 0"));
     return exif;

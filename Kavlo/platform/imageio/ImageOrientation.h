@@ -8,7 +8,8 @@ class ImageOrientation final
 public:
     ImageOrientation() = delete;
 
-    // The picture as it is meant to be seen; values outside 2 ... 8 leave it unchanged.
+    // The picture as it is meant to be seen, in the colour space of `image` (its text, dots per
+    // metre and device pixel ratio kept too); values outside 2 ... 8 leave it unchanged.
     static QImage apply(const QImage &image, int orientation);
 
     // Whether the orientation exchanges width and height (5 to 8).
