@@ -317,7 +317,7 @@ TEST_F(CameraHubProbe, ArrivalsGoOnToTheChosenServerInOneBatch)
     const QString password = prefs().value(QStringLiteral("cam.ftpPassword")).toString();
     const QString jpeg = fixturePath(QStringLiteral("exiftool/Canon.jpg"));
     const QString video = m_home.write(QStringLiteral("clip.mov"), QByteArray(4096, 'v'));
-    for (const QString name :
+    for (const QString &name :
         { QStringLiteral("A_1.jpg"), QStringLiteral("A_2.jpg"), QStringLiteral("A_3.jpg") })
         ASSERT_EQ(curlUpload(port, password, jpeg, name).exitCode, 0);
     ASSERT_EQ(curlUpload(port, password, video, QStringLiteral("A_4.mov")).exitCode, 0);

@@ -374,7 +374,7 @@ TEST_F(CameraHubTest, ArrivalsAreCountedAndTheOpenDestinationRescanned)
     ASSERT_TRUE(hub->usbOn());
 
     // Sidecars and sounds are stored but not counted.
-    for (const QString name :
+    for (const QString &name :
         { QStringLiteral("IMG_1.xmp"), QStringLiteral("IMG_1.WAV"), QStringLiteral("notas.txt") }) {
         hub->handleArrival(m_destination + QLatin1Char('/') + name);
         EXPECT_EQ(hub->received(), 0) << name.toStdString();

@@ -92,8 +92,9 @@ TEST_F(CameraSheetTest, TheAddressesShown)
         EXPECT_EQ(sheet->serverText()->text(), c.server);
         EXPECT_EQ(!sheet->alsoText()->isHidden(), c.also.has_value());
         EXPECT_EQ(!sheet->alsoLabel()->isHidden(), c.also.has_value());
-        if (c.also)
+        if (c.also) {
             EXPECT_EQ(sheet->alsoText()->text(), *c.also);
+        }
     }
     EXPECT_EQ(sheet->passwordText()->text(), m_hub.password());
     EXPECT_TRUE(sheet->renewedWarning()->isHidden());

@@ -643,7 +643,7 @@ TEST_F(FtpClients, AResetDataConnectionLeavesNoTemporaryFile)
 {
     Ftpd server(m_folder);
     ASSERT_EQ(server.start().value(QStringLiteral("event")), QStringLiteral("ready"));
-    for (const QString name : { QStringLiteral("held.nef"), QStringLiteral("held.jpg") }) {
+    for (const QString &name : { QStringLiteral("held.nef"), QStringLiteral("held.jpg") }) {
         SCOPED_TRACE(name.toStdString());
         QProcess client;
         client.start(QStringLiteral("python3"),

@@ -74,8 +74,9 @@ TEST(UploadFullDisk, TheSendSaysTheDiskIsFullAndLeavesNothingBehind)
             continue;
         }
         ASSERT_TRUE(disk.fill());
-        if (test.left > 0)
+        if (test.left > 0) {
             ASSERT_TRUE(disk.release(test.left));
+        }
 
         const QByteArray photo = noise(test.photo);
         UploadProgressBox box;

@@ -236,8 +236,9 @@ TEST_F(UploadIndicatorTest, PopoverNeverCutsItsHeaderButtons)
             right = std::max(right, inPopover.right());
         }
         // Wider than 420 only for the header's sake: its last button ends 12 points in.
-        if (popover->width() > 420)
+        if (popover->width() > 420) {
             EXPECT_EQ(popover->contentsRect().right() - right, 12);
+        }
     }
 }
 
@@ -424,8 +425,9 @@ TEST_F(UploadQueueListTest, RowsSpanTheListWithSixPointGapsAndTwelvePointPadding
         SCOPED_TRACE(row);
         EXPECT_EQ(rows.at(row).left(), 0);
         EXPECT_EQ(rows.at(row).width(), viewport->width());
-        if (row > 0)
+        if (row > 0) {
             EXPECT_EQ(rows.at(row).top(), rows.at(row - 1).bottom() + 1);
+        }
     }
     // Alike rows: the last one holds the bottom margin too.
     EXPECT_EQ(rows.at(1).height(), rows.at(0).height());

@@ -311,8 +311,9 @@ TEST_F(UploadSheetTest, WarningsTogglesAndCaptionFollowTheProtocol)
         sheet->model().setFieldValue(0, &UploadServer::proto, c.proto);
         sheet->model().setFieldValue(0, &UploadServer::verifyCert, c.verify);
         EXPECT_EQ(!form->warningRow()->isHidden(), !c.warning.isEmpty());
-        if (!c.warning.isEmpty())
+        if (!c.warning.isEmpty()) {
             EXPECT_EQ(form->warningLabel()->text(), c.warning);
+        }
         EXPECT_EQ(!form->passiveToggle()->isHidden(), c.passive);
         EXPECT_EQ(!form->verifyToggle()->isHidden(), c.verifyShown);
         EXPECT_FALSE(form->tempRenameToggle()->isHidden());
@@ -739,7 +740,7 @@ TEST_F(UploadSheetTest, QueueCountShowsPendingJobsOfEveryServer)
     auto sheet = makeSheet();
     sheet->model().setSelected(m_store.servers().at(1).id);
     PhotoList photos;
-    for (const QString name : { QStringLiteral("a.jpg"), QStringLiteral("b.jpg") }) {
+    for (const QString &name : { QStringLiteral("a.jpg"), QStringLiteral("b.jpg") }) {
         const QString path = m_dir.filePath(name);
         ASSERT_TRUE(FixtureMaker::writeJpeg(path, {}));
         photos.append(photoFor(path));

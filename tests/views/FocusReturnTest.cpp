@@ -49,8 +49,9 @@ TEST(FocusReturn, TheWindowItBelongsToOrTheMainWindowHasTheKeysAgain)
     for (const Case &c : { Case { "sheet", &main, &main }, Case { "help", nullptr, &main },
              Case { "settings' own dialog", &settings, &settings } }) {
         SCOPED_TRACE(c.name);
-        if (c.owner == &settings)
+        if (c.owner == &settings) {
             ASSERT_TRUE(activate(settings));
+        }
         std::unique_ptr<QWidget> closing(c.owner ? static_cast<QWidget *>(new QDialog(c.owner))
                                                  : new QWidget(nullptr, Qt::Window));
         closing->resize(200, 100);
@@ -60,8 +61,9 @@ TEST(FocusReturn, TheWindowItBelongsToOrTheMainWindowHasTheKeysAgain)
         EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == c.expected; }, 30000))
             << qPrintable(QApplication::activeWindow() ? QApplication::activeWindow()->objectName()
                                                        : QStringLiteral("none"));
-        if (c.expected == &main)
+        if (c.expected == &main) {
             EXPECT_EQ(QApplication::focusWidget(), other);
+        }
     }
     settings.hide();
     delete guard;

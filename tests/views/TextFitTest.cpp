@@ -70,8 +70,9 @@ TEST(ElidedText, ShortenedTextsFitAndSaySo)
             EXPECT_TRUE(shown.endsWith(kEllipsis)) << shown.toStdString();
             const QString kept = shown.chopped(kEllipsis.size());
             EXPECT_TRUE(note.startsWith(kept)) << shown.toStdString();
-            if (test.width >= metrics.horizontalAdvance(QStringLiteral("· no…")))
+            if (test.width >= metrics.horizontalAdvance(QStringLiteral("· no…"))) {
                 EXPECT_EQ(note.at(kept.size()), QLatin1Char(' ')) << shown.toStdString();
+            }
         }
     }
     EXPECT_EQ(ElidedText::quotedName(note, metrics,
@@ -177,8 +178,9 @@ TEST_F(TextFitTest, TheBottomBarNameNeverRunsIntoItsBadge)
                 EXPECT_TRUE(pair->name().endsWith(shown.mid(cut + 1))) << shown.toStdString();
             }
             // In a wide bar even the long name is whole: it is shortened only for want of room.
-            if (width == 1600)
+            if (width == 1600) {
                 EXPECT_EQ(shown, pair->name());
+            }
         }
     }
 }
@@ -203,8 +205,9 @@ TEST_F(TextFitTest, TheSubfolderHeaderShortensTheFolderNameInsideItsGuillemets)
         if (shown == note)
             continue;
         EXPECT_TRUE(shown.contains(kEllipsis)) << shown.toStdString();
-        if (shown.contains(QStringLiteral("«")))
+        if (shown.contains(QStringLiteral("«"))) {
             EXPECT_TRUE(shown.endsWith(QStringLiteral("…»"))) << shown.toStdString();
+        }
         // The note stops before the button beside it, which is whole within the grid: its
         // words, or where they do not fit, its symbol with the words as its tooltip.
         const QRect button = rectIn(grid.subfolderButton(), &grid);

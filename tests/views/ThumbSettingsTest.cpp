@@ -138,8 +138,9 @@ TEST_F(ThumbSettingsTest, APresetCardsTextsStayInsideItsPaddingInNarrowColumns)
             ASSERT_NE(card, nullptr);
             narrowest = std::min(narrowest, card->width());
             EXPECT_TRUE(card->hasHeightForWidth());
-            if (card->hasHeightForWidth())
+            if (card->hasHeightForWidth()) {
                 EXPECT_GE(card->height(), card->heightForWidth(card->width()));
+            }
             const QImage drawn = card->grab().toImage();
             const int w = drawn.width();
             const int h = drawn.height();
@@ -162,8 +163,9 @@ TEST_F(ThumbSettingsTest, APresetCardsTextsStayInsideItsPaddingInNarrowColumns)
             const int textWidth = w - (8 + 28 + 8) - 8;
             if (QFontMetrics(name).horizontalAdvance(presets.at(i).name) > textWidth + 1) {
                 ++wrapped;
-                if (card->hasHeightForWidth())
+                if (card->hasHeightForWidth()) {
                     EXPECT_GT(card->heightForWidth(w), card->heightForWidth(1000));
+                }
             }
         }
     }
@@ -398,8 +400,9 @@ TEST_F(ThumbSettingsTest, ThePanesTextsAreInPointsOfTheUiFont)
         EXPECT_EQ(QFontInfo(item.font).family(), family);
         EXPECT_DOUBLE_EQ(item.font.pointSizeF(), item.points);
         EXPECT_EQ(item.font.pixelSize(), -1);
-        if (item.digits)
+        if (item.digits) {
             EXPECT_TRUE(EqualDigits::holds(item.font));
+        }
     }
 
     // A card wide enough for its name and description on one line each is as tall as those two

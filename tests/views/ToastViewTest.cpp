@@ -27,14 +27,14 @@ TEST(ToastLook, FullAndCompact)
     const Case cases[] = {
         { "full font", full.fontPoints, 13 },
         { "compact font", compact.fontPoints, 12 },
-        { "full padding x", full.paddingX, 16 },
-        { "compact padding x", compact.paddingX, 12 },
-        { "full padding y", full.paddingY, 10 },
-        { "compact padding y", compact.paddingY, 4 },
-        { "full radius", int(full.radius), 10 },
-        { "compact radius", int(compact.radius), 7 },
-        { "full shadow", full.shadow, 10 },
-        { "compact shadow", compact.shadow, 0 },
+        { "full padding x", double(full.paddingX), 16 },
+        { "compact padding x", double(compact.paddingX), 12 },
+        { "full padding y", double(full.paddingY), 10 },
+        { "compact padding y", double(compact.paddingY), 4 },
+        { "full radius", double(int(full.radius)), 10 },
+        { "compact radius", double(int(compact.radius)), 7 },
+        { "full shadow", double(full.shadow), 10 },
+        { "compact shadow", double(compact.shadow), 0 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -567,8 +567,9 @@ TEST_F(TopBarTest, EveryControlIsReachableInANarrowWindowAndAllShowInAWideOne)
             EXPECT_TRUE(drawnWhole(group, bar->overflowPanel()));
             EXPECT_GE(group->width(), group->sizeHint().width());
             for (QWidget *other : away) {
-                if (other != group)
+                if (other != group) {
                     EXPECT_FALSE(group->geometry().intersects(other->geometry()));
+                }
             }
         }
         bar->overflowPanel()->hide();
