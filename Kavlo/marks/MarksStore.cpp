@@ -53,19 +53,20 @@ MarksStore::WriteResult removeFile(const QString &path)
 
 void applyChanges(FolderMarks &records, const MarksStore::MarksChanges &changes)
 {
-    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
-        if (it.value())
-            records.insert(it.key(), *it.value());
-        else
-            records.remove(it.key());
-    }
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+        it.value().applyTo(records, it.key());
 }
 
 // `later` laid over `earlier`.
 void layOver(MarksStore::MarksChanges &earlier, const MarksStore::MarksChanges &later)
 {
-    for (auto it = later.cbegin(); it != later.cend(); ++it)
-        earlier.insert(it.key(), it.value());
+    for (auto it = later.cbegin(); it != later.cend(); ++it) {
+        const auto before = earlier.find(it.key());
+        if (before == earlier.end())
+            earlier.insert(it.key(), it.value());
+        else
+            *before = before->followedBy(it.value());
+    }
 }
 
 QString lastComponent(const QString &folder)
@@ -181,6 +182,29 @@ struct MarksStore::Private
     // to the one it waits on here, so a lowered queue would stall the window under load.
     SerialQueue queue{QStringLiteral("com.morvek.kavlo.marks")};
 };
+
+MarksStore::MarksChange MarksStore::MarksChange::followedBy(const MarksChange &later) const
+{
+    if (!later.record || later.fields == Marks::allFields)
+        return later;
+    // After a removal the entry starts empty: the later fields are all it holds.
+    if (!record)
+        return MarksChange(Marks().withFields(*later.record, later.fields));
+    return MarksChange(record->withFields(*later.record, later.fields), fields | later.fields);
+}
+
+void MarksStore::MarksChange::applyTo(FolderMarks &records, const QString &key) const
+{
+    if (!record) {
+        records.remove(key);
+        return;
+    }
+    if (fields == Marks::allFields) {
+        records.insert(key, *record);
+        return;
+    }
+    records.insert(key, records.value(key).withFields(*record, fields));
+}
 
 MarksStore &MarksStore::shared()
 {

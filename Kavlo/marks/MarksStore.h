@@ -48,9 +48,35 @@ class SerialQueue;
 class MarksStore final
 {
 public:
-    // Changes to apply to a folder's records: a record to store under a file key, or nothing to
-    // remove the key's entry.
-    using MarksChanges = QHash<QString, std::optional<Marks>>;
+    // A change of one entry of a folder's records: the `fields` of `record` set on the entry
+    // (an empty one first when the folder's file has none; every field replaces the entry's
+    // record whole), or no record to remove the entry. A change of some fields leaves the
+    // entry's other fields as the file holds them when it is written, whoever wrote them.
+    struct MarksChange
+    {
+        std::optional<Marks> record;
+        Marks::Fields fields = Marks::allFields;
+
+        MarksChange() = default;
+        MarksChange(std::nullopt_t) { }
+        MarksChange(const Marks &marks, Marks::Fields changed = Marks::allFields)
+            : record(marks)
+            , fields(changed)
+        {
+        }
+        MarksChange(const std::optional<Marks> &marks)
+            : record(marks)
+        {
+        }
+        // `later` made after this one: what applying both gives.
+        MarksChange followedBy(const MarksChange &later) const;
+        // Applies the change to the entry `key` of `records`.
+        void applyTo(FolderMarks &records, const QString &key) const;
+
+        friend bool operator==(const MarksChange &, const MarksChange &) = default;
+    };
+    // Changes to apply to a folder's records, by file key.
+    using MarksChanges = QHash<QString, MarksChange>;
     // One photo's record and the files that carry it.
     using FileMarks = std::pair<Marks, QStringList>;
 
