@@ -12,6 +12,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMetaObject>
 
 #include <algorithm>
@@ -538,6 +540,53 @@ void MarksStore::writeXattr(const QString &path, const Marks &marks, const QByte
     // The former attribute goes only once the current one holds the marks.
     if (ExtendedAttributes::set(path, attributeName(), value) == ExtendedAttributes::Status::Ok)
         ExtendedAttributes::remove(path, formerAttributeName());
+}
+
+std::optional<MarksStore::Stamp> MarksStore::readStamp(const QStringList &files)
+{
+    for (const QString &file : files) {
+        if (file.isEmpty() || !FileNames::isExact(file))
+            continue;
+        const ExtendedAttributes::Value value = ExtendedAttributes::get(file, stampAttributeName());
+        if (!value.isOk() || value.data.isEmpty() || value.data.size() >= maxAttributeBytes)
+            continue;
+        const QJsonObject object = QJsonDocument::fromJson(value.data).object();
+        const QJsonValue at = object.value(QLatin1String("at"));
+        const std::optional<MarksStorage> storage
+            = MarksStorages::fromRaw(object.value(QLatin1String("in")).toString());
+        if (!at.isDouble() || !storage)
+            continue;
+        return Stamp { qint64(at.toDouble()), *storage };
+    }
+    return std::nullopt;
+}
+
+void MarksStore::writeStamps(const Stamp &stamp, const QStringList &files)
+{
+    QByteArray value = "{\"at\":";
+    value += QByteArray::number(stamp.at);
+    value += ",\"in\":\"";
+    value += MarksStorages::rawValue(stamp.storage).toUtf8();
+    value += "\"}";
+    for (const QString &file : files) {
+        // Its bytes would name another file.
+        if (file.isEmpty() || !FileNames::isExact(file))
+            continue;
+        ExtendedAttributes::set(file, stampAttributeName(), value);
+    }
+}
+
+std::optional<Marks> MarksStore::newerAttributeMarks(const QStringList &files,
+                                                    MarksStorage storage)
+{
+    const std::optional<Stamp> stamp = readStamp(files);
+    if (!stamp || stamp->storage == storage)
+        return std::nullopt;
+    for (const QString &file : files) {
+        if (std::optional<Marks> marks = readXattr(file, attributeName()))
+            return marks;
+    }
+    return Marks();
 }
 
 void MarksStore::mirrorToXattrs(const QList<FileMarks> &photos)

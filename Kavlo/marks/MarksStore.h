@@ -1,6 +1,7 @@
 #pragma once
 
 #include "marks/MarksFile.h"
+#include "marks/MarksStorage.h"
 
 #include <QList>
 #include <QString>
@@ -192,6 +193,28 @@ public:
     static void writeXattrs(const Marks &marks, const QStringList &files);
     // One file's step of writeXattrs(), with the encoded value.
     static void writeXattr(const QString &path, const Marks &marks, const QByteArray &value);
+    // When a photo's marks were last stored here and where they went besides the marks
+    // attribute (the folder's file or the sidecar), kept in the attribute
+    // "com.morvek.kavlo.marked" of each of its files as {"at":<ms since 1970>,"in":"<mode>"},
+    // the mode as "marksStorage" names it. The store of the other mode did not receive those
+    // marks: a load in that mode takes the marks attribute over it.
+    struct Stamp
+    {
+        qint64 at = 0;
+        MarksStorage storage = MarksStorage::folderFile;
+
+        friend bool operator==(const Stamp &, const Stamp &) = default;
+    };
+    static QString stampAttributeName() { return QStringLiteral("com.morvek.kavlo.marked"); }
+    // The stamp of the first of the files that has one; nothing when none has a valid one.
+    static std::optional<Stamp> readStamp(const QStringList &files);
+    // Stores the stamp on each file (kept when the marks are cleared: a clearing is a change).
+    static void writeStamps(const Stamp &stamp, const QStringList &files);
+    // The marks the attributes of the files hold, for a photo whose stamp says they were stored
+    // after its record in the store of `storage`: the first file's record, the empty record when
+    // none has one (the marks were cleared). Nothing when the stamp does not say so.
+    static std::optional<Marks> newerAttributeMarks(const QStringList &files, MarksStorage storage);
+
     // Brings the attributes of the photos' files in line with their records, on xattrQueue():
     // only files whose attribute differs are written. Returns at once.
     void mirrorToXattrs(const QList<FileMarks> &photos);
