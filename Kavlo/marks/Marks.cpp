@@ -68,6 +68,38 @@ bool appendKeyed(QByteArray &out, const char *key, double value, bool first = fa
 
 } // namespace
 
+Marks::Fields Marks::differingFields(const Marks &a, const Marks &b)
+{
+    Fields fields = 0;
+    if (a.c != b.c)
+        fields |= colorField;
+    if (a.r != b.r)
+        fields |= ratingField;
+    if (a.t != b.t)
+        fields |= tagField;
+    if (a.o != b.o)
+        fields |= turnField;
+    if (a.k != b.k)
+        fields |= cropField;
+    return fields;
+}
+
+Marks Marks::withFields(const Marks &from, Fields fields) const
+{
+    Marks marks = *this;
+    if (fields & colorField)
+        marks.c = from.c;
+    if (fields & ratingField)
+        marks.r = from.r;
+    if (fields & tagField)
+        marks.t = from.t;
+    if (fields & turnField)
+        marks.o = from.o;
+    if (fields & cropField)
+        marks.k = from.k;
+    return marks;
+}
+
 bool Marks::isIdentityCrop(const CropSpec &crop)
 {
     return crop.isIdentity();

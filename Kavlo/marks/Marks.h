@@ -33,6 +33,22 @@ struct Marks
 
     bool isEmpty() const { return !c && !r && !t && !o && !k; }
 
+    // One bit per field, for the fields a change touches.
+    enum Field : quint8 {
+        colorField = 1,
+        ratingField = 2,
+        tagField = 4,
+        turnField = 8,
+        cropField = 16,
+    };
+    using Fields = quint8;
+    static constexpr Fields allFields = colorField | ratingField | tagField | turnField | cropField;
+    // The fields whose values differ between the two records.
+    static Fields differingFields(const Marks &a, const Marks &b);
+    // This record with the `fields` of `from` in place of its own (absent where `from` has them
+    // absent).
+    Marks withFields(const Marks &from, Fields fields) const;
+
     // A crop that keeps the whole frame unturned: |angle| below 0.01, x and y at most 0.0001,
     // w and h at least 0.9999. It means no crop.
     static bool isIdentityCrop(const CropSpec &crop);

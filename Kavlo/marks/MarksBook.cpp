@@ -13,7 +13,7 @@ Marks MarksBook::marks(const QString &url, const QString &file) const
         return records->value(file);
     const auto changes = m_changes.constFind(folder);
     if (changes != m_changes.cend())
-        return changes->value(file).value_or(Marks());
+        return changes->value(file).record.value_or(Marks());
     return Marks();
 }
 
@@ -30,11 +30,15 @@ void MarksBook::setMarks(
             MarksStore::shared().scheduleMerge(changes, folder);
         return;
     }
-    if (marks)
+    Marks::Fields &unsaved = m_unsaved[folder][file];
+    if (marks) {
+        const auto previous = records->constFind(file);
+        unsaved |= Marks::differingFields(previous != records->cend() ? *previous : Marks(), *marks);
         records->insert(file, *marks);
-    else
+    } else {
+        unsaved = Marks::allFields;
         records->remove(file);
-    m_unsaved[folder].insert(file);
+    }
     if (save == Save::yes)
         scheduleUnsaved(folder);
 }
@@ -52,10 +56,13 @@ void MarksBook::scheduleUnsaved(const QString &folder)
 {
     const FolderMarks &records = m_byDir[folder];
     MarksStore::MarksChanges changes;
-    for (const QString &file : m_unsaved.take(folder)) {
-        const auto record = records.constFind(file);
-        changes.insert(
-            file, record != records.cend() ? std::optional<Marks>(*record) : std::nullopt);
+    const QHash<QString, Marks::Fields> unsaved = m_unsaved.take(folder);
+    for (auto it = unsaved.cbegin(); it != unsaved.cend(); ++it) {
+        const auto record = records.constFind(it.key());
+        if (record != records.cend())
+            changes.insert(it.key(), MarksStore::MarksChange(*record, it.value()));
+        else
+            changes.insert(it.key(), std::nullopt);
     }
     MarksStore::shared().scheduleMerge(changes, folder);
 }
@@ -71,15 +78,12 @@ void MarksBook::setFolderMarks(const QString &folder, const FolderMarks &marks)
     FolderMarks records = marks;
     const auto changes = m_changes.constFind(key);
     if (changes != m_changes.cend()) {
-        QSet<QString> &unsaved = m_unsaved[key];
+        QHash<QString, Marks::Fields> &unsaved = m_unsaved[key];
         for (auto it = changes->cbegin(); it != changes->cend(); ++it) {
-            if (it.value())
-                records.insert(it.key(), *it.value());
-            else
-                records.remove(it.key());
+            it.value().applyTo(records, it.key());
             // Handed to the store again with the folder's next changes: a change made without
             // saving was never handed.
-            unsaved.insert(it.key());
+            unsaved[it.key()] |= it.value().fields;
         }
         m_changes.erase(changes);
     }
@@ -94,7 +98,7 @@ FolderMarks MarksBook::takeStoredMarks(
     const auto records = m_byDir.find(key);
     if (records == m_byDir.end())
         return taken;
-    const QSet<QString> unsaved = m_unsaved.value(key);
+    const QHash<QString, Marks::Fields> unsaved = m_unsaved.value(key);
     const QHash<QString, quint64> changedAt = m_changedAt.value(key);
     for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
         if (unsaved.contains(it.key()) || changedAt.value(it.key()) > readAt)

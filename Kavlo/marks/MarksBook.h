@@ -37,7 +37,8 @@ public:
     // Stores the record under the file key `file` of the folder of the photo at `url` (replacing
     // the earlier one, even with the empty record), or removes the key's entry when given
     // nothing; with Save::yes schedules the folder's changes not scheduled yet (this one
-    // included).
+    // included). Of a folder in memory only the fields that differ from the record held are
+    // handed to the store as changed.
     void setMarks(
         const std::optional<Marks> &marks, const QString &url, const QString &file, Save save);
     // The same for a photo, by its url() and its file key marksKey().
@@ -74,8 +75,10 @@ private:
     QHash<QString, FolderMarks> m_byDir;
     // Changes to folders that are not in memory.
     QHash<QString, MarksStore::MarksChanges> m_changes;
-    // The keys of each folder in memory changed but not handed to the store yet.
-    QHash<QString, QSet<QString>> m_unsaved;
+    // The keys of each folder in memory changed but not handed to the store yet, with the
+    // fields changed (all of them for a removal): a write sets only those on what the folder's
+    // file holds then, so that the fields another process changed in the same record stay.
+    QHash<QString, QHash<QString, Marks::Fields>> m_unsaved;
     // When each key of each folder was last changed here (editCount()).
     QHash<QString, QHash<QString, quint64>> m_changedAt;
     quint64 m_editCount = 0;

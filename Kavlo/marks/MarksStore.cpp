@@ -12,6 +12,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMetaObject>
 
 #include <algorithm>
@@ -53,19 +55,20 @@ MarksStore::WriteResult removeFile(const QString &path)
 
 void applyChanges(FolderMarks &records, const MarksStore::MarksChanges &changes)
 {
-    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
-        if (it.value())
-            records.insert(it.key(), *it.value());
-        else
-            records.remove(it.key());
-    }
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+        it.value().applyTo(records, it.key());
 }
 
 // `later` laid over `earlier`.
 void layOver(MarksStore::MarksChanges &earlier, const MarksStore::MarksChanges &later)
 {
-    for (auto it = later.cbegin(); it != later.cend(); ++it)
-        earlier.insert(it.key(), it.value());
+    for (auto it = later.cbegin(); it != later.cend(); ++it) {
+        const auto before = earlier.find(it.key());
+        if (before == earlier.end())
+            earlier.insert(it.key(), it.value());
+        else
+            *before = before->followedBy(it.value());
+    }
 }
 
 QString lastComponent(const QString &folder)
@@ -181,6 +184,29 @@ struct MarksStore::Private
     // to the one it waits on here, so a lowered queue would stall the window under load.
     SerialQueue queue{QStringLiteral("com.morvek.kavlo.marks")};
 };
+
+MarksStore::MarksChange MarksStore::MarksChange::followedBy(const MarksChange &later) const
+{
+    if (!later.record || later.fields == Marks::allFields)
+        return later;
+    // After a removal the entry starts empty: the later fields are all it holds.
+    if (!record)
+        return MarksChange(Marks().withFields(*later.record, later.fields));
+    return MarksChange(record->withFields(*later.record, later.fields), fields | later.fields);
+}
+
+void MarksStore::MarksChange::applyTo(FolderMarks &records, const QString &key) const
+{
+    if (!record) {
+        records.remove(key);
+        return;
+    }
+    if (fields == Marks::allFields) {
+        records.insert(key, *record);
+        return;
+    }
+    records.insert(key, records.value(key).withFields(*record, fields));
+}
 
 MarksStore &MarksStore::shared()
 {
@@ -514,6 +540,53 @@ void MarksStore::writeXattr(const QString &path, const Marks &marks, const QByte
     // The former attribute goes only once the current one holds the marks.
     if (ExtendedAttributes::set(path, attributeName(), value) == ExtendedAttributes::Status::Ok)
         ExtendedAttributes::remove(path, formerAttributeName());
+}
+
+std::optional<MarksStore::Stamp> MarksStore::readStamp(const QStringList &files)
+{
+    for (const QString &file : files) {
+        if (file.isEmpty() || !FileNames::isExact(file))
+            continue;
+        const ExtendedAttributes::Value value = ExtendedAttributes::get(file, stampAttributeName());
+        if (!value.isOk() || value.data.isEmpty() || value.data.size() >= maxAttributeBytes)
+            continue;
+        const QJsonObject object = QJsonDocument::fromJson(value.data).object();
+        const QJsonValue at = object.value(QLatin1String("at"));
+        const std::optional<MarksStorage> storage
+            = MarksStorages::fromRaw(object.value(QLatin1String("in")).toString());
+        if (!at.isDouble() || !storage)
+            continue;
+        return Stamp { qint64(at.toDouble()), *storage };
+    }
+    return std::nullopt;
+}
+
+void MarksStore::writeStamps(const Stamp &stamp, const QStringList &files)
+{
+    QByteArray value = "{\"at\":";
+    value += QByteArray::number(stamp.at);
+    value += ",\"in\":\"";
+    value += MarksStorages::rawValue(stamp.storage).toUtf8();
+    value += "\"}";
+    for (const QString &file : files) {
+        // Its bytes would name another file.
+        if (file.isEmpty() || !FileNames::isExact(file))
+            continue;
+        ExtendedAttributes::set(file, stampAttributeName(), value);
+    }
+}
+
+std::optional<Marks> MarksStore::newerAttributeMarks(const QStringList &files,
+                                                    MarksStorage storage)
+{
+    const std::optional<Stamp> stamp = readStamp(files);
+    if (!stamp || stamp->storage == storage)
+        return std::nullopt;
+    for (const QString &file : files) {
+        if (std::optional<Marks> marks = readXattr(file, attributeName()))
+            return marks;
+    }
+    return Marks();
 }
 
 void MarksStore::mirrorToXattrs(const QList<FileMarks> &photos)

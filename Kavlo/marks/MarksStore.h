@@ -1,6 +1,7 @@
 #pragma once
 
 #include "marks/MarksFile.h"
+#include "marks/MarksStorage.h"
 
 #include <QList>
 #include <QString>
@@ -48,9 +49,35 @@ class SerialQueue;
 class MarksStore final
 {
 public:
-    // Changes to apply to a folder's records: a record to store under a file key, or nothing to
-    // remove the key's entry.
-    using MarksChanges = QHash<QString, std::optional<Marks>>;
+    // A change of one entry of a folder's records: the `fields` of `record` set on the entry
+    // (an empty one first when the folder's file has none; every field replaces the entry's
+    // record whole), or no record to remove the entry. A change of some fields leaves the
+    // entry's other fields as the file holds them when it is written, whoever wrote them.
+    struct MarksChange
+    {
+        std::optional<Marks> record;
+        Marks::Fields fields = Marks::allFields;
+
+        MarksChange() = default;
+        MarksChange(std::nullopt_t) { }
+        MarksChange(const Marks &marks, Marks::Fields changed = Marks::allFields)
+            : record(marks)
+            , fields(changed)
+        {
+        }
+        MarksChange(const std::optional<Marks> &marks)
+            : record(marks)
+        {
+        }
+        // `later` made after this one: what applying both gives.
+        MarksChange followedBy(const MarksChange &later) const;
+        // Applies the change to the entry `key` of `records`.
+        void applyTo(FolderMarks &records, const QString &key) const;
+
+        friend bool operator==(const MarksChange &, const MarksChange &) = default;
+    };
+    // Changes to apply to a folder's records, by file key.
+    using MarksChanges = QHash<QString, MarksChange>;
     // One photo's record and the files that carry it.
     using FileMarks = std::pair<Marks, QStringList>;
 
@@ -166,6 +193,28 @@ public:
     static void writeXattrs(const Marks &marks, const QStringList &files);
     // One file's step of writeXattrs(), with the encoded value.
     static void writeXattr(const QString &path, const Marks &marks, const QByteArray &value);
+    // When a photo's marks were last stored here and where they went besides the marks
+    // attribute (the folder's file or the sidecar), kept in the attribute
+    // "com.morvek.kavlo.marked" of each of its files as {"at":<ms since 1970>,"in":"<mode>"},
+    // the mode as "marksStorage" names it. The store of the other mode did not receive those
+    // marks: a load in that mode takes the marks attribute over it.
+    struct Stamp
+    {
+        qint64 at = 0;
+        MarksStorage storage = MarksStorage::folderFile;
+
+        friend bool operator==(const Stamp &, const Stamp &) = default;
+    };
+    static QString stampAttributeName() { return QStringLiteral("com.morvek.kavlo.marked"); }
+    // The stamp of the first of the files that has one; nothing when none has a valid one.
+    static std::optional<Stamp> readStamp(const QStringList &files);
+    // Stores the stamp on each file (kept when the marks are cleared: a clearing is a change).
+    static void writeStamps(const Stamp &stamp, const QStringList &files);
+    // The marks the attributes of the files hold, for a photo whose stamp says they were stored
+    // after its record in the store of `storage`: the first file's record, the empty record when
+    // none has one (the marks were cleared). Nothing when the stamp does not say so.
+    static std::optional<Marks> newerAttributeMarks(const QStringList &files, MarksStorage storage);
+
     // Brings the attributes of the photos' files in line with their records, on xattrQueue():
     // only files whose attribute differs are written. Returns at once.
     void mirrorToXattrs(const QList<FileMarks> &photos);

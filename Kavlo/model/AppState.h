@@ -182,7 +182,9 @@ public:
     // The part of loadMarks() after the folder files are in the book, for photos whose folders
     // the book holds: each photo takes the first record in the order of the storage mode
     // (`usesXMP` false: folder file, attribute, sidecar; true: sidecar, attribute, folder file;
-    // the sidecar only when its item key is in `xmpKeys`), with the repairs of `mirror`. Each
+    // the sidecar only when its item key is in `xmpKeys`), with the repairs of `mirror`; marks
+    // stored in the other mode since (the files' stamps, MarksStore::Stamp) reached only the
+    // attributes, which then win, and `mirror` folds them into the folder file. Each
     // step after a wait runs only while `current()` holds; `finished` runs on the main thread
     // when the marks are applied (not when `current()` stopped holding).
     void applyStoredMarks(const PhotoList &photos, const QSet<QString> &xmpKeys, bool usesXMP,

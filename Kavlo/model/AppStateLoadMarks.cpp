@@ -12,7 +12,9 @@
 #include "model/LoadMarks.h"
 #include "model/ScanResult.h"
 #include "platform/files/FolderNameIndex.h"
+#include "platform/queue/SerialQueue.h"
 
+#include <QDateTime>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
@@ -60,6 +62,11 @@ void AppState::applyStoredMarks(const PhotoList &photos, const QSet<QString> &xm
     };
     // 6.
     PhotoList pending;
+    // In folder-file mode, the photos that took their folder record: their attributes may hold
+    // newer marks, stored in XMP mode (MarksStore::newerAttributeMarks()), and are looked at
+    // before the records are mirrored onto them.
+    PhotoList recorded;
+    QSet<const Photo *> checked;
     // The records of the folder of the photo before: photos come folder by folder.
     QString folder;
     FolderMarks records;
@@ -75,23 +82,28 @@ void AppState::applyStoredMarks(const PhotoList &photos, const QSet<QString> &xm
             records = d->book->folderMarks(folder);
         }
         const auto record = records.isEmpty() ? records.cend() : records.constFind(photo->marksKey());
-        if (record != records.cend())
+        if (record != records.cend()) {
             photo->applyMarks(*record);
-        else
+            recorded.append(photo);
+            checked.insert(photo.get());
+        } else {
             pending.append(photo);
+        }
     }
     // 7.
-    if (mirror) {
+    const auto mirrorMarks = [](const PhotoList &list, const QSet<const Photo *> &skipped) {
         QList<MarksStore::FileMarks> mirrored;
-        for (const std::shared_ptr<Photo> &photo : photos) {
+        for (const std::shared_ptr<Photo> &photo : list) {
             const Marks marks = photo->marks();
-            if (!marks.isEmpty())
+            if (!marks.isEmpty() && !skipped.contains(photo.get()))
                 mirrored.append({marks, photo->files()});
         }
         MarksStore::shared().mirrorToXattrs(mirrored);
-    }
+    };
+    if (mirror)
+        mirrorMarks(photos, checked);
     // 8.
-    if (pending.isEmpty()) {
+    if (pending.isEmpty() && recorded.isEmpty()) {
         if (finished)
             finished();
         return;
@@ -103,10 +115,14 @@ void AppState::applyStoredMarks(const PhotoList &photos, const QSet<QString> &xm
         inputs.append({ photo->files(), photo->sidecarURL(),
             !xmpKeys.isEmpty() && xmpKeys.contains(itemKey(photo->url())) });
     }
+    QList<QStringList> recordedFiles;
+    recordedFiles.reserve(recorded.size());
+    for (const std::shared_ptr<Photo> &photo : std::as_const(recorded))
+        recordedFiles.append(photo->files());
     // 10.
     BackgroundTask::run(
         this, BackgroundTask::utility(),
-        [inputs, usesXMP] {
+        [inputs, usesXMP, recordedFiles] {
             // A sidecar named in other letters (IMG_1.XMP) is found in the folder's names,
             // listed once for all the photos.
             FolderNameIndex names;
@@ -121,14 +137,44 @@ void AppState::applyStoredMarks(const PhotoList &photos, const QSet<QString> &xm
                 for (qsizetype i = start; i < end; ++i)
                     read[i] = LoadMarks::readPhotoMarks(inputs.at(i), usesXMP, &names);
             });
-            return results;
+            QList<std::optional<Marks>> newer(recordedFiles.size());
+            for (qsizetype i = 0; i < recordedFiles.size(); ++i) {
+                newer[i] = MarksStore::newerAttributeMarks(
+                    recordedFiles.at(i), MarksStorage::folderFile);
+            }
+            return std::pair(results, newer);
         },
-        [=, this](const QList<std::optional<Marks>> &results) {
+        [=, this](const std::pair<QList<std::optional<Marks>>, QList<std::optional<Marks>>> &read) {
+            const QList<std::optional<Marks>> &results = read.first;
             // 11.
             if (!current())
                 return;
             // 12.
             QHash<QString, QString> dirty;
+            // Marks stored in XMP mode after the folder record was written stand over it, and
+            // are folded into the folder's file.
+            QList<QStringList> restamped;
+            for (qsizetype i = 0; i < std::min(recorded.size(), read.second.size()); ++i) {
+                const std::shared_ptr<Photo> &photo = recorded.at(i);
+                const std::optional<Marks> &newer = read.second.at(i);
+                if (!newer || userMarked(*photo) || *newer == photo->marks())
+                    continue;
+                photo->applyMarks(*newer);
+                d->book->setMarks(*newer, *photo, MarksBook::Save::no);
+                const QString folder = MarksFile::folderOf(photo->url());
+                dirty.insert(folder, folder);
+                restamped.append(photo->files());
+            }
+            if (mirror) {
+                mirrorMarks(recorded, {});
+                // Once the folder's file holds them, they are no longer ahead of it.
+                const MarksStore::Stamp stamp { QDateTime::currentMSecsSinceEpoch(),
+                    MarksStorage::folderFile };
+                MarksStore::xattrQueue().async([restamped, stamp] {
+                    for (const QStringList &files : restamped)
+                        MarksStore::writeStamps(stamp, files);
+                });
+            }
             const qsizetype count = std::min(pending.size(), results.size());
             for (qsizetype i = 0; i < count; ++i) {
                 const std::shared_ptr<Photo> &photo = pending.at(i);

@@ -14,6 +14,7 @@
 #include "platform/prefs/Preferences.h"
 #include "platform/queue/SerialQueue.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -61,9 +62,16 @@ void AppState::storeMarks(const std::shared_ptr<Photo> &photo)
     d->markedSinceLoad.insert(photo->id());
     const Marks marks = photo->marks();
     const QStringList files = photo->files();
-    MarksStore::xattrQueue().async([marks, files] { MarksStore::writeXattrs(marks, files); });
+    // The stamp tells a load in the other storage mode that these marks are newer than what
+    // that mode's store holds.
+    const MarksStore::Stamp stamp { QDateTime::currentMSecsSinceEpoch(),
+        MarksStore::usesXMP() ? MarksStorage::xmp : MarksStorage::folderFile };
+    MarksStore::xattrQueue().async([marks, files, stamp] {
+        MarksStore::writeXattrs(marks, files);
+        MarksStore::writeStamps(stamp, files);
+    });
 
-    if (!MarksStore::usesXMP()) {
+    if (stamp.storage == MarksStorage::folderFile) {
         d->book->setMarks(marks, *photo, MarksBook::Save::yes);
         return;
     }

@@ -3,6 +3,9 @@
 #include "marks/MarksStore.h"
 #include "marks/XMPStore.h"
 
+#include <QDateTime>
+#include <QFileInfo>
+
 namespace LoadMarks {
 
 QList<QPair<QString, FolderMarks>> loadFolderMarks(const QStringList &folders)
@@ -50,7 +53,18 @@ std::optional<Marks> readPhotoMarks(const Input &input, bool usesXMP, FolderName
     // a file that arrives in the open folder alike: Kavlo writes both together, so they differ
     // only when another program edited the sidecar, and that edit is the newer one. A sidecar
     // carries no crop, which lives only in the attribute, so the attribute's crop is kept.
+    //
+    // Marks stored in folder-file mode after the sidecar was last written reached the
+    // attributes only (their stamp says so): those are the newer ones.
     if (usesXMP && input.hasXMP) {
+        const std::optional<MarksStore::Stamp> stamp = MarksStore::readStamp(input.files);
+        if (stamp && stamp->storage == MarksStorage::folderFile) {
+            const std::optional<QString> sidecar = XMPStore::existingSidecar(input.sidecar, names);
+            const QFileInfo info(sidecar.value_or(QString()));
+            if (!sidecar
+                || stamp->at > info.lastModified().toMSecsSinceEpoch())
+                return fromAttributes().value_or(Marks());
+        }
         if (std::optional<Marks> marks = fromSidecar()) {
             if (const std::optional<Marks> stored = fromAttributes())
                 marks->k = stored->k;

@@ -15,6 +15,9 @@
 #include "support/Tools.h"
 
 #include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -89,6 +92,150 @@ TEST(MarksSharedFolder, TwoProcessesMarkingAtOnceKeepEachOthersMarks)
     ASSERT_TRUE(file);
     EXPECT_EQ(file->marks.value(QStringLiteral("img_1")), roundMarks(rounds - 1));
     EXPECT_EQ(file->marks.value(QStringLiteral("img_2")), roundMarks(rounds - 1));
+}
+
+// Four processes at once, many times over: two each change one field of one photo (its rating
+// or its colour) while the other changes the other field of the same photo. Every write sets
+// only its own field on the record the file holds, so the last change of each stands.
+TEST(MarksSharedFolder, ProcessesChangingOtherFieldsOfOnePhotoKeepEachOthersChanges)
+{
+    TempDir dir;
+    constexpr int rounds = 50;
+    QList<std::shared_ptr<QProcess>> processes;
+    for (const QString &name : { QStringLiteral("IMG_1.JPG"), QStringLiteral("IMG_2.JPG") }) {
+        const QString file = dir.filePath(name);
+        ASSERT_TRUE(FixtureMaker::writeJpeg(file, {}));
+        for (const QString &field : { QStringLiteral("rating"), QStringLiteral("color") }) {
+            auto process = std::make_shared<QProcess>();
+            process->setProgram(QStringLiteral(KAVLO_PROBE_PATH));
+            process->setArguments(markArguments(file,
+                { QStringLiteral("--loop"), QString::number(rounds), QStringLiteral("--vary"),
+                    field }));
+            processes.append(process);
+        }
+    }
+    for (const std::shared_ptr<QProcess> &process : processes)
+        process->start();
+    for (const std::shared_ptr<QProcess> &process : processes) {
+        ASSERT_TRUE(process->waitForFinished(300000));
+        const QByteArray err = process->readAllStandardError();
+        const QList<QByteArray> lines = process->readAllStandardOutput().trimmed().split('\n');
+        // The photo's attribute holds the record of whichever process wrote it last, so each
+        // finds the other's there; nothing else may fail, the folder's file least of all.
+        const QJsonArray errors
+            = QJsonDocument::fromJson(lines.last()).object().value(QStringLiteral("errors")).toArray();
+        EXPECT_EQ(process->exitCode(), errors.isEmpty() ? 0 : 1) << err.toStdString();
+        for (const QJsonValue &error : errors) {
+            EXPECT_TRUE(error.toString().startsWith(
+                QStringLiteral("No se pudieron guardar las marcas en el atributo de")))
+                << error.toString().toStdString();
+        }
+    }
+
+    const std::optional<MarksFile> file = MarksFile::load(dir.path());
+    ASSERT_TRUE(file);
+    for (const QString &key : { QStringLiteral("img_1"), QStringLiteral("img_2") }) {
+        SCOPED_TRACE(key.toStdString());
+        EXPECT_EQ(file->marks.value(key), roundMarks(rounds - 1));
+    }
+}
+
+// Between this process's read of the folder's file and its write, another process changed other
+// fields of the same records, and one field this process then changes too: the write sets only
+// the fields this process changed, so the other's fields stay and the later change of the
+// shared field wins, whole.
+TEST(MarksSharedFolder, AWriteSetsOnlyTheFieldsThisProcessChanged)
+{
+    TempDir dir;
+    const std::shared_ptr<Photo> one = photoOf({ dir.filePath(QStringLiteral("IMG_1.JPG")) });
+    const std::shared_ptr<Photo> two = photoOf({ dir.filePath(QStringLiteral("IMG_2.JPG")) });
+    dir.write(QStringLiteral(".kavlo.json"),
+        R"({"app":"Kavlo","marks":{"img_1":{"r":1},"img_2":{"c":1,"r":2}},"version":1})");
+    MarksBook book;
+    book.setFolderMarks(dir.path(), MarksFile::load(dir.path())->marks);
+    // Another process writes after this one read: a colour and a crop on the first photo, a
+    // tag, a turn and a new rating on the second.
+    dir.write(QStringLiteral(".kavlo.json"),
+        R"({"app":"Kavlo","marks":{"img_1":{"c":4,"k":{"angle":1.5,"h":0.5,"w":0.5,"x":0.1,)"
+        R"("y":0.2},"r":1},"img_2":{"c":1,"o":2,"r":4,"t":true}},"version":1})");
+
+    Marks first = book.marks(*one);
+    first.r = 5;
+    book.setMarks(first, *one, MarksBook::Save::yes);
+    Marks second = book.marks(*two);
+    second.r = 3;
+    second.c = 6;
+    book.setMarks(second, *two, MarksBook::Save::yes);
+    MarksStore::shared().flush();
+    EXPECT_EQ(dir.read(QStringLiteral(".kavlo.json")),
+        R"({"app":"Kavlo","marks":{"img_1":{"c":4,"k":{"angle":1.5,"h":0.5,"w":0.5,"x":0.1,)"
+        R"("y":0.2},"r":5},"img_2":{"c":6,"o":2,"r":3,"t":true}},"version":1})");
+
+    // A field cleared here is cleared there, and only that one.
+    Marks cleared = book.marks(*two);
+    cleared.c.reset();
+    book.setMarks(cleared, *two, MarksBook::Save::yes);
+    MarksStore::shared().flush();
+    EXPECT_EQ(MarksFile::load(dir.path())->marks.value(QStringLiteral("img_2")),
+        ([] {
+            Marks marks;
+            marks.r = 3;
+            marks.o = 2;
+            marks.t = true;
+            return marks;
+        }()));
+}
+
+// Changes of some fields laid over earlier ones before a write: the write carries all of them.
+TEST(MarksSharedFolder, ChangesLaidOverEachOtherKeepTheirFields)
+{
+    using Change = MarksStore::MarksChange;
+    Marks colour;
+    colour.c = 3;
+    Marks tagged;
+    tagged.t = true;
+    const struct {
+        const char *name;
+        Change earlier;
+        Change later;
+        std::optional<Marks> onDisk;
+        std::optional<Marks> expected;
+    } cases[] = {
+        { "two fields", Change(colour, Marks::colorField), Change(rating(2), Marks::ratingField),
+            tagged,
+            [] {
+                Marks marks;
+                marks.c = 3;
+                marks.r = 2;
+                marks.t = true;
+                return marks;
+            }() },
+        { "removal then a field", Change(std::nullopt), Change(rating(2), Marks::ratingField),
+            tagged, rating(2) },
+        { "a field then removal", Change(rating(2), Marks::ratingField), Change(std::nullopt),
+            tagged, std::nullopt },
+        { "a field then the whole record", Change(colour, Marks::colorField), Change(rating(4)),
+            tagged, rating(4) },
+        { "no entry on disk", Change(colour, Marks::colorField),
+            Change(rating(2), Marks::ratingField), std::nullopt,
+            [] {
+                Marks marks;
+                marks.c = 3;
+                marks.r = 2;
+                return marks;
+            }() },
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        FolderMarks records;
+        if (entry.onDisk)
+            records.insert(QStringLiteral("a"), *entry.onDisk);
+        entry.earlier.followedBy(entry.later).applyTo(records, QStringLiteral("a"));
+        if (entry.expected)
+            EXPECT_EQ(records.value(QStringLiteral("a")), *entry.expected);
+        else
+            EXPECT_FALSE(records.contains(QStringLiteral("a")));
+    }
 }
 
 // While this process is between reading the folder's file and renaming the new one into place,

@@ -2,12 +2,13 @@
 // folder load sees them.
 //
 //   marks set --files A[,B...] [--storage folderFile|xmp] [--color N] [--rating N]
-//             [--tag|--untag] [--turn N] [--orientation N] [--loop N]
+//             [--tag|--untag] [--turn N] [--orientation N] [--loop N] [--vary F]
 //       The photo made of the files gets its stored marks (as a load gives them), then the
 //       changes; the marks are stored as the commands store them (a turn through the rotate
 //       command), and the writes are drained and flushed as at quit. --orientation gives the
 //       photo's EXIF orientation, as the metadata pass would have read it. --loop N marks the
-//       photo N times (0: until killed), flushing after each, printing each round.
+//       photo N times (0: until killed), flushing after each, printing each round; --vary
+//       color|rating makes each round change that field only (both by default).
 //       Prints {"key","marks","xmp","errors"}: "errors" holds every failed or refused write
 //       (marks file, sidecar, marks attribute), one line each; the exit status is 1 when there
 //       is any.
@@ -162,6 +163,9 @@ int setCommand(const QStringList &arguments)
                     2);
     if (color && !ColorClasses::fromRaw(*color))
         return fail(QStringLiteral("--color takes 0 to 8"), 2);
+    const QString vary = optionValue(arguments, QStringLiteral("--vary"));
+    if (!vary.isEmpty() && vary != QLatin1String("color") && vary != QLatin1String("rating"))
+        return fail(QStringLiteral("--vary takes color or rating"), 2);
 
     const ScanResult scan = scanFolder(files);
     if (scan.items.size() != 1)
@@ -201,8 +205,10 @@ int setCommand(const QStringList &arguments)
             photo->setTagged(false);
         if (loop) {
             // Every round stores something new.
-            photo->setRating(round % 5 + 1);
-            photo->setColorClass(*ColorClasses::fromRaw(round % 8 + 1));
+            if (vary != QLatin1String("color"))
+                photo->setRating(round % 5 + 1);
+            if (vary != QLatin1String("rating"))
+                photo->setColorClass(*ColorClasses::fromRaw(round % 8 + 1));
         }
         if (turn)
             state.rotateSelection(*turn, AppState::PhotoList{photo});
@@ -267,7 +273,8 @@ int marksCommand(const QStringList &arguments)
 const bool registered = registerProbeCommand(
     QStringLiteral("marks"),
     QStringLiteral("marks set --files A[,B...] [--storage folderFile|xmp] [--color N] "
-                   "[--rating N] [--tag|--untag] [--turn N] [--orientation N] [--loop N] | "
+                   "[--rating N] [--tag|--untag] [--turn N] [--orientation N] [--loop N] "
+                   "[--vary color|rating] | "
                    "marks read DIR [--storage folderFile|xmp]"),
     &marksCommand);
 
