@@ -155,14 +155,24 @@ void restoreModificationTime(int fd, const std::optional<timespec> &modified)
     ::futimens(fd, times); // failing to restore the time never fails the write
 }
 
-// The file with `segment` in place of `span` (or at `span.start` when the span is empty), read
-// straight into place: the bytes up to the start of scan first, which must be those `header`
-// holds, as its layout is the one the rebuild follows, then the image data into its final
-// position. Nothing with `error` set when the file cannot be read, and with `error` 0 when it no
-// longer has the header's segments.
+// One change to the segments before the start of scan: `bytes` in place of `span` (at its start
+// when it is empty).
+struct Splice
+{
+    JPEGLayout::Range span;
+    QByteArray bytes;
+
+    qint64 shift() const { return qint64(bytes.size()) - (span.end - span.start); }
+};
+
+// The file with the splices (in file order, none overlapping) made, read straight into place:
+// the bytes up to the start of scan first, which must be those `header` holds, as its layout is
+// the one the rebuild follows, then the image data into its final position. Nothing with `error`
+// set when the file cannot be read, and with `error` 0 when it no longer has the header's
+// segments.
 std::optional<QByteArray> readRebuilt(const QString &path, const QByteArray &header,
-                                      const JPEGLayout &layout, const JPEGLayout::Range &span,
-                                      const QByteArray &segment, int *error)
+                                      const JPEGLayout &layout, const QList<Splice> &splices,
+                                      int *error)
 {
     *error = 0;
     const Descriptor fd(openFile(path, O_RDONLY));
@@ -193,14 +203,20 @@ std::optional<QByteArray> readRebuilt(const QString &path, const QByteArray &hea
         return std::nullopt;
 
     const qint64 scan = layout.scanOffset;
-    const qint64 shift = qint64(segment.size()) - (span.end - span.start);
-    QByteArray rebuilt(qsizetype(size + shift), Qt::Uninitialized);
-    char *out = rebuilt.data();
-    std::memcpy(out, head.constData(), size_t(span.start));
-    std::memcpy(out + span.start, segment.constData(), size_t(segment.size()));
-    std::memcpy(out + span.start + segment.size(), head.constData() + span.end,
-                size_t(scan - span.end));
-    if (!readAllAt(fd.get(), out + scan + shift, size - scan, scan)) {
+    qint64 shift = 0;
+    for (const Splice &splice : splices)
+        shift += splice.shift();
+    QByteArray rebuilt;
+    rebuilt.reserve(qsizetype(size + shift));
+    qint64 copied = 0;
+    for (const Splice &splice : splices) {
+        rebuilt.append(head.constData() + copied, qsizetype(splice.span.start - copied));
+        rebuilt.append(splice.bytes);
+        copied = splice.span.end;
+    }
+    rebuilt.append(head.constData() + copied, qsizetype(scan - copied));
+    rebuilt.resize(qsizetype(size + shift));
+    if (!readAllAt(fd.get(), rebuilt.data() + scan + shift, size - scan, scan)) {
         *error = errno;
         return std::nullopt;
     }
@@ -211,6 +227,35 @@ std::optional<QByteArray> readRebuilt(const QString &path, const QByteArray &hea
         return std::nullopt;
     }
     return rebuilt;
+}
+
+// Whether the splices leave every offset the file's segments hold pointing where it did. The
+// multi-picture index counts its offsets to the later images from its own segment, so nothing
+// after its start may change size; an ICC profile or any other APP2 segment holds no offsets
+// and may lie anywhere.
+bool splicesKeepOffsets(const JPEGLayout &layout, const QList<Splice> &splices)
+{
+    for (const Splice &splice : splices) {
+        if (layout.mpfOffset && *layout.mpfOffset < splice.span.end && splice.shift() != 0)
+            return false;
+    }
+    return true;
+}
+
+// An APP1 segment around a payload; nothing when it is too long for one.
+std::optional<QByteArray> app1Segment(const QByteArray &payload)
+{
+    const qint64 segmentLength = 2 + qint64(payload.size());
+    if (segmentLength > 0xFFFF)
+        return std::nullopt;
+    QByteArray segment;
+    segment.reserve(qsizetype(segmentLength + 2));
+    segment.append(char(0xFF));
+    segment.append(char(0xE1));
+    segment.append(char((segmentLength >> 8) & 0xFF));
+    segment.append(char(segmentLength & 0xFF));
+    segment.append(payload);
+    return segment;
 }
 
 // The new file's bytes pass every check: the segments walk and ends at the start of scan where
@@ -409,6 +454,12 @@ std::optional<QByteArray> xmpPacketData(const QByteArray &xmlText, std::optional
 
 JPEGXMPResult writeJPEGXMP(const QByteArray &xmlText, const QString &givenPath)
 {
+    return writeJPEGXMP(xmlText, givenPath, ExifEdit());
+}
+
+JPEGXMPResult writeJPEGXMP(const QByteArray &xmlText, const QString &givenPath,
+                           const ExifEdit &exifEdit)
+{
     // A link is followed: the file it names is the one written.
     const QString canonical = QFileInfo(givenPath).canonicalFilePath();
     const QString path = canonical.isEmpty() ? givenPath : canonical;
@@ -432,7 +483,25 @@ JPEGXMPResult writeJPEGXMP(const QByteArray &xmlText, const QString &givenPath)
     if (layout->hasExtendedXMP)
         return refused(JPEGXMPError::extended);
 
-    if (layout->xmpSegment) {
+    // The EXIF segment as the edit leaves it, when it changes it.
+    std::optional<Splice> exifSplice;
+    if (exifEdit && layout->exifSegment) {
+        const JPEGLayout::Range exif = *layout->exifSegment;
+        const QByteArrayView payload
+            = QByteArrayView(*header).sliced(qsizetype(exif.start + 4),
+                                              qsizetype(exif.end - exif.start - 4));
+        const std::optional<QByteArray> edited = exifEdit(payload);
+        if (!edited)
+            return refused(JPEGXMPError::unsafe);
+        if (QByteArrayView(*edited) != payload) {
+            const std::optional<QByteArray> segment = app1Segment(*edited);
+            if (!segment)
+                return refused(JPEGXMPError::tooBig);
+            exifSplice = Splice{exif, *segment};
+        }
+    }
+
+    if (layout->xmpSegment && !exifSplice) {
         const qint64 packetStart = layout->xmpSegment->start + 4 + xmpIdentifier().size();
         const qint64 area = layout->xmpSegment->end - packetStart;
         const std::optional<QByteArray> packet = xmpPacketData(xmlText, area);
@@ -446,15 +515,7 @@ JPEGXMPResult writeJPEGXMP(const QByteArray &xmlText, const QString &givenPath)
     const std::optional<QByteArray> packet = xmpPacketData(xmlText);
     if (!packet || qint64(packet->size()) > kMaxPacketBytes)
         return refused(JPEGXMPError::tooBig);
-    const qint64 segmentLength = 2 + qint64(xmpIdentifier().size()) + qint64(packet->size());
-    QByteArray segment;
-    segment.reserve(qsizetype(segmentLength + 2));
-    segment.append(char(0xFF));
-    segment.append(char(0xE1));
-    segment.append(char((segmentLength >> 8) & 0xFF));
-    segment.append(char(segmentLength & 0xFF));
-    segment.append(xmpIdentifier());
-    segment.append(*packet);
+    const QByteArray segment = *app1Segment(xmpIdentifier() + *packet);
 
     if (!known)
         return systemFailure(statError);
@@ -464,15 +525,23 @@ JPEGXMPResult writeJPEGXMP(const QByteArray &xmlText, const QString &givenPath)
         return systemFailure(errno);
     const JPEGLayout::Range span
         = layout->xmpSegment.value_or(JPEGLayout::Range{layout->insertOffset, layout->insertOffset});
-    if (layout->app2Offset && *layout->app2Offset < span.end)
+    QList<Splice> splices{Splice{span, segment}};
+    if (exifSplice)
+        splices.append(*exifSplice);
+    std::sort(splices.begin(), splices.end(), [](const Splice &a, const Splice &b) {
+        return a.span.start != b.span.start ? a.span.start < b.span.start
+                                            : a.span.end < b.span.end;
+    });
+    if (!splicesKeepOffsets(*layout, splices))
         return refused(JPEGXMPError::unsafe);
 
     int error = 0;
-    const std::optional<QByteArray> rebuilt
-        = readRebuilt(path, *header, *layout, span, segment, &error);
+    const std::optional<QByteArray> rebuilt = readRebuilt(path, *header, *layout, splices, &error);
     if (!rebuilt)
         return error != 0 ? systemFailure(error) : refused(JPEGXMPError::notJPEG);
-    const qint64 shift = qint64(segment.size()) - (span.end - span.start);
+    qint64 shift = 0;
+    for (const Splice &splice : std::as_const(splices))
+        shift += splice.shift();
     if (!verified(*rebuilt, layout->scanOffset + shift))
         return refused(JPEGXMPError::verify);
 
