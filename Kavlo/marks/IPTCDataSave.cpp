@@ -87,7 +87,8 @@ std::optional<XMLDocument> jpegDocument(const QByteArray &header, const JPEGLayo
 }
 
 // Why the JPEG's packet could not be changed; nothing when it was.
-std::optional<QString> editJPEG(const std::function<bool(_xmlDoc *)> &change, const QString &path)
+std::optional<QString> editJPEG(const std::function<bool(_xmlDoc *)> &change, const QString &path,
+                                const ExifEdit &exifEdit = {})
 {
     int readError = 0;
     const std::optional<QByteArray> header = readJPEGHeader(path, &readError);
@@ -106,13 +107,19 @@ std::optional<QString> editJPEG(const std::function<bool(_xmlDoc *)> &change, co
     const QByteArray text = serializeXMPRoot(document->get());
     if (text.isEmpty())
         return kInvalidXMP;
-    const JPEGXMPResult written = writeJPEGXMP(text, path);
+    const JPEGXMPResult written = writeJPEGXMP(text, path, exifEdit);
     if (!written)
         return written.message();
     return std::nullopt;
 }
 
 } // namespace
+
+std::optional<QString> editJPEGXMP(const QString &path, const std::function<bool(_xmlDoc *)> &change,
+                                   const ExifEdit &exifEdit)
+{
+    return editJPEG(change, path, exifEdit);
+}
 
 QStringList editTargetXMP(const IPTCTarget &target, const std::function<bool(_xmlDoc *)> &change)
 {
