@@ -128,6 +128,24 @@ QByteArray imageMagickJPEG(const TempDir &dir)
     return readFile(made);
 }
 
+// What `exiftool -validate` finds in a file beyond its minor warnings, one line each.
+QStringList seriousWarnings(const QString &path)
+{
+    const ToolResult validate = runTool(QStringLiteral("exiftool"),
+                                        {QStringLiteral("-validate"), QStringLiteral("-error"),
+                                         QStringLiteral("-warning"), QStringLiteral("-a"),
+                                         QStringLiteral("-s3"), path});
+    QStringList lines;
+    const QStringList all = QString::fromUtf8(validate.out).split(u'\n', Qt::SkipEmptyParts);
+    for (qsizetype i = 1; i < all.size(); ++i) {
+        if (!all[i].startsWith(QStringLiteral("[minor]")))
+            lines.append(all[i].trimmed());
+    }
+    if (validate.exitCode != 0 || all.isEmpty())
+        lines.append(QStringLiteral("exiftool failed: ") + QString::fromUtf8(validate.err));
+    return lines;
+}
+
 struct OrderCase
 {
     const char *name;
@@ -190,6 +208,7 @@ TEST(JPEGSegmentOrder, CommonLayoutsAreWrittenAndStayValid)
                                           + QStringLiteral(".jpg"));
         ASSERT_TRUE(writeFile(path, bytes));
         ASSERT_EQ(exiv2Order(path), test.order);
+        const QStringList warningsBefore = seriousWarnings(path);
 
         const JPEGXMPResult result = writeOnWorker(kOrderText, path);
         ASSERT_TRUE(result) << result.message().toStdString();
@@ -206,14 +225,11 @@ TEST(JPEGSegmentOrder, CommonLayoutsAreWrittenAndStayValid)
         }
         EXPECT_EQ(exiv2Order(path), expected);
 
-        const ToolResult validate = runTool(QStringLiteral("exiftool"),
-                                            {QStringLiteral("-validate"), QStringLiteral("-error"),
-                                             QStringLiteral("-warning"), QStringLiteral("-a"),
-                                             QStringLiteral("-s3"), path});
-        const QString report = QString::fromUtf8(validate.out);
-        EXPECT_TRUE(report.startsWith(QStringLiteral("OK"))
-                    || report.contains(QStringLiteral("(all minor)")))
-            << report.toStdString();
+        // exiftool finds nothing wrong that it did not find before (the EXIF of the sample lacks
+        // the image size, for one).
+        const QStringList after = seriousWarnings(path);
+        for (const QString &warning : after)
+            EXPECT_TRUE(warningsBefore.contains(warning)) << warning.toStdString();
 
         const ToolResult exiv2 = runTool(QStringLiteral("exiv2"),
                                          {QStringLiteral("-px"), QStringLiteral("-K"),
