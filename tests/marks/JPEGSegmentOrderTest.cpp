@@ -1,5 +1,7 @@
 #include "IPTCTestSupport.h"
 
+#include "marks/IPTCData.h"
+#include "marks/IPTCTarget.h"
 #include "marks/JPEGLayout.h"
 #include "marks/JPEGXMPWriter.h"
 
@@ -248,6 +250,27 @@ TEST(JPEGSegmentOrder, CommonLayoutsAreWrittenAndStayValid)
         EXPECT_EQ(pixelSignature(path), original);
         EXPECT_TRUE(leftoverTemporaries(dir.path()).isEmpty());
     }
+}
+
+// The IPTC writer goes through the same writer: ImageMagick's layout takes its fields too.
+TEST(JPEGSegmentOrder, TheIPTCWriterWritesImageMagicksLayout)
+{
+    for (const char *tool : {"convert", "exiftool"}) {
+        if (!hasTool(QString::fromLatin1(tool)))
+            GTEST_SKIP() << tool << " is not installed";
+    }
+    TempDir dir;
+    ASSERT_FALSE(imageMagickJPEG(dir).isEmpty());
+    const QString path = dir.filePath(QStringLiteral("magick.jpg"));
+    IPTCData data;
+    data.setText(IPTCKey::city, QStringLiteral("Mondoñedo"));
+    QStringList failures;
+    std::thread worker([&] { failures = data.save({IPTCKey::city}, IPTCTarget{{path}, path}); });
+    worker.join();
+    EXPECT_EQ(failures, QStringList());
+    EXPECT_EQ(exiftoolValue(path, QStringLiteral("XMP:City")), QStringLiteral("Mondoñedo"));
+    EXPECT_EQ(exiftoolValue(path, QStringLiteral("XMP:Rating")), QStringLiteral("3"));
+    EXPECT_EQ(exiftoolValue(path, QStringLiteral("EXIF:Make")), QStringLiteral("Kavlo Test"));
 }
 
 // A multi-picture index holds offsets from inside its own segment to the later images: a
