@@ -168,18 +168,16 @@ void GeoState::applyGeo(const QList<std::pair<std::shared_ptr<Photo>, GeoPoint>>
             ApplyResult result;
             for (qsizetype i = 0; i < work.size(); ++i) {
                 const auto &[target, point, time] = work[i];
+                const qsizetype failuresBefore = result.failures.size();
                 const auto [iptc, position] = readXMPLocation(target);
                 result.before.append({position, iptc});
                 result.exifBefore.append(readExifGPS(target));
                 const std::optional<QString> sidecar = sidecarOf(target);
                 const bool hadSidecar = sidecar && XMPStore::existingSidecar(*sidecar);
-                const QStringList failures = writeGeoXMP(GeoWrite{point, time, {}}, target);
-                result.failures += failures;
-                if (!failures.isEmpty())
-                    ++result.failedPhotos;
-                result.createdSidecars.append(
-                    sidecar && !hadSidecar && XMPStore::existingSidecar(*sidecar) ? *sidecar : QString());
-                if (fillPlace) {
+                result.failures += writeGeoXMP(GeoWrite{point, time, {}}, target);
+                // A photo whose position could not be written gets no place name either.
+                const bool placed = result.failures.size() == failuresBefore;
+                if (fillPlace && placed) {
                     const PlaceNamer::Lookup lookup = PlaceNamer::shared().lookup(point.lat, point.lon, true);
                     if (lookup.name) {
                         result.failures += IPTCData::fromPlace(*lookup.name).save(placeKeys(), target);
@@ -188,6 +186,10 @@ void GeoState::applyGeo(const QList<std::pair<std::shared_ptr<Photo>, GeoPoint>>
                         result.unnamedWhy = lookup.why;
                     }
                 }
+                result.createdSidecars.append(
+                    sidecar && !hadSidecar && XMPStore::existingSidecar(*sidecar) ? *sidecar : QString());
+                if (result.failures.size() > failuresBefore)
+                    ++result.failedPhotos;
                 report(i + 1);
             }
             return result;

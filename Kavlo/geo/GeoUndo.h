@@ -29,7 +29,8 @@ struct GeoUndo {
 
     QList<Item> items;
     bool filledPlace = false;
-    // How many of the photos could not be written (each left as it was).
+    // How many of the photos could not be written whole: their position (their files are then
+    // left as they were) or their place name.
     qsizetype failed = 0;
 
     // Pairs the placed photos with the states read before writing, as far as both lists go.
