@@ -193,6 +193,8 @@ public:
     bool loading = true;
     QList<GeoUndo> undos;
     std::optional<QString> notice;
+    // The notice tells of files that could not be written (shown with a warning, not a check).
+    bool noticeIsFailure = false;
     QSize size;
 
     // Settings-bound fields: stored as they change.
@@ -236,7 +238,7 @@ public:
     QString stripDragPayload(const std::shared_ptr<Photo> &photo) const;
     void locatePhoto(const std::shared_ptr<Photo> &photo, double lat, double lon);
 
-    void showNotice(const QString &text);
+    void showNotice(const QString &text, bool failure = false);
     void applyPlan(const QList<std::pair<std::shared_ptr<Photo>, GeoPoint>> &plan, bool fill);
     void undoLast();
     void selectStripInMain();

@@ -484,9 +484,10 @@ void GeoSheet::locatePhoto(const std::shared_ptr<Photo> &photo, double lat, doub
     update();
 }
 
-void GeoSheet::showNotice(const QString &text)
+void GeoSheet::showNotice(const QString &text, bool failure)
 {
     notice = text;
+    noticeIsFailure = failure;
     Q_EMIT changed();
     const QPointer<GeoSheet> weak(this);
     m_timer(kNoticeMs, [weak, text] {
@@ -513,7 +514,7 @@ void GeoSheet::applyPlan(const QList<std::pair<std::shared_ptr<Photo>, GeoPoint>
             }
             weak->update();
         }
-        weak->showNotice(message);
+        weak->showNotice(message, step && step->failed > 0);
     });
 }
 
@@ -530,7 +531,7 @@ void GeoSheet::undoLast()
             weak->undos.removeLast();
             weak->update();
         }
-        weak->showNotice(message);
+        weak->showNotice(message, !undone);
     });
 }
 

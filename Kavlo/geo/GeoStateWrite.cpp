@@ -4,7 +4,9 @@
 
 #include "geo/GeoUndo.h"
 #include "geo/PlaceNamer.h"
+#include "geo/RouteMatching.h"
 #include "marks/FileKinds.h"
+#include "marks/XMPStore.h"
 #include "model/AppState.h"
 #include "model/BackgroundTask.h"
 #include "model/OpProgress.h"
@@ -13,9 +15,11 @@
 #include "model/PhotoMetaReader.h"
 
 #include <QPointer>
+#include <QTimeZone>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <numeric>
+#include <tuple>
 
 namespace {
 
@@ -28,7 +32,10 @@ QString countText(qsizetype n, const QString &one, const QString &many)
 
 struct ApplyResult {
     QList<std::pair<std::optional<GeoPoint>, IPTCData>> before;
+    QList<ExifGPSDirectories> exifBefore;
+    QStringList createdSidecars;
     QStringList failures;
+    qsizetype failedPhotos = 0;
     int named = 0;
     QString unnamedWhy; // why the first photo without a place name has none
 };
@@ -36,6 +43,25 @@ struct ApplyResult {
 IPTCTarget targetOf(const Photo &photo)
 {
     return {photo.files(), photo.url()};
+}
+
+// The instant the photo was taken, when its metadata knows it.
+std::optional<QDateTime> captureInstant(const Photo &photo)
+{
+    const auto &meta = photo.meta();
+    if (!meta || !meta->date || !meta->date->isValid())
+        return std::nullopt;
+    return trueCaptureInstant(*meta->date, meta->utcOffset, QTimeZone::systemTimeZone());
+}
+
+// The sidecar a photo's XMP goes to, when it has a file other than a JPEG.
+std::optional<QString> sidecarOf(const IPTCTarget &target)
+{
+    for (const QString &file : target.files) {
+        if (!FileKinds::jpegExtensions().contains(FileKinds::lowerExtension(file)))
+            return IPTCTarget::sidecarPath(target.primary.isEmpty() ? file : target.primary);
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -74,7 +100,7 @@ QList<GeoUndo::Item> GeoUndo::makeItems(
     QList<Item> items;
     const qsizetype count = std::min(placed.size(), before.size());
     for (qsizetype i = 0; i < count; ++i)
-        items.append({placed[i].first, placed[i].second, before[i].first, before[i].second});
+        items.append({placed[i].first, placed[i].second, before[i].first, before[i].second, {}, {}});
     return items;
 }
 
@@ -92,7 +118,7 @@ void GeoState::applyGeo(const QList<std::pair<std::shared_ptr<Photo>, GeoPoint>>
     // 1-2. Videos and offline photos are not candidates; the camera's own positions stay.
     qsizetype candidates = 0;
     QList<std::pair<std::shared_ptr<Photo>, IPTCTarget>> toPlace;
-    QList<std::pair<IPTCTarget, GeoPoint>> work;
+    QList<std::tuple<IPTCTarget, GeoPoint, std::optional<QDateTime>>> work;
     for (const auto &[photo, point] : plan) {
         if (photo->offline() || geoVideoExtensions().contains(FileKinds::lowerExtension(photo->url())))
             continue;
@@ -100,7 +126,7 @@ void GeoState::applyGeo(const QList<std::pair<std::shared_ptr<Photo>, GeoPoint>>
         if (photo->meta() && photo->meta()->cameraGPS.value_or(false))
             continue;
         toPlace.append({photo, targetOf(*photo)});
-        work.append({targetOf(*photo), point});
+        work.append({targetOf(*photo), point, captureInstant(*photo)});
     }
     const qsizetype skipped = candidates - toPlace.size();
     const QString skipText = skipped == 1
@@ -141,11 +167,17 @@ void GeoState::applyGeo(const QList<std::pair<std::shared_ptr<Photo>, GeoPoint>>
         [work, fillPlace, report] {
             ApplyResult result;
             for (qsizetype i = 0; i < work.size(); ++i) {
-                const auto &[target, point] = work[i];
+                const auto &[target, point, time] = work[i];
+                const qsizetype failuresBefore = result.failures.size();
                 const auto [iptc, position] = readXMPLocation(target);
                 result.before.append({position, iptc});
-                result.failures += writeGeoXMP(point, target);
-                if (fillPlace) {
+                result.exifBefore.append(readExifGPS(target));
+                const std::optional<QString> sidecar = sidecarOf(target);
+                const bool hadSidecar = sidecar && XMPStore::existingSidecar(*sidecar);
+                result.failures += writeGeoXMP(GeoWrite{point, time, {}}, target);
+                // A photo whose position could not be written gets no place name either.
+                const bool placed = result.failures.size() == failuresBefore;
+                if (fillPlace && placed) {
                     const PlaceNamer::Lookup lookup = PlaceNamer::shared().lookup(point.lat, point.lon, true);
                     if (lookup.name) {
                         result.failures += IPTCData::fromPlace(*lookup.name).save(placeKeys(), target);
@@ -154,6 +186,10 @@ void GeoState::applyGeo(const QList<std::pair<std::shared_ptr<Photo>, GeoPoint>>
                         result.unnamedWhy = lookup.why;
                     }
                 }
+                result.createdSidecars.append(
+                    sidecar && !hadSidecar && XMPStore::existingSidecar(*sidecar) ? *sidecar : QString());
+                if (result.failures.size() > failuresBefore)
+                    ++result.failedPhotos;
                 report(i + 1);
             }
             return result;
@@ -179,7 +215,12 @@ void GeoState::applyGeo(const QList<std::pair<std::shared_ptr<Photo>, GeoPoint>>
                                   .arg(result.failures.size())
                                   .arg(result.failures.first());
                 }
-                done(GeoUndo{GeoUndo::makeItems(toPlace, result.before), fillPlace}, message);
+                GeoUndo step{GeoUndo::makeItems(toPlace, result.before), fillPlace, result.failedPhotos};
+                for (qsizetype i = 0; i < step.items.size(); ++i) {
+                    step.items[i].exifBefore = result.exifBefore.value(i);
+                    step.items[i].createdSidecar = result.createdSidecars.value(i);
+                }
+                done(step, message);
             });
         });
 }
@@ -197,9 +238,12 @@ void GeoState::undoGeo(const GeoUndo &step,
         [items = step.items, filledPlace = step.filledPlace] {
             QStringList failures;
             for (const GeoUndo::Item &item : items) {
-                failures += writeGeoXMP(item.geo, item.target);
+                failures += writeGeoXMP(GeoWrite{item.geo, std::nullopt, item.exifBefore}, item.target);
                 if (filledPlace)
                     failures += item.iptc.save(placeKeys(), item.target);
+                // A sidecar the placing made goes again, once it holds nothing else.
+                if (!item.createdSidecar.isEmpty())
+                    removeBareSidecar(item.createdSidecar);
             }
             return failures;
         },
@@ -209,8 +253,9 @@ void GeoState::undoGeo(const GeoUndo &step,
             for (const GeoUndo::Item &item : items)
                 photos.append(item.photo);
             m_state.app().reloadMeta(photos, [count = items.size(), failures, done] {
+                // A step that was not put back whole stays on offer, to be tried again.
                 if (!failures.isEmpty()) {
-                    done(true, QStringLiteral("No se pudo deshacer en %1: %2")
+                    done(false, QStringLiteral("No se pudo deshacer en %1: %2")
                                    .arg(failures.size())
                                    .arg(failures.first()));
                     return;

@@ -21,10 +21,17 @@ struct GeoUndo {
         IPTCTarget target;
         std::optional<GeoPoint> geo;
         IPTCData iptc;
+        // The GPS directories of its JPEG files' EXIF before the step.
+        ExifGPSDirectories exifBefore;
+        // The sidecar the step created, which an undo removes once it holds nothing again.
+        QString createdSidecar;
     };
 
     QList<Item> items;
     bool filledPlace = false;
+    // How many of the photos could not be written whole: their position (their files are then
+    // left as they were) or their place name.
+    qsizetype failed = 0;
 
     // Pairs the placed photos with the states read before writing, as far as both lists go.
     static QList<Item> makeItems(const QList<std::pair<std::shared_ptr<Photo>, IPTCTarget>> &placed,

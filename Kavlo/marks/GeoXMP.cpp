@@ -1,13 +1,17 @@
 #include "marks/GeoXMP.h"
 
+#include "marks/ExifGPS.h"
 #include "marks/FileKinds.h"
 #include "marks/JPEGLayout.h"
 #include "marks/XMLNodes.h"
 #include "marks/XMPEditing.h"
 #include "marks/XMPPacket.h"
 #include "marks/XMPStore.h"
+#include "platform/queue/SerialQueue.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QTimeZone>
 
 #include <libxml/tree.h>
 
@@ -19,6 +23,7 @@ const QString kExifNamespace = QStringLiteral("http://ns.adobe.com/exif/1.0/");
 const QStringList kGPSProperties = {
     QStringLiteral("GPSVersionID"), QStringLiteral("GPSLatitude"),  QStringLiteral("GPSLongitude"),
     QStringLiteral("GPSMapDatum"),  QStringLiteral("GPSAltitude"), QStringLiteral("GPSAltitudeRef"),
+    QStringLiteral("GPSTimeStamp"),
 };
 
 bool isJPEG(const QString &path)
@@ -216,7 +221,147 @@ std::pair<IPTCData, std::optional<GeoPoint>> readXMPLocation(const IPTCTarget &t
     return {iptc, position};
 }
 
+namespace {
+
+// The position and its time stamp applied to a packet or sidecar.
+bool applyGeoWrite(const GeoWrite &write, _xmlDoc *document)
+{
+    if (!applyGPS(write.position, document))
+        return false;
+    const QList<xmlNode *> descriptions = xmpDescriptions(document);
+    if (write.position && write.time && write.time->isValid()) {
+        setExifProperty(descriptions, QStringLiteral("GPSTimeStamp"),
+                        write.time->toTimeZone(QTimeZone::utc())
+                            .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss'Z'")));
+    } else {
+        removeXMPProperty(descriptions, QStringLiteral("GPSTimeStamp"), kExifNamespace);
+    }
+    return true;
+}
+
+// The EXIF segment's payload of a JPEG file; nothing when it has none or cannot be read.
+std::optional<QByteArray> exifPayload(const QString &path)
+{
+    const std::optional<QByteArray> header = readJPEGHeader(path);
+    const std::optional<JPEGLayout> layout = header ? scanJPEGSegments(*header) : std::nullopt;
+    if (!layout || !layout->exifSegment)
+        return std::nullopt;
+    const JPEGLayout::Range range = *layout->exifSegment;
+    return header->mid(qsizetype(range.start + 4), qsizetype(range.end - range.start - 4));
+}
+
+std::optional<QString> writeGeoJPEG(const GeoWrite &write, const QString &path)
+{
+    std::optional<ExifGPS::Directory> directory;
+    if (write.exifBefore.contains(path))
+        directory = write.exifBefore.value(path);
+    else if (write.position)
+        directory = ExifGPS::fromPosition(*write.position, write.time);
+    const auto exifEdit = [&directory](QByteArrayView payload) -> std::optional<QByteArray> {
+        // An EXIF structure that cannot be followed is left as it is: no reader finds a
+        // position in it either.
+        if (!ExifGPS::read(payload).readable)
+            return payload.toByteArray();
+        return ExifGPS::replaced(payload, directory);
+    };
+    return editJPEGXMP(path, [&write](_xmlDoc *document) { return applyGeoWrite(write, document); },
+                       exifEdit);
+}
+
+} // namespace
+
+ExifGPSDirectories readExifGPS(const IPTCTarget &target)
+{
+    ExifGPSDirectories directories;
+    for (const QString &file : target.files) {
+        if (!isJPEG(file))
+            continue;
+        if (const std::optional<QByteArray> payload = exifPayload(file)) {
+            const ExifGPS::Reading reading = ExifGPS::read(*payload);
+            if (reading.readable)
+                directories.insert(file, reading.directory);
+        }
+    }
+    return directories;
+}
+
+QStringList writeGeoXMP(const GeoWrite &write, const IPTCTarget &target)
+{
+    QStringList jpegs;
+    QString firstOther;
+    for (const QString &file : target.files) {
+        if (isJPEG(file))
+            jpegs.append(file);
+        else if (firstOther.isEmpty())
+            firstOther = file;
+    }
+
+    // Each JPEG file's state before, to put back when another file of the photo fails.
+    QList<std::pair<QString, GeoWrite>> written;
+    const auto putBack = [&written] {
+        for (const auto &[file, before] : std::as_const(written))
+            writeGeoJPEG(before, file);
+    };
+    for (const QString &jpeg : std::as_const(jpegs)) {
+        GeoWrite before;
+        if (const std::optional<QByteArray> packet = jpegPacket(jpeg)) {
+            const XMLDocument document = XMPStore::parseDocument(*packet);
+            if (document)
+                before.position = gpsFromXMP(document.get());
+        }
+        before.exifBefore = readExifGPS(IPTCTarget{{jpeg}, jpeg});
+        if (!before.exifBefore.contains(jpeg))
+            before.exifBefore.insert(jpeg, std::nullopt);
+        if (const std::optional<QString> failure = writeGeoJPEG(write, jpeg)) {
+            putBack();
+            return {QFileInfo(jpeg).fileName() + QStringLiteral(": ") + *failure};
+        }
+        written.append({jpeg, before});
+    }
+
+    if (!firstOther.isEmpty()) {
+        const QString sidecar = IPTCTarget::sidecarPath(target.primary.isEmpty() ? firstOther
+                                                                                 : target.primary);
+        const QStringList failures = editTargetXMP(IPTCTarget{{firstOther}, target.primary},
+            [&write](_xmlDoc *document) { return applyGeoWrite(write, document); });
+        if (!failures.isEmpty()) {
+            putBack();
+            return failures;
+        }
+    }
+    return {};
+}
+
 QStringList writeGeoXMP(const std::optional<GeoPoint> &position, const IPTCTarget &target)
 {
-    return editTargetXMP(target, [&position](_xmlDoc *document) { return applyGPS(position, document); });
+    return writeGeoXMP(GeoWrite{position, std::nullopt, {}}, target);
+}
+
+bool removeBareSidecar(const QString &path)
+{
+    const std::optional<QString> sidecar = XMPStore::existingSidecar(path);
+    if (!sidecar)
+        return false;
+    XMPStore &store = XMPStore::shared();
+    bool removed = false;
+    store.queue().sync([&] {
+        const XMLDocument document = XMPStore::loadDocument(*sidecar);
+        if (!document)
+            return;
+        const QList<xmlNode *> descriptions = xmpDescriptions(document.get());
+        if (descriptions.isEmpty())
+            return;
+        for (xmlNode *description : descriptions) {
+            for (xmlNode *child = description->children; child; child = child->next) {
+                if (child->type == XML_ELEMENT_NODE)
+                    return;
+            }
+            for (xmlAttr *attribute = description->properties; attribute; attribute = attribute->next) {
+                if (!XMLNodes::equals(attribute->name, "about"))
+                    return;
+            }
+        }
+        removed = QFile::remove(*sidecar);
+    });
+    return removed;
 }

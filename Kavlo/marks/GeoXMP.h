@@ -4,6 +4,8 @@
 #include "marks/IPTCTarget.h"
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -40,10 +42,37 @@ std::pair<IPTCData, std::optional<GeoPoint>> readXMPLocation(const IPTCTarget &t
     FolderNameIndex *names = nullptr, bool withSidecar = true,
     const JPEGPacketRead *known = nullptr);
 
-// Writes the position (none: removes it) into the photo's sidecar when it has a file other than
-// a JPEG, and into the packet of each of its JPEG files. One line per file that failed, beginning
-// with its name; empty when all went well. Blocks; off the main thread.
+// The GPS directory of each JPEG file of a photo's EXIF (see ExifGPS), keyed by file: none in a
+// value when the file's EXIF has no GPS directory. Files without EXIF, or whose EXIF cannot be
+// followed, are left out.
+using ExifGPSDirectories = QHash<QString, std::optional<QByteArray>>;
+
+// What a position write puts into a photo's files.
+struct GeoWrite
+{
+    // None: the position is removed.
+    std::optional<GeoPoint> position;
+    // The instant of the fix (the photo's capture), for the GPS time stamps; none removes them.
+    std::optional<QDateTime> time;
+    // For an undo: the GPS directories to put back into the JPEG files' EXIF, instead of ones
+    // made from the position. A JPEG file not listed gets one made from the position.
+    ExifGPSDirectories exifBefore;
+};
+
+// Writes the position into the photo's files: the packet and the EXIF GPS of each of its JPEG
+// files, so that they never disagree, and its sidecar when it has a file other than a JPEG.
+// The files are written all or none: when one cannot be written, those already written are put
+// back as they were. One line per file that failed, beginning with its name; empty when all went
+// well. Blocks; off the main thread.
+QStringList writeGeoXMP(const GeoWrite &write, const IPTCTarget &target);
 QStringList writeGeoXMP(const std::optional<GeoPoint> &position, const IPTCTarget &target);
+
+// The EXIF GPS directories of the photo's JPEG files, as writeGeoXMP() puts them back.
+ExifGPSDirectories readExifGPS(const IPTCTarget &target);
+
+// Removes a sidecar that holds nothing but an empty description (as a placing that created it
+// leaves it once undone). True when it was removed. Blocks; off the main thread.
+bool removeBareSidecar(const QString &sidecar);
 
 // The pieces, for the tests and the exporter.
 std::optional<GeoPoint> gpsFromXMP(_xmlDoc *document);

@@ -88,9 +88,10 @@ std::optional<XMLDocument> jpegDocument(const QByteArray &header, const JPEGLayo
 }
 
 // Why the JPEG's packet could not be changed; nothing when it was. Its Photoshop resources are
-// rewritten by `resources` in the same write.
+// rewritten by `resources`, or its EXIF segment by `exifEdit`, in the same write (no caller
+// changes both).
 std::optional<QString> editJPEG(const std::function<bool(_xmlDoc *)> &change, const QString &path,
-                                const JPEGResourcesEdit &resources)
+                                const JPEGResourcesEdit &resources, const ExifEdit &exifEdit = {})
 {
     int readError = 0;
     const std::optional<QByteArray> header = readJPEGHeader(path, &readError);
@@ -109,7 +110,8 @@ std::optional<QString> editJPEG(const std::function<bool(_xmlDoc *)> &change, co
     const QByteArray text = serializeXMPRoot(document->get());
     if (text.isEmpty())
         return kInvalidXMP;
-    const JPEGXMPResult written = writeJPEGXMP(text, path, resources);
+    const JPEGXMPResult written
+        = exifEdit ? writeJPEGXMP(text, path, exifEdit) : writeJPEGXMP(text, path, resources);
     if (!written)
         return written.message();
     return std::nullopt;
@@ -151,6 +153,12 @@ QStringList editTargetFiles(const IPTCTarget &target, const std::function<bool(_
 }
 
 } // namespace
+
+std::optional<QString> editJPEGXMP(const QString &path, const std::function<bool(_xmlDoc *)> &change,
+                                   const ExifEdit &exifEdit)
+{
+    return editJPEG(change, path, {}, exifEdit);
+}
 
 QStringList editTargetXMP(const IPTCTarget &target, const std::function<bool(_xmlDoc *)> &change)
 {

@@ -3,7 +3,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <QByteArray>
+#include <QByteArrayView>
+
 #include <functional>
+#include <optional>
 
 struct _xmlDoc;
 
@@ -24,3 +28,9 @@ struct IPTCTarget
 // there but cannot be read safely is left alone. One line per file that failed, beginning with its
 // name; empty when all went well. Blocks; off the main thread.
 QStringList editTargetXMP(const IPTCTarget &target, const std::function<bool(_xmlDoc *)> &change);
+
+// Applies `change` to the packet of one JPEG file and, in the same write, `exifEdit` (when set)
+// to its EXIF segment (see writeJPEGXMP()). Why it failed, in the user's words; nothing when it
+// was written. Blocks; off the main thread.
+std::optional<QString> editJPEGXMP(const QString &path, const std::function<bool(_xmlDoc *)> &change,
+                                   const std::function<std::optional<QByteArray>(QByteArrayView)> &exifEdit);

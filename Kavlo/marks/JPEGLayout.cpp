@@ -94,6 +94,19 @@ private:
     QVarLengthArray<char, kBlock> m_buffer;
 };
 
+// The segments whose place a rebuild must know beyond the XMP one: the EXIF segment and the
+// multi-picture index.
+void noteLayoutSegment(JPEGLayout &layout, QByteArrayView bytes, quint8 code, qint64 marker,
+                       qint64 end)
+{
+    static const QByteArray exif("Exif\0\0", 6);
+    static const QByteArray mpf("MPF\0", 4);
+    if (code == 0xE1 && !layout.exifSegment && dataMatches(bytes, marker + 4, exif))
+        layout.exifSegment = JPEGLayout::Range{marker, end};
+    if (code == 0xE2 && !layout.mpfOffset && dataMatches(bytes, marker + 4, mpf))
+        layout.mpfOffset = marker;
+}
+
 } // namespace
 
 const QByteArray &xmpIdentifier()
@@ -163,6 +176,7 @@ std::optional<JPEGLayout> scanJPEGSegments(QByteArrayView bytes)
         }
         if (code == 0xE2 && !layout.app2Offset)
             layout.app2Offset = marker;
+        noteLayoutSegment(layout, bytes.first(qsizetype(end)), code, marker, end);
         if (leadingRun) {
             if (code == 0xE0 || code == 0xE1)
                 layout.insertOffset = end;

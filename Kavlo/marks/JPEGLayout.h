@@ -38,6 +38,11 @@ struct JPEGLayout
     qint64 scanOffset = 0;
     // The 0xFF of the first APP2 segment (ICC profile, multi-picture index).
     std::optional<qint64> app2Offset;
+    // The 0xFF of the first APP2 segment holding a multi-picture index ("MPF" and a zero byte),
+    // whose offsets to the later images count from inside that segment.
+    std::optional<qint64> mpfOffset;
+    // The first APP1 segment carrying EXIF ("Exif" and two zero bytes), from its 0xFF to its end.
+    std::optional<Range> exifSegment;
     // Some APP1 segment carries extended XMP.
     bool hasExtendedXMP = false;
 

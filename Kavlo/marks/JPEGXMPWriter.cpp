@@ -156,56 +156,23 @@ void restoreModificationTime(int fd, const std::optional<timespec> &modified)
     ::futimens(fd, times); // failing to restore the time never fails the write
 }
 
-// New bytes for a span of the segments before the start of scan: in place of the span, or at its
-// start when it is empty.
-struct SegmentEdit
+// One change to the segments before the start of scan: `bytes` in place of `span` (at its start
+// when it is empty).
+struct Splice
 {
     JPEGLayout::Range span;
-    QByteArray segment;
+    QByteArray bytes;
+
+    qint64 shift() const { return qint64(bytes.size()) - (span.end - span.start); }
 };
 
-// The bytes up to the start of scan with the edits (in order, not overlapping) made.
-QByteArray editedHead(QByteArrayView head, qint64 scan, const QList<SegmentEdit> &edits)
-{
-    QByteArray edited;
-    qint64 at = 0;
-    for (const SegmentEdit &edit : edits) {
-        edited.append(head.sliced(qsizetype(at), qsizetype(edit.span.start - at)));
-        edited.append(edit.segment);
-        at = edit.span.end;
-    }
-    edited.append(head.sliced(qsizetype(at), qsizetype(scan - at)));
-    return edited;
-}
-
-// The edits of the APP13 segments that bring the file's Photoshop resources to what `edit`
-// makes of them: the first segment replaced by the new ones, the others removed. None when the
-// file has no such segment or the edit leaves the resources as they are.
-QList<SegmentEdit> resourceEdits(const QByteArray &header, const JPEGLayout &layout,
-                                 const JPEGResourcesEdit &edit)
-{
-    if (!edit)
-        return {};
-    const QList<JPEGLayout::Range> segments = photoshopSegments(header, layout);
-    if (segments.isEmpty())
-        return {};
-    const QByteArray resources = photoshopResources(header, segments);
-    const std::optional<QByteArray> changed = edit(resources);
-    if (!changed || *changed == resources)
-        return {};
-    QList<SegmentEdit> edits;
-    for (const JPEGLayout::Range &segment : segments)
-        edits.append(SegmentEdit{segment, {}});
-    edits.first().segment = photoshopSegmentBytes(*changed);
-    return edits;
-}
-
-// The file with the edits made, read straight into place: the bytes up to the start of scan
-// first, which must be those `header` holds, as its layout is the one the rebuild follows, then
-// the image data into its final position. Nothing with `error` set when the file cannot be read,
-// and with `error` 0 when it no longer has the header's segments.
+// The file with the splices (in file order, none overlapping) made, read straight into place:
+// the bytes up to the start of scan first, which must be those `header` holds, as its layout is
+// the one the rebuild follows, then the image data into its final position. Nothing with `error`
+// set when the file cannot be read, and with `error` 0 when it no longer has the header's
+// segments.
 std::optional<QByteArray> readRebuilt(const QString &path, const QByteArray &header,
-                                      const JPEGLayout &layout, const QList<SegmentEdit> &edits,
+                                      const JPEGLayout &layout, const QList<Splice> &splices,
                                       int *error)
 {
     *error = 0;
@@ -237,12 +204,20 @@ std::optional<QByteArray> readRebuilt(const QString &path, const QByteArray &hea
         return std::nullopt;
 
     const qint64 scan = layout.scanOffset;
-    const QByteArray edited = editedHead(head, scan, edits);
-    const qint64 shift = qint64(edited.size()) - scan;
-    QByteArray rebuilt(qsizetype(size + shift), Qt::Uninitialized);
-    char *out = rebuilt.data();
-    std::memcpy(out, edited.constData(), size_t(edited.size()));
-    if (!readAllAt(fd.get(), out + scan + shift, size - scan, scan)) {
+    qint64 shift = 0;
+    for (const Splice &splice : splices)
+        shift += splice.shift();
+    QByteArray rebuilt;
+    rebuilt.reserve(qsizetype(size + shift));
+    qint64 copied = 0;
+    for (const Splice &splice : splices) {
+        rebuilt.append(head.constData() + copied, qsizetype(splice.span.start - copied));
+        rebuilt.append(splice.bytes);
+        copied = splice.span.end;
+    }
+    rebuilt.append(head.constData() + copied, qsizetype(scan - copied));
+    rebuilt.resize(qsizetype(size + shift));
+    if (!readAllAt(fd.get(), rebuilt.data() + scan + shift, size - scan, scan)) {
         *error = errno;
         return std::nullopt;
     }
@@ -253,6 +228,57 @@ std::optional<QByteArray> readRebuilt(const QString &path, const QByteArray &hea
         return std::nullopt;
     }
     return rebuilt;
+}
+
+// Whether the splices leave every offset the file's segments hold pointing where it did. The
+// multi-picture index counts its offsets to the later images from its own segment, so nothing
+// after its start may change size; an ICC profile or any other APP2 segment holds no offsets
+// and may lie anywhere.
+bool splicesKeepOffsets(const JPEGLayout &layout, const QList<Splice> &splices)
+{
+    for (const Splice &splice : splices) {
+        if (layout.mpfOffset && *layout.mpfOffset < splice.span.end && splice.shift() != 0)
+            return false;
+    }
+    return true;
+}
+
+// The splices of the APP13 segments that bring the file's Photoshop resources to what `edit`
+// makes of them: the first segment replaced by the new ones, the others removed. None when the
+// file has no such segment or the edit leaves the resources as they are.
+QList<Splice> resourceSplices(const QByteArray &header, const JPEGLayout &layout,
+                              const JPEGResourcesEdit &edit)
+{
+    if (!edit)
+        return {};
+    const QList<JPEGLayout::Range> segments = photoshopSegments(header, layout);
+    if (segments.isEmpty())
+        return {};
+    const QByteArray resources = photoshopResources(header, segments);
+    const std::optional<QByteArray> changed = edit(resources);
+    if (!changed || *changed == resources)
+        return {};
+    QList<Splice> splices;
+    for (const JPEGLayout::Range &segment : segments)
+        splices.append(Splice{segment, {}});
+    splices.first().bytes = photoshopSegmentBytes(*changed);
+    return splices;
+}
+
+// An APP1 segment around a payload; nothing when it is too long for one.
+std::optional<QByteArray> app1Segment(const QByteArray &payload)
+{
+    const qint64 segmentLength = 2 + qint64(payload.size());
+    if (segmentLength > 0xFFFF)
+        return std::nullopt;
+    QByteArray segment;
+    segment.reserve(qsizetype(segmentLength + 2));
+    segment.append(char(0xFF));
+    segment.append(char(0xE1));
+    segment.append(char((segmentLength >> 8) & 0xFF));
+    segment.append(char(segmentLength & 0xFF));
+    segment.append(payload);
+    return segment;
 }
 
 // The new file's bytes pass every check: the segments walk and ends at the start of scan where
@@ -449,13 +475,12 @@ std::optional<QByteArray> xmpPacketData(const QByteArray &xmlText, std::optional
     return packet;
 }
 
-JPEGXMPResult writeJPEGXMP(const QByteArray &xmlText, const QString &path)
-{
-    return writeJPEGXMP(xmlText, path, JPEGResourcesEdit());
-}
+namespace {
 
-JPEGXMPResult writeJPEGXMP(const QByteArray &xmlText, const QString &givenPath,
-                           const JPEGResourcesEdit &resources)
+// The packet written with the EXIF segment and the Photoshop resources changed by their edits (an
+// empty edit changes nothing) in the same write.
+JPEGXMPResult writeEdited(const QByteArray &xmlText, const QString &givenPath,
+                          const ExifEdit &exifEdit, const JPEGResourcesEdit &resources)
 {
     // A link is followed: the file it names is the one written.
     const QString canonical = QFileInfo(givenPath).canonicalFilePath();
@@ -480,9 +505,27 @@ JPEGXMPResult writeJPEGXMP(const QByteArray &xmlText, const QString &givenPath,
     if (layout->hasExtendedXMP)
         return refused(JPEGXMPError::extended);
 
-    const QList<SegmentEdit> resourceChanges = resourceEdits(*header, *layout, resources);
+    // The EXIF segment as the edit leaves it, when it changes it.
+    std::optional<Splice> exifSplice;
+    if (exifEdit && layout->exifSegment) {
+        const JPEGLayout::Range exif = *layout->exifSegment;
+        const QByteArrayView payload
+            = QByteArrayView(*header).sliced(qsizetype(exif.start + 4),
+                                              qsizetype(exif.end - exif.start - 4));
+        const std::optional<QByteArray> edited = exifEdit(payload);
+        if (!edited)
+            return refused(JPEGXMPError::unsafe);
+        if (QByteArrayView(*edited) != payload) {
+            const std::optional<QByteArray> segment = app1Segment(*edited);
+            if (!segment)
+                return refused(JPEGXMPError::tooBig);
+            exifSplice = Splice{exif, *segment};
+        }
+    }
 
-    if (layout->xmpSegment && resourceChanges.isEmpty()) {
+    const QList<Splice> resourceChanges = resourceSplices(*header, *layout, resources);
+
+    if (layout->xmpSegment && !exifSplice && resourceChanges.isEmpty()) {
         const qint64 packetStart = layout->xmpSegment->start + 4 + xmpIdentifier().size();
         const qint64 area = layout->xmpSegment->end - packetStart;
         const std::optional<QByteArray> packet = xmpPacketData(xmlText, area);
@@ -496,15 +539,7 @@ JPEGXMPResult writeJPEGXMP(const QByteArray &xmlText, const QString &givenPath,
     const std::optional<QByteArray> packet = xmpPacketData(xmlText);
     if (!packet || qint64(packet->size()) > kMaxPacketBytes)
         return refused(JPEGXMPError::tooBig);
-    const qint64 segmentLength = 2 + qint64(xmpIdentifier().size()) + qint64(packet->size());
-    QByteArray segment;
-    segment.reserve(qsizetype(segmentLength + 2));
-    segment.append(char(0xFF));
-    segment.append(char(0xE1));
-    segment.append(char((segmentLength >> 8) & 0xFF));
-    segment.append(char(segmentLength & 0xFF));
-    segment.append(xmpIdentifier());
-    segment.append(*packet);
+    const QByteArray segment = *app1Segment(xmpIdentifier() + *packet);
 
     if (!known)
         return systemFailure(statError);
@@ -514,34 +549,47 @@ JPEGXMPResult writeJPEGXMP(const QByteArray &xmlText, const QString &givenPath,
         return systemFailure(errno);
     const JPEGLayout::Range span
         = layout->xmpSegment.value_or(JPEGLayout::Range{layout->insertOffset, layout->insertOffset});
-    if (layout->app2Offset && *layout->app2Offset < span.end)
-        return refused(JPEGXMPError::unsafe);
-    QList<SegmentEdit> edits = resourceChanges;
-    for (const SegmentEdit &edit : std::as_const(resourceChanges)) {
-        // What lies after an APP2 segment (a multi-picture index counts from there) keeps its
-        // place.
-        if (layout->app2Offset && *layout->app2Offset < edit.span.end
-            && qint64(edit.segment.size()) != edit.span.end - edit.span.start)
-            return refused(JPEGXMPError::unsafe);
-    }
-    edits.append(SegmentEdit{span, segment});
+    QList<Splice> splices{Splice{span, segment}};
+    if (exifSplice)
+        splices.append(*exifSplice);
+    splices.append(resourceChanges);
     // An insertion (an empty span) goes before a segment replaced at the same place.
-    std::sort(edits.begin(), edits.end(), [](const SegmentEdit &a, const SegmentEdit &b) {
+    std::sort(splices.begin(), splices.end(), [](const Splice &a, const Splice &b) {
         return a.span.start != b.span.start ? a.span.start < b.span.start
                                             : a.span.end < b.span.end;
     });
-    qint64 shift = 0;
-    for (const SegmentEdit &edit : std::as_const(edits))
-        shift += qint64(edit.segment.size()) - (edit.span.end - edit.span.start);
+    if (!splicesKeepOffsets(*layout, splices))
+        return refused(JPEGXMPError::unsafe);
 
     int error = 0;
-    const std::optional<QByteArray> rebuilt = readRebuilt(path, *header, *layout, edits, &error);
+    const std::optional<QByteArray> rebuilt = readRebuilt(path, *header, *layout, splices, &error);
     if (!rebuilt)
         return error != 0 ? systemFailure(error) : refused(JPEGXMPError::notJPEG);
+    qint64 shift = 0;
+    for (const Splice &splice : std::as_const(splices))
+        shift += splice.shift();
     if (!verified(*rebuilt, layout->scanOffset + shift))
         return refused(JPEGXMPError::verify);
 
     return replaceFile(path, *rebuilt, original, modified);
+}
+
+} // namespace
+
+JPEGXMPResult writeJPEGXMP(const QByteArray &xmlText, const QString &path)
+{
+    return writeEdited(xmlText, path, ExifEdit(), JPEGResourcesEdit());
+}
+
+JPEGXMPResult writeJPEGXMP(const QByteArray &xmlText, const QString &path,
+                           const JPEGResourcesEdit &resources)
+{
+    return writeEdited(xmlText, path, ExifEdit(), resources);
+}
+
+JPEGXMPResult writeJPEGXMP(const QByteArray &xmlText, const QString &path, const ExifEdit &exifEdit)
+{
+    return writeEdited(xmlText, path, exifEdit, JPEGResourcesEdit());
 }
 
 FolderSyncs::~FolderSyncs()

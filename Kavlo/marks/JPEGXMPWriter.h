@@ -46,12 +46,23 @@ struct JPEGXMPResult
 // Otherwise the file is rebuilt in memory with the new segment in place of the old one (or after
 // the leading APP0 and APP1 segments), checked (segments walked again, image data byte for byte,
 // header read), written to a hidden ".kavlo-<UUID>.tmp" beside it with the file's mode and "user."
-// attributes (the marks attribute among them), and renamed over the file. Files that cannot be
-// handled safely are refused and left untouched, and no temporary file stays behind. In every
+// attributes (the marks attribute among them), and renamed over the file. The segments may come in
+// any order (an ICC profile before the XMP segment, as ImageMagick writes it, among them); only a
+// multi-picture index before a segment that changes size refuses the rebuild, as its offsets to
+// the later images would no longer hold. Files that cannot be handled safely are refused and
+// left untouched, and no temporary file stays behind. In every
 // successful case the file keeps its modification time.
 //
 // Synchronous, on the caller's thread: never the main thread.
 JPEGXMPResult writeJPEGXMP(const QByteArray &xmlText, const QString &path);
+
+// The payload of a JPEG's EXIF segment (from "Exif" on) and what it is to become; nothing when it
+// cannot be changed safely.
+using ExifEdit = std::function<std::optional<QByteArray>(QByteArrayView payload)>;
+// The same, with the EXIF segment changed by `exifEdit` in the same rebuild (when the file has
+// one and the edit changes it): both are written or neither. A payload the edit cannot handle is
+// refused as `unsafe`, one too long for a segment as `tooBig`.
+JPEGXMPResult writeJPEGXMP(const QByteArray &xmlText, const QString &path, const ExifEdit &exifEdit);
 
 // Given the Photoshop image resources of a JPEG's APP13 segments (joined), the resources to write
 // in their place, or nothing to leave them as they are.
@@ -59,8 +70,7 @@ using JPEGResourcesEdit = std::function<std::optional<QByteArray>(const QByteArr
 
 // The same, with the file's Photoshop resources rewritten by `resources` in the same write: the
 // XMP segment and the APP13 segments are replaced together (a rebuild), or neither is. A file
-// without such segments, or whose resources the edit leaves alone, is written as above. A change
-// of size after an APP2 segment is refused as `unsafe`, as for the XMP segment.
+// without such segments, or whose resources the edit leaves alone, is written as above.
 JPEGXMPResult writeJPEGXMP(const QByteArray &xmlText, const QString &path,
                            const JPEGResourcesEdit &resources);
 

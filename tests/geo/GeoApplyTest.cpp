@@ -231,4 +231,227 @@ TEST_F(GeoApply, AFileThatRefusesTheWrite)
     EXPECT_FALSE(photo("c.jpg")->meta()->lat);
 }
 
+
+// A JPEG as ImageMagick lays one out: JFIF, EXIF, an ICC profile and then the XMP packet.
+bool writeImageMagickJPEG(const QString &path, const QString &scratch)
+{
+    const QString base = scratch + QStringLiteral("/magick-base.jpg");
+    const QString packetFile = scratch + QStringLiteral("/magick-packet.xmp");
+    QFile packetOut(packetFile);
+    if (!packetOut.open(QIODevice::WriteOnly))
+        return false;
+    packetOut.write("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                    "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+                    "rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"3\"/>"
+                    "</rdf:RDF></x:xmpmeta>");
+    packetOut.close();
+    return runTool("convert", {"-size", "64x48", "gradient:red-blue", base}).exitCode == 0
+        && runTool("exiftool", {"-q", "-overwrite_original", "-Make=Kavlo Test", base}).exitCode == 0
+        && runTool("convert", {base, "-profile", KAVLO_FIXTURES_DIR "/exiftool/ICC_Profile.icc",
+                               "-profile", packetFile, path})
+                   .exitCode == 0;
+}
+
+// The warnings `exiftool -validate` gives beyond the minor ones.
+QStringList validationWarnings(const QString &path)
+{
+    const ToolResult result = runTool("exiftool", {"-validate", "-warning", "-error", "-a", "-s3", path});
+    QStringList lines = QString::fromUtf8(result.out).split(u'\n', Qt::SkipEmptyParts);
+    if (!lines.isEmpty())
+        lines.removeFirst();
+    lines.removeIf([](const QString &line) { return line.startsWith("[minor]"); });
+    return lines;
+}
+
+// Nothing that exiftool finds wrong in the file now that it did not find before.
+void expectNoNewWarnings(const QString &path, const QStringList &before)
+{
+    for (const QString &warning : validationWarnings(path))
+        EXPECT_TRUE(before.contains(warning)) << warning.toStdString();
+}
+
+bool haveGeoPeers()
+{
+    return hasTool("exiftool") && hasTool("exiv2") && hasTool("convert");
+}
+
+TEST_F(GeoApply, ARawAndJPEGPairLaidOutByImageMagickGetsThePositionInBoth)
+{
+    if (!haveGeoPeers())
+        GTEST_SKIP() << "exiftool, exiv2 or ImageMagick is missing";
+    ASSERT_TRUE(QFile::copy(KAVLO_FIXTURES_DIR "/exiftool/CanonRaw.cr2", file("p.CR2")));
+    ASSERT_TRUE(writeImageMagickJPEG(file("p.JPG"), m_dir.path()));
+    const QString order = QString::fromUtf8(runTool("exiv2", {"-pS", file("p.JPG")}).out);
+    ASSERT_LT(order.indexOf("ICC_PROFILE"), order.indexOf("http://ns.adobe.com/xap/1.0/"));
+    const QStringList warnings = validationWarnings(file("p.JPG"));
+    openWithMetadata();
+    const auto p = photo("p.CR2");
+    ASSERT_TRUE(p);
+
+    const auto [step, message] = apply({{p, {42.25, -8.5, {}}}}, false);
+    EXPECT_EQ(message, "1 imagen situada");
+    ASSERT_TRUE(step);
+    EXPECT_EQ(step->failed, 0);
+    EXPECT_EQ(exiftool({"-n", "-s3", "-XMP:GPSLatitude", "-XMP:GPSLongitude", file("p.xmp")}), "42.25 -8.5");
+    EXPECT_EQ(exiftool({"-n", "-s3", "-Composite:GPSLatitude", "-Composite:GPSLongitude", "-XMP:Rating",
+                        "-EXIF:Make", file("p.JPG")}),
+              "42.25 -8.5 3 Kavlo Test");
+    expectNoNewWarnings(file("p.JPG"), warnings);
+    EXPECT_TRUE(runTool("exiv2", {"-pa", "-K", "Xmp.exif.GPSLatitude", file("p.JPG")}).out.contains("42,15.000000N"));
+}
+
+TEST_F(GeoApply, APairIsWrittenBothOrNeither)
+{
+    if (!hasTool("exiftool"))
+        GTEST_SKIP() << "exiftool is missing";
+    ASSERT_TRUE(QFile::copy(KAVLO_FIXTURES_DIR "/exiftool/CanonRaw.cr2", file("q.CR2")));
+    ASSERT_TRUE(QFile::copy(KAVLO_FIXTURES_DIR "/exiftool/ExtendedXMP.jpg", file("q.JPG")));
+    ASSERT_TRUE(FixtureMaker::writeJpeg(file("r.jpg"), {}));
+    openWithMetadata();
+    const auto q = photo("q.CR2");
+    const auto r = photo("r.jpg");
+    ASSERT_TRUE(q && r);
+    const QByteArray jpegBefore = [&] {
+        QFile in(file("q.JPG"));
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }();
+
+    const auto [step, message] = apply({{q, {41, 2, {}}}, {r, {41, 2, {}}}}, false);
+    // The JPEG refuses the write: the RAW's sidecar is not written either, and the message
+    // says so and how many were placed.
+    EXPECT_EQ(message, "No se pudo guardar en 1: q.JPG: usa XMP extendido (no se modifica por seguridad)");
+    ASSERT_TRUE(step);
+    EXPECT_EQ(step->failed, 1);
+    EXPECT_FALSE(QFile::exists(file("q.xmp")));
+    QFile after(file("q.JPG"));
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), jpegBefore);
+    EXPECT_FALSE(q->meta()->lat);
+    EXPECT_EQ(r->meta()->lat, 41);
+}
+
+TEST_F(GeoApply, UndoRemovesTheSidecarsThePlacingCreated)
+{
+    if (!hasTool("exiftool"))
+        GTEST_SKIP() << "exiftool is missing";
+    ASSERT_TRUE(QFile::copy(KAVLO_FIXTURES_DIR "/exiftool/CanonRaw.cr2", file("s.CR2")));
+    ASSERT_TRUE(QFile::copy(KAVLO_FIXTURES_DIR "/exiftool/CanonRaw.cr2", file("t.CR2")));
+    {
+        QFile sidecar(file("t.xmp"));
+        ASSERT_TRUE(sidecar.open(QIODevice::WriteOnly));
+        sidecar.write("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                      "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+                      "rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"4\"/>"
+                      "</rdf:RDF></x:xmpmeta>\n");
+    }
+    openWithMetadata();
+    const auto s = photo("s.CR2");
+    const auto t = photo("t.CR2");
+    ASSERT_TRUE(s && t);
+
+    const auto [step, message] = apply({{s, {40, -4, {}}}, {t, {40, -4, {}}}}, false);
+    EXPECT_EQ(message, "2 imágenes situadas");
+    ASSERT_TRUE(step);
+    ASSERT_TRUE(QFile::exists(file("s.xmp")));
+    EXPECT_EQ(exiftool({"-n", "-s3", "-XMP:GPSLatitude", "-XMP:Rating", file("t.xmp")}), "40 4");
+
+    EXPECT_EQ(undo(*step), (std::pair<bool, QString>{true, "Deshecho: 2 imágenes como estaban"}));
+    // The sidecar the placing made is gone; the one that was there stays, as it was.
+    EXPECT_FALSE(QFile::exists(file("s.xmp")));
+    ASSERT_TRUE(QFile::exists(file("t.xmp")));
+    EXPECT_EQ(exiftool({"-n", "-s3", "-XMP:GPSLatitude", "-XMP:Rating", file("t.xmp")}), "4");
+    EXPECT_FALSE(s->meta()->lat);
+    EXPECT_FALSE(t->meta()->lat);
+}
+
+// A JPEG whose EXIF and XMP put it at one place, moved: both say the new place, the EXIF with the
+// capture time in UTC, and an undo puts the EXIF back as it was.
+TEST_F(GeoApply, TheEXIFGPSOfAJPEGFollowsItsXMP)
+{
+    if (!haveGeoPeers())
+        GTEST_SKIP() << "exiftool, exiv2 or ImageMagick is missing";
+    struct Case {
+        const char *name;
+        QStringList tags;
+        QString stamps; // EXIF GPSDateStamp and GPSTimeStamp after the placing
+    };
+    const QStringList oldPlace = {"-GPSLatitude=10.5", "-GPSLatitudeRef=N", "-GPSLongitude=20.25",
+                                  "-GPSLongitudeRef=E", "-GPSDateStamp=2000:01:02",
+                                  "-GPSTimeStamp=01:02:03", "-XMP:GPSLatitude=10.5",
+                                  "-XMP:GPSLongitude=20.25"};
+    const QList<Case> cases = {
+        {"offset recorded", oldPlace + QStringList{"-DateTimeOriginal=2024:05:01 12:30:00",
+                                                   "-OffsetTimeOriginal=-05:00"},
+         "2024:05:01 17:30:00"},
+        {"local time", oldPlace + QStringList{"-DateTimeOriginal=2024:12:31 23:30:00"},
+         QDateTime(QDate(2024, 12, 31), QTime(23, 30)).toUTC().toString("yyyy:MM:dd HH:mm:ss")},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("g%1.jpg").arg(++n);
+        ASSERT_EQ(runTool("convert", {"-size", "64x48", "gradient:red-blue", file(name)}).exitCode, 0);
+        ASSERT_EQ(runTool("exiftool", QStringList{"-q", "-overwrite_original"} + c.tags + QStringList{file(name)}).exitCode, 0);
+    }
+    openWithMetadata();
+    n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("g%1.jpg").arg(++n);
+        const auto g = photo(name);
+        ASSERT_TRUE(g);
+        ASSERT_FALSE(g->meta()->cameraGPS.value_or(false));
+        const QStringList warnings = validationWarnings(file(name));
+        const auto [step, message] = apply({{g, {43.5, -8.25, 120}}}, false);
+        EXPECT_EQ(message, "1 imagen situada");
+        ASSERT_TRUE(step);
+        EXPECT_EQ(exiftool({"-n", "-s3", "-Composite:GPSLatitude", "-Composite:GPSLongitude",
+                            "-XMP:GPSLatitude", "-XMP:GPSLongitude", "-EXIF:GPSLatitude",
+                            "-EXIF:GPSLongitudeRef", "-EXIF:GPSLongitude", "-EXIF:GPSAltitude",
+                            file(name)}),
+                  "43.5 -8.25 43.5 -8.25 43.5 W 8.25 120");
+        EXPECT_EQ(exiftool({"-s3", "-EXIF:GPSDateStamp", "-EXIF:GPSTimeStamp", file(name)}),
+                  c.stamps);
+        expectNoNewWarnings(file(name), warnings);
+        const QString exiv2 = QString::fromUtf8(
+            runTool("exiv2", {"-pa", "-K", "Exif.GPSInfo.GPSLatitude", "-K", "Exif.GPSInfo.GPSLongitude",
+                              file(name)}).out);
+        EXPECT_TRUE(exiv2.contains("43deg 30") && exiv2.contains("8deg 15")) << exiv2.toStdString();
+        // Read back, the position is the photo's own, not the camera's: it stays movable.
+        EXPECT_EQ(g->meta()->lat, 43.5);
+        EXPECT_FALSE(g->meta()->cameraGPS.value_or(false));
+
+        EXPECT_EQ(undo(*step), (std::pair<bool, QString>{true, "Deshecho: 1 imagen como estaban"}));
+        EXPECT_EQ(exiftool({"-n", "-s3", "-XMP:GPSLatitude", "-EXIF:GPSLatitude", "-EXIF:GPSLongitude",
+                            file(name)}),
+                  "10.5 10.5 20.25");
+        EXPECT_EQ(exiftool({"-s3", "-EXIF:GPSDateStamp", "-EXIF:GPSTimeStamp", file(name)}),
+                  "2000:01:02 01:02:03");
+    }
+}
+
+// A JPEG without a position, placed and undone: its EXIF gains the GPS and loses it again.
+TEST_F(GeoApply, UndoTakesTheEXIFGPSAwayFromAJPEGThatHadNone)
+{
+    if (!haveGeoPeers())
+        GTEST_SKIP() << "exiftool, exiv2 or ImageMagick is missing";
+    ASSERT_EQ(runTool("convert", {"-size", "64x48", "gradient:red-blue", file("h.jpg")}).exitCode, 0);
+    ASSERT_EQ(runTool("exiftool", {"-q", "-overwrite_original", "-Make=Kavlo Test", "-Model=Uno",
+                                   file("h.jpg")}).exitCode, 0);
+    const QStringList warnings = validationWarnings(file("h.jpg"));
+    openWithMetadata();
+    const auto h = photo("h.jpg");
+    ASSERT_TRUE(h);
+    const auto [step, message] = apply({{h, {-33.5, 151.25, {}}}}, false);
+    EXPECT_EQ(message, "1 imagen situada");
+    ASSERT_TRUE(step);
+    EXPECT_EQ(exiftool({"-n", "-s3", "-EXIF:GPSLatitude", "-EXIF:GPSLatitudeRef", "-Composite:GPSLatitude",
+                        "-Composite:GPSLongitude", "-EXIF:Make", "-EXIF:Model", file("h.jpg")}),
+              "33.5 S -33.5 151.25 Kavlo Test Uno");
+    expectNoNewWarnings(file("h.jpg"), warnings);
+    EXPECT_EQ(undo(*step).first, true);
+    EXPECT_EQ(exiftool({"-s3", "-EXIF:GPSLatitude", "-XMP:GPSLatitude", file("h.jpg")}), "");
+    EXPECT_EQ(exiftool({"-s3", "-EXIF:Make", "-EXIF:Model", file("h.jpg")}), "Kavlo Test Uno");
+}
+
 } // namespace

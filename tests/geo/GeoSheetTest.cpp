@@ -19,6 +19,8 @@
 #include <QTcpServer>
 #include <QTest>
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -444,6 +446,34 @@ TEST_F(GeoSheetTest, TwentyUndoStepsOnRealFiles)
     EXPECT_EQ(sheet.notice, "2 imágenes situadas");
     EXPECT_TRUE(sheet.stripSel.isEmpty());
     EXPECT_EQ(sheet.undoHelp(), "Deja las últimas situadas como estaban (2 imágenes)");
+}
+
+// A placing that could not write every photo says so, and how many it placed; one that wrote
+// them all is a success again.
+TEST_F(GeoSheetTest, APlacingThatLeftAFileUnwrittenIsNoSuccess)
+{
+    GeoSheet &sheet = sheetOverFolder(2);
+    const auto a = named("a.jpg");
+    const auto b = named("b.jpg");
+    ASSERT_TRUE(a && b);
+    // b.jpg now holds extended XMP, which the writer leaves alone.
+    ASSERT_TRUE(QFile::remove(b->url()));
+    ASSERT_TRUE(QFile::copy(KAVLO_FIXTURES_DIR "/exiftool/ExtendedXMP.jpg", b->url()));
+
+    sheet.notice.reset();
+    sheet.placePhotos({a, b}, 5, 5);
+    waitIdle();
+    EXPECT_EQ(sheet.notice, "No se pudo guardar en 1: b.jpg: usa XMP extendido (no se modifica por "
+                            "seguridad)");
+    EXPECT_TRUE(sheet.noticeIsFailure);
+    ASSERT_EQ(sheet.undos.size(), 1);
+    EXPECT_EQ(sheet.undos.last().failed, 1);
+
+    sheet.notice.reset();
+    sheet.placePhotos({a}, 6, 6);
+    waitIdle();
+    EXPECT_EQ(sheet.notice, "1 imagen situada");
+    EXPECT_FALSE(sheet.noticeIsFailure);
 }
 
 } // namespace

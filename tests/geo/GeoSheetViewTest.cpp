@@ -557,6 +557,12 @@ TEST_F(GeoSheetViewTest, FooterStatesAndKeys)
     EXPECT_FALSE(footer->selectButton()->isEnabled());
     sheet.showNotice(QStringLiteral("1 imagen situada"));
     EXPECT_EQ(footer->statusText(), "1 imagen situada");
+    EXPECT_EQ(footer->iconSymbol(), "checkmark.circle.fill");
+    // Files left unwritten: a warning, never the check.
+    sheet.showNotice(QStringLiteral("No se pudo guardar en 1: b.jpg: no es un JPG válido"), true);
+    EXPECT_EQ(footer->iconSymbol(), "exclamationmark.triangle.fill");
+    sheet.showNotice(QStringLiteral("1 imagen situada"));
+    EXPECT_EQ(footer->iconSymbol(), "checkmark.circle.fill");
     sheet.undos = {GeoUndo{}, GeoUndo{}};
     sheet.update();
     EXPECT_TRUE(footer->undoButton()->isVisible());

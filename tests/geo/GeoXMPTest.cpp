@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -171,7 +172,9 @@ TEST(GeoXMP, RawAndJpegPairReadByExiftool)
     const QByteArray rawBytes = readAll(raw);
     const QByteArray pixels = imageDigest(jpeg);
     const QDateTime modified = QFileInfo(jpeg).lastModified();
-    const QString exifBefore = QString::fromUtf8(runTool("exiftool", {"-EXIF:all", "-s", jpeg}).out);
+    // The EXIF gains the position beside the XMP's; nothing else of it changes.
+    const QStringList exifOthers = {"-EXIF:all", "--GPS:all", "-s", jpeg};
+    const QString exifBefore = QString::fromUtf8(runTool("exiftool", exifOthers).out);
 
     const IPTCTarget target{{raw, jpeg}, raw};
     EXPECT_TRUE(writeGeoXMP(GeoPoint{43.5, -8.25, 12.345}, target).isEmpty());
@@ -180,7 +183,10 @@ TEST(GeoXMP, RawAndJpegPairReadByExiftool)
     EXPECT_EQ(readAll(raw), rawBytes);
     EXPECT_EQ(imageDigest(jpeg), pixels);
     EXPECT_EQ(QFileInfo(jpeg).lastModified(), modified);
-    EXPECT_EQ(QString::fromUtf8(runTool("exiftool", {"-EXIF:all", "-s", jpeg}).out), exifBefore);
+    EXPECT_EQ(QString::fromUtf8(runTool("exiftool", exifOthers).out), exifBefore);
+    EXPECT_EQ(runTool("exiftool", {"-n", "-s3", "-EXIF:GPSLatitude", "-EXIF:GPSLongitudeRef",
+                                   "-EXIF:GPSAltitude", jpeg}).out.simplified(),
+              "43.5 W 12.35");
     EXPECT_EQ(runTool("exiftool", {"-s3", "-XMP-xmp:Rating", jpeg}).out.trimmed(), "3");
     const auto [iptc, position] = readXMPLocation(target);
     EXPECT_EQ(position, (GeoPoint{43.5, -8.25, 12.35}));
@@ -244,7 +250,8 @@ TEST(GeoXMP, PacketsThatCannotBeReadSafelyAreLeftAlone)
         EXPECT_FALSE(readXMPLocation({{path}, path}).second);
     }
 
-    // A pair whose JPEG uses extended XMP: the sidecar is written, the JPEG refused untouched.
+    // A pair whose JPEG uses extended XMP: the JPEG is refused untouched, and the sidecar is not
+    // written either, so that the two files never tell two places.
     const QString raw = dir.filePath("IMG_2.dng");
     writeAll(raw, "raw");
     const QString jpeg = dir.filePath("IMG_2.JPG");
@@ -253,7 +260,7 @@ TEST(GeoXMP, PacketsThatCannotBeReadSafelyAreLeftAlone)
     const QStringList failures = writeGeoXMP(GeoPoint{1, 2, std::nullopt}, {{raw, jpeg}, raw});
     EXPECT_EQ(failures, QStringList{"IMG_2.JPG: usa XMP extendido (no se modifica por seguridad)"});
     EXPECT_EQ(readAll(jpeg), before);
-    EXPECT_TRUE(QFileInfo::exists(dir.filePath("IMG_2.xmp")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("IMG_2.xmp")));
 }
 
 TEST(GeoXMP, TheSidecarWinsOverTheJpeg)
@@ -279,6 +286,55 @@ TEST(GeoXMP, TheSidecarWinsOverTheJpeg)
     EXPECT_EQ(position, (GeoPoint{-30, -40, std::nullopt}));
     EXPECT_EQ(iptc.text.value("city"), "Ourense");
     EXPECT_EQ(iptc.text.value("state"), "Galicia");
+}
+
+// Camera JPEGs of both byte orders, with maker notes and thumbnails: a direct write leaves the
+// EXIF GPS at the place the XMP says, with the fix's time, and every other EXIF value readable.
+TEST(GeoXMP, ADirectWriteMovesTheEXIFGPSOfCameraJPEGs)
+{
+    if (!hasTool("exiftool"))
+        GTEST_SKIP() << "exiftool is missing";
+    const auto exiftoolText = [](const QStringList &arguments) {
+        return QString::fromUtf8(runTool("exiftool", arguments).out).simplified();
+    };
+    TempDir dir;
+    const QDateTime fix(QDate(2023, 7, 14), QTime(9, 5, 30), QTimeZone::utc());
+    for (const QString name : {"Canon.jpg", "Nikon.jpg", "GPS.jpg", "Sony.jpg", "Pentax.jpg",
+                               "FujiFilm.jpg", "Olympus.jpg", "Panasonic.jpg"}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = dir.filePath(name);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KAVLO_FIXTURES_DIR "/exiftool/") + name, path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        // Everything but the GPS and the file's own record stays as it was.
+        const QStringList others = {"-s", "-n", "-EXIF:all", "-MakerNotes:all", "--GPS:all",
+                                    "--ExifIFD:OffsetSchema", "--IFD0:all", "--IFD1:all"};
+        const QString before = exiftoolText(others + QStringList{path});
+        const QString ifd0Before = exiftoolText({"-s", "-n", "-IFD0:all", "-IFD1:all", "--GPSInfo", path});
+
+        const GeoPoint place{-12.5, 130.75, 35};
+        EXPECT_EQ(writeGeoXMP(GeoWrite{place, fix, {}}, IPTCTarget{{path}, path}), QStringList());
+        EXPECT_EQ(exiftoolText({"-n", "-s3", "-Composite:GPSLatitude", "-Composite:GPSLongitude",
+                                "-XMP:GPSLatitude", "-EXIF:GPSLatitudeRef", "-EXIF:GPSLatitude",
+                                "-EXIF:GPSLongitude", "-EXIF:GPSDateStamp", path}),
+                  "-12.5 130.75 -12.5 S 12.5 130.75 2023:07:14");
+        EXPECT_EQ(exiftoolText({"-s3", "-EXIF:GPSTimeStamp", "-XMP:GPSDateTime", path}),
+                  "09:05:30 2023:07:14 09:05:30Z");
+        EXPECT_EQ(exiftoolText(others + QStringList{path}), before);
+        EXPECT_EQ(exiftoolText({"-s", "-n", "-IFD0:all", "-IFD1:all", "--GPSInfo", path}), ifd0Before);
+
+        // Moved again, the old directory is reused rather than left behind; removed, it goes.
+        const qint64 size = QFileInfo(path).size();
+        EXPECT_EQ(writeGeoXMP(GeoWrite{GeoPoint{1, 2, {}}, fix, {}}, IPTCTarget{{path}, path}),
+                  QStringList());
+        EXPECT_EQ(exiftoolText({"-n", "-s3", "-Composite:GPSLatitude", "-Composite:GPSLongitude", path}),
+                  "1 2");
+        EXPECT_LE(QFileInfo(path).size(), size);
+        EXPECT_EQ(writeGeoXMP(std::nullopt, IPTCTarget{{path}, path}), QStringList());
+        EXPECT_EQ(exiftoolText({"-s3", "-EXIF:GPSLatitude", "-XMP:GPSLatitude", "-Composite:GPSLatitude",
+                                path}),
+                  "");
+        EXPECT_EQ(exiftoolText(others + QStringList{path}), before);
+    }
 }
 
 } // namespace

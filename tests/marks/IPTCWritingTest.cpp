@@ -241,8 +241,12 @@ TEST(IPTCSave, FailuresAreOneLinePerFileAndLeaveTheFiles)
         {"png.jpg", readFile(fixturePath("exiftool/PNG.png")), "png.jpg: no es un JPG válido"},
         {"ext.jpg", readFile(fixturePath("exiftool/ExtendedXMP.jpg")),
          "ext.jpg: usa XMP extendido (no se modifica por seguridad)"},
-        {"icc.jpg", jpeg({app2Segment(), xmpSegment(packet(other, {}, 0))}),
-         "icc.jpg: estructura poco habitual (no se modifica por seguridad)"},
+        // A multi-picture index before the XMP would lose its offsets to the later images (an
+        // ICC profile there is written, see JPEGSegmentOrder).
+        {"mpf.jpg",
+         jpeg({segment(0xE2, QByteArray("MPF\0MM\0\x2A\0\0\0\x08", 12) + QByteArray(40, '\0')),
+               xmpSegment(packet(other, {}, 0))}),
+         "mpf.jpg: estructura poco habitual (no se modifica por seguridad)"},
     };
     QStringList files;
     QStringList expected;

@@ -219,7 +219,9 @@ TEST(WriteJPEGXMP, RefusalsLeaveTheFileAsItWas)
         {"extended even when it would fit",
          jpeg({xmpSegment(packet("", {}, 4000)), extendedXMPSegment()}), kText,
          JPEGXMPError::extended},
-        {"app2 before the xmp", jpeg({app2Segment(), xmpSegment(*xmpPacketData("<a/>", 80))}),
+        {"multi-picture index before the xmp",
+         jpeg({segment(0xE2, QByteArray("MPF\0MM\0\x2A\0\0\0\x08", 12) + QByteArray(40, '\0')),
+               xmpSegment(*xmpPacketData("<a/>", 80))}),
          kText,
          JPEGXMPError::unsafe},
         {"too big", jpeg({exifSegment()}), "<x>" + huge + "</x>", JPEGXMPError::tooBig},
@@ -248,8 +250,12 @@ TEST(WriteJPEGXMP, RefusalsLeaveTheFileAsItWas)
     EXPECT_EQ(JPEGXMPErrors::message(JPEGXMPError::verify),
         QStringLiteral("la comprobación de seguridad falló: no se ha tocado el archivo"));
 
-    // An APP2 segment before an XMP segment does not stop a packet that fits in place, and one
-    // after the insertion point does not stop a rebuild.
+    // An APP2 segment before an XMP segment does not stop a packet that fits in place, nor (an
+    // ICC profile) a rebuild, and one after the insertion point does not stop a rebuild.
+    const QString iccFirst = dir.filePath("icc-first.jpg");
+    ASSERT_TRUE(writeFile(iccFirst, jpeg({app2Segment(), xmpSegment(*xmpPacketData("<a/>", 80))})));
+    EXPECT_TRUE(write(kText, iccFirst));
+    EXPECT_EQ(packetOf(iccFirst), *xmpPacketData(kText));
     const QString fits = dir.filePath("fits.jpg");
     ASSERT_TRUE(writeFile(fits, jpeg({app2Segment(), xmpSegment(packet("", {}, 4000))})));
     EXPECT_TRUE(write(kText, fits));

@@ -3,6 +3,7 @@
 #include "geo/GeoSheet.h"
 #include "model/CoreState.h"
 #include "model/OpProgress.h"
+#include "platform/colors/SystemColors.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
 #include "views/common/ElidedLabel.h"
@@ -22,7 +23,8 @@ GeoFooter::GeoFooter(GeoSheet &sheet, QWidget *parent) : QWidget(parent), m_shee
     m_progress->setFixedWidth(220);
     m_progress->setTextVisible(false);
     m_icon = new QLabel(this);
-    m_icon->setPixmap(Symbol::pixmap(QStringLiteral("checkmark.circle.fill"), accentColor(), 16));
+    m_iconSymbol = QStringLiteral("checkmark.circle.fill");
+    m_icon->setPixmap(Symbol::pixmap(m_iconSymbol, accentColor(), 16));
     // One line: a message wider than the room left by the buttons ends in "…" and shows whole
     // in its tooltip.
     m_status = new ElidedLabel(this);
@@ -57,6 +59,14 @@ void GeoFooter::refresh()
     const auto &progress = m_sheet.state().progress();
     m_progress->setVisible(progress.has_value());
     m_icon->setVisible(!progress && m_sheet.notice);
+    // A check only when everything was written; a warning when some file was not.
+    const QString symbol = m_sheet.noticeIsFailure ? QStringLiteral("exclamationmark.triangle.fill")
+                                                   : QStringLiteral("checkmark.circle.fill");
+    if (symbol != m_iconSymbol) {
+        m_iconSymbol = symbol;
+        m_icon->setPixmap(Symbol::pixmap(symbol, m_sheet.noticeIsFailure ? SystemColors::orange()
+                                                                         : accentColor(), 16));
+    }
     // The running operation and the hint in the secondary style; a result in the text colour.
     QPalette colours = palette();
     if (progress || !m_sheet.notice)

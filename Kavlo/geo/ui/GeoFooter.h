@@ -22,6 +22,8 @@ public:
     QPushButton *selectButton() const { return m_select; }
     QPushButton *closeButton() const { return m_close; }
     QString statusText() const;
+    // The symbol beside the result: a check when all was written, a warning when not.
+    QString iconSymbol() const { return m_iconSymbol; }
 
 private:
     void refresh();
@@ -29,6 +31,7 @@ private:
     GeoSheet &m_sheet;
     QProgressBar *m_progress = nullptr;
     QLabel *m_icon = nullptr;
+    QString m_iconSymbol;
     ElidedLabel *m_status = nullptr;
     QPushButton *m_undo = nullptr;
     QPushButton *m_select = nullptr;
