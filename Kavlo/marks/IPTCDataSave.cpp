@@ -114,6 +114,19 @@ std::optional<QString> editJPEG(const std::function<bool(_xmlDoc *)> &change, co
 
 } // namespace
 
+qsizetype targetXMPFileCount(const IPTCTarget &target)
+{
+    qsizetype count = 0;
+    bool sidecar = false;
+    for (const QString &file : target.files) {
+        if (isJPEG(file))
+            ++count;
+        else
+            sidecar = true;
+    }
+    return count + (sidecar ? 1 : 0);
+}
+
 QStringList editTargetXMP(const IPTCTarget &target, const std::function<bool(_xmlDoc *)> &change)
 {
     QStringList lines;

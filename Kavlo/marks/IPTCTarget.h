@@ -24,3 +24,7 @@ struct IPTCTarget
 // there but cannot be read safely is left alone. One line per file that failed, beginning with its
 // name; empty when all went well. Blocks; off the main thread.
 QStringList editTargetXMP(const IPTCTarget &target, const std::function<bool(_xmlDoc *)> &change);
+
+// How many files editTargetXMP() writes for the target: each JPEG file, and one sidecar when the
+// target has a file other than a JPEG. editTargetXMP() gives at most this many lines.
+qsizetype targetXMPFileCount(const IPTCTarget &target);
