@@ -12,6 +12,7 @@
 #include "platform/imageio/ImageSource.h"
 #include "platform/video/VideoReader.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +22,8 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentMap>
@@ -387,6 +390,29 @@ QImage ContactPdf::cellImage(const ContactItem &item, const Cell &cell, bool *fr
     return CropSpec::apply(rotateCGImage(base, item.rotation), item.crop);
 }
 
+namespace {
+
+// The hidden files that sheets of earlier versions drew into beside `target` (".<name>.<12 hex
+// digits>.part" and "...-final.part") and left behind when cut short: they carry no lock, so only
+// those untouched for a while go.
+void removeFormerParts(const QFileInfo &target)
+{
+    static const QRegularExpression former(QStringLiteral("^[0-9a-fA-F]{12}(-final)?\\.part$"));
+    const QString prefix = QLatin1Char('.') + target.fileName() + QLatin1Char('.');
+    const QDir folder(target.absolutePath());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QFileInfoList entries = folder.entryInfoList(
+        { prefix + QStringLiteral("*.part") }, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo &entry : entries) {
+        const QString rest = entry.fileName().mid(prefix.size());
+        if (former.match(rest).hasMatch()
+            && entry.lastModified().secsTo(now) >= AtomicFile::staleSeconds)
+            QFile::remove(entry.absoluteFilePath());
+    }
+}
+
+} // namespace
+
 ContactPdfResult ContactPdf::write(const QList<ContactItem> &items, const ContactOptions &options,
     const QString &path, const Progress &progress)
 {
@@ -399,17 +425,30 @@ ContactPdfResult ContactPdf::write(const QList<ContactItem> &items, const Contac
 
     const QFileInfo target(path);
     const QString folder = target.absolutePath();
-    const QString token = QUuid::createUuid().toString(QUuid::Id128).left(12);
-    const QString drawnPart = folder + QStringLiteral("/.") + target.fileName() + QLatin1Char('.')
-        + token + QStringLiteral(".part");
-    const QString finalPart = folder + QStringLiteral("/.") + target.fileName() + QLatin1Char('.')
-        + token + QStringLiteral("-final.part");
+    // What a sheet cut short left in the folder goes first. Both hidden files of this one are
+    // locked while their descriptors are open, so that no other run's sweep takes them.
+    AtomicFile::removeLeftoverTemporaries(folder);
+    removeFormerParts(target);
+    QString drawnPart;
+    QString finalPart;
+    const int drawnFd = AtomicFile::createTemporary(path, QStringLiteral(".part"), &drawnPart);
+    const int finalFd = AtomicFile::createTemporary(path, QStringLiteral(".part"), &finalPart);
+    const auto closeParts = qScopeGuard([drawnFd, finalFd] {
+        for (const int fd : { drawnFd, finalFd }) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    });
     auto fail = [&] {
-        QFile::remove(drawnPart);
-        QFile::remove(finalPart);
+        if (drawnFd >= 0)
+            QFile::remove(drawnPart);
+        if (finalFd >= 0)
+            QFile::remove(finalPart);
         result.ok = false;
         return result;
     };
+    if (drawnFd < 0 || finalFd < 0)
+        return fail();
 
     std::unique_ptr<QIODevice> device = openDevice(drawnPart);
     if (!device)

@@ -2,13 +2,8 @@
 
 #include "export/ExportRunner.h"
 #include "navigation/FolderPath.h"
-#include "platform/files/FileNames.h"
 
 #include <algorithm>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 ExportAccumulator::Reservation ExportAccumulator::reserve(
     const QString &candidate, ConflictMode mode)
@@ -23,25 +18,10 @@ ExportAccumulator::Reservation ExportAccumulator::reserve(
             reservation.replaced.append(folder + QLatin1Char('/') + entry);
         return reservation;
     }
-    if (mode == ConflictMode::skip) {
-        reservation.path = ExportRunner::uniqueURL(candidate, mode, m_names);
-        return reservation;
-    }
-    for (;;) {
-        const std::optional<QString> path = ExportRunner::uniqueURL(candidate, mode, m_names);
-        if (!path)
-            return reservation;
-        const int fd = ::open(FileNames::encode(*path).constData(),
-            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        const int error = errno;
-        m_names.add(folder, FolderPath::lastComponent(*path));
-        if (fd >= 0)
-            ::close(fd);
-        if (fd >= 0 || error != EEXIST) {
-            reservation.path = path;
-            return reservation;
-        }
-    }
+    reservation.path = ExportRunner::uniqueURL(candidate, mode, m_names);
+    if (reservation.path)
+        m_names.add(folder, FolderPath::lastComponent(*reservation.path));
+    return reservation;
 }
 
 void ExportAccumulator::addSkip()

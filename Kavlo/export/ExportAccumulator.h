@@ -36,10 +36,11 @@ public:
         QStringList dirs;
     };
 
-    // The destination of a candidate under the effective mode (ExportRunner::uniqueURL). With
-    // `keepBoth` an empty file is made at once with O_EXCL to hold the name; a name some other
-    // program took meanwhile moves on to the next number. A placeholder that cannot be made is
-    // not reported: the write that follows fails with the reason.
+    // The destination of a candidate under the effective mode (ExportRunner::uniqueURL). The
+    // name is held for the run in memory: no file is made under it before the copy is whole, so
+    // that a run cut short never leaves an empty file under a final name. A name that some other
+    // program takes meanwhile is met when the copy is renamed into place (without replacing),
+    // and reserve() is asked again.
     Reservation reserve(const QString &candidate, ConflictMode mode);
 
     void addSkip();

@@ -6,6 +6,7 @@
 #include "export/ExportAccumulator.h"
 #include "model/AppState.h"
 #include "model/BackgroundTask.h"
+#include "naming/FolderNames.h"
 #include "navigation/FolderPath.h"
 #include "navigation/LiveFolder.h"
 #include "platform/files/AtomicFile.h"
@@ -16,12 +17,13 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <QThreadPool>
-#include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,15 +69,6 @@ int makeFolders(const QString &path)
     return errno;
 }
 
-// Removes the file at `path` when it is empty: the placeholder of a copy that failed.
-void removeEmptyFile(const QString &path)
-{
-    const QByteArray bytes = FileNames::encode(path);
-    struct stat status {};
-    if (::lstat(bytes.constData(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0)
-        ::unlink(bytes.constData());
-}
-
 // Writes a copy over the files it replaces: the copy goes whole to a hidden temporary beside
 // them first, so that a full disk or a failed write leaves the old files where they were; only
 // then do they go to the Trash, and the copy takes its name. A file that cannot go to the Trash
@@ -83,24 +76,74 @@ void removeEmptyFile(const QString &path)
 std::optional<QString> replaceWith(const QString &path, const QStringList &replaced,
     const QByteArray &data)
 {
-    const QString temporary = FolderPath::parent(path) + QStringLiteral("/.kavlo-")
-        + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".part");
-    const AtomicFile::Result written = AtomicFile::write(temporary, data);
+    const AtomicFile::Result written
+        = AtomicFile::write(path, data, AtomicFile::Placement::replace, [&replaced] {
+              for (const QString &old : replaced)
+                  Workspace::moveToTrash(old);
+          });
     if (!written) {
         const QString reason
             = written.error > 0 ? systemErrorText(written.error) : written.message;
+        if (replaced.isEmpty())
+            return reason;
         return reason + QStringLiteral("; el archivo anterior sigue en su sitio");
-    }
-    for (const QString &old : replaced)
-        Workspace::moveToTrash(old);
-    if (::rename(FileNames::encode(temporary).constData(), FileNames::encode(path).constData())
-        != 0) {
-        const int error = errno;
-        ::unlink(FileNames::encode(temporary).constData());
-        return systemErrorText(error);
     }
     AtomicFile::syncFolder(FolderPath::parent(path));
     return std::nullopt;
+}
+
+// Whether `name` is one the run gives a copy in its folder: a job's base name with the format's
+// extension, or that with a number ("-2", "-3"...) after the base name; by the folder's rule of
+// letter case.
+bool isCopyName(const QString &name, const QSet<QString> &bases, const QString &extension)
+{
+    const QString key = FolderNames::key(name);
+    const QString ending = FolderNames::key(QLatin1Char('.') + extension);
+    if (!key.endsWith(ending))
+        return false;
+    QString stem = key.left(key.size() - ending.size());
+    if (bases.contains(stem))
+        return true;
+    const qsizetype dash = stem.lastIndexOf(QLatin1Char('-'));
+    if (dash <= 0 || dash == stem.size() - 1)
+        return false;
+    for (qsizetype i = dash + 1; i < stem.size(); ++i) {
+        if (!stem.at(i).isDigit() || stem.at(i).unicode() > 0x7F)
+            return false;
+    }
+    return bases.contains(stem.left(dash));
+}
+
+// Clears the run's folders of what earlier runs cut short left there, before any copy is named:
+// hidden temporary files whose writer is gone, and the empty files that former versions made to
+// hold a name before the copy was written, under the names this run gives its copies. Neither is
+// anybody's photo, and the copy of that name takes its place instead of a numbered name.
+void clearLeftovers(const QList<QList<ExportRunner::Job>> &jobs, const QString &extension)
+{
+    QHash<QString, QSet<QString>> basesByFolder;
+    for (const QList<ExportRunner::Job> &itemJobs : jobs) {
+        for (const ExportRunner::Job &job : itemJobs)
+            basesByFolder[job.dir].insert(FolderNames::key(job.base));
+    }
+    for (auto it = basesByFolder.cbegin(); it != basesByFolder.cend(); ++it) {
+        const QString &folder = it.key();
+        AtomicFile::removeLeftoverTemporaries(folder);
+        const QByteArray folderName = FileNames::encode(folder);
+        DIR *dir = ::opendir(folderName.constData());
+        if (!dir)
+            continue;
+        const int dirFd = ::dirfd(dir);
+        while (const dirent *entry = ::readdir(dir)) {
+            struct stat status {};
+            if (entry->d_name[0] == '.'
+                || ::fstatat(dirFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0
+                || !S_ISREG(status.st_mode) || status.st_size != 0)
+                continue;
+            if (isCopyName(FileNames::decode(entry->d_name), it.value(), extension))
+                ::unlinkat(dirFd, entry->d_name, 0);
+        }
+        ::closedir(dir);
+    }
 }
 
 // Everything one run's workers share.
@@ -136,8 +179,7 @@ std::optional<QString> exportJob(Run &run, qint64 index, const ExportRunner::Job
         return systemErrorText(error);
     const QSize size = ExportRunner::copySize(job.size, source, image.size(), settings.noUpscale);
     // Quitting gives the copy up between its steps: in its rendering, between two encodings of
-    // its quality search, and before anything is written (a name held by an empty file
-    // included), so that it leaves no file behind.
+    // its quality search, and before anything is written, so that it leaves no file behind.
     if (runsStopped)
         return std::nullopt;
     const QImage copy = ExportRunner::renderOutput(image, size.width(), size.height(), settings,
@@ -161,24 +203,33 @@ std::optional<QString> exportJob(Run &run, qint64 index, const ExportRunner::Job
         + ExportFormats::fileExtension(settings.format);
     const ConflictMode mode
         = ExportRunner::effectiveMode(settings.conflict, candidate, item.folder, run.sources);
-    const ExportAccumulator::Reservation reservation = run.results.reserve(candidate, mode);
-    if (!reservation.path) {
-        run.results.addSkip();
-        return std::nullopt;
+    for (;;) {
+        const ExportAccumulator::Reservation reservation = run.results.reserve(candidate, mode);
+        if (!reservation.path) {
+            run.results.addSkip();
+            return std::nullopt;
+        }
+        if (mode == ConflictMode::overwrite) {
+            if (std::optional<QString> failure
+                = replaceWith(*reservation.path, reservation.replaced, *data))
+                return failure;
+            run.results.addWritten(*reservation.path, data->size(), index, job.dir);
+            return std::nullopt;
+        }
+        // The name takes the whole, synced copy in one step, and never replaces: a name that
+        // another program took since the reservation sends the copy to the next free one.
+        const AtomicFile::Result written
+            = AtomicFile::write(*reservation.path, *data, AtomicFile::Placement::noReplace);
+        if (written) {
+            AtomicFile::syncFolder(job.dir);
+            run.results.addWritten(*reservation.path, data->size(), index, job.dir);
+            return std::nullopt;
+        }
+        if (written.error != EEXIST)
+            return written.error > 0 ? systemErrorText(written.error) : written.message;
+        if (runsStopped)
+            return std::nullopt;
     }
-    if (!reservation.replaced.isEmpty()) {
-        if (std::optional<QString> failure = replaceWith(*reservation.path, reservation.replaced, *data))
-            return failure;
-        run.results.addWritten(*reservation.path, data->size(), index, job.dir);
-        return std::nullopt;
-    }
-    const AtomicFile::Result written = AtomicFile::write(*reservation.path, *data);
-    if (!written) {
-        removeEmptyFile(*reservation.path);
-        return written.error > 0 ? systemErrorText(written.error) : written.message;
-    }
-    run.results.addWritten(*reservation.path, data->size(), index, job.dir);
-    return std::nullopt;
 }
 
 // Worker k: the items k, k + n, k + 2n... each decoded once, with its metadata made once, then
@@ -299,6 +350,7 @@ void ExportRunner::start(
         if (run->settings.wmKind == WatermarkKind::image)
             run->logo = loadCGImage(run->settings.wmImagePath);
         run->jobs = planJobs(run->items, run->settings);
+        clearLeftovers(run->jobs, ExportFormats::fileExtension(run->settings.format));
         for (const QList<Job> &jobs : std::as_const(run->jobs))
             run->jobCount += jobs.size();
         QThreadPool workers;

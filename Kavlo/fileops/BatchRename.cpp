@@ -128,13 +128,22 @@ std::variant<QList<RenamePlan>, QString> BatchRename::plan(
     plans.reserve(sources.size());
     for (const RenameSource &source : sources) {
         RenamePlan photoPlan;
-        photoPlan.newBase = cleanFileName(source.newBase);
+        photoPlan.newBase = cleanFileName(source.newBase, LongName::kept);
         if (photoPlan.newBase.isEmpty() || isDotName(photoPlan.newBase))
             return QStringLiteral("«") + source.name + QStringLiteral("» se quedaría sin nombre.");
         for (const QString &file : source.files) {
             const QString target = renamedPath(file, photoPlan.newBase, extCase, source.sidecar);
             const QString folder = folderOf(target);
             const QString newName = nameOf(target);
+            // Refused rather than cut: a name cut short is not the name asked for.
+            const qsizetype bytes = FileNames::encode(newName).size();
+            const qsizetype limit = FileNames::maxNameBytesIn(folder);
+            if (bytes > limit) {
+                return QStringLiteral("El nombre nuevo de «") + source.name
+                    + QStringLiteral("» es demasiado largo: tendría %1 bytes y el sistema de "
+                                     "archivos admite %2 como mucho.")
+                          .arg(QString::number(bytes), QString::number(limit));
+            }
             const QString key = folder + QLatin1Char('/') + FolderNames::key(newName);
             if (claimed.contains(key)) {
                 return QStringLiteral("Dos imágenes acabarían con el mismo nombre: ") + newName

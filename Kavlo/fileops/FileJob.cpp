@@ -114,6 +114,12 @@ std::optional<JobFailure> transfer(const FileJob &job, FileOpKind kind, const Ca
             return JobFailure { QStringLiteral("es el mismo archivo; no se ha tocado") };
         if (!job.replace)
             return JobFailure { systemErrorText(EEXIST) };
+        // Only the file of the very name is replaced; one whose name differs in letter case
+        // alone is another file, and the job's file cannot arrive beside it.
+        if (QFileInfo(*existing).fileName() != QFileInfo(job.dst).fileName()) {
+            return JobFailure { QStringLiteral("ya existe «") + QFileInfo(*existing).fileName()
+                + QStringLiteral("», con el mismo nombre en otras mayúsculas; no se ha tocado") };
+        }
         return replace(job, *existing, kind, cancel);
     }
     const AtomicFile::Result result = kind == FileOpKind::copy

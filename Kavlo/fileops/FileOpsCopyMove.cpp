@@ -113,17 +113,26 @@ Transfer buildTransfer(FileOpKind kind, const QString &destination,
         const QStringList &photoFiles = files.at(i);
         bool onDisk = false;
         bool claimedBefore = false;
+        // A namesake in other letters only is another file (Linux keeps letter case): replacing
+        // would trash it for a file of another name, and the photo cannot arrive beside it
+        // under a name that differs in case alone.
+        bool otherCase = false;
         for (const QString &file : photoFiles) {
             const QString name = fileName(file);
-            if (claimed.contains(FolderNames::key(name)))
+            if (claimed.contains(FolderNames::key(name))) {
                 claimedBefore = true;
-            else if (names.contains(destination, name))
+            } else if (names.contains(destination, name)) {
                 onDisk = true;
+                if (!names.entries(destination, name).contains(name))
+                    otherCase = true;
+            }
         }
         QString base = baseNameOf(photo.url());
         bool replace = false;
         if ((onDisk || claimedBefore) && policy) {
-            if (*policy == ConflictMode::keepBoth) {
+            const bool keepBoth = *policy == ConflictMode::keepBoth
+                || (*policy == ConflictMode::overwrite && otherCase && !claimedBefore);
+            if (keepBoth) {
                 base = uniqueBaseName(base, photoFiles, destination, names);
             } else if (claimedBefore) {
                 transfer.failures.append(failureLine(photo.url(),

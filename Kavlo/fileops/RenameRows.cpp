@@ -126,8 +126,9 @@ QList<RenameRow> RenameRows::build(const QList<RenameTarget> &targets,
         row.id = target.id;
         row.photo = target.photo;
         row.oldName = baseOf(target.url);
-        const QString rendered
-            = options.pattern.render(nameValues(target, options.start + i, options.digits, now));
+        // A long name is kept whole and shown as too long, never cut to some other name.
+        const QString rendered = options.pattern.render(
+            nameValues(target, options.start + i, options.digits, now), LongName::kept);
         row.newName
             = NameCases::apply(options.nameCase, rendered.isEmpty() ? row.oldName : rendered);
         for (const QString &file : target.files) {
@@ -138,6 +139,12 @@ QList<RenameRow> RenameRows::build(const QList<RenameTarget> &targets,
         row.changed = row.newName != row.oldName || row.newExts != row.oldExts;
         if (row.newName.isEmpty())
             row.problem = kNoName;
+        for (const QString &extension : std::as_const(row.newExts)) {
+            const QString name
+                = extension.isEmpty() ? row.newName : row.newName + QLatin1Char('.') + extension;
+            if (!row.problem && FileNames::encode(name).size() > FileNames::maxNameBytes)
+                row.problem = kTooLong;
+        }
         const QString folder = folderOf(target.url);
         nameCounts[nameKey(folder, row.newName)] += 1;
         folders.append(folder);

@@ -86,6 +86,7 @@ namespace RenameRows {
 inline const QString kNoName = QStringLiteral("sin nombre");
 inline const QString kRepeated = QStringLiteral("repetido");
 inline const QString kExists = QStringLiteral("ya existe en la carpeta");
+inline const QString kTooLong = QStringLiteral("nombre demasiado largo");
 
 // The values a target's name is made of, with its number.
 NameValues nameValues(const RenameTarget &target, qint64 seq, qint64 digits, const QDateTime &now);

@@ -27,6 +27,8 @@ struct RunResult
 {
     QList<IPTCData> results;
     QStringList failures;
+    // The files the run set out to write (those of the photos that had keys to write).
+    qsizetype files = 0;
 };
 
 // How many photos a run writes at once: a photo's write mostly waits for its file to be read,
@@ -36,7 +38,7 @@ constexpr int kParallelWrites = 8;
 // One photo: read, transformed and, when the transform gives keys, written. A photo whose write
 // failed is read again, so that its summary shows what its files hold.
 void writeOne(const IPTCWriteItem &item, const IPTCTransform &transform, IPTCData *result,
-    QStringList *failures)
+    QStringList *failures, qsizetype *files)
 {
     const IPTCData current = IPTCData::load(item.target);
     const auto [next, keys] = transform(current, item.target, item.meta);
@@ -44,6 +46,7 @@ void writeOne(const IPTCWriteItem &item, const IPTCTransform &transform, IPTCDat
         *result = current;
         return;
     }
+    *files = targetXMPFileCount(item.target);
     *failures = next.save(keys, item.target);
     *result = failures->isEmpty() ? next : IPTCData::load(item.target);
 }
@@ -81,15 +84,17 @@ RunResult runIPTCWrite(const QList<IPTCWriteItem> &items, const IPTCTransform &t
     QList<IPTCData> results(count);
     QList<QStringList> failures(count);
     // Each thread fills its own slots, through pointers taken before any thread starts.
+    QList<qsizetype> files(count, 0);
     IPTCData *const resultSlots = results.data();
     QStringList *const failureSlots = failures.data();
+    qsizetype *const fileSlots = files.data();
     std::mutex progressMutex;
     qint64 done = 0;
     FolderSyncs folderSyncs;
     const auto step = [&](qsizetype i) {
         {
             const FolderSyncs::Scope deferred(folderSyncs);
-            writeOne(items.at(i), transform, resultSlots + i, failureSlots + i);
+            writeOne(items.at(i), transform, resultSlots + i, failureSlots + i, fileSlots + i);
         }
         std::lock_guard lock(progressMutex);
         ++done;
@@ -117,6 +122,7 @@ RunResult runIPTCWrite(const QList<IPTCWriteItem> &items, const IPTCTransform &t
     run.results = results;
     for (const QStringList &lines : std::as_const(failures))
         run.failures += lines;
+    run.files = std::accumulate(files.cbegin(), files.cend(), qsizetype(0));
     return run;
 }
 
@@ -135,8 +141,17 @@ void finishIPTCWrite(CoreState &state, const QList<std::shared_ptr<Photo>> &phot
         }
     }
     const qsizetype failed = run.failures.size();
-    if (failed > 0) {
+    if (failed > 0)
         logFileError(QStringLiteral("IPTC: %1 archivos no se pudieron guardar").arg(failed));
+    if (failed > 0 && failed >= run.files) {
+        // Nothing was saved: the toast says so rather than "guardados".
+        state.showToast(failed == 1
+                ? QStringLiteral("No se pudieron guardar los datos IPTC: %1")
+                      .arg(run.failures.first())
+                : QStringLiteral("No se pudieron guardar los datos IPTC en ninguno de los %1 "
+                                 "archivos: %2")
+                      .arg(QString::number(failed), run.failures.first()));
+    } else if (failed > 0) {
         state.showToast(QStringLiteral("Datos IPTC guardados con %1 problema(s): %2")
                             .arg(QString::number(failed), run.failures.first()));
     } else if (photos.size() == 1) {

@@ -154,6 +154,19 @@ QStringList editTargetFiles(const IPTCTarget &target, const std::function<bool(_
 
 } // namespace
 
+qsizetype targetXMPFileCount(const IPTCTarget &target)
+{
+    qsizetype count = 0;
+    bool sidecar = false;
+    for (const QString &file : target.files) {
+        if (isJPEG(file))
+            ++count;
+        else
+            sidecar = true;
+    }
+    return count + (sidecar ? 1 : 0);
+}
+
 std::optional<QString> editJPEGXMP(const QString &path, const std::function<bool(_xmlDoc *)> &change,
                                    const ExifEdit &exifEdit)
 {

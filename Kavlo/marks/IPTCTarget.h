@@ -34,3 +34,7 @@ QStringList editTargetXMP(const IPTCTarget &target, const std::function<bool(_xm
 // was written. Blocks; off the main thread.
 std::optional<QString> editJPEGXMP(const QString &path, const std::function<bool(_xmlDoc *)> &change,
                                    const std::function<std::optional<QByteArray>(QByteArrayView)> &exifEdit);
+
+// How many files editTargetXMP() writes for the target: each JPEG file, and one sidecar when the
+// target has a file other than a JPEG. editTargetXMP() gives at most this many lines.
+qsizetype targetXMPFileCount(const IPTCTarget &target);

@@ -16,6 +16,9 @@ CoreState::CoreState(Preferences &preferences, QObject *parent)
     , d(std::make_unique<AppStatePrivate>())
 {
     d->preferences = &preferences;
+    // A setting that cannot be stored is told, not only logged.
+    connect(&preferences, &Preferences::writeFailed, this,
+        [this](const QString &text) { showToast(text); });
 }
 
 CoreState::~CoreState() = default;

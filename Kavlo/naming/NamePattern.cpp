@@ -190,7 +190,7 @@ QString NameTokenKinds::icon(NameToken::Kind kind)
     return QString::fromLatin1(kindRow(kind).icon);
 }
 
-QString NamePattern::render(const NameValues &values) const
+QString NamePattern::render(const NameValues &values, LongName longName) const
 {
     // The non-empty parts joined by the separator.
     QString name;
@@ -202,7 +202,7 @@ QString NamePattern::render(const NameValues &values) const
             name += separator;
         name += part;
     }
-    return cleanFileName(name);
+    return cleanFileName(name, longName);
 }
 
 bool NamePattern::hasUniqueToken() const

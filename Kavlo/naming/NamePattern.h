@@ -1,5 +1,7 @@
 #pragma once
 
+#include "navigation/CleanFileName.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <QJsonObject>
@@ -113,8 +115,9 @@ struct NamePattern
     QString separator;
 
     // The file name without extension: every block rendered, empty parts dropped, the rest
-    // joined by the separator and passed through cleanFileName. May be empty.
-    QString render(const NameValues &values) const;
+    // joined by the separator and passed through cleanFileName (cut to its length, or whole
+    // with LongName::kept). May be empty.
+    QString render(const NameValues &values, LongName longName = LongName::cut) const;
 
     // Whether a counter or original block is present (names then differ file by file).
     bool hasUniqueToken() const;

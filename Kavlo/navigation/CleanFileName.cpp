@@ -63,7 +63,7 @@ QString sanitizeNamePart(const QString &text)
     return out.trimmed();
 }
 
-QString cleanFileName(const QString &text)
+QString cleanFileName(const QString &text, LongName longName)
 {
     QString name = sanitizeNamePart(text);
     while (name.startsWith(QLatin1Char('.')))
@@ -76,7 +76,7 @@ QString cleanFileName(const QString &text)
         --end;
     name = name.mid(start, end - start);
     qsizetype bytes = utf8Size(name);
-    if (bytes <= kMaxNameBytes)
+    if (longName == LongName::kept || bytes <= kMaxNameBytes)
         return name;
     // Remove whole characters (grapheme clusters) from the end.
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, name);

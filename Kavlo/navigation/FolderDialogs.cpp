@@ -53,7 +53,9 @@ void askForFolderName(const QString &title, const QString &informativeText,
                 reply(std::nullopt);
                 return;
             }
-            const QString name = cleanFileName(*typed);
+            // A long name is kept whole: the file system refuses one it cannot take, and the
+            // user is told so, rather than given a name cut short.
+            const QString name = cleanFileName(*typed, LongName::kept);
             reply(name.isEmpty() ? std::nullopt : std::optional<QString>(name));
         });
 }

@@ -159,17 +159,19 @@ TEST_F(FileJobs, AnExistingNameInAnyLetterCaseRefusesTheJobWithoutReplace)
 TEST_F(FileJobs, ReplaceSendsTheExistingFileToTheTrashFirst)
 {
     const QString src = m_dir.write(QStringLiteral("a/IMG_1.JPG"), "new");
-    m_dir.write(QStringLiteral("b/img_1.jpg"), "old");
+    // The file of the very name (one named in other letters is another file: see
+    // ReplaceNeverTakesAFileNamedInOtherLetterCase).
+    m_dir.write(QStringLiteral("b/IMG_1.JPG"), "old");
     const QString dst = m_dir.filePath(QStringLiteral("b/IMG_1.JPG"));
     const FileJobsOutcome outcome = run({ FileJob { src, dst, true } }, FileOpKind::move);
     EXPECT_TRUE(outcome.failures.isEmpty());
     EXPECT_EQ(namesIn(m_dir.filePath(QStringLiteral("b"))), QStringList { "IMG_1.JPG" });
     EXPECT_EQ(m_dir.read(QStringLiteral("b/IMG_1.JPG")), "new");
     EXPECT_FALSE(QFileInfo::exists(src));
-    QFile trashed(trashFolder() + QStringLiteral("/files/img_1.jpg"));
+    QFile trashed(trashFolder() + QStringLiteral("/files/IMG_1.JPG"));
     ASSERT_TRUE(trashed.open(QIODevice::ReadOnly));
     EXPECT_EQ(trashed.readAll(), "old");
-    EXPECT_TRUE(QFileInfo::exists(trashFolder() + QStringLiteral("/info/img_1.jpg.trashinfo")));
+    EXPECT_TRUE(QFileInfo::exists(trashFolder() + QStringLiteral("/info/IMG_1.JPG.trashinfo")));
 
     // With nothing to replace, a plain copy.
     const QString other = m_dir.write(QStringLiteral("a/IMG_2.JPG"), "two");
@@ -494,3 +496,26 @@ TEST_F(FileJobs, ARunClearsTheProgressAndCallsTheCompletionOnce)
 }
 
 } // namespace
+
+// A job that may replace replaces only a file of its very name: a name that differs in letter
+// case alone belongs to another file, which stays as it was and out of the Trash.
+TEST_F(FileJobs, ReplaceNeverTakesAFileNamedInOtherLetterCase)
+{
+    for (const FileOpKind kind : { FileOpKind::copy, FileOpKind::move }) {
+        SCOPED_TRACE(int(kind));
+        emptyTrash();
+        const QString src = m_dir.write(QStringLiteral("a/IMG.JPG"), "ours");
+        const QString theirs = m_dir.write(QStringLiteral("b/img.jpg"), "theirs");
+        const FileJobsOutcome outcome
+            = run({ FileJob { src, m_dir.filePath(QStringLiteral("b/IMG.JPG")), true } }, kind);
+        EXPECT_EQ(outcome.done, QList<bool> { false });
+        ASSERT_EQ(outcome.failures.size(), 1);
+        EXPECT_TRUE(outcome.failures.first().startsWith(QStringLiteral("IMG.JPG: ya existe «img.jpg»")))
+            << outcome.failures.first().toStdString();
+        EXPECT_EQ(m_dir.read(QStringLiteral("b/img.jpg")), "theirs");
+        EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("b/IMG.JPG"))));
+        EXPECT_EQ(m_dir.read(QStringLiteral("a/IMG.JPG")), "ours");
+        EXPECT_FALSE(QFileInfo::exists(trashFolder() + QStringLiteral("/files/img.jpg")));
+        QFile::remove(theirs);
+    }
+}

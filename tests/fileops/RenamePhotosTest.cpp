@@ -195,3 +195,49 @@ TEST_F(RenamePhotos, InXMPModeAnEntryLeftUnderTheNewNameGoes)
 }
 
 } // namespace
+
+// A new name is taken whole when the file system allows it, even past 200 bytes, and refused,
+// with the reason, when it is longer than the file system allows (255 bytes): never cut.
+TEST_F(RenamePhotos, ALongNameIsTakenWholeOrRefusedNeverCut)
+{
+    ASSERT_TRUE(openFolder(*m_state, m_folder));
+    struct Case
+    {
+        QString base;
+        bool refused;
+    };
+    // "ñ" is two bytes in UTF-8: 120 of them make a 240-byte base, 250 of them 500 bytes.
+    const QList<Case> cases {
+        { QString(240, QLatin1Char('a')), false },
+        { QString(120, QChar(0x00F1)), false },
+        { QString(252, QLatin1Char('b')), true },
+        { QString(250, QChar(0x00F1)), true },
+    };
+    // One photo, renamed case after case: the name it has is the one to keep or leave.
+    const std::shared_ptr<Photo> single = photo(QStringLiteral("IMG_8.JPG"));
+    ASSERT_TRUE(single);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.base.toUtf8().size());
+        const QString oldName = single->name();
+        const RenameReport report
+            = rename({ RenameItem { single, c.base } }, NameCase::keep);
+        if (c.refused) {
+            ASSERT_TRUE(report.stopped);
+            EXPECT_TRUE(report.stopped->startsWith(
+                QStringLiteral("El nombre nuevo de «") + oldName
+                + QStringLiteral("» es demasiado largo: tendría ")))
+                << report.stopped->toStdString();
+            EXPECT_TRUE(report.stopped->endsWith(
+                QStringLiteral("bytes y el sistema de archivos admite 255 como mucho.")))
+                << report.stopped->toStdString();
+            EXPECT_EQ(report.renamed, 0);
+            EXPECT_TRUE(QFileInfo::exists(m_folder + QLatin1Char('/') + oldName));
+        } else {
+            EXPECT_FALSE(report.stopped);
+            EXPECT_EQ(report.renamed, 1);
+            EXPECT_EQ(single->name(), c.base + QStringLiteral(".JPG"));
+            EXPECT_TRUE(
+                QFileInfo::exists(m_folder + QLatin1Char('/') + c.base + QStringLiteral(".JPG")));
+        }
+    }
+}

@@ -369,3 +369,23 @@ TEST(RenameRows, DateFallsBackToTheTimeOfTheRows)
     EXPECT_EQ(rows[0].newName, QStringLiteral("20261006_143005"));
     EXPECT_EQ(rows[1].newName, QStringLiteral("20300102_030405"));
 }
+
+// A name from the pattern is shown whole, not cut to some shorter name; one longer than a file
+// name can be (255 bytes with its extension) is marked as too long.
+TEST(RenameRows, ALongNameIsShownWholeAndOneTooLongForAFileIsMarked)
+{
+    TempDir dir;
+    const QString fits(240, QLatin1Char('c'));
+    const QString tooLong(252, QLatin1Char('d'));
+    const QList<RenameTarget> targets {
+        target(dir, QStringLiteral("a"), { QStringLiteral("A.jpg") }, fits),
+        target(dir, QStringLiteral("a"), { QStringLiteral("B.jpg") }, tooLong),
+    };
+    RenameRowOptions options;
+    options.pattern = cameraPattern();
+    const QList<RenameRow> rows = build(targets, options);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].newName, fits);
+    EXPECT_EQ(rows[1].newName, tooLong);
+    EXPECT_EQ(problems(rows), (QStringList { QStringLiteral("-"), RenameRows::kTooLong }));
+}

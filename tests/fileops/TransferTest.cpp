@@ -235,24 +235,31 @@ TEST_F(Transfer, TwoPhotosOfOneNameFromTwoFoldersNeverMeet)
         QStringList names;
         int summaries;
         int trashed;
+        // The destination's file is named IMG_1.JPG rather than img_1.jpg.
+        bool sameCase = false;
     };
     const QList<Case> cases {
         { "replace", false, { ".kavlo.json", "IMG_1.JPG" }, 1, 0 },
-        { "replace", true, { ".kavlo.json", "IMG_1.JPG" }, 1, 1 },
+        { "replace", true, { ".kavlo.json", "IMG_1.JPG" }, 1, 1, true },
+        // A file named in other letters is not replaced: both photos arrive beside it.
+        { "replace", true, { ".kavlo.json", "IMG_1-1.JPG", "IMG_1-2.JPG", "IMG_1.JPG" }, 0, 0 },
         { "skip", false, { ".kavlo.json", "IMG_1.JPG" }, 1, 0 },
         { "skip", true, { "IMG_1.JPG" }, 0, 0 },
         { "keepBoth", false, { ".kavlo.json", "IMG_1-1.JPG", "IMG_1.JPG" }, 0, 0 },
         { "keepBoth", true, { ".kavlo.json", "IMG_1-1.JPG", "IMG_1-2.JPG", "IMG_1.JPG" }, 0, 0 },
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.policy) + (c.destinationHasOne ? " over one" : ""));
+        SCOPED_TRACE(std::string(c.policy) + (c.destinationHasOne ? " over one" : "")
+            + (c.sameCase ? " of the same case" : ""));
         reset();
         const QByteArray first = fixtureBytes(QStringLiteral("exiftool/Nikon.jpg"));
         const QByteArray second = fixtureBytes(QStringLiteral("exiftool/Canon.jpg"));
         m_dir.write(QStringLiteral("src/a/IMG_1.JPG"), first);
         m_dir.write(QStringLiteral("src/b/IMG_1.JPG"), second);
+        const QString theirs
+            = c.sameCase ? QStringLiteral("IMG_1.JPG") : QStringLiteral("img_1.jpg");
         if (c.destinationHasOne)
-            m_dir.write(QStringLiteral("dst/img_1.jpg"), "theirs");
+            m_dir.write(QStringLiteral("dst/") + theirs, "theirs");
         m_prefs->setValue(QStringLiteral("conflictPolicy"), QString::fromLatin1(c.policy));
         ScriptedAnswers answers;
         ASSERT_TRUE(openFolder(*m_state, m_src, true));
@@ -265,10 +272,12 @@ TEST_F(Transfer, TwoPhotosOfOneNameFromTwoFoldersNeverMeet)
         EXPECT_EQ(answers.summaries.size(), c.summaries);
         EXPECT_EQ(namesIn(trashFolder() + QStringLiteral("/files")).size(), c.trashed);
         if (c.destinationHasOne && c.trashed) {
-            QFile trashed(trashFolder() + QStringLiteral("/files/img_1.jpg"));
+            QFile trashed(trashFolder() + QStringLiteral("/files/") + theirs);
             ASSERT_TRUE(trashed.open(QIODevice::ReadOnly));
             EXPECT_EQ(trashed.readAll(), "theirs");
         }
+        if (c.destinationHasOne && !c.trashed)
+            EXPECT_EQ(m_dir.read(QStringLiteral("dst/") + theirs), QByteArray("theirs"));
         // Every copy that arrived is one of the two photos, whole.
         for (const QString &name : namesIn(m_dst)) {
             const QByteArray bytes = m_dir.read(QStringLiteral("dst/") + name);
@@ -416,3 +425,38 @@ TEST_F(Transfer, PhotosAlreadyThereAndACopyOfOneOfTwo)
 }
 
 } // namespace
+
+// Linux keeps letter case: "replace" sends to the Trash only a file of the very name. A namesake
+// in other letters is another file; it stays, and the photo arrives beside it under a numbered
+// name, never one that differs from it in case alone.
+TEST_F(Transfer, ReplaceLeavesAFileWhoseNameDiffersInLetterCaseAlone)
+{
+    for (const FileOpKind kind : { FileOpKind::copy, FileOpKind::move }) {
+        SCOPED_TRACE(int(kind));
+        reset();
+        m_dir.write(
+            QStringLiteral("src/IMG.JPG"), fixtureBytes(QStringLiteral("exiftool/Nikon.jpg")));
+        m_dir.write(QStringLiteral("dst/img.jpg"), "theirs");
+        m_dir.write(QStringLiteral("dst/OTRA.JPG"), "the same name");
+        m_dir.write(
+            QStringLiteral("src/OTRA.JPG"), fixtureBytes(QStringLiteral("exiftool/Nikon.jpg")));
+        m_prefs->setValue(QStringLiteral("conflictPolicy"), QStringLiteral("replace"));
+        ScriptedAnswers answers;
+        ASSERT_TRUE(openFolder(*m_state, m_src));
+        ASSERT_EQ(m_state->visible().size(), 2);
+        transfer(kind, m_state->visible());
+        flushMarkWrites();
+
+        EXPECT_EQ(m_dir.read(QStringLiteral("dst/img.jpg")), QByteArray("theirs"));
+        EXPECT_FALSE(QFileInfo::exists(trashFolder() + QStringLiteral("/files/img.jpg")));
+        const QStringList names = namesIn(m_dst);
+        EXPECT_FALSE(names.contains(QStringLiteral("IMG.JPG")));
+        EXPECT_TRUE(names.contains(QStringLiteral("IMG-1.JPG")));
+        EXPECT_EQ(m_dir.read(QStringLiteral("dst/IMG-1.JPG")),
+            fixtureBytes(QStringLiteral("exiftool/Nikon.jpg")));
+        // The file of the same name is replaced, and goes to the Trash.
+        EXPECT_EQ(m_dir.read(QStringLiteral("dst/OTRA.JPG")),
+            fixtureBytes(QStringLiteral("exiftool/Nikon.jpg")));
+        EXPECT_TRUE(QFileInfo::exists(trashFolder() + QStringLiteral("/files/OTRA.JPG")));
+    }
+}

@@ -486,3 +486,39 @@ TEST(IPTCWriteRun, realCameraFilesReadBackWithExiftool)
 }
 
 } // namespace
+
+// A run in which every file failed saved nothing, and its toast does not say "guardados"; one in
+// which some file was written still does.
+TEST(IPTCWriteRun, aRunWhereEveryFileFailedSaysThatNothingWasSaved)
+{
+    struct Case
+    {
+        int broken;
+        int whole;
+        QString toast;
+    };
+    const QList<Case> cases {
+        { 1, 0, QStringLiteral("No se pudieron guardar los datos IPTC: Roto1.jpg: ") },
+        { 3, 0,
+            QStringLiteral("No se pudieron guardar los datos IPTC en ninguno de los 3 archivos: "
+                           "Roto1.jpg: ") },
+        { 2, 1, QStringLiteral("Datos IPTC guardados con 2 problema(s): Roto1.jpg: ") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.toast.toStdString());
+        TempDir dir;
+        AppState::PhotoList photos;
+        for (int i = 1; i <= c.broken; ++i) {
+            photos.append(photoOf({ dir.write(
+                QStringLiteral("Roto%1.jpg").arg(QString::number(i)), "no soy un jpg") }));
+        }
+        for (int i = 1; i <= c.whole; ++i)
+            photos.append(photoOf({ jpegIn(dir, QStringLiteral("Bien%1.jpg").arg(i)) }));
+        AppState state;
+        ASSERT_TRUE(runAndWait(state, photos,
+            setting(values({ { QStringLiteral("title"), QStringLiteral("Nuevo") } }))));
+        const QString toast = toastOf(state);
+        EXPECT_TRUE(toast.startsWith(c.toast)) << toast.toStdString();
+        EXPECT_EQ(toast.startsWith(QStringLiteral("Datos IPTC guardados")), c.whole > 0);
+    }
+}

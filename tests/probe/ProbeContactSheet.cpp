@@ -6,14 +6,16 @@
 //       The layout of the default options with those fields changed, for N items:
 //       {"page":[w,h],"margin","headerH","footerH","cols","rows","cellW","imgH","captionH","gap",
 //       "perPage","pages","px","pxHigh"}.
-//   contactsheet DIR -o OUT.pdf [--set FIELD=JSON ...] [--select FILE,...] [--open]
+//   contactsheet DIR -o OUT.pdf [--set FIELD=JSON ...] [--select FILE,...] [--open] [--hold]
 //       Opens the folder, selects the named files (only the selection is used when two or more
 //       are), and makes the sheet as "Crear PDF…" does once the file is chosen: the stored
 //       options with the folder's name as title and the fields given, stored, then written.
 //       Prints {"ok","toast","items","pages","px","decoded","cached"}. The PDF is opened only
 //       with --open (and "openWhenDone" on), in the desktop's application for PDF documents as
 //       the window opens it; "opened" then tells how that went ("opened", "noApplication",
-//       "failed"; "" when it was not tried) and "toast" is the toast left at the end.
+//       "failed"; "" when it was not tried) and "toast" is the toast left at the end. --hold
+//       stops the run at its first cell, while the PDF is being drawn, printing
+//       {"holding": OUT.pdf}: a test kills the probe there.
 //   contactpreview DIR --page N -o OUT.png [--set FIELD=JSON ...]
 //       Draws one page of the window's preview of the folder's photos: thumbnails through the
 //       disk cache, then the page. Prints {"width","height","page","pages"}.
@@ -132,6 +134,10 @@ int contactSheetCommand(const QStringList &arguments)
         return fail(QStringLiteral("usage: contactsheet DIR -o OUT.pdf [--set FIELD=JSON ...] "
                                    "[--select FILE,...] [--open]"),
             2);
+    if (arguments.contains(QStringLiteral("--hold"))) {
+        const QString target = absolutePath(out);
+        ContactPdf::setCellHookForTesting([target](int) { holdForever(target); });
+    }
     const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
     CoreState &state = *held;
     ContactOptions options;
@@ -240,7 +246,8 @@ const bool registered = registerProbeCommand(QStringLiteral("contactoptions"),
         QStringLiteral("contactlayout --count N [--set FIELD=JSON ...]"), &contactLayoutCommand)
     && registerProbeCommand(QStringLiteral("contactsheet"),
         QStringLiteral(
-            "contactsheet DIR -o OUT.pdf [--set FIELD=JSON ...] [--select FILE,...] [--open]"),
+            "contactsheet DIR -o OUT.pdf [--set FIELD=JSON ...] [--select FILE,...] [--open] "
+            "[--hold]"),
         &contactSheetCommand)
     && registerProbeCommand(QStringLiteral("contactpreview"),
         QStringLiteral("contactpreview DIR --page N -o OUT.png [--set FIELD=JSON ...]"),

@@ -1,11 +1,13 @@
 // The export run, the metadata of copies and the stored presets.
 //
-//   export [--settings S.json] [--start N] [--cancel-after K] FILE...
+//   export [--settings S.json] [--start N] [--cancel-after K] [--hold-at-write K] FILE...
 //       Exports the files as the export sheet would (one item per FILE: its folder, date and
 //       camera model from its metadata, counter N + i, an IPTC target of the file) and prints
 //       {"total","done","workers","written":[...],"skipped","errors":[...],"bytes","cancelled",
 //       "folders":[...],"items":[...]} once the run has finished. --cancel-after K raises the
-//       cancel flag once K copies are finished.
+//       cancel flag once K copies are finished. --hold-at-write K stops each file write from
+//       the K-th on (counted from 1) once its temporary file is whole, before its rename,
+//       printing {"holding": TEMPORARY} at the first: a test kills the probe there.
 //   export-meta FILE [--settings S.json]
 //       Prints the property dictionary every copy of FILE carries.
 //   export-presets builtins | load | save FILE
@@ -21,6 +23,7 @@
 #include "export/ExportRunner.h"
 #include "marks/FileKinds.h"
 #include "model/PhotoMeta.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/Workspace.h"
 
@@ -32,6 +35,8 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -81,8 +86,17 @@ QJsonArray texts(const QStringList &list)
 int exportCommand(const QStringList &arguments)
 {
     const QStringList valued { QStringLiteral("--settings"), QStringLiteral("--start"),
-        QStringLiteral("--cancel-after") };
+        QStringLiteral("--cancel-after"), QStringLiteral("--hold-at-write") };
     const QStringList files = positionalArguments(arguments, valued);
+    if (hasFlag(arguments, QStringLiteral("--hold-at-write"))) {
+        const qint64 from = optionValue(arguments, QStringLiteral("--hold-at-write")).toLongLong();
+        auto writes = std::make_shared<std::atomic<qint64>>(0);
+        AtomicFile::setBeforeRenameHookForTesting([from, writes](const QString &temporary) {
+            if (++*writes >= from)
+                holdForever(temporary);
+            return true;
+        });
+    }
     const std::optional<ExportSettings> settings = settingsArgument(arguments);
     if (!settings)
         return fail(QStringLiteral("the settings do not decode"));
@@ -201,7 +215,8 @@ int exportLastCommand(const QStringList &arguments)
 }
 
 const bool registeredExport = registerProbeCommand(QStringLiteral("export"),
-    QStringLiteral("export [--settings S.json] [--start N] [--cancel-after K] FILE..."),
+    QStringLiteral("export [--settings S.json] [--start N] [--cancel-after K] [--hold-at-write K] "
+                   "FILE..."),
     &exportCommand);
 const bool registeredMeta = registerProbeCommand(QStringLiteral("export-meta"),
     QStringLiteral("export-meta FILE [--settings S.json]"), &exportMetaCommand);

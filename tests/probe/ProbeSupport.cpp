@@ -1,4 +1,5 @@
 #include "ProbeSupport.h"
+#include "ProbeRegistry.h"
 
 #include "model/AppState.h"
 #include "platform/files/FileNames.h"
@@ -7,7 +8,11 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QTimer>
+
+#include <condition_variable>
+#include <mutex>
 
 #include <sys/stat.h>
 
@@ -91,4 +96,15 @@ bool loadAfter(CoreState &state, const std::function<void()> &start)
 bool openAndWait(CoreState &state, const QString &folder, bool tree)
 {
     return loadAfter(state, [&] { state.app().goToFolder(folder, tree, false); });
+}
+
+void holdForever(const QString &what)
+{
+    static std::once_flag printed;
+    std::call_once(printed, [&what] { printJson(QJsonObject { { QStringLiteral("holding"), what } }); });
+    static std::mutex never;
+    static std::condition_variable woken;
+    std::unique_lock lock(never);
+    for (;;)
+        woken.wait(lock);
 }

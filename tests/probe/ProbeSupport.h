@@ -44,3 +44,8 @@ bool loadAfter(CoreState &state, const std::function<void()> &start);
 // Opens the folder (with its subfolders' photos when `tree`) as the folder column does and waits
 // until its load has run every step.
 bool openAndWait(CoreState &state, const QString &folder, bool tree = false);
+
+// Stops the calling thread for good once it has printed {"holding": what} on its own line: the
+// point where a test that reads that line kills the probe. Every later caller stops as well,
+// without printing.
+[[noreturn]] void holdForever(const QString &what);

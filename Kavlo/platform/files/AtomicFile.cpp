@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -119,15 +120,56 @@ bool AtomicFile::writeAll(int fd, const char *data, qsizetype size)
     return true;
 }
 
-AtomicFile::Result AtomicFile::write(const QString &path, const QByteArray &data)
+namespace {
+
+// Creates the file named by the template (its last `suffix` bytes kept) and takes its lock. A
+// sweep of another process may open the fresh file and take the lock first; it then removes the
+// name, and the file is made again under a new one.
+int createLocked(QByteArray *name, int suffix)
+{
+    const QByteArray pattern = *name;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        *name = pattern;
+        const int fd = ::mkostemps(name->data(), suffix, O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        struct stat opened {};
+        struct stat named {};
+        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &opened) == 0
+            && ::lstat(name->constData(), &named) == 0 && opened.st_dev == named.st_dev
+            && opened.st_ino == named.st_ino)
+            return fd;
+        ::close(fd);
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
+} // namespace
+
+int AtomicFile::createTemporary(const QString &target, const QString &ending, QString *tempPath)
+{
+    const QFileInfo info(target);
+    QByteArray name = FileNames::encode(info.absolutePath() + QStringLiteral("/.kavlo-")
+                                        + info.fileName() + QStringLiteral("-XXXXXX") + ending);
+    const int fd = createLocked(&name, int(FileNames::encode(ending).size()));
+    if (fd >= 0 && tempPath)
+        *tempPath = FileNames::decode(name);
+    return fd;
+}
+
+AtomicFile::Result AtomicFile::write(const QString &path, const QByteArray &data,
+    Placement placement, const std::function<void()> &beforePlacing)
 {
     const QFileInfo target(path);
     const QString tempTemplate = target.absolutePath() + QStringLiteral("/.kavlo-") + target.fileName()
                                  + QStringLiteral("-XXXXXX.tmp");
     QByteArray tempName = FileNames::encode(tempTemplate);
-    const int fd = ::mkstemps(tempName.data(), 4);
+    // The descriptor stays open, holding the file's lock, until the file is in place.
+    const int fd = createLocked(&tempName, 4);
     if (fd < 0)
         return failure(errno, "create temporary file");
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
     // A fresh file is never stale; one that takes long to write is known to be ours.
     const ActiveTemporary active(tempName);
     const QString tempPath = FileNames::decode(tempName);
@@ -146,14 +188,8 @@ AtomicFile::Result AtomicFile::write(const QString &path, const QByteArray &data
     }
     if (::fchmod(fd, mode) != 0 || !writeAll(fd, data.constData(), data.size()) || ::fsync(fd) != 0) {
         const int error = errno;
-        ::close(fd);
         ::unlink(tempName.constData());
         return failure(error, "write temporary file");
-    }
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(tempName.constData());
-        return failure(error, "close temporary file");
     }
     if (exists)
         ExtendedAttributes::copyAll(path, tempPath);
@@ -163,7 +199,17 @@ AtomicFile::Result AtomicFile::write(const QString &path, const QByteArray &data
         if (beforeRenameHook() && !beforeRenameHook()(tempPath))
             return failure(ECANCELED, "interrupted before rename");
     }
+    if (beforePlacing)
+        beforePlacing();
 
+    if (placement == Placement::noReplace) {
+        const Result placed = renameNoReplace(tempPath, path);
+        if (!placed) {
+            ::unlink(tempName.constData());
+            return placed;
+        }
+        return placed;
+    }
     if (::rename(tempName.constData(), targetName.constData()) != 0) {
         const int error = errno;
         ::unlink(tempName.constData());
@@ -215,7 +261,25 @@ bool AtomicFile::isTemporaryName(const char *name)
     return false;
 }
 
-void AtomicFile::removeStaleTemporaries(const QString &folder)
+namespace {
+
+// Whether a temporary file of ours, of `status`, is free of its writer's lock: nobody writes it
+// any more. Takes the lock for a moment.
+bool isUnlocked(int dirFd, const char *name, const struct stat &status)
+{
+    const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat opened {};
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0
+        && opened.st_dev == status.st_dev && opened.st_ino == status.st_ino;
+    ::close(fd);
+    return free;
+}
+
+enum class Sweep { stale, leftovers };
+
+void sweepTemporaries(const QString &folder, Sweep sweep)
 {
     const QByteArray folderName = FileNames::encode(folder);
     DIR *dir = ::opendir(folderName.constData());
@@ -226,11 +290,21 @@ void AtomicFile::removeStaleTemporaries(const QString &folder)
     const time_t now = ::time(nullptr);
     std::optional<QSet<QPair<dev_t, ino_t>>> held;
     while (const dirent *entry = ::readdir(dir)) {
-        if (!isTemporaryName(entry->d_name))
+        if (!AtomicFile::isTemporaryName(entry->d_name))
             continue;
         struct stat status {};
         if (::fstatat(dirFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0
-            || !S_ISREG(status.st_mode) || now - status.st_mtime < staleSeconds)
+            || !S_ISREG(status.st_mode))
+            continue;
+        // Our own writes and copies lock their temporary file while they live; the other
+        // kinds carry no lock and count as left over once untouched for a while.
+        const bool locking = !isUuidTemporaryName(entry->d_name, std::strlen(entry->d_name));
+        const bool old = now - status.st_mtime >= AtomicFile::staleSeconds;
+        if (sweep == Sweep::stale || !locking) {
+            if (!old)
+                continue;
+        }
+        if (locking && !isUnlocked(dirFd, entry->d_name, status))
             continue;
         // A copy of this process that is still being written, whoever writes it.
         if (!held)
@@ -243,6 +317,18 @@ void AtomicFile::removeStaleTemporaries(const QString &folder)
         if (!active.names.contains(path))
             ::unlinkat(dirFd, entry->d_name, 0);
     }
+}
+
+} // namespace
+
+void AtomicFile::removeStaleTemporaries(const QString &folder)
+{
+    sweepTemporaries(folder, Sweep::stale);
+}
+
+void AtomicFile::removeLeftoverTemporaries(const QString &folder)
+{
+    sweepTemporaries(folder, Sweep::leftovers);
 }
 
 AtomicFile::Result AtomicFile::renameNoReplace(const QString &from, const QString &to)
@@ -347,25 +433,20 @@ AtomicFile::Result AtomicFile::copyNoReplace(const QString &from, const QString 
     const QFileInfo target(to);
     QByteArray partName = FileNames::encode(target.absolutePath() + QStringLiteral("/.kavlo-")
                                             + target.fileName() + QStringLiteral("-XXXXXX.part"));
-    const int out = ::mkostemps(partName.data(), 5, O_CLOEXEC);
+    // Open, and so locked, until the copy is in place or removed.
+    const int out = createLocked(&partName, 5);
     if (out < 0)
         return failure(errno, "create temporary file");
+    const auto closeOut = qScopeGuard([out] { ::close(out); });
     const ActiveTemporary active(partName);
     auto removePart = qScopeGuard([&partName] { ::unlink(partName.constData()); });
 
     int error = 0;
     const timespec times[2] = {status.st_atim, status.st_mtim};
-    if (!copyContents(in, out, cancelled, &error)) {
-        ::close(out);
+    if (!copyContents(in, out, cancelled, &error))
         return failure(error, "copy");
-    }
-    if (::fchmod(out, status.st_mode & 07777) != 0 || ::fsync(out) != 0) {
-        error = errno;
-        ::close(out);
-        return failure(error, "write temporary file");
-    }
-    if (::close(out) != 0)
-        return failure(errno, "close temporary file");
+    if (::fchmod(out, status.st_mode & 07777) != 0 || ::fsync(out) != 0)
+        return failure(errno, "write temporary file");
     ExtendedAttributes::copyAll(from, FileNames::decode(partName));
     // Last, so that nothing written after it moves the modification time on.
     if (::utimensat(AT_FDCWD, partName.constData(), times, 0) != 0)

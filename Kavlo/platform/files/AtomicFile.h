@@ -7,8 +7,9 @@
 
 // Writes a file whole or not at all: the bytes go to a hidden temporary file beside the target
 // (".kavlo-<name>-XXXXXX.tmp"), are flushed to disk and renamed over the target. A file that
-// already exists keeps its permission bits and its "user." extended attributes. A write that is
-// killed leaves its temporary file behind; removeStaleTemporaries() clears those.
+// already exists keeps its permission bits and its "user." extended attributes. A temporary file
+// is locked (flock) for as long as its write or copy lives; one that a killed process left
+// behind holds no lock, and removeStaleTemporaries() clears it.
 class AtomicFile final
 {
 public:
@@ -21,15 +22,32 @@ public:
         explicit operator bool() const { return ok; }
     };
 
+    // What the rename into place does to a file already at the path.
+    enum class Placement { replace, noReplace };
+
     AtomicFile() = delete;
 
-    static Result write(const QString &path, const QByteArray &data);
+    // With Placement::noReplace the write fails with EEXIST when the path exists by the time the
+    // whole file is ready, and leaves nothing behind. `beforePlacing`, when set, runs once the
+    // temporary file is whole and synced, just before the rename.
+    static Result write(const QString &path, const QByteArray &data,
+        Placement placement = Placement::replace, const std::function<void()> &beforePlacing = {});
+
+    // Creates an empty hidden temporary file beside `target`, ".kavlo-<name>-XXXXXX" + `ending`
+    // (".tmp" or ".part"), locked for as long as the returned descriptor stays open, so that no
+    // sweep of leftovers takes it; its path goes to `tempPath`. -1 with errno on failure. The
+    // caller closes the descriptor once the file is renamed into place or removed.
+    static int createTemporary(const QString &target, const QString &ending, QString *tempPath);
 
     // Removes the temporary files of writes and copies into `folder` that were cut short:
     // regular files named like ours (also ".kavlo-<UUID>.part", the card import's copies, and
-    // ".kavlo-<UUID>.tmp", a JPEG whose metadata was being rebuilt),
-    // untouched for a minute or more, that no write or copy of this process holds or has open.
+    // ".kavlo-<UUID>.tmp", a JPEG whose metadata was being rebuilt), untouched for a minute or
+    // more, that no write or copy holds locked and no write or copy of this process has open.
     static void removeStaleTemporaries(const QString &folder);
+    // As removeStaleTemporaries(), but ".kavlo-<name>-XXXXXX.tmp" and ".part" go as soon as no
+    // process holds their lock, however fresh: what a killed write left in a folder that a run
+    // of Kavlo's is about to write to.
+    static void removeLeftoverTemporaries(const QString &folder);
     // Whether a directory entry's name is one of those temporary files' names (stale or not).
     static bool isTemporaryName(const char *name);
     // How long a temporary file must lie untouched before it counts as stale.

@@ -242,3 +242,10 @@ bool FileNames::openForReading(QFile &file, const QString &path)
     }
     return true;
 }
+
+qsizetype FileNames::maxNameBytesIn(const QString &folder)
+{
+    errno = 0;
+    const long limit = ::pathconf(encode(folder).constData(), _PC_NAME_MAX);
+    return limit > 0 ? qsizetype(limit) : maxNameBytes;
+}

@@ -51,4 +51,10 @@ public:
     // Opens `path` for reading into `file` (which has no name of its own), by its bytes. False,
     // with errno set, when it cannot be opened or is a directory.
     static bool openForReading(QFile &file, const QString &path);
+
+    // The longest entry name Linux file systems take, in bytes (NAME_MAX).
+    static constexpr qsizetype maxNameBytes = 255;
+    // The longest entry name the file system of `folder` takes, in bytes; maxNameBytes when it
+    // cannot be asked (the folder does not exist).
+    static qsizetype maxNameBytesIn(const QString &folder);
 };

@@ -4,6 +4,7 @@
 
 #include "platform/files/AtomicFile.h"
 #include "platform/files/DamagedFile.h"
+#include "platform/files/SystemErrorText.h"
 #include "platform/log/ArchivosLog.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/queue/SerialQueue.h"
@@ -15,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMetaObject>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -300,12 +302,34 @@ void Preferences::writeNow()
         bytes = QJsonDocument(d->root).toJson(QJsonDocument::Indented);
     }
     const QString path = d->filePath;
-    d->writer->async([path, bytes] {
+    const QPointer<Preferences> self(this);
+    d->writer->async([path, bytes, self] {
         QDir().mkpath(QFileInfo(path).absolutePath());
         const AtomicFile::Result result = AtomicFile::write(path, bytes);
-        if (!result)
-            ArchivosLog::error(QStringLiteral("No se pudieron guardar las preferencias: ") + result.message, path);
+        if (result)
+            return;
+        ArchivosLog::error(QStringLiteral("No se pudieron guardar las preferencias: ") + result.message, path);
+        const QString text = writeFailureText(result.error);
+        QMetaObject::invokeMethod(
+            self, [self, text] {
+                if (!self)
+                    return;
+                // What was not written is written with the next change, or at the quit.
+                {
+                    std::lock_guard lock(self->d->mutex);
+                    self->d->dirty = true;
+                }
+                Q_EMIT self->writeFailed(text);
+            },
+            Qt::QueuedConnection);
     });
+}
+
+QString Preferences::writeFailureText(int error)
+{
+    const QString reason = systemErrorText(error);
+    return QStringLiteral("No se pudieron guardar los ajustes: ")
+        + (reason.isEmpty() ? QStringLiteral("error desconocido") : reason);
 }
 
 void Preferences::flush()

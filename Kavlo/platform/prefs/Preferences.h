@@ -93,9 +93,16 @@ public:
     static std::optional<QJsonValue> toJson(const QVariant &value);
     static QVariant fromJson(const QJsonValue &value);
 
+    // What the user is told when the file cannot be written: "No se pudieron guardar los
+    // ajustes: " and the system's reason.
+    static QString writeFailureText(int error);
+
 Q_SIGNALS:
     // Once per change of a key's stored value.
     void valueChanged(const QString &key);
+    // On the thread the store belongs to, each time a write of the file fails; the changes stay
+    // in memory and are written with the next change or flush(). `text` is worded for the user (writeFailureText()).
+    void writeFailed(const QString &text);
 
 private:
     void load();

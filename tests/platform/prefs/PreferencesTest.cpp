@@ -1,6 +1,7 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/prefs/Preferences.h"
 
+#include "support/SmallDisk.h"
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
@@ -265,4 +266,71 @@ TEST(PreferencesProbe, SetAndGetThroughTheProbe)
                                      QStringLiteral("{oops")},
                                     environment);
     EXPECT_NE(bad.exitCode, 0);
+}
+
+// A settings file that cannot be written is told once per failed write, in the user's words,
+// and what was not written stays in memory and goes out with the next write that can be made.
+TEST(Preferences, AWriteThatFailsIsToldWithItsReason)
+{
+    enum class Where { fullDisk, readOnlyDisk, fileForFolder };
+    struct Case
+    {
+        Where where;
+        const char *text;
+    };
+    const Case cases[] = {
+        { Where::fullDisk, "No se pudieron guardar los ajustes: no queda espacio en el disco" },
+        { Where::readOnlyDisk, "No se pudieron guardar los ajustes: el disco es de solo lectura" },
+        { Where::fileForFolder, nullptr },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.where));
+        TempDir dir;
+        std::unique_ptr<SmallDisk> disk;
+        std::unique_ptr<ReadOnlyView> view;
+        QString path;
+        switch (c.where) {
+        case Where::fullDisk:
+            disk = std::make_unique<SmallDisk>(256 * 1024);
+            if (!disk->isValid())
+                GTEST_SKIP() << disk->error().toStdString();
+            ASSERT_TRUE(disk->fill());
+            path = disk->filePath(QStringLiteral("preferences.json"));
+            break;
+        case Where::readOnlyDisk:
+            dir.mkdir(QStringLiteral("config"));
+            view = std::make_unique<ReadOnlyView>(dir.filePath(QStringLiteral("config")));
+            if (!view->isValid())
+                GTEST_SKIP() << view->error().toStdString();
+            path = view->filePath(QStringLiteral("preferences.json"));
+            break;
+        case Where::fileForFolder:
+            dir.write(QStringLiteral("config"), "a file where the folder belongs");
+            path = dir.filePath(QStringLiteral("config/preferences.json"));
+            break;
+        }
+        Preferences preferences(path);
+        QSignalSpy failed(&preferences, &Preferences::writeFailed);
+        preferences.setValue(QStringLiteral("cellSize"), 220.0);
+        preferences.flush();
+        ASSERT_TRUE(failed.wait(20000));
+        ASSERT_EQ(failed.size(), 1);
+        const QString text = failed.first().first().toString();
+        if (c.text) {
+            EXPECT_EQ(text, QString::fromUtf8(c.text));
+        } else {
+            EXPECT_TRUE(text.startsWith(QStringLiteral("No se pudieron guardar los ajustes: ")))
+                << text.toStdString();
+            EXPECT_GT(text.size(), 36);
+        }
+        EXPECT_EQ(preferences.doubleValue(QStringLiteral("cellSize")), 220.0);
+        // Once the disk has room again, the next write carries the value that failed.
+        if (c.where == Where::fullDisk) {
+            ASSERT_TRUE(disk->release(128 * 1024));
+            preferences.setValue(QStringLiteral("autoAdvance"), true);
+            preferences.flush();
+            EXPECT_EQ(readJson(path).value(QStringLiteral("cellSize")).toDouble(), 220.0);
+            EXPECT_EQ(failed.size(), 1);
+        }
+    }
 }
