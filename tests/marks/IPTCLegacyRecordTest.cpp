@@ -259,21 +259,31 @@ TEST(IPTCJPEGRecord, UpdatedResourcesKeepTheLimitsAndTheDigest)
         std::nullopt);
 }
 
-// A record after an APP2 segment (a multi-picture index counts its offsets from there) cannot
-// change size without moving what follows: the write is refused and the file stays as it was.
-TEST(IPTCJPEGRecord, ARecordAfterAnAPP2SegmentIsNotMoved)
+// A record after a multi-picture index (which counts its offsets to the later images from inside
+// its own segment) cannot change size without moving what follows: the write is refused and the
+// file stays as it was. After an ICC profile, the usual APP2 segment, the record is written.
+TEST(IPTCJPEGRecord, ARecordAfterAMultiPictureIndexIsNotMoved)
 {
     TempDir dir;
     const QByteArray resources = resource(0x0404, dataSet(2, 90, "Lugo"));
-    const QByteArray original = jpeg({ jfifSegment(), app2Segment(),
-        segment(0xED, photoshopIdentifier() + resources) });
-    const QString jpg = dir.write("A.jpg", original);
+    const QByteArray mpf
+        = segment(0xE2, QByteArray("MPF\0MM\0\x2A\0\0\0\x08", 12) + QByteArray(40, '\0'));
     IPTCData data;
     data.setText(IPTCKey::city, QStringLiteral("Santiago de Compostela"));
-    const QStringList lines = saveOffMain(data, { IPTCKey::city }, { { jpg }, jpg });
+
+    const QByteArray original
+        = jpeg({ jfifSegment(), mpf, segment(0xED, photoshopIdentifier() + resources) });
+    const QString refused = dir.write("A.jpg", original);
+    const QStringList lines = saveOffMain(data, { IPTCKey::city }, { { refused }, refused });
     ASSERT_EQ(lines.size(), 1);
     EXPECT_EQ(lines.first(),
         QStringLiteral("A.jpg: estructura poco habitual (no se modifica por seguridad)"));
-    EXPECT_EQ(readFile(jpg), original);
+    EXPECT_EQ(readFile(refused), original);
+    EXPECT_TRUE(leftoverTemporaries(dir.path()).isEmpty());
+
+    const QString written = dir.write("B.jpg",
+        jpeg({ jfifSegment(), app2Segment(), segment(0xED, photoshopIdentifier() + resources) }));
+    EXPECT_TRUE(saveOffMain(data, { IPTCKey::city }, { { written }, written }).isEmpty());
+    EXPECT_TRUE(readFile(written).contains(dataSet(2, 90, "Santiago de Compostela")));
     EXPECT_TRUE(leftoverTemporaries(dir.path()).isEmpty());
 }
