@@ -1,6 +1,7 @@
 #include "fileops/BatchRename.h"
 
 #include "fileops/RenameJournal.h"
+#include "marks/FileNamedSidecars.h"
 #include "naming/FolderNames.h"
 #include "navigation/CleanFileName.h"
 #include "platform/files/FileNames.h"
@@ -95,6 +96,11 @@ QString BatchRename::renamedPath(
     const QString &file, const QString &base, NameCase extCase, const QString &sidecar)
 {
     QString extension = extensionOf(file);
+    // A sidecar named after a file's whole name ("IMG_1.CR2.xmp") follows that file's new name.
+    if (const std::optional<QString> named = FileNamedSidecars::fileExtension(file))
+        return joined(folderOf(file),
+            base + QLatin1Char('.') + NameCases::apply(extCase, *named) + QLatin1Char('.')
+                + extension);
     if (file != sidecar)
         extension = NameCases::apply(extCase, extension);
     return joined(folderOf(file), extension.isEmpty() ? base : base + QLatin1Char('.') + extension);

@@ -84,7 +84,8 @@ namespace BatchRename {
 using Mover = std::function<AtomicFile::Result(const QString &from, const QString &to)>;
 
 // A file's new path: `base` and the file's own extension (changed by `extCase` unless the file
-// is the sidecar) in the file's folder.
+// is the sidecar) in the file's folder. A sidecar named after a file's whole name
+// ("IMG_1.CR2.xmp") takes the new name of that file and its own extension ("Boda.CR2.xmp").
 QString renamedPath(
     const QString &file, const QString &base, NameCase extCase, const QString &sidecar);
 

@@ -1,5 +1,6 @@
 #include "fileops/FileJob.h"
 
+#include "marks/FileNamedSidecars.h"
 #include "model/AppState.h"
 #include "model/CancelFlag.h"
 #include "model/OpProgress.h"
@@ -44,11 +45,17 @@ QThreadPool &fileJobsPool()
 
 namespace {
 
+// The extension a renamed file keeps: both of a sidecar named after its file's whole name
+// ("CR2.xmp" of "IMG_1.CR2.xmp"), which follows that file's new name.
 QString extensionOf(const QString &path)
 {
     const QString name = QFileInfo(path).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? name.mid(dot + 1) : QString();
+    if (dot <= 0)
+        return QString();
+    if (const std::optional<QString> named = FileNamedSidecars::fileExtension(name))
+        return *named + QLatin1Char('.') + name.mid(dot + 1);
+    return name.mid(dot + 1);
 }
 
 // The end of the line of a replacement that failed before the file it replaces was touched.

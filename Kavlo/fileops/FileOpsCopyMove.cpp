@@ -6,6 +6,7 @@
 #include "fileops/FileJob.h"
 #include "fileops/FileOpsDialogs.h"
 #include "imaging/ImagePrefetch.h"
+#include "marks/FileNamedSidecars.h"
 #include "marks/FlushMarkWrites.h"
 #include "marks/MarksFile.h"
 #include "marks/MarksStore.h"
@@ -50,10 +51,16 @@ QString fileName(const QString &path)
     return QFileInfo(path).fileName();
 }
 
+// The extension a renamed file keeps: both of a sidecar named after its file's whole name
+// ("CR2.xmp" of "IMG_1.CR2.xmp"), which follows that file's new name.
 QString extensionOf(const QString &name)
 {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? name.mid(dot + 1) : QString();
+    if (dot <= 0)
+        return QString();
+    if (const std::optional<QString> named = FileNamedSidecars::fileExtension(name))
+        return *named + QLatin1Char('.') + name.mid(dot + 1);
+    return name.mid(dot + 1);
 }
 
 QString baseNameOf(const QString &path)

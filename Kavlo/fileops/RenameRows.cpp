@@ -1,5 +1,6 @@
 #include "fileops/RenameRows.h"
 
+#include "marks/FileNamedSidecars.h"
 #include "model/Photo.h"
 #include "platform/files/FileNames.h"
 #include "platform/workspace/Workspace.h"
@@ -83,15 +84,21 @@ RenameListing RenameListing::of(const QList<RenameTarget> &targets)
             if (listing.names.entries(folderOf(file), nameOf(file)).contains(nameOf(file)))
                 listing.sourcePaths.insert(file);
         }
-        if (target.sidecarShared || target.sidecar.isEmpty())
-            continue;
-        // The sidecar in any letter case, its exact name first (as Photo::allFiles finds it).
-        const QString folder = folderOf(target.sidecar);
-        const QStringList spelled = listing.names.entries(folder, nameOf(target.sidecar));
-        if (spelled.contains(nameOf(target.sidecar)))
-            listing.sourcePaths.insert(target.sidecar);
-        else if (!spelled.isEmpty())
-            listing.sourcePaths.insert(joined(folder, spelled.constFirst()));
+        // The sidecars other tools name after each file ("IMG_1.CR2.xmp") go with the photo.
+        QStringList sidecars;
+        for (const QString &file : target.files)
+            sidecars.append(FileNamedSidecars::of(file));
+        if (!target.sidecarShared && !target.sidecar.isEmpty())
+            sidecars.prepend(target.sidecar);
+        for (const QString &sidecar : std::as_const(sidecars)) {
+            // The sidecar in any letter case, its exact name first (as Photo::allFiles finds it).
+            const QString folder = folderOf(sidecar);
+            const QStringList spelled = listing.names.entries(folder, nameOf(sidecar));
+            if (spelled.contains(nameOf(sidecar)))
+                listing.sourcePaths.insert(sidecar);
+            else if (!spelled.isEmpty())
+                listing.sourcePaths.insert(joined(folder, spelled.constFirst()));
+        }
     }
     for (const QString &path : std::as_const(listing.sourcePaths))
         listing.sourceKeys.insert(RenameRows::pathKey(path));

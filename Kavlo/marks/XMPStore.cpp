@@ -146,6 +146,16 @@ QString decimal(qint64 value)
     return QString::number(value);
 }
 
+// The percentage Windows stores for a number of stars (what it writes itself for one to five);
+// nothing for no stars.
+std::optional<QString> ratingPercent(int stars)
+{
+    static const int percents[] = {1, 25, 50, 75, 99};
+    if (stars < 1 || stars > 5)
+        return std::nullopt;
+    return decimal(percents[stars - 1]);
+}
+
 // Takes a node out of its document but keeps it alive until the document is freed: callers may
 // still hold description elements found inside it (a property element can hold a nested
 // rdf:Description), and those must stay valid, if detached, for the rest of the edit.
@@ -284,6 +294,12 @@ const QString &XMPStore::kavloNamespace()
 const QString &XMPStore::tiffNamespace()
 {
     static const QString uri = QStringLiteral("http://ns.adobe.com/tiff/1.0/");
+    return uri;
+}
+
+const QString &XMPStore::microsoftPhotoNamespace()
+{
+    static const QString uri = QStringLiteral("http://ns.microsoft.com/photo/1.0/");
     return uri;
 }
 
@@ -667,8 +683,21 @@ XMPStore::WriteResult XMPStore::writeMarks(const XMPMarkValues &values, const QS
     const QString xmpPrefix = QStringLiteral("xmp");
     const QString pmPrefix = QStringLiteral("photomechanic");
 
-    setProperty(found, target, QStringLiteral("Rating"), xmpNamespace(), xmpPrefix,
-                decimal(values.rating));
+    // A rejection another tool wrote (a rating below zero) is not a mark Kavlo has: it reads as
+    // no stars and stays as it is until the user gives the photo stars.
+    const std::optional<qint64> storedRating
+        = strictInteger(propertyValue(found, QStringLiteral("Rating"), xmpNamespace()));
+    const bool keepsRejection = values.rating == 0 && storedRating && *storedRating < 0;
+    if (!keepsRejection) {
+        setProperty(found, target, QStringLiteral("Rating"), xmpNamespace(), xmpPrefix,
+                    decimal(values.rating));
+        // Windows' percentage beside the stars follows them when they change; with no stars it
+        // goes.
+        if ((!storedRating || *storedRating != values.rating)
+            && propertyValue(found, QStringLiteral("RatingPercent"), microsoftPhotoNamespace()))
+            setProperty(found, target, QStringLiteral("RatingPercent"), microsoftPhotoNamespace(),
+                        QStringLiteral("MicrosoftPhoto"), ratingPercent(values.rating));
+    }
     setProperty(found, target, QStringLiteral("Label"), xmpNamespace(), xmpPrefix,
                 xmpLabelName(values.colorClass));
     setProperty(found, target, QStringLiteral("ColorClass"), photoMechanicNamespace(), pmPrefix,
@@ -700,7 +729,8 @@ XMPStore::WriteResult XMPStore::writeMarks(const XMPMarkValues &values, const QS
         if (pieces.size() >= 3) {
             pieces[0] = values.tagged ? QStringLiteral("1") : QStringLiteral("0");
             pieces[1] = decimal(values.colorClass);
-            pieces[2] = decimal(values.rating);
+            if (!keepsRejection)
+                pieces[2] = decimal(values.rating);
             setProperty(found, target, QStringLiteral("Prefs"), photoMechanicNamespace(), pmPrefix,
                         pieces.join(QLatin1Char(':')));
         }

@@ -38,7 +38,9 @@ void logFileError(const QString &message, const QString &path = {});
 //
 // Marks live in the properties other tools read: "Rating" and "Label" (XMP basic),
 // "ColorClass", "Tagged" and "Prefs" (Photo Mechanic), "Orientation" (TIFF), and the turn in the
-// application's own "Rotation". Sidecars are edited in place, namespace-aware: everything else in
+// application's own "Rotation". A rating below zero (another tool's rejection) reads as no stars
+// and is kept until stars are set; Windows' "RatingPercent", where a sidecar has it, follows a
+// changed rating (1, 25, 50, 75, 99 for one to five stars; removed for none). Sidecars are edited in place, namespace-aware: everything else in
 // them, and their layout, is kept. Documents are parsed only after isUnsafeXML(), without network
 // access, DTD loading or entity substitution, and up to 16 MiB.
 //
@@ -59,6 +61,8 @@ public:
     static const QString &kavloNamespace();
     static const QString &tiffNamespace();
     static const QString &rdfNamespace();
+    // Windows' photo properties ("RatingPercent").
+    static const QString &microsoftPhotoNamespace();
 
     // How a document is parsed: `preserveAll` keeps every blank between elements, so that the
     // document is written back with its own layout.

@@ -113,7 +113,7 @@ void AppState::applyStoredMarks(const PhotoList &photos, const QSet<QString> &xm
     inputs.reserve(pending.size());
     for (const std::shared_ptr<Photo> &photo : std::as_const(pending)) {
         inputs.append({ photo->files(), photo->sidecarURL(),
-            !xmpKeys.isEmpty() && xmpKeys.contains(itemKey(photo->url())) });
+            !xmpKeys.isEmpty() && xmpKeys.contains(itemKey(photo->sidecarURL())) });
     }
     QList<QStringList> recordedFiles;
     recordedFiles.reserve(recorded.size());

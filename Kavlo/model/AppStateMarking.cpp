@@ -4,7 +4,9 @@
 #include "model/AppState.h"
 
 #include "marks/FileKinds.h"
+#include "marks/FileNamedSidecars.h"
 #include "marks/MarksBook.h"
+#include "marks/MarksFile.h"
 #include "marks/MarksStore.h"
 #include "marks/XMPStore.h"
 #include "model/AppState_p.h"
@@ -18,6 +20,7 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <functional>
 #include <mutex>
 
 namespace {
@@ -33,6 +36,22 @@ bool isVideo(const Photo &photo)
 XMPStore::Turn sidecarTurn(const Photo &photo)
 {
     return photo.sidecarShared() && isVideo(photo) ? XMPStore::Turn::leave : XMPStore::Turn::write;
+}
+
+// The sidecars a photo's marks are written to, looked up when called (on the sidecars' queue,
+// where the writes run): its sidecar, then those other tools named after each of its files
+// ("IMG_1.CR2.xmp") that exist beside it, so that no sidecar of the photo keeps older marks.
+std::function<QStringList()> markSidecarsOf(const Photo &photo)
+{
+    // A photo named like another but for letter case keeps its marks under its own name
+    // (marksKey()) and cannot tell its sidecars from the other's.
+    const bool twin = photo.marksKey() != MarksFile::fileKey(photo.url());
+    return [sidecar = photo.sidecarURL(), files = photo.files(), twin] {
+        QStringList sidecars{sidecar};
+        if (!twin)
+            sidecars += FileNamedSidecars::existing(files, sidecar);
+        return sidecars;
+    };
 }
 
 } // namespace
@@ -76,13 +95,16 @@ void AppState::storeMarks(const std::shared_ptr<Photo> &photo)
         return;
     }
     const XMPMarkValues values = photo->xmpValues();
-    const QString sidecar = photo->sidecarURL();
     const XMPStore::Turn turn = sidecarTurn(*photo);
-    XMPStore::shared().queue().async([values, sidecar, turn] {
-        const XMPStore::WriteResult result = XMPStore::shared().writeMarks(values, sidecar, turn);
-        // A refused sidecar is a failure too: the marks are then only in the attributes.
-        if (!result)
-            MarksStore::shared().reportError(result.message);
+    const auto sidecars = markSidecarsOf(*photo);
+    XMPStore::shared().queue().async([values, sidecars, turn] {
+        for (const QString &sidecar : sidecars()) {
+            const XMPStore::WriteResult result
+                = XMPStore::shared().writeMarks(values, sidecar, turn);
+            // A refused sidecar is a failure too: the marks are then only in the attributes.
+            if (!result)
+                MarksStore::shared().reportError(result.message);
+        }
     });
 }
 
@@ -176,15 +198,23 @@ void AppState::exportMarksToXMP(const std::optional<PhotoList> &photos)
     for (const std::shared_ptr<Photo> &photo : targets) {
         const XMPMarkValues values = photo->xmpValues();
         const QString sidecar = photo->sidecarURL();
+        const auto sidecars = markSidecarsOf(*photo);
         const XMPStore::Turn turn = sidecarTurn(*photo);
-        XMPStore::shared().queue().async([values, sidecar, turn, outcome] {
+        XMPStore::shared().queue().async([values, sidecar, sidecars, turn, outcome] {
             const XMPStore::WriteResult result
                 = XMPStore::shared().writeMarks(values, sidecar, turn);
+            // The photo's other sidecars follow, so that none keeps older marks.
+            QStringList failed;
+            for (const QString &other : sidecars().mid(1)) {
+                if (!XMPStore::shared().writeMarks(values, other, turn))
+                    failed.append(QFileInfo(other).fileName());
+            }
             const std::lock_guard<std::mutex> guard(outcome->lock);
             if (result.status == XMPStore::WriteResult::Status::written)
                 ++outcome->written;
             else
                 outcome->failed.append(QFileInfo(sidecar).fileName());
+            outcome->failed.append(failed);
         });
     }
     // The toast follows the last write on the same queue: the window never waits for the disk.

@@ -130,9 +130,44 @@ int primaryOf(const Group &group, const std::vector<Kind> &kinds)
     return jpeg >= 0 ? jpeg : group.members.first();
 }
 
-ScannedItem itemOf(
-    const Group &group, const QList<ScanInput> &inputs, const std::vector<Kind> &kinds)
+// The files of a scan sorted into the groups that become items.
+struct Grouping
 {
+    std::vector<Kind> kinds;
+    // The folder of each input as written in its path (a Folders id); -1 for inputs that are not
+    // media files or sidecars.
+    std::vector<int> folderOf;
+    Folders folders;
+    std::vector<Group> groups;
+    QSet<QString> xmpKeys;
+    // The sidecars named after a whole file name ("IMG_1.CR2.xmp"), by the key of that name
+    // ("/Fotos/img_1.cr2"), as spelled on the disk.
+    QHash<QString, QString> fileNamedSidecars;
+};
+
+// The first sidecar named after the whole name of a file of the group ("IMG_1.CR2.xmp"), the
+// primary file's before the others'; nothing when there is none.
+std::optional<QString> fileNamedSidecarOf(const Group &group, int primary,
+    const QList<ScanInput> &inputs, const Grouping &grouping)
+{
+    QVarLengthArray<int, 3> members{primary};
+    for (const int member : group.members) {
+        if (member != primary)
+            members.append(member);
+    }
+    for (const int member : members) {
+        const PathParts parts = partsOf(inputs.at(member).path);
+        const auto sidecar = grouping.fileNamedSidecars.constFind(
+            keyOf(grouping.folders.standardized(grouping.folderOf[size_t(member)]), parts.name));
+        if (sidecar != grouping.fileNamedSidecars.cend())
+            return *sidecar;
+    }
+    return std::nullopt;
+}
+
+ScannedItem itemOf(const Group &group, const QList<ScanInput> &inputs, const Grouping &grouping)
+{
+    const std::vector<Kind> &kinds = grouping.kinds;
     int raw = -1;
     int jpeg = -1;
     for (const int member : group.members) {
@@ -154,6 +189,20 @@ ScannedItem itemOf(
     const qsizetype dot = item.url.lastIndexOf(QLatin1Char('.'));
     item.sidecarURL = item.url.left(dot) + QStringLiteral(".xmp");
     item.sidecarShared = group.sidecarShared;
+    // Other tools name a photo's sidecar after a file's whole name ("IMG_1.CR2.xmp"): without
+    // one of the base name, that is the sidecar read and written (FileNamedSidecars), and, named
+    // after this item's own file, it is no other item's. Items named alike but for letter case
+    // cannot tell theirs apart and keep the base name's.
+    if (!group.caseTwin && !grouping.fileNamedSidecars.isEmpty()) {
+        const QString &folder = grouping.folders.standardized(grouping.folderOf[size_t(primary)]);
+        if (!grouping.xmpKeys.contains(keyOf(folder, partsOf(item.url).base))) {
+            if (std::optional<QString> fileNamed
+                = fileNamedSidecarOf(group, primary, inputs, grouping)) {
+                item.sidecarURL = std::move(*fileNamed);
+                item.sidecarShared = false;
+            }
+        }
+    }
     item.caseTwin = group.caseTwin;
     item.files.reserve(group.members.size());
     for (const int member : group.members) {
@@ -247,18 +296,6 @@ QString videoKeySuffix()
 {
     return QStringLiteral("#v");
 }
-
-// The files of a scan sorted into the groups that become items.
-struct Grouping
-{
-    std::vector<Kind> kinds;
-    // The folder of each input as written in its path (a Folders id); -1 for inputs that are not
-    // media files or sidecars.
-    std::vector<int> folderOf;
-    Folders folders;
-    std::vector<Group> groups;
-    QSet<QString> xmpKeys;
-};
 
 // Among the groups of one key (the chain from `first`) that hold videos when `video` is set, and
 // stills when it is not, the one a file joins: files whose names differ only in letter case (two
@@ -383,6 +420,8 @@ Grouping groupInputs(const QList<ScanInput> &inputs)
         grouping.folderOf[size_t(i)] = folder;
         QString key = keyOf(grouping.folders.standardized(folder), parts.base);
         if (kind == Kind::sidecar) {
+            if (parts.base.contains(QLatin1Char('.')))
+                grouping.fileNamedSidecars.insert(key, inputs.at(i).path);
             grouping.xmpKeys.insert(std::move(key));
             continue;
         }
@@ -462,7 +501,6 @@ ScanResult scanInputs(const QList<ScanInput> &inputs)
 {
     ScanResult result;
     Grouping grouping = groupInputs(inputs);
-    result.xmpKeys = std::move(grouping.xmpKeys);
     const std::vector<Group> &groups = grouping.groups;
     const std::vector<Kind> &kinds = grouping.kinds;
     const qsizetype count = qsizetype(groups.size());
@@ -498,8 +536,9 @@ ScanResult scanInputs(const QList<ScanInput> &inputs)
     ScannedItem *const items = result.items.data();
     inSlices(count, kSlice, [&](qsizetype first, qsizetype end) {
         for (qsizetype at = first; at < end; ++at)
-            items[at] = itemOf(groups[size_t(order[size_t(at)])], inputs, kinds);
+            items[at] = itemOf(groups[size_t(order[size_t(at)])], inputs, grouping);
     });
+    result.xmpKeys = std::move(grouping.xmpKeys);
     return result;
 }
 

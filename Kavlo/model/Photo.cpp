@@ -1,5 +1,6 @@
 #include "model/Photo.h"
 
+#include "marks/FileNamedSidecars.h"
 #include "marks/IPTCData.h"
 #include "marks/MarksFile.h"
 #include "marks/Orientation.h"
@@ -117,6 +118,10 @@ QStringList Photo::allFiles() const
         if (const std::optional<QString> sidecar = FolderNameIndex::findOnce(m_sidecarURL))
             result.append(*sidecar);
     }
+    // The sidecars other tools name after each file ("IMG_1.CR2.xmp") are the photo's too; a
+    // photo named like another but for letter case cannot tell its own from the other's.
+    if (!m_caseTwin)
+        result += FileNamedSidecars::existing(m_files, m_sidecarURL);
     return result;
 }
 

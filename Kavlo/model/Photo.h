@@ -78,9 +78,9 @@ public:
     QString marksKey() const;
 
     // What a file operation moves or trashes with the photo: the files of files() that exist now,
-    // in order, then the sidecar when it exists (its name looked up without regard to letter
-    // case) and is not shared with another photo (sidecarShared()). An operation that copies may
-    // add a shared sidecar itself. Reads the file system on the calling thread.
+    // in order, the sidecar when it exists (found in any letter case) and is not shared with
+    // another photo (sidecarShared()), then those named after its files (FileNamedSidecars). An
+    // operation that copies may add a shared sidecar itself. Reads the file system on the caller.
     QStringList allFiles() const;
     // The entry of `path`'s folder whose name equals `path`'s without regard to letter case (the
     // exact name first); nothing when there is none. Reads the folder on the calling thread.

@@ -16,7 +16,7 @@ struct ScannedItem
     QString previewURL;
     // `previewURL` is a RAW file (the group has a RAW file and no JPEG).
     bool previewIsRaw = false;
-    // `url` with its last extension replaced by "xmp", whether or not that file exists.
+    // "IMG_1.xmp" for "IMG_1.CR2" whether or not it exists, else an existing "IMG_1.CR2.xmp".
     QString sidecarURL;
     // A still and a video of the same base name in one folder (IMG_1.HEIC and IMG_1.MOV), or two
     // files whose names differ only in letter case (dup.JPG and Dup.jpg), are items with the same

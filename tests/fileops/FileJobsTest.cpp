@@ -454,6 +454,19 @@ TEST_F(FileJobs, UniqueBaseNameSkipsNamesTakenOnDiskInAnyCaseAndClaimed)
         QStringLiteral("IMG_1-1"));
 }
 
+// A sidecar named after a file's whole name ("IMG_1.CR3.xmp") takes that file's new name: a name
+// is free only when its new name ("IMG_1-1.CR3.xmp") is.
+TEST_F(FileJobs, UniqueBaseNameCountsASidecarNamedAfterItsFileUnderItsNewName)
+{
+    const QStringList files { QStringLiteral("/src/IMG_1.CR3"),
+        QStringLiteral("/src/IMG_1.CR3.xmp") };
+    TempDir dir;
+    dir.write(QStringLiteral("IMG_1-1.cr3.XMP"), "x");
+    FolderNames names;
+    EXPECT_EQ(uniqueBaseName(QStringLiteral("IMG_1"), files, dir.path(), names),
+        QStringLiteral("IMG_1-2"));
+}
+
 TEST_F(FileJobs, ARunClearsTheProgressAndCallsTheCompletionOnce)
 {
     Preferences preferences(m_dir.filePath(QStringLiteral("prefs.json")));

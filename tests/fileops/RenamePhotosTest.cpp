@@ -5,6 +5,7 @@
 
 #include "fileops/FileOpsState.h"
 #include "support/TempDir.h"
+#include "support/Tools.h"
 
 #include "fileops/BatchRename.h"
 #include "fileops/RenameJournal.h"
@@ -192,6 +193,42 @@ TEST_F(RenamePhotos, InXMPModeAnEntryLeftUnderTheNewNameGoes)
     EXPECT_EQ(report.renamed, 1);
     flushMarkWrites();
     EXPECT_EQ(folderMarks(), (QJsonObject { { "img_7", QJsonObject { { "r", 4 } } } }));
+}
+
+// A sidecar named after the photo's whole file name ("IMG_9.NEF.xmp") is the photo's: it holds
+// the marks read, and a rename takes it along under the new name of that file.
+TEST_F(RenamePhotos, ASidecarNamedAfterTheWholeFileNameTravelsWithItsFile)
+{
+    m_dir.write(
+        QStringLiteral("photos/IMG_9.NEF"), fixtureBytes(QStringLiteral("exiftool/Nikon.nef")));
+    m_dir.write(QStringLiteral("photos/IMG_9.NEF.XMP"),
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+        "rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"4\"/>"
+        "</rdf:RDF></x:xmpmeta>");
+    Preferences::shared().setValue(QStringLiteral("marksStorage"), QStringLiteral("xmp"));
+    ASSERT_TRUE(openFolder(*m_state, m_folder));
+    const std::shared_ptr<Photo> raw = photo(QStringLiteral("IMG_9.NEF"));
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->sidecarURL(), m_folder + QStringLiteral("/IMG_9.NEF.XMP"));
+    EXPECT_TRUE(waitUntil([&raw] { return raw->rating() == 4; }));
+    const RenameReport report
+        = rename({ RenameItem { raw, QStringLiteral("Boda") } }, NameCase::lower);
+    Preferences::shared().remove(QStringLiteral("marksStorage"));
+    EXPECT_EQ(report.renamed, 1);
+    EXPECT_EQ(report.files, 2);
+    const QStringList names = namesIn(m_folder);
+    EXPECT_TRUE(names.contains(QStringLiteral("Boda.nef")));
+    EXPECT_TRUE(names.contains(QStringLiteral("Boda.nef.XMP")));
+    EXPECT_FALSE(names.contains(QStringLiteral("IMG_9.NEF.XMP")));
+    EXPECT_FALSE(names.contains(QStringLiteral("Boda.XMP")));
+    EXPECT_EQ(raw->sidecarURL(), m_folder + QStringLiteral("/Boda.nef.XMP"));
+    if (!hasTool(QStringLiteral("exiftool")))
+        GTEST_SKIP() << "exiftool is not installed";
+    const ToolResult read = runTool(QStringLiteral("exiftool"),
+        { QStringLiteral("-s3"), QStringLiteral("-XMP:Rating"),
+            m_folder + QStringLiteral("/Boda.nef.XMP") });
+    EXPECT_EQ(read.out.trimmed(), QByteArray("4"));
 }
 
 } // namespace

@@ -112,6 +112,25 @@ TEST_F(TrashCommands, WholeImagesGoWithTheirSidecarAfterTheConfirmation)
     EXPECT_EQ(visibleNames(), (QStringList { "IMG_2.JPG", "IMG_3.NEF" }));
 }
 
+// Sidecars named after a photo's whole file name ("IMG_3.NEF.xmp") go with it, alone or beside
+// one of its base name.
+TEST_F(TrashCommands, SidecarsNamedAfterTheWholeFileNameGoWithTheirImage)
+{
+    m_dir.write(QStringLiteral("photos/IMG_1.NEF.xmp"), "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>");
+    m_dir.write(QStringLiteral("photos/IMG_3.nef.XMP"), "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>");
+    ASSERT_TRUE(openFolder(*m_state, m_folder));
+    ASSERT_EQ(visibleNames(), (QStringList { "IMG_1.NEF", "IMG_2.JPG", "IMG_3.NEF" }));
+    ScriptedAnswers answers;
+    m_state->fileOps().moveToTrash(
+        AppState::PhotoList { photo(QStringLiteral("IMG_1.NEF")), photo(QStringLiteral("IMG_3.NEF")) },
+        false);
+    ASSERT_TRUE(waitForOperation(*m_state));
+    EXPECT_EQ(trashed(),
+        (QStringList { "IMG_1.JPG", "IMG_1.NEF", "IMG_1.NEF.xmp", "IMG_1.xmp", "IMG_3.NEF",
+            "IMG_3.nef.XMP" }));
+    EXPECT_EQ(FileOpsTest::visibleNames(m_folder), (QStringList { "IMG_2.JPG" }));
+}
+
 TEST_F(TrashCommands, TheConfirmationFollowsTheSettingAndTheDeleteKey)
 {
     struct Case

@@ -752,3 +752,65 @@ TEST(XMPLabelNames, LabelsReadInAnyKnownLanguage)
                                              QStringLiteral("e")});
     EXPECT_EQ(colorClassForLabel(QStringLiteral("azul")), ColorClass::c1);
 }
+
+namespace {
+
+// A sidecar another tool wrote, what Kavlo then stores, and what exiftool reads back.
+struct ForeignRatingCase
+{
+    const char *name;
+    QByteArray description;
+    XMPMarkValues written;
+    int rating;
+    // The percentage exiftool reads; absent when there must be none.
+    std::optional<int> percent;
+};
+
+} // namespace
+
+TEST(XMPWrite, AnotherToolsRejectionAndPercentageFollowOnlyTheStarsSet)
+{
+    if (!hasTool(QStringLiteral("exiftool")))
+        GTEST_SKIP() << "exiftool is not installed";
+    const QByteArray rejected = "    xmlns:MicrosoftPhoto=\"http://ns.microsoft.com/photo/1.0/\"\n"
+                                "    xmp:Rating=\"-1\" MicrosoftPhoto:RatingPercent=\"1\"/>";
+    const QByteArray fourStars = "    xmlns:MicrosoftPhoto=\"http://ns.microsoft.com/photo/1.0/\"\n"
+                                 "    xmp:Rating=\"4\" MicrosoftPhoto:RatingPercent=\"75\"/>";
+    const QList<ForeignRatingCase> cases{
+        {"a rejected photo given a colour stays rejected", sidecarWith(rejected),
+         values(2, 0, false), -1, 1},
+        {"a rejected photo tagged stays rejected", sidecarWith(rejected), values(0, 0, true), -1,
+         1},
+        {"a rejected photo given three stars has them", sidecarWith(rejected),
+         values(0, 3, false), 3, 50},
+        {"a rejection without a percentage gets none", sidecarWith("    xmp:Rating=\"-1\"/>"),
+         values(0, 5, false), 5, std::nullopt},
+        {"unchanged stars keep the percentage", sidecarWith(fourStars), values(1, 4, false), 4,
+         75},
+        {"one star", sidecarWith(fourStars), values(0, 1, false), 1, 1},
+        {"two stars", sidecarWith(fourStars), values(0, 2, false), 2, 25},
+        {"five stars", sidecarWith(fourStars), values(0, 5, false), 5, 99},
+        {"no stars take the percentage away", sidecarWith(fourStars), values(0, 0, false), 0,
+         std::nullopt},
+    };
+    for (const ForeignRatingCase &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        TempDir dir;
+        const QString path = dir.write(QStringLiteral("IMG_1.xmp"), testCase.description);
+        ASSERT_EQ(XMPStore::shared().writeMarks(testCase.written, path).status,
+                  XMPStore::WriteResult::Status::written);
+        const QJsonObject tags = exiftoolXMP(path);
+        EXPECT_EQ(tags.value(QStringLiteral("XMP-xmp:Rating")).toInt(100), testCase.rating);
+        if (testCase.percent)
+            EXPECT_EQ(tags.value(QStringLiteral("XMP-microsoft:RatingPercent")).toInt(-100),
+                      *testCase.percent);
+        else
+            EXPECT_FALSE(tags.contains(QStringLiteral("XMP-microsoft:RatingPercent")));
+        EXPECT_EQ(tags.value(QStringLiteral("XMP-photomech:ColorClass")).toInt(-1),
+                  testCase.written.colorClass);
+        // Kavlo itself reads the rejection as no stars.
+        const std::optional<XMPMarkValues> read = XMPStore::shared().readMarks(path);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->rating, std::max(testCase.rating, 0));
+    }
+}

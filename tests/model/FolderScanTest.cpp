@@ -335,3 +335,41 @@ TEST(FolderScan, AFolderWithoutPermissionIsDenied)
     EXPECT_TRUE(result.items.isEmpty());
     EXPECT_TRUE(result.subfolders.isEmpty());
 }
+
+// A sidecar named after a file's whole name ("IMG_1.CR2.xmp", any letter case) is the item's
+// sidecar when none has its base name; it is never an item nor one of an item's files.
+TEST(FolderScan, ASidecarNamedAfterAWholeFileNameIsTheItemsSidecar)
+{
+    struct Case
+    {
+        const char *what;
+        QStringList input;
+        QString sidecar;
+    };
+    const QList<Case> cases {
+        { "alone", { "IMG_1.CR2", "IMG_1.CR2.xmp" }, "IMG_1.CR2.xmp" },
+        { "in other letter case", { "IMG_1.cr2", "IMG_1.cr2.XMP" }, "IMG_1.cr2.XMP" },
+        { "of a pair's JPEG", { "IMG_1.CR2", "IMG_1.JPG", "IMG_1.JPG.xmp" }, "IMG_1.JPG.xmp" },
+        { "of both files of a pair, the RAW file's",
+            { "IMG_1.JPG.xmp", "IMG_1.CR2", "IMG_1.JPG", "IMG_1.CR2.xmp" }, "IMG_1.CR2.xmp" },
+        { "beside one of the base name", { "IMG_1.CR2", "IMG_1.CR2.xmp", "img_1.XMP" },
+            "IMG_1.xmp" },
+        { "of another file", { "IMG_1.CR2", "IMG_1.NEF.xmp" }, "IMG_1.xmp" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const ScanResult result = scanFolder(writeFiles(dir, c.input));
+        ASSERT_EQ(result.items.size(), 1);
+        const ScannedItem &item = result.items.first();
+        for (const QString &file : fileNamesOf(item.files))
+            EXPECT_FALSE(file.endsWith(QStringLiteral("xmp"), Qt::CaseInsensitive));
+        EXPECT_EQ(item.sidecarURL, dir.filePath(c.sidecar));
+        if (c.sidecar != QStringLiteral("IMG_1.xmp"))
+            EXPECT_FALSE(item.sidecarShared);
+        // The loads read the sidecar that exists.
+        const bool exists = c.sidecar != QStringLiteral("IMG_1.xmp")
+            || c.input.contains(QStringLiteral("img_1.XMP"));
+        EXPECT_EQ(result.xmpKeys.contains(itemKey(item.sidecarURL)), exists);
+    }
+}
