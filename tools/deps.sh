@@ -20,6 +20,7 @@ packages=(
     libsecret-1-dev gnome-keyring libsecret-tools  # upload passwords in the keychain
     libqpdf-dev fonts-urw-base35  # contact-sheet PDFs: page boxes, copy restriction, Helvetica
     libgphoto2-dev  # cameras on a USB cable
+    fonts-dejavu-core  # the desktop's face, and the fixed-pitch one, of the tests (tests/support/fonts.conf)
     # icons
     fonts-material-design-icons-iconfont
     # tests and benchmarks

@@ -273,9 +273,10 @@ TEST_F(Arrivals, APhotoWaitsUntilEachOfItsFilesIsComplete)
     const std::shared_ptr<Photo> photo = m_state->photos().at(0);
     EXPECT_EQ(photo->files().size(), 2);
     EXPECT_EQ(fileCounts, QList<int> { 2 });
-    // Its metadata comes from the whole JPEG.
+    // Its metadata comes from the whole JPEG (whose capture time, as cameras write it, is on
+    // the local clock).
     ASSERT_TRUE(photo->meta());
-    EXPECT_EQ(photo->meta()->date, QDateTime(QDate(2021, 5, 1), QTime(10, 0), Qt::UTC));
+    EXPECT_EQ(photo->meta()->date, QDateTime(QDate(2021, 5, 1), QTime(10, 0), Qt::LocalTime));
 }
 
 TEST_F(Arrivals, AFileThatCameAfterTheListingHoldsItsPhotoBack)

@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QThreadPool>
 
@@ -76,6 +78,38 @@ const char *__lsan_default_suppressions()
 
 #endif
 
+namespace {
+
+// What a test sees of the machine is what it puts there itself: the system's XDG folders are
+// private ones, so that no application installed on the machine (its desktop entry, its file
+// associations in a "mimeapps.list") shows among the editors or in an Open With menu; only the
+// machine's database of file types and its icon themes, which name no application, are linked
+// in. The fonts are those of the packages tools/deps.sh installs, with the generic families
+// fixed (support/fonts.conf). The locale is C.UTF-8 whatever the machine's; a test that needs
+// another sets it. The real application a test starts (support/AppSession, the session scripts)
+// inherits all of it.
+void sealFromTheMachine(const QByteArray &root)
+{
+    const QString systemData = QString::fromLocal8Bit(root + "/system-data");
+    QDir().mkpath(systemData + QStringLiteral("/applications"));
+    for (const char *shared : {"mime", "icons"}) {
+        const QString target = QStringLiteral("/usr/share/") + QLatin1String(shared);
+        if (QFileInfo::exists(target))
+            QFile::link(target, systemData + QLatin1Char('/') + QLatin1String(shared));
+    }
+    const QByteArray systemConfig = root + "/system-config";
+    QDir().mkpath(QString::fromLocal8Bit(systemConfig));
+    qputenv("XDG_DATA_DIRS", systemData.toLocal8Bit());
+    qputenv("XDG_CONFIG_DIRS", systemConfig);
+    qputenv("FONTCONFIG_FILE", KAVLO_TESTS_DIR "/support/fonts.conf");
+    qunsetenv("FONTCONFIG_PATH");
+    qunsetenv("LANGUAGE");
+    qputenv("LC_ALL", "C.UTF-8");
+    qputenv("LANG", "C.UTF-8");
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
 #if defined(KAVLO_ADDRESS_SANITIZER)
@@ -96,6 +130,7 @@ int main(int argc, char *argv[])
     QDir().mkpath(QString::fromLocal8Bit(root + "/runtime"));
     QFile::setPermissions(QString::fromLocal8Bit(root + "/runtime"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    sealFromTheMachine(root);
     // Offscreen unless a test runs itself again on an X server (KAVLO_TEST_PLATFORM=xcb).
     const QByteArray platform = qgetenv("KAVLO_TEST_PLATFORM");
     qputenv("QT_QPA_PLATFORM", platform.isEmpty() ? QByteArray("offscreen") : platform);

@@ -4,6 +4,7 @@
 
 #include "CameraSyncTestSupport.h"
 #include "support/FixtureMaker.h"
+#include "support/LocalZone.h"
 #include "support/TempDir.h"
 #include "support/TextFit.h"
 
@@ -314,6 +315,8 @@ TEST_F(CameraSyncSheetTest, PairRuleThenApply)
 // wide), with a long camera name: nothing is cut bare, and the pair cards' dates show whole.
 TEST_F(CameraSyncSheetTest, PairCardsShowTheWholeDateAndFitLongNames)
 {
+    // The dates show in the local zone: the instants below read as written in UTC.
+    const LocalZoneGuard zone("UTC");
     const Body rebel { QStringLiteral("Canon"), QStringLiteral("Canon EOS DIGITAL REBEL"),
         std::nullopt };
     const Body powerShot { QStringLiteral("Canon"),

@@ -67,12 +67,19 @@ TEST(FtpListenErrors, TheProposedPortIsAnotherOneAndFree)
 TEST(FtpListenErrors, TheUsualPortBusyProposesAnother)
 {
     TempDir dir;
-    // Held here for the whole test (another test or program may hold it for a while first).
+    // Held here for the whole test, unless another test or program of the machine holds it
+    // already: busy either way, which is all the test needs. Should that other one let it go
+    // before the receiver starts, the receiver is ready instead, and the port is taken again.
     QTcpServer holder;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return holder.listen(QHostAddress::Any, FTPServer::suggestedPort); }, 120000));
-    const std::optional<Event> event
-        = firstEvent(dir.path(), quint16(FTPServer::suggestedPort));
+    std::optional<Event> event;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (!holder.listen(QHostAddress::Any, FTPServer::suggestedPort))
+            ASSERT_EQ(holder.serverError(), QAbstractSocket::AddressInUseError)
+                << holder.errorString().toStdString();
+        event = firstEvent(dir.path(), quint16(FTPServer::suggestedPort));
+        if (holder.isListening() || !event || event->kind != Event::Kind::ready)
+            break;
+    }
     ASSERT_TRUE(event.has_value());
     EXPECT_EQ(event->kind, Event::Kind::failed);
     const QRegularExpressionMatch message = TetherTest::busyPortMessage.match(event->text);
