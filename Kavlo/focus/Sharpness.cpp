@@ -4,11 +4,14 @@
 #include "imaging/ImagePipeline.h"
 #include "model/GroupedNumber.h"
 #include "platform/vision/FaceAcceptance.h"
+#include "platform/vision/DirectionalSharpness.h"
 #include "platform/vision/FaceDetector.h"
 
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <numeric>
 #include <tuple>
 
 namespace Sharpness {
@@ -19,6 +22,16 @@ constexpr int kFirstEyePoint = 36;
 constexpr int kEyePointCount = 6;
 // The larger decode is asked for at most this long side, whatever the face sizes say.
 constexpr double kLargestRequest = 1'000'000;
+
+// The shake check of the tile measure: the crispness along the weakest direction of the sharpest
+// tiles (DirectionalSharpness), the median over the first kCrispTiles tiles with detail. Sharp
+// photographs measure from 0.11 (a soft-lit flower) to 0.42 (a painting's brush strokes);
+// defocused and shaken frames below 0.11. Under kCrispKnee the tile score is scaled down by
+// (crispness / kCrispKnee) cubed, never below kCrispFloor: a picture made only of soft parallel
+// edges (a facade's curved panels) is sharp and still measures like a shaken one.
+constexpr int kCrispTiles = 12;
+constexpr double kCrispKnee = 0.10;
+constexpr double kCrispFloor = 0.55;
 
 // Holds one of the eye gate's two places for as long as it lives.
 class EyeGatePass final
@@ -133,11 +146,34 @@ TileScore measureBitmap(const GrayBitmap &bitmap)
             tiles.push_back({value, (j + 0.5) / tileGrid, (i + 0.5) / tileGrid});
         }
     }
-    std::stable_sort(tiles.begin(), tiles.end(), [](const Tile &a, const Tile &b) { return a.value > b.value; });
+    // The tile's bounds again, for the shake check of the sharpest ones.
+    auto bounds = [w, h](size_t index) {
+        const int i = int(index) / tileGrid;
+        const int j = int(index) % tileGrid;
+        return std::array<int, 4>{(j * w) / tileGrid, (i * h) / tileGrid, ((j + 1) * w) / tileGrid, ((i + 1) * h) / tileGrid};
+    };
+    std::vector<size_t> order(tiles.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&tiles](size_t a, size_t b) { return tiles[a].value > tiles[b].value; });
     double top = 0;
-    for (size_t k = 0; k < std::min<size_t>(3, tiles.size()); ++k)
-        top += tiles[k].value;
-    return {top / 3.0, tiles.front().x, tiles.front().y};
+    for (size_t k = 0; k < std::min<size_t>(3, order.size()); ++k)
+        top += tiles[order[k]].value;
+
+    std::vector<double> crisp;
+    for (size_t k = 0; k < std::min<size_t>(size_t(kCrispTiles), order.size()); ++k) {
+        if (!(tiles[order[k]].value > 0))
+            break;
+        const auto [x0, y0, x1, y1] = bounds(order[k]);
+        crisp.push_back(DirectionalSharpness::weakestCrispness(DirectionalSharpness::moments(p, row, w, h, x0, y0, x1, y1)));
+    }
+    double factor = 1;
+    if (!crisp.empty()) {
+        std::nth_element(crisp.begin(), crisp.begin() + std::ptrdiff_t(crisp.size() / 2), crisp.end());
+        const double median = crisp[crisp.size() / 2];
+        factor = std::clamp(std::pow(median / kCrispKnee, 3.0), kCrispFloor, 1.0);
+    }
+    const Tile &first = tiles[order.front()];
+    return {top / 3.0 * factor, first.x, first.y};
 }
 
 bool isFrontal(std::optional<double> yaw, std::optional<double> pitch)
