@@ -23,15 +23,17 @@ constexpr int kEyePointCount = 6;
 // The larger decode is asked for at most this long side, whatever the face sizes say.
 constexpr double kLargestRequest = 1'000'000;
 
-// The shake check of the tile measure: the crispness along the weakest direction of the sharpest
-// tiles (DirectionalSharpness), the median over the first kCrispTiles tiles with detail. Sharp
-// photographs measure from 0.11 (a soft-lit flower) to 0.42 (a painting's brush strokes);
-// defocused and shaken frames below 0.11. Under kCrispKnee the tile score is scaled down by
-// (crispness / kCrispKnee) cubed, never below kCrispFloor: a picture made only of soft parallel
-// edges (a facade's curved panels) is sharp and still measures like a shaken one.
-constexpr int kCrispTiles = 12;
-constexpr double kCrispKnee = 0.10;
-constexpr double kCrispFloor = 0.55;
+// The shake check of the tile measure: in each of the first kShakeTiles sharpest tiles with
+// detail, the crispness along its weakest direction as a share of that along its strongest
+// (DirectionalSharpness), and the median of those shares. Sharp photographs measure 0.44 to 0.77,
+// evenly defocused ones much the same; frames shaken along one direction 0 to 0.42, as they are
+// smooth along the shake and keep their crisp edges across it. Under kShakeKnee the tile score is
+// scaled down by the square of the shortfall, never below kShakeFloor: a picture made only of
+// soft parallel edges (a facade's curved panels) is sharp and still measures like a shaken one.
+// Within a burst the frame is further judged against the burst's sharpest frame (Photo).
+constexpr int kShakeTiles = 12;
+constexpr double kShakeKnee = 0.45;
+constexpr double kShakeFloor = 0.55;
 
 // Holds one of the eye gate's two places for as long as it lives.
 class EyeGatePass final
@@ -159,18 +161,20 @@ TileScore measureBitmap(const GrayBitmap &bitmap)
     for (size_t k = 0; k < std::min<size_t>(3, order.size()); ++k)
         top += tiles[order[k]].value;
 
-    std::vector<double> crisp;
-    for (size_t k = 0; k < std::min<size_t>(size_t(kCrispTiles), order.size()); ++k) {
+    std::vector<double> balances;
+    for (size_t k = 0; k < std::min<size_t>(size_t(kShakeTiles), order.size()); ++k) {
         if (!(tiles[order[k]].value > 0))
             break;
         const auto [x0, y0, x1, y1] = bounds(order[k]);
-        crisp.push_back(DirectionalSharpness::weakestCrispness(DirectionalSharpness::moments(p, row, w, h, x0, y0, x1, y1)));
+        const DirectionalSharpness::CrispnessRange range
+            = DirectionalSharpness::crispnessRange(DirectionalSharpness::moments(p, row, w, h, x0, y0, x1, y1));
+        balances.push_back(range.strongest > 0 ? range.weakest / range.strongest : 1.0);
     }
     double factor = 1;
-    if (!crisp.empty()) {
-        std::nth_element(crisp.begin(), crisp.begin() + std::ptrdiff_t(crisp.size() / 2), crisp.end());
-        const double median = crisp[crisp.size() / 2];
-        factor = std::clamp(std::pow(median / kCrispKnee, 3.0), kCrispFloor, 1.0);
+    if (!balances.empty()) {
+        std::nth_element(balances.begin(), balances.begin() + std::ptrdiff_t(balances.size() / 2), balances.end());
+        const double shortfall = std::min(1.0, balances[balances.size() / 2] / kShakeKnee);
+        factor = std::max(kShakeFloor, shortfall * shortfall);
     }
     const Tile &first = tiles[order.front()];
     return {top / 3.0 * factor, first.x, first.y};

@@ -103,9 +103,4 @@ CrispnessRange crispnessRange(const Moments &moments)
     return {rescaled(lowest), rescaled(highest)};
 }
 
-double weakestCrispness(const Moments &moments)
-{
-    return crispnessRange(moments).weakest;
-}
-
 } // namespace DirectionalSharpness

@@ -25,14 +25,11 @@ struct Moments
 Moments moments(const std::uint8_t *plane, std::ptrdiff_t row, int width, int height, int x0, int y0,
     int x1, int y1);
 
-// The crispness of the rectangle: over the directions along which the rectangle has detail
-// (second-derivative energy at spacing 4 of at least a sixth of the strongest direction's), the
-// lowest ratio of spacing-1 to spacing-2 energy, rescaled so that a smooth picture gives 0 and
-// pixel noise 1. 0 when the rectangle has no detail.
-double weakestCrispness(const Moments &moments);
-
-// The same crispness along the weakest and along the strongest of those directions; both 0
-// when the rectangle has no detail.
+// The crispness of the rectangle along its weakest and its strongest direction: over the
+// directions along which the rectangle has detail (second-derivative energy at spacing 4 of at
+// least a sixth of the strongest direction's), the lowest and the highest ratio of spacing-1 to
+// spacing-2 energy, rescaled so that a smooth picture gives 0 and pixel noise 1. Both 0 when the
+// rectangle has no detail.
 struct CrispnessRange
 {
     double weakest = 0;
