@@ -131,7 +131,7 @@ QImage spoilt(const QImage &image, const Spoil &spoil)
     return image;
 }
 
-QString describe(const Spoil &spoil)
+QString spoilDescription(const Spoil &spoil)
 {
     switch (spoil.kind) {
     case Spoil::defocus:
@@ -197,7 +197,7 @@ TEST(ShakeOnRealPhotos, DefocusedAndShakenFramesOfABurstAreBlurredAndSharpOnesSt
         for (const Spoil &spoil : kSpoilt)
             spoils.append(spoil);
         for (qsizetype i = 0; i < spoils.size(); ++i) {
-            SCOPED_TRACE(describe(spoils.at(i)).toStdString());
+            SCOPED_TRACE(spoilDescription(spoils.at(i)).toStdString());
             const QString path = dir.filePath(QStringLiteral("scene%1_%2.jpg").arg(scenes).arg(i));
             ASSERT_TRUE(spoilt(base, spoils.at(i)).save(path, "JPEG", i < 3 ? int(92 - 2 * i) : 92));
             const std::optional<SharpResult> result = SharpnessPass::measureFile(path, false);
@@ -211,7 +211,7 @@ TEST(ShakeOnRealPhotos, DefocusedAndShakenFramesOfABurstAreBlurredAndSharpOnesSt
         fixture.state.focus().detectBursts();
         for (qsizetype i = 0; i < spoils.size(); ++i) {
             const Photo &photo = *photos.at(i);
-            SCOPED_TRACE(describe(spoils.at(i)).toStdString() + " scored "
+            SCOPED_TRACE(spoilDescription(spoils.at(i)).toStdString() + " scored "
                 + std::to_string(*photo.sharpness()));
             ASSERT_EQ(photo.burstCount(), spoils.size());
             if (spoils.at(i).kind == Spoil::sharp) {
@@ -238,7 +238,7 @@ TEST(ShakeOnRealPhotos, AShakenFrameOnItsOwnIsBlurred)
     const Spoil spoils[] = { { Spoil::shake, 10, 30 } };
     int index = 0;
     for (const Spoil &spoil : spoils) {
-        SCOPED_TRACE(describe(spoil).toStdString());
+        SCOPED_TRACE(spoilDescription(spoil).toStdString());
         const QString path = dir.filePath(QStringLiteral("alone%1.jpg").arg(index++));
         ASSERT_TRUE(spoilt(base, spoil).save(path, "JPEG", 92));
         const std::optional<SharpResult> result = SharpnessPass::measureFile(path, false);
@@ -262,7 +262,7 @@ TEST(ShakeOnRealPhotos, AShakenFaceIsNotSharpEyes)
         { Spoil::shake, 10, 135 }, { Spoil::shake, 12, 160 } };
     int index = 0;
     for (const Spoil &spoil : spoils) {
-        SCOPED_TRACE(describe(spoil).toStdString());
+        SCOPED_TRACE(spoilDescription(spoil).toStdString());
         const QString path = dir.filePath(QStringLiteral("face%1.jpg").arg(index++));
         ASSERT_TRUE(spoilt(face, spoil).save(path, "JPEG", 95));
         const std::optional<SharpResult> result = SharpnessPass::measureFile(path, false);
