@@ -1,9 +1,11 @@
 #include "focus/EyeSharpness.h"
 
 #include "focus/Sharpness.h"
+#include "platform/vision/DirectionalSharpness.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -15,6 +17,12 @@ constexpr int kMinimumMaskValues = 200;
 constexpr int kMinimumCounted = 100;
 // Beyond any real face: a larger scale would only make huge kernels.
 constexpr double kLargestScale = 1000;
+// The shake check: the crispness of the measured region (DirectionalSharpness) along its
+// weakest direction as a share of that along its strongest, on the region shrunk so that the
+// face is at most about 300 pixels wide. A still eye measures 0.83 and more in its better eye,
+// a shaken one less: it is smooth along the shake and keeps its crisp edges across it. Below
+// kShakeBalance the measure is scaled down by the cube of the shortfall.
+constexpr double kShakeBalance = 0.8;
 
 int kernelRadius(float sigma)
 {
@@ -93,6 +101,36 @@ Gradients gradientsAt(float sigma, const GrayPlane &plane)
     const Kernel gaussian = gaussianKernel(sigma);
     const Kernel derivative = gaussianDerivativeKernel(sigma);
     return {convolveSeparable(derivative, gaussian, plane), convolveSeparable(gaussian, derivative, plane)};
+}
+
+std::vector<float> orientedEnergyOf(const Gradients &g, const std::vector<float> &sxx, const std::vector<float> &syy,
+    const std::vector<float> &sxy)
+{
+    std::vector<float> energy(g.gx.samples.size());
+    for (size_t i = 0; i < energy.size(); ++i) {
+        const float gx = g.gx.samples[i];
+        const float gy = g.gy.samples[i];
+        const float a = sxx[i] - syy[i];
+        const float s = sxy[i];
+        energy[i] = (4.0f * s * gx * gy + a * (gx * gx - gy * gy)) / (std::sqrt(4.0f * s * s + a * a) + 1e-12f);
+    }
+    return energy;
+}
+
+// The weakest-to-strongest crispness of columns x0 ..< x1 and rows y0 ..< y1 of the plane, taken
+// on the plane shrunk by `factor`; 1 when the region has no detail to judge.
+double shakeBalance(const GrayPlane &plane, int factor, int x0, int y0, int x1, int y1)
+{
+    const GrayPlane small = boxDownsample(factor, plane);
+    std::vector<std::uint8_t> bytes(small.samples.size());
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = std::uint8_t(std::clamp(std::lround(small.samples[i]), 0L, 255L));
+    const DirectionalSharpness::CrispnessRange range = DirectionalSharpness::crispnessRange(
+        DirectionalSharpness::moments(bytes.data(), small.width, small.width, small.height, x0 / factor,
+            y0 / factor, x1 / factor, y1 / factor));
+    if (!(range.strongest > 0))
+        return 1;
+    return range.weakest / range.strongest;
 }
 
 GrayPlane product(const GrayPlane &a, const GrayPlane &b)
@@ -179,16 +217,7 @@ GrayPlane boxDownsample(int factor, const GrayPlane &plane)
 std::vector<float> orientedEnergy(float sigma, const GrayPlane &plane, const std::vector<float> &sxx,
     const std::vector<float> &syy, const std::vector<float> &sxy)
 {
-    const Gradients g = gradientsAt(sigma, plane);
-    std::vector<float> energy(plane.samples.size());
-    for (size_t i = 0; i < energy.size(); ++i) {
-        const float gx = g.gx.samples[i];
-        const float gy = g.gy.samples[i];
-        const float a = sxx[i] - syy[i];
-        const float s = sxy[i];
-        energy[i] = (4.0f * s * gx * gy + a * (gx * gx - gy * gy)) / (std::sqrt(4.0f * s * s + a * a) + 1e-12f);
-    }
-    return energy;
+    return orientedEnergyOf(gradientsAt(sigma, plane), sxx, syy, sxy);
 }
 
 std::optional<GrayPlane> grayPlaneOfRegion(const QImage &image, const QRect &rect)
@@ -225,8 +254,8 @@ std::optional<double> edgeEnergyRatio(const GrayPlane &plane, double scale, int 
     const GrayPlane sxx = convolveSeparable(tensor, tensor, product(g.gx, g.gx));
     const GrayPlane syy = convolveSeparable(tensor, tensor, product(g.gy, g.gy));
     const GrayPlane sxy = convolveSeparable(tensor, tensor, product(g.gx, g.gy));
-    const std::vector<float> fine = orientedEnergy(kFineScale, plane, sxx.samples, syy.samples, sxy.samples);
-    const std::vector<float> coarse = orientedEnergy(kCoarseScale, plane, sxx.samples, syy.samples, sxy.samples);
+    const std::vector<float> fine = orientedEnergyOf(gradientsAt(kFineScale, plane), sxx.samples, syy.samples, sxy.samples);
+    const std::vector<float> coarse = orientedEnergyOf(gradientsAt(kCoarseScale, plane), sxx.samples, syy.samples, sxy.samples);
 
     const int factor = maskFactor(scale);
     const GrayPlane small = boxDownsample(factor, plane);
@@ -265,7 +294,10 @@ std::optional<double> edgeEnergyRatio(const GrayPlane &plane, double scale, int 
     }
     if (counted < kMinimumCounted || !(sum2 > 0))
         return std::nullopt;
-    return sum1 / sum2;
+    // The face is 150 × scale pixels wide: shrunk by half the scale it is about 300.
+    const int shrink = std::max(1, int(scale / 2.0));
+    const double shortfall = std::min(1.0, shakeBalance(plane, shrink, x0, y0, x1, y1) / kShakeBalance);
+    return sum1 / sum2 * shortfall * shortfall * shortfall;
 }
 
 int maskFactor(double scale)

@@ -11,7 +11,8 @@
 
 // The sharpness of the region around one eye: the gradient energy along the region's dominant
 // edge orientation at a fine scale, divided by the same energy at a coarse scale, over the half
-// of the region with the strongest edges. Larger is sharper. Every function here is pure and
+// of the region with the strongest edges, scaled down when the region is much less crisp along
+// one direction than across it (a shaken eye). Larger is sharper. Every function here is pure and
 // allocates its own buffers, so any thread may call them at once.
 
 // A plane of grey samples, row-major, top row first; samples from 8-bit grey lie in 0 to 255.

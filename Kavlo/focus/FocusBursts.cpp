@@ -13,6 +13,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -88,6 +89,7 @@ void FocusState::detectBursts()
             photo->setBurstIndex(0);
             photo->setBurstCount(0);
             photo->setBurstBest(false);
+            photo->setBurstSharpest(std::nullopt);
         } else {
             photo->setBurstID(place->burst);
             photo->setBurstIndex(place->index);
@@ -114,9 +116,13 @@ void FocusState::markBurstBests()
         const PhotoList &members = groups.value(burst);
         std::shared_ptr<Photo> best;
         double bestScore = 0;
+        // The sharpest tile score of the burst, which each frame's verdict is also judged by.
+        std::optional<double> sharpest;
         for (const std::shared_ptr<Photo> &photo : members) {
             if (!photo->sharpness())
                 continue;
+            if (std::isfinite(*photo->sharpness()))
+                sharpest = std::max(sharpest.value_or(0.0), *photo->sharpness());
             const double score = photo->burstScore();
             if (!best || score > bestScore) {
                 best = photo;
@@ -127,6 +133,7 @@ void FocusState::markBurstBests()
         // shown as the sharpest before anything is known of it. The filter of the bests keeps
         // that first frame meanwhile, so that the burst is not hidden whole.
         for (const std::shared_ptr<Photo> &photo : members) {
+            photo->setBurstSharpest(sharpest);
             photo->setBurstBest(photo == best);
             if (!best)
                 photo->setBurstKept(photo->burstIndex() == 1);

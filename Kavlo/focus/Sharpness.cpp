@@ -4,11 +4,14 @@
 #include "imaging/ImagePipeline.h"
 #include "model/GroupedNumber.h"
 #include "platform/vision/FaceAcceptance.h"
+#include "platform/vision/DirectionalSharpness.h"
 #include "platform/vision/FaceDetector.h"
 
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <numeric>
 #include <tuple>
 
 namespace Sharpness {
@@ -19,6 +22,18 @@ constexpr int kFirstEyePoint = 36;
 constexpr int kEyePointCount = 6;
 // The larger decode is asked for at most this long side, whatever the face sizes say.
 constexpr double kLargestRequest = 1'000'000;
+
+// The shake check of the tile measure: in each of the first kShakeTiles sharpest tiles with
+// detail, the crispness along its weakest direction as a share of that along its strongest
+// (DirectionalSharpness), and the median of those shares. Sharp photographs measure 0.44 to 0.77,
+// evenly defocused ones much the same; frames shaken along one direction 0 to 0.42, as they are
+// smooth along the shake and keep their crisp edges across it. Under kShakeKnee the tile score is
+// scaled down by the square of the shortfall, never below kShakeFloor: a picture made only of
+// soft parallel edges (a facade's curved panels) is sharp and still measures like a shaken one.
+// Within a burst the frame is further judged against the burst's sharpest frame (Photo).
+constexpr int kShakeTiles = 12;
+constexpr double kShakeKnee = 0.45;
+constexpr double kShakeFloor = 0.55;
 
 // Holds one of the eye gate's two places for as long as it lives.
 class EyeGatePass final
@@ -133,11 +148,36 @@ TileScore measureBitmap(const GrayBitmap &bitmap)
             tiles.push_back({value, (j + 0.5) / tileGrid, (i + 0.5) / tileGrid});
         }
     }
-    std::stable_sort(tiles.begin(), tiles.end(), [](const Tile &a, const Tile &b) { return a.value > b.value; });
+    // The tile's bounds again, for the shake check of the sharpest ones.
+    auto bounds = [w, h](size_t index) {
+        const int i = int(index) / tileGrid;
+        const int j = int(index) % tileGrid;
+        return std::array<int, 4>{(j * w) / tileGrid, (i * h) / tileGrid, ((j + 1) * w) / tileGrid, ((i + 1) * h) / tileGrid};
+    };
+    std::vector<size_t> order(tiles.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&tiles](size_t a, size_t b) { return tiles[a].value > tiles[b].value; });
     double top = 0;
-    for (size_t k = 0; k < std::min<size_t>(3, tiles.size()); ++k)
-        top += tiles[k].value;
-    return {top / 3.0, tiles.front().x, tiles.front().y};
+    for (size_t k = 0; k < std::min<size_t>(3, order.size()); ++k)
+        top += tiles[order[k]].value;
+
+    std::vector<double> balances;
+    for (size_t k = 0; k < std::min<size_t>(size_t(kShakeTiles), order.size()); ++k) {
+        if (!(tiles[order[k]].value > 0))
+            break;
+        const auto [x0, y0, x1, y1] = bounds(order[k]);
+        const DirectionalSharpness::CrispnessRange range
+            = DirectionalSharpness::crispnessRange(DirectionalSharpness::moments(p, row, w, h, x0, y0, x1, y1));
+        balances.push_back(range.strongest > 0 ? range.weakest / range.strongest : 1.0);
+    }
+    double factor = 1;
+    if (!balances.empty()) {
+        std::nth_element(balances.begin(), balances.begin() + std::ptrdiff_t(balances.size() / 2), balances.end());
+        const double shortfall = std::min(1.0, balances[balances.size() / 2] / kShakeKnee);
+        factor = std::max(kShakeFloor, shortfall * shortfall);
+    }
+    const Tile &first = tiles[order.front()];
+    return {top / 3.0 * factor, first.x, first.y};
 }
 
 bool isFrontal(std::optional<double> yaw, std::optional<double> pitch)

@@ -18,7 +18,8 @@ class FaceDetector;
 
 // How sharp one image is, and where it shows faces, how sharp their eyes are and whether they are
 // closed. Two measures: the tile measure (the Laplacian variance of the best tiles of a 12 x 12
-// grid over a grey copy of at most 1600 pixels) for every image, and the eye measure (the sharper
+// grid over a grey copy of at most 1600 pixels, scaled down when the sharpest tiles are crisp in
+// one direction only, as a shaken frame is) for every image, and the eye measure (the sharper
 // eye of each of the largest faces, on a larger decode, as a ratio to a threshold set by the face
 // width; 1.0 is exactly at the threshold). Faces come from FaceDetector::shared().
 //

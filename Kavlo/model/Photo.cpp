@@ -263,6 +263,11 @@ void Photo::setFaceSharpness(const std::optional<double> &sharpness)
     assignNotifying(*this, m_faceSharpness, sharpness, &Photo::faceSharpnessChanged);
 }
 
+void Photo::setBurstSharpest(const std::optional<double> &score)
+{
+    assignNotifying(*this, m_burstSharpest, score, &Photo::sharpnessChanged);
+}
+
 void Photo::setEyesClosed(bool closed)
 {
     assignNotifying(*this, m_eyesClosed, closed, &Photo::eyesClosedChanged);

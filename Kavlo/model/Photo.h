@@ -144,6 +144,11 @@ public:
     // Where the unrotated image is sharpest, in fractions of its width and height.
     const std::optional<QPointF> &focusPoint() const { return m_focusPoint; }
     void setFocusPoint(const std::optional<QPointF> &point);
+    // The tile score of the sharpest measured frame of the photo's burst, which the verdict of a
+    // frame without a face is also judged against; nothing outside bursts. A change notifies
+    // sharpnessChanged(), as the verdict and caption may change with it.
+    const std::optional<double> &burstSharpest() const { return m_burstSharpest; }
+    void setBurstSharpest(const std::optional<double> &score);
     const std::optional<int> &burstID() const { return m_burstID; }
     void setBurstID(const std::optional<int> &burst);
     int burstIndex() const { return m_burstIndex; }
@@ -214,7 +219,8 @@ public:
     QString searchText() const;
     // The focus verdict (PhotoSharpness.cpp): 0 not measured, 1 blurry, 2 acceptable,
     // 3 sharp, from the eye ratio when a face was measured, else from the tile score, at the
-    // "sharpSensitivity" setting.
+    // "sharpSensitivity" setting; a frame without a face whose tile score is far below its
+    // burst's sharpest frame's is blurry whatever its own score.
     int sharpnessVerdict() const;
     // The verdict and the 0 to 100 focus score as a caption ("Ojos nítidos · 82"); nothing for
     // a photo that was not measured.
@@ -291,6 +297,7 @@ private:
     bool m_eyesClosed = false;
     std::optional<double> m_eyeOpen;
     std::optional<QPointF> m_focusPoint;
+    std::optional<double> m_burstSharpest;
     std::optional<int> m_burstID;
     int m_burstIndex = 0;
     int m_burstCount = 0;

@@ -10,6 +10,10 @@
 namespace {
 
 constexpr double kMaxBurstRatio = 1e6;
+// A frame of a burst is blurry when its tile score is below this share of the burst's sharpest
+// frame's: the frames of one burst show the same scene at the same exposure, so a frame that
+// far behind the others is shaken or out of focus even where its own score would pass.
+constexpr double kBurstShare = 0.4;
 
 } // namespace
 
@@ -26,6 +30,8 @@ int Photo::sharpnessVerdict() const
     if (const std::optional<double> &score = sharpness()) {
         const double threshold = Prefs::sharpnessThreshold();
         if (!(*score >= threshold))
+            return 1;
+        if (const std::optional<double> &sharpest = burstSharpest(); sharpest && *score < kBurstShare * *sharpest)
             return 1;
         return *score >= 2.5 * threshold ? 3 : 2;
     }

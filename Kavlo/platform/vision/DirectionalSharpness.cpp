@@ -1,0 +1,106 @@
+#include "platform/vision/DirectionalSharpness.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace DirectionalSharpness {
+
+namespace {
+
+constexpr int kSpacings[3] = {1, 2, 4};
+constexpr int kBorder = 4;
+constexpr int kDirections = 36;
+// Directions whose coarse detail is below this share of the strongest direction's are not
+// judged: a picture of parallel edges has nothing to be sharp along them.
+constexpr double kDetailShare = 1.0 / 6.0;
+// The ratio of a smooth picture, where the energy grows with the fourth power of the spacing.
+constexpr double kSmoothRatio = 1.0 / 16.0;
+
+// The energy along (c, s) of second derivatives whose products sum to `m`: the derivative along
+// the direction is c²·xx + 2cs·xy + s²·yy.
+double energyAlong(const double *m, double c, double s)
+{
+    const double a = c * c;
+    const double b = 2 * c * s;
+    const double d = s * s;
+    return a * a * m[0] + d * d * m[1] + b * b * m[2] + 2 * a * d * m[3] + 2 * a * b * m[4] + 2 * d * b * m[5];
+}
+
+} // namespace
+
+Moments moments(const std::uint8_t *plane, std::ptrdiff_t row, int width, int height, int x0, int y0,
+    int x1, int y1)
+{
+    Moments result;
+    x0 = std::max(x0, kBorder);
+    y0 = std::max(y0, kBorder);
+    x1 = std::min(x1, width - kBorder);
+    y1 = std::min(y1, height - kBorder);
+    if (!plane || x1 <= x0 || y1 <= y0)
+        return result;
+    for (int k = 0; k < 3; ++k) {
+        const int d = kSpacings[k];
+        const std::ptrdiff_t r = row * d;
+        double *m = result.sums[k];
+        for (int y = y0; y < y1; ++y) {
+            const std::uint8_t *p = plane + std::ptrdiff_t(y) * row;
+            // Float sums per row, double across rows: exact enough, and the loop vectorises.
+            float s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0;
+            for (int x = x0; x < x1; ++x) {
+                const float centre = 2.0f * float(p[x]);
+                const float xx = float(p[x - d]) + float(p[x + d]) - centre;
+                const float yy = float(p[x - r]) + float(p[x + r]) - centre;
+                const float xy = 0.25f * (float(p[x + r + d]) + float(p[x - r - d]) - float(p[x + r - d]) - float(p[x - r + d]));
+                s0 += xx * xx;
+                s1 += yy * yy;
+                s2 += xy * xy;
+                s3 += xx * yy;
+                s4 += xx * xy;
+                s5 += yy * xy;
+            }
+            m[0] += s0;
+            m[1] += s1;
+            m[2] += s2;
+            m[3] += s3;
+            m[4] += s4;
+            m[5] += s5;
+        }
+    }
+    return result;
+}
+
+CrispnessRange crispnessRange(const Moments &moments)
+{
+    double c[kDirections];
+    double s[kDirections];
+    double detail[kDirections];
+    double strongest = 0;
+    for (int i = 0; i < kDirections; ++i) {
+        const double angle = std::numbers::pi * double(i) / double(kDirections);
+        c[i] = std::cos(angle);
+        s[i] = std::sin(angle);
+        detail[i] = energyAlong(moments.sums[2], c[i], s[i]);
+        strongest = std::max(strongest, detail[i]);
+    }
+    if (!(strongest > 0))
+        return {};
+    double lowest = -1;
+    double highest = -1;
+    for (int i = 0; i < kDirections; ++i) {
+        if (detail[i] < kDetailShare * strongest)
+            continue;
+        const double coarse = energyAlong(moments.sums[1], c[i], s[i]);
+        if (!(coarse > 0))
+            continue;
+        const double ratio = energyAlong(moments.sums[0], c[i], s[i]) / coarse;
+        lowest = lowest < 0 ? ratio : std::min(lowest, ratio);
+        highest = std::max(highest, ratio);
+    }
+    if (lowest < 0)
+        return {};
+    auto rescaled = [](double ratio) { return std::clamp((ratio - kSmoothRatio) / (1.0 - kSmoothRatio), 0.0, 1.0); };
+    return {rescaled(lowest), rescaled(highest)};
+}
+
+} // namespace DirectionalSharpness

@@ -1,0 +1,282 @@
+// Camera shake and defocus on real-size frames: bursts made from real photographs scaled to
+// 4000 pixels wide, some frames left sharp and the others defocused (a Gaussian) or shaken (a
+// straight motion kernel at several angles), measured by the sharpness pass's own file measure
+// and grouped as a burst. Every defocused or shaken frame is "Desenfocada o movida", every sharp
+// one stays "Nítida"; and a face shaken across its eyes is no longer "Ojos nítidos".
+
+#include "BurstTestSupport.h"
+
+#include "focus/FocusState.h"
+#include "focus/SharpnessPass.h"
+#include "model/Photo.h"
+#include "platform/vision/FaceDetector.h"
+#include "support/TempDir.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+// One weight of a two-dimensional kernel, `dx`, `dy` away from the pixel it is added to.
+struct ShakeTap
+{
+    int dx;
+    int dy;
+    float weight;
+};
+
+// A straight shake `length` pixels long at `degrees` (counter-clockwise from the x axis): the
+// line sampled finely, each sample spread over its four nearest pixels.
+std::vector<ShakeTap> shakeKernel(double length, double degrees)
+{
+    const int radius = int(std::ceil(length / 2)) + 2;
+    const int side = 2 * radius + 1;
+    std::vector<double> grid(size_t(side * side), 0.0);
+    const double c = std::cos(degrees * M_PI / 180);
+    const double s = -std::sin(degrees * M_PI / 180);
+    const int steps = std::max(2, int(length * 8));
+    for (int i = 0; i <= steps; ++i) {
+        const double t = -length / 2 + length * i / steps;
+        const double x = t * c;
+        const double y = t * s;
+        const int x0 = int(std::floor(x));
+        const int y0 = int(std::floor(y));
+        const double fx = x - x0;
+        const double fy = y - y0;
+        grid[size_t((y0 + radius) * side + x0 + radius)] += (1 - fx) * (1 - fy);
+        grid[size_t((y0 + radius) * side + x0 + 1 + radius)] += fx * (1 - fy);
+        grid[size_t((y0 + 1 + radius) * side + x0 + radius)] += (1 - fx) * fy;
+        grid[size_t((y0 + 1 + radius) * side + x0 + 1 + radius)] += fx * fy;
+    }
+    const double sum = std::accumulate(grid.begin(), grid.end(), 0.0);
+    std::vector<ShakeTap> taps;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            if (grid[size_t(y * side + x)] > 1e-6)
+                taps.push_back({ x - radius, y - radius, float(grid[size_t(y * side + x)] / sum) });
+    return taps;
+}
+
+// The image through a two-dimensional kernel, edges extended, rows in parallel.
+QImage convolvedWith(const QImage &image, const std::vector<ShakeTap> &taps)
+{
+    const QImage source = image.convertToFormat(QImage::Format_RGB32);
+    QImage result(source.size(), QImage::Format_RGB32);
+    const int w = source.width();
+    const int h = source.height();
+    std::vector<int> rows(static_cast<size_t>(h));
+    std::iota(rows.begin(), rows.end(), 0);
+    QtConcurrent::blockingMap(rows, [&](int y) {
+        std::vector<float> sums(size_t(w) * 3, 0.0f);
+        for (const ShakeTap &tap : taps) {
+            const auto *line = reinterpret_cast<const QRgb *>(source.constScanLine(std::clamp(y + tap.dy, 0, h - 1)));
+            for (int x = 0; x < w; ++x) {
+                const QRgb pixel = line[std::clamp(x + tap.dx, 0, w - 1)];
+                sums[size_t(3 * x)] += tap.weight * float(qRed(pixel));
+                sums[size_t(3 * x + 1)] += tap.weight * float(qGreen(pixel));
+                sums[size_t(3 * x + 2)] += tap.weight * float(qBlue(pixel));
+            }
+        }
+        auto *out = reinterpret_cast<QRgb *>(result.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            out[x] = qRgb(int(sums[size_t(3 * x)] + 0.5f), int(sums[size_t(3 * x + 1)] + 0.5f),
+                int(sums[size_t(3 * x + 2)] + 0.5f));
+    });
+    return result;
+}
+
+// A Gaussian defocus of `sigma` pixels, through the same convolution in two one-line passes.
+QImage defocused(const QImage &image, double sigma)
+{
+    const int radius = int(std::ceil(3 * sigma));
+    std::vector<ShakeTap> across;
+    std::vector<ShakeTap> down;
+    double sum = 0;
+    for (int i = -radius; i <= radius; ++i)
+        sum += std::exp(-double(i * i) / (2 * sigma * sigma));
+    for (int i = -radius; i <= radius; ++i) {
+        const float weight = float(std::exp(-double(i * i) / (2 * sigma * sigma)) / sum);
+        across.push_back({ i, 0, weight });
+        down.push_back({ 0, i, weight });
+    }
+    return convolvedWith(convolvedWith(image, across), down);
+}
+
+// How a frame of a scene is spoilt: none (sharp), a Gaussian of `amount` / 2 (a defocus
+// `amount` pixels across), or a shake `amount` pixels long at `degrees`.
+struct Spoil
+{
+    enum Kind { sharp, defocus, shake } kind = sharp;
+    double amount = 0;
+    double degrees = 0;
+};
+
+QImage spoilt(const QImage &image, const Spoil &spoil)
+{
+    switch (spoil.kind) {
+    case Spoil::defocus:
+        return defocused(image, spoil.amount / 2);
+    case Spoil::shake:
+        return convolvedWith(image, shakeKernel(spoil.amount, spoil.degrees));
+    case Spoil::sharp:
+        break;
+    }
+    return image;
+}
+
+QString spoilDescription(const Spoil &spoil)
+{
+    switch (spoil.kind) {
+    case Spoil::defocus:
+        return QStringLiteral("defocus %1 px").arg(spoil.amount);
+    case Spoil::shake:
+        return QStringLiteral("shake %1 px at %2°").arg(spoil.amount).arg(spoil.degrees);
+    case Spoil::sharp:
+        break;
+    }
+    return QStringLiteral("sharp");
+}
+
+// A real photograph scaled to 4000 pixels wide.
+QImage realSizeScene(const QString &path)
+{
+    const QImage image(path);
+    if (image.isNull())
+        return {};
+    return image.convertToFormat(QImage::Format_RGB32).scaledToWidth(4000, Qt::SmoothTransformation);
+}
+
+struct ShakeScene
+{
+    const char *path;
+    const char *what;
+};
+
+// Photographs of the wallpaper packages tools/deps.sh installs.
+const ShakeScene kShakeScenes[] = {
+    { "/usr/share/backgrounds/Kleiber_by_Lukas_Baubkus.jpg", "a nuthatch on a tree trunk" },
+    { "/usr/share/backgrounds/mate/abstract/Elephants_5640x3172.jpg", "a painting's brush strokes" },
+    { "/usr/share/wallpapers/BytheWater/contents/images/2560x1600.jpg", "a jetty by a lake" },
+};
+
+// The frames of each scene's burst after the three sharp ones.
+const Spoil kSpoilt[] = {
+    { Spoil::defocus, 8, 0 },
+    { Spoil::shake, 8, 0 },
+    { Spoil::shake, 10, 90 },
+    { Spoil::shake, 12, 135 },
+    { Spoil::shake, 16, 30 },
+};
+
+} // namespace
+
+TEST(ShakeOnRealPhotos, DefocusedAndShakenFramesOfABurstAreBlurredAndSharpOnesStaySharp)
+{
+    BurstTest::StateFixture fixture;
+    const TempDir dir;
+    int scenes = 0;
+    for (const ShakeScene &scene : kShakeScenes) {
+        SCOPED_TRACE(scene.what);
+        const QImage base = realSizeScene(QString::fromLatin1(scene.path));
+        if (base.isNull())
+            continue;
+        ++scenes;
+        // The burst: three sharp frames (saved at three qualities, so that they differ a little
+        // as frames do), then the spoilt ones, 0.2 seconds apart.
+        AppState::PhotoList photos;
+        QList<Spoil> spoils;
+        for (int i = 0; i < 3; ++i)
+            spoils.append(Spoil{});
+        for (const Spoil &spoil : kSpoilt)
+            spoils.append(spoil);
+        for (qsizetype i = 0; i < spoils.size(); ++i) {
+            SCOPED_TRACE(spoilDescription(spoils.at(i)).toStdString());
+            const QString path = dir.filePath(QStringLiteral("scene%1_%2.jpg").arg(scenes).arg(i));
+            ASSERT_TRUE(spoilt(base, spoils.at(i)).save(path, "JPEG", i < 3 ? int(92 - 2 * i) : 92));
+            const std::optional<SharpResult> result = SharpnessPass::measureFile(path, false);
+            ASSERT_TRUE(result);
+            ASSERT_FALSE(result->face) << "no face in the scenes";
+            std::shared_ptr<Photo> photo = BurstTest::frame(QFileInfo(path).fileName(), BurstTest::at(0.2 * double(i)));
+            result->applyTo(*photo);
+            photos.append(photo);
+        }
+        fixture.show(photos);
+        fixture.state.focus().detectBursts();
+        for (qsizetype i = 0; i < spoils.size(); ++i) {
+            const Photo &photo = *photos.at(i);
+            SCOPED_TRACE(spoilDescription(spoils.at(i)).toStdString() + " scored "
+                + std::to_string(*photo.sharpness()));
+            ASSERT_EQ(photo.burstCount(), spoils.size());
+            if (spoils.at(i).kind == Spoil::sharp) {
+                EXPECT_EQ(photo.sharpnessVerdict(), 3);
+                EXPECT_TRUE(photo.sharpnessCaption()->startsWith(QStringLiteral("Nítida · ")));
+            } else {
+                EXPECT_EQ(photo.sharpnessVerdict(), 1);
+                EXPECT_TRUE(photo.sharpnessCaption()->startsWith(QStringLiteral("Desenfocada o movida · ")));
+            }
+        }
+    }
+    if (scenes == 0)
+        GTEST_SKIP() << "none of the wallpaper packages is installed (tools/deps.sh)";
+}
+
+TEST(ShakeOnRealPhotos, AShakenFrameOnItsOwnIsBlurred)
+{
+    // Outside a burst only the frame's own measure judges it: this shake of the nuthatch scored
+    // "Poco nítida" by its detail alone, which stays crisp across the shake.
+    const QImage base = realSizeScene(QStringLiteral("/usr/share/backgrounds/Kleiber_by_Lukas_Baubkus.jpg"));
+    if (base.isNull())
+        GTEST_SKIP() << "lomiri-wallpapers is not installed (tools/deps.sh)";
+    const TempDir dir;
+    const Spoil spoils[] = { { Spoil::shake, 10, 30 } };
+    int index = 0;
+    for (const Spoil &spoil : spoils) {
+        SCOPED_TRACE(spoilDescription(spoil).toStdString());
+        const QString path = dir.filePath(QStringLiteral("alone%1.jpg").arg(index++));
+        ASSERT_TRUE(spoilt(base, spoil).save(path, "JPEG", 92));
+        const std::optional<SharpResult> result = SharpnessPass::measureFile(path, false);
+        ASSERT_TRUE(result);
+        std::shared_ptr<Photo> photo = BurstTest::frame(QFileInfo(path).fileName(), std::nullopt);
+        result->applyTo(*photo);
+        SCOPED_TRACE(result->best);
+        EXPECT_EQ(photo->sharpnessVerdict(), 1);
+    }
+}
+
+TEST(ShakeOnRealPhotos, AShakenFaceIsNotSharpEyes)
+{
+    if (!FaceDetector::shared()->available())
+        GTEST_SKIP() << "no face models beside the tests (tools/deps.sh could not fetch them)";
+    const QString fixture = QStringLiteral(KAVLO_FIXTURES_DIR "/faces/astronaut-1024.jpg");
+    const QImage face(fixture);
+    ASSERT_FALSE(face.isNull());
+    const TempDir dir;
+    const Spoil spoils[] = { {}, { Spoil::shake, 10, 30 }, { Spoil::shake, 10, 90 },
+        { Spoil::shake, 10, 135 }, { Spoil::shake, 12, 160 } };
+    int index = 0;
+    for (const Spoil &spoil : spoils) {
+        SCOPED_TRACE(spoilDescription(spoil).toStdString());
+        const QString path = dir.filePath(QStringLiteral("face%1.jpg").arg(index++));
+        ASSERT_TRUE(spoilt(face, spoil).save(path, "JPEG", 95));
+        const std::optional<SharpResult> result = SharpnessPass::measureFile(path, false);
+        ASSERT_TRUE(result);
+        ASSERT_TRUE(result->face) << "the astronaut's eyes are measured";
+        std::shared_ptr<Photo> photo = BurstTest::frame(QFileInfo(path).fileName(), std::nullopt);
+        result->applyTo(*photo);
+        SCOPED_TRACE(*result->face);
+        if (spoil.kind == Spoil::sharp) {
+            EXPECT_EQ(photo->sharpnessVerdict(), 3);
+            EXPECT_TRUE(photo->sharpnessCaption()->startsWith(QStringLiteral("Ojos nítidos · ")));
+        } else {
+            EXPECT_NE(photo->sharpnessVerdict(), 3);
+            EXPECT_TRUE(photo->sharpnessCaption()->startsWith(QStringLiteral("Ojos desenfocados · ")));
+        }
+    }
+}
