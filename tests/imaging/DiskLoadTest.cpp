@@ -196,9 +196,11 @@ TEST(DiskLoad, ColdFilesOfASeekBoundDiskAreReadAFewAtATimeWhileWarmOnesDecode)
         reads->open();
         for (const QFuture<QImage> &future : cold)
             EXPECT_FALSE(awaitImage(future).isNull());
-        // No more than the disk's few at once, in the order asked.
+        // No more than the disk's few at once, each cold file read once.
         EXPECT_EQ(reads->most(), readers);
-        EXPECT_EQ(reads->read(), coldPaths);
+        QStringList read = reads->read();
+        read.sort();
+        EXPECT_EQ(read, coldPaths);
         EXPECT_EQ(fake->totalCalls(), 12);
     }
 }

@@ -3,6 +3,7 @@
 #include "platform/files/FileNames.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
@@ -20,6 +21,7 @@
 namespace {
 
 constexpr qint64 kBlock = 4096;
+constexpr int kProbeEntries = 256;
 
 struct Known
 {
@@ -60,10 +62,13 @@ std::optional<QString> DiskSeeks::probeFile(const QString &folder, qint64 minByt
     const QFileInfo self(folder);
     if (self.isFile())
         return self.size() >= minBytes ? std::optional<QString>(self.absoluteFilePath()) : std::nullopt;
-    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::Hidden);
+    // The first few hundred entries are enough to find a photo: a folder of tens of thousands
+    // is not listed whole for it.
+    QDirIterator entries(folder, QDir::Files | QDir::NoSymLinks | QDir::Hidden);
     std::optional<QString> best;
     qint64 bestSize = minBytes - 1;
-    for (const QFileInfo &file : files) {
+    for (int seen = 0; seen < kProbeEntries && entries.hasNext(); ++seen) {
+        const QFileInfo file = entries.nextFileInfo();
         if (file.size() > bestSize) {
             bestSize = file.size();
             best = file.absoluteFilePath();
