@@ -6,6 +6,9 @@
 // first screen's worth of JPEGs on all cores. The stepping is also measured through the real
 // large preview, from the key press to the frame painted with the new photo, and the opening of
 // a folder through the real grid, from the click to its first screen of thumbnails painted.
+// Thumbnails of 24-megapixel JPEGs on a disk whose flag calls it rotational are timed sized by
+// the measure of the disk and sized by the flag alone, beside vipsthumbnail and djpeg -scale 1/8
+// on every core.
 //
 // The folders are hard links to one generated JPEG and one shared RAW sample, so they cost no
 // disk space; the disk caches live in a temporary folder of this process.

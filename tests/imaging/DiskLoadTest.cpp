@@ -50,11 +50,10 @@ public:
         m_changed.notify_all();
     }
 
-    bool waitRunning(int count)
+    int running() const
     {
-        std::unique_lock locker(m_lock);
-        return m_changed.wait_for(
-            locker, std::chrono::seconds(10), [&] { return m_running >= count; });
+        std::lock_guard locker(m_lock);
+        return m_running;
     }
 
     int most() const
@@ -189,7 +188,8 @@ TEST(DiskLoad, ColdFilesOfASeekBoundDiskAreReadAFewAtATimeWhileWarmOnesDecode)
                                                  : pipeline.preview(photo, QueuePriority::normal));
         }
         // The disk's reads are held: the warm files come back all the same.
-        ASSERT_TRUE(reads->waitRunning(readers));
+        // Jobs reach the read queue through the main thread: its events go on while it waits.
+        ASSERT_TRUE(waitFor([&] { return reads->running() >= readers; }));
         for (const QFuture<QImage> &future : warm)
             EXPECT_FALSE(awaitImage(future).isNull());
         EXPECT_EQ(reads->most(), readers);
