@@ -6,6 +6,9 @@
 // first screen's worth of JPEGs on all cores. The stepping is also measured through the real
 // large preview, from the key press to the frame painted with the new photo, and the opening of
 // a folder through the real grid, from the click to its first screen of thumbnails painted.
+// Thumbnails of 24-megapixel JPEGs on a disk whose flag calls it rotational are timed sized by
+// the measure of the disk and sized by the flag alone, beside vipsthumbnail and djpeg -scale 1/8
+// on every core.
 //
 // The folders are hard links to one generated JPEG and one shared RAW sample, so they cost no
 // disk space; the disk caches live in a temporary folder of this process.
@@ -23,6 +26,7 @@
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
 #include "model/ScannedItem.h"
+#include "platform/disk/DiskSeeks.h"
 #include "platform/prefs/Preferences.h"
 #include "views/grid/GridModel.h"
 #include "views/grid/GridThumbnails.h"
@@ -709,6 +713,117 @@ void BM_PipelineThumbnails(benchmark::State &state)
     }
 }
 
+// Every thumbnail of the photos through a loader of the given kind and widths, all asked at
+// once, empty disk cache; the time to all of them in milliseconds and the most decodes at once.
+// `flagWidth` above 0 narrows the thumbnail queue to it, as a loader sized by the disk's flag
+// alone did (two threads on a disk that calls itself rotational).
+std::pair<double, int> flaggedThumbnails(
+    const QList<std::shared_ptr<Photo>> &photos, DiskKind kind, bool seekBound, int flagWidth)
+{
+    const QString settingsPath = benchRoot().filePath(QStringLiteral("preferences-flag.json"));
+    QFile::remove(settingsPath);
+    Preferences preferences(settingsPath);
+    ImagePipeline pipeline(preferences);
+    pipeline.setDiskKind(kind, seekBound);
+    if (flagWidth > 0)
+        pipeline.thumbQueue().setMaxConcurrentOperationCount(flagWidth);
+    QEventLoop loop;
+    QObject context;
+    qsizetype pending = photos.size();
+    QElapsedTimer clock;
+    clock.start();
+    for (const std::shared_ptr<Photo> &photo : photos) {
+        pipeline.thumbnail(photo).then(&context, [&](const QImage &) {
+            if (--pending == 0)
+                loop.quit();
+        });
+    }
+    loop.exec();
+    const double allMs = double(clock.nsecsElapsed()) / 1e6;
+    const int peak = pipeline.peakDecodes();
+    pipeline.shutDown();
+    return { allMs, peak };
+}
+
+// Thumbnails of camera-like 24-megapixel JPEGs through the loader on a disk whose flag says it is
+// spinning (as a virtual machine's virtio disk often does): sized by the measure of the disk's
+// random reads, and as the flag alone sized it, beside vipsthumbnail on every core and the
+// djpeg -scale 1/8 floor on every core.
+void BM_PipelineFlaggedDisk(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    QTemporaryDir dir(benchRoot().filePath(QStringLiteral("flagged-XXXXXX")));
+    const QString seed = dir.filePath(QStringLiteral("seed.jpg"));
+    const QString folder = dir.filePath(QStringLiteral("folder"));
+    QDir().mkpath(folder);
+    QList<std::shared_ptr<Photo>> photos;
+    QStringList paths;
+    bool made = cachesAreOurs() && BenchSupport::makePhotoJpeg(seed) && addCameraThumbnail(seed);
+    for (int i = 0; made && i < count; ++i) {
+        const QString path = QDir(folder).filePath(QStringLiteral("IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0')));
+        made = linkOrCopy(seed, path);
+        photos.append(photoOf(path, false));
+        paths.append(path);
+    }
+    if (!made) {
+        state.SkipWithError("cannot make the photos, or the disk caches are not this run's own");
+        return;
+    }
+    const int cores = QThread::idealThreadCount();
+    const std::optional<bool> measured = DiskSeeks::seekBound(folder);
+    const DiskKind kind = DiskKinds::measuredKind(DiskKind::rotational, measured);
+    const bool seekBound = measured.value_or(true);
+    const int flagWidth = 2;
+    for (auto _ : state) {
+        clearDiskCaches();
+        const auto [measuredMs, measuredPeak] = flaggedThumbnails(photos, kind, seekBound, 0);
+        clearDiskCaches();
+        const auto [flagMs, flagPeak] = flaggedThumbnails(photos, DiskKind::rotational, true, flagWidth);
+        clearDiskCaches();
+
+        const QString outDir = dir.filePath(QStringLiteral("vips"));
+        QDir().mkpath(outDir);
+        QStringList vipsArguments { QStringLiteral("-c"),
+            QStringLiteral("printf '%s\\0' \"$@\" | xargs -0 -P %1 -n 4 vipsthumbnail --size 420 "
+                           "-o '%2/%s.jpg'")
+                .arg(cores)
+                .arg(outDir),
+            QStringLiteral("sh") };
+        vipsArguments += paths;
+        const double vips = BenchSupport::timeCommand(QStringLiteral("sh"), vipsArguments);
+        QStringList djpegArguments { QStringLiteral("-c"),
+            QStringLiteral("printf '%s\\0' \"$@\" | xargs -0 -P %1 -n 4 sh -c "
+                           "'for f; do djpeg -scale 1/8 \"$f\" > /dev/null; done' sh")
+                .arg(cores),
+            QStringLiteral("sh") };
+        djpegArguments += paths;
+        const double djpeg = BenchSupport::timeCommand(QStringLiteral("sh"), djpegArguments);
+
+        QTextStream out(stdout);
+        out << "thumbnails of " << count << " 24 MP JPEGs on a disk flagged rotational, "
+            << cores << " processors; measured random reads: "
+            << (measured ? (*measured ? "seek-bound" : "not seek-bound") : "not measured")
+            << ", taken for " << DiskKinds::rawValue(kind) << Qt::endl;
+        out << "  sized by the measure: " << ms(measuredMs) << ", " << measuredPeak
+            << " decodes at once at most; sized by the flag (" << flagWidth << " threads): "
+            << ms(flagMs) << ", " << flagPeak << " at once" << Qt::endl;
+        out << "  against djpeg -scale 1/8 on every core (" << ms(djpeg * 1000) << "): measure "
+            << QString::number(measuredMs / 1000 / djpeg, 'f', 2) << ", flag "
+            << QString::number(flagMs / 1000 / djpeg, 'f', 2) << "; load average at the end "
+            << loadAverage() << Qt::endl;
+        BenchSupport::printComparison(
+            QStringLiteral("thumbnails through the loader, disk flagged rotational"),
+            measuredMs / 1000, QStringLiteral("vipsthumbnail on every core"), vips);
+        BenchSupport::printComparison(
+            QStringLiteral("thumbnails through the loader sized by the flag alone"), flagMs / 1000,
+            QStringLiteral("vipsthumbnail on every core"), vips);
+        state.counters["measured_ms"] = measuredMs;
+        state.counters["flag_ms"] = flagMs;
+        state.counters["vips_ms"] = vips * 1000;
+        state.counters["djpeg_ms"] = djpeg * 1000;
+    }
+}
+
 // What the user sees when a folder opens: the grid of the real window (1200 x 800, the default
 // cell size) on the application's loader, and the folder opened as the folder column opens it.
 // The times from the click to the first paint that shows a picture in every cell of the first
@@ -882,5 +997,7 @@ BENCHMARK(BM_PipelineThumbnails)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
+// Argument: the number of photos.
+BENCHMARK(BM_PipelineFlaggedDisk)->Arg(160)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 // Argument: the number of photos of the folder.
 BENCHMARK(BM_PipelineGridOpen)->Arg(2000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

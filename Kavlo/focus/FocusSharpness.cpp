@@ -139,9 +139,12 @@ void FocusState::analyzeSharpness(bool force)
     setSharpDone(0);
 
     const SharpnessPass::Environment &environment = SharpnessPass::environment();
-    const DiskKind disk = environment.diskKind.value_or(ImagePipeline::shared().diskKind());
+    // One file at a time only where the disk is bound by seeks, as measured for the folder's
+    // device, not where its flag merely calls it rotational.
+    const bool seekBound = environment.diskKind ? *environment.diskKind == DiskKind::rotational
+                                                : ImagePipeline::shared().seekBound();
     const int cores = environment.cores.value_or(QThread::idealThreadCount());
-    pass->workers = SharpnessPass::workerCount(disk == DiskKind::rotational, cores);
+    pass->workers = SharpnessPass::workerCount(seekBound, cores);
     pass->measure = environment.measure;
     pass->cache = environment.cache ? environment.cache : &SharpnessCache::shared();
     runChunk(pass, 0);

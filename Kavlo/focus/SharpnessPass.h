@@ -44,7 +44,7 @@ struct Environment
 // The environment of the passes started from now on (main thread).
 Environment &environment();
 
-// Workers of one chunk: 1 on a spinning disk; else 2 under 6 processors, a third of them from
+// Workers of one chunk: 1 on a seek-bound disk; else 2 under 6 processors, a third of them from
 // 6 to 11 and 4 from 12 up.
 int workerCount(bool rotational, int cores);
 

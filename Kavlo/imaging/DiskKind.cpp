@@ -178,6 +178,15 @@ std::optional<DiskKind> DiskKinds::fromRaw(const QString &rawValue)
     return std::nullopt;
 }
 
+DiskKind DiskKinds::measuredKind(DiskKind flag, std::optional<bool> seekBound)
+{
+    if (!seekBound || flag == DiskKind::network)
+        return flag;
+    if (*seekBound)
+        return DiskKind::rotational;
+    return flag == DiskKind::rotational ? DiskKind::ssd : flag;
+}
+
 std::optional<QString> DiskKinds::deviceName(const QString &path, const SystemPaths &system)
 {
     const std::optional<Place> place = placeOf(path, system);

@@ -30,6 +30,11 @@ std::optional<DiskKind> fromRaw(const QString &rawValue);
 // is `unknown`. It reads the mount table and /sys, so callers run it off the main thread.
 DiskKind detect(const QString &path, const SystemPaths &system = {});
 
+// The kind a measure of the disk's random reads makes of the device's flag: a seek-bound disk
+// is `rotational` whatever its flag says, one that is not is no `rotational` disk even when its
+// flag says so (virtual disks often do). A network volume, or no measure, keeps the flag.
+DiskKind measuredKind(DiskKind flag, std::optional<bool> seekBound);
+
 // The name of the block device the file system of `path` is mounted from, without "/dev/" (for
 // example "nvme0n1p2"); none when it is not mounted from a device.
 std::optional<QString> deviceName(const QString &path, const SystemPaths &system = {});

@@ -35,6 +35,9 @@ public:
         QImage image;
         int turns = 0;
         QImage turned;
+        // The work stopped before decoding: the file has to be read from its disk first, or has
+        // just been, and the loader hands the job on to its next stage.
+        bool deferred = false;
     };
     using Work = std::function<Output()>;
 

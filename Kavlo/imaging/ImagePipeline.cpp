@@ -11,11 +11,14 @@
 #include "imaging/QuarterTurn.h"
 #include "model/Photo.h"
 #include "model/Prefs.h"
+#include "platform/disk/DiskSeeks.h"
+#include "platform/disk/ReadGate.h"
 #include "platform/imageio/ImageSource.h"
 #include "platform/prefs/Preferences.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QHash>
 #include <QPromise>
@@ -24,6 +27,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -72,6 +76,51 @@ ImageOp::Output turnedOutput(QImage image, int turns)
         output.turned = rotateCGImage(image, output.turns);
     output.image = std::move(image);
     return output;
+}
+
+// Decodes running at once in one loader, counted around every thumbnail and preview decode.
+struct DecodeCount
+{
+    std::atomic<int> running { 0 };
+    std::atomic<int> peak { 0 };
+};
+
+class Decoding
+{
+public:
+    explicit Decoding(DecodeCount &count)
+        : m_count(count)
+    {
+        const int now = ++m_count.running;
+        int peak = m_count.peak.load();
+        while (now > peak && !m_count.peak.compare_exchange_weak(peak, now)) { }
+    }
+    ~Decoding() { --m_count.running; }
+    Decoding(const Decoding &) = delete;
+    Decoding &operator=(const Decoding &) = delete;
+
+private:
+    DecodeCount &m_count;
+};
+
+// The stages of a thumbnail or preview job. A job starts on its decode queue; when its file has
+// to come from a disk whose reads are bounded tighter than the decodes, it steps aside to the
+// read queue, which brings the file into memory, and comes back to the decode queue. A file
+// already in memory is decoded at once, never waiting for the disk's reads.
+enum class Stage { first, read, decode };
+
+ImageOp::Output deferred()
+{
+    ImageOp::Output output;
+    output.deferred = true;
+    return output;
+}
+
+// Files whose decode reads only parts of them (a RAW file's embedded preview, a video's frame)
+// are decoded in the read stage itself rather than read whole beforehand.
+bool decodedWhileRead(const QString &url, bool raw)
+{
+    return raw || ImagePipeline::isVideoPath(url);
 }
 
 // The thumbnail job, on a thumbnail queue thread.
@@ -161,6 +210,8 @@ struct ImageJob
     QList<Waiter> waiters;
     // Thumbnail jobs only.
     std::shared_ptr<Interest> interest;
+    // The loader's purge count when the job was made: a job purged between two stages ends.
+    quint64 generation = 0;
 };
 
 struct FullJob
@@ -188,6 +239,7 @@ struct ImagePipelinePrivate
         , thumbQueue(QStringLiteral("com.morvek.kavlo.thumbs"))
         , previewQueue(QStringLiteral("com.morvek.kavlo.previews"))
         , standInQueue(QStringLiteral("com.morvek.kavlo.standins"), kStandInThreads)
+        , readQueue(QStringLiteral("com.morvek.kavlo.reads"))
         , thumbCache(ImagePipeline::thumbCountLimit, ImagePipeline::thumbCostLimit)
         , previewCache(ImagePipeline::previewCountLimit, ImagePipeline::previewCostLimit)
         , context(std::make_unique<QObject>())
@@ -201,6 +253,11 @@ struct ImagePipelinePrivate
     mutable OperationQueue previewQueue;
     // The thumbnails' stand-ins, on kStandInThreads threads whatever the disk.
     mutable OperationQueue standInQueue;
+    // Reads of files not yet in memory, as many at once as the disk sustains.
+    mutable OperationQueue readQueue;
+    std::shared_ptr<DecodeCount> decodeCount = std::make_shared<DecodeCount>();
+    bool seekBound = false;
+    quint64 generation = 0;
     mutable MemoryImageCache thumbCache;
     mutable MemoryImageCache previewCache;
     QHash<QString, std::shared_ptr<ImageJob>> previewTasks;
@@ -227,6 +284,36 @@ struct ImagePipelinePrivate
         });
         queue.addOperation(op);
     }
+
+    // Whether reads are bounded tighter than decodes, so that a job whose file is not in memory
+    // goes through the read queue.
+    bool readsBounded() const
+    {
+        return readQueue.maxConcurrentOperationCount()
+            < thumbQueue.maxConcurrentOperationCount() + previewQueue.maxConcurrentOperationCount();
+    }
+
+    // Runs the job's stage: the first and the decode stage on `decodeQueue`, the read stage on the
+    // read queue. A stage that defers hands the job on to the next one at the same priority;
+    // `finish` runs on the main thread once the job has given its answer.
+    void runStage(const std::shared_ptr<ImageJob> &job, Stage stage, QueuePriority priority,
+        const std::function<ImageOp::Work(Stage)> &workFor, OperationQueue &decodeQueue,
+        const std::function<void()> &finish)
+    {
+        auto op = std::make_shared<ImageOp>(workFor(stage));
+        op->setQueuePriority(priority);
+        job->op = op;
+        OperationQueue &queue = stage == Stage::read ? readQueue : decodeQueue;
+        run(op, queue, [this, job, op, stage, workFor, &decodeQueue, finish] {
+            if (stage != Stage::decode && job->op == op && !op->isCancelled()
+                && job->generation == generation && op->result().deferred) {
+                runStage(job, stage == Stage::first ? Stage::read : Stage::decode,
+                    op->queuePriority(), workFor, decodeQueue, finish);
+                return;
+            }
+            finish();
+        });
+    }
 };
 
 // ---- Construction ---------------------------------------------------------------------------
@@ -241,6 +328,17 @@ ImagePipeline::Decoders ImagePipeline::Decoders::standard()
     decoders.full = &ImagePipeline::decodeFull;
     decoders.standIn = &ImagePipeline::standInImage;
     decoders.diskKind = [](const QString &folder) { return DiskKinds::detect(folder); };
+    decoders.seekBound = [](const QString &folder) { return DiskSeeks::seekBound(folder); };
+    decoders.needsRead = [](const QString &path, int previewTarget) {
+        DiskImageCache &cache
+            = previewTarget > 0 ? DiskImageCache::previews() : DiskImageCache::thumbs();
+        const std::optional<QString> key
+            = DiskImageCache::key(path, previewTarget > 0 ? previewTarget : thumbPixels);
+        if (key && QFileInfo::exists(cache.entryPath(*key)))
+            return false;
+        return ReadGate::needsRead(path);
+    };
+    decoders.warm = [](const QString &path) { ReadGate::warm(path); };
     return decoders;
 }
 
@@ -272,12 +370,19 @@ ImagePipeline::ImagePipeline(Preferences &preferences, Decoders decoders, int co
         decoders.diskKind = standard.diskKind;
     if (!decoders.standIn)
         decoders.standIn = standard.standIn;
+    if (!decoders.seekBound)
+        decoders.seekBound = standard.seekBound;
+    if (!decoders.needsRead)
+        decoders.needsRead = standard.needsRead;
+    if (!decoders.warm)
+        decoders.warm = standard.warm;
     const int processors = cores > 0 ? cores : std::max(1, QThread::idealThreadCount());
     d = std::make_unique<ImagePipelinePrivate>(
         preferences, std::make_shared<const Decoders>(std::move(decoders)), processors);
     const QueueWidths widths = queueWidths(DiskKind::unknown, processors);
     d->thumbQueue.setMaxConcurrentOperationCount(widths.thumbnails);
     d->previewQueue.setMaxConcurrentOperationCount(widths.previews);
+    d->readQueue.setMaxConcurrentOperationCount(readWidth(DiskKind::unknown, false, processors));
 }
 
 ImagePipeline::~ImagePipeline()
@@ -285,9 +390,11 @@ ImagePipeline::~ImagePipeline()
     d->thumbQueue.cancelAllOperations();
     d->standInQueue.cancelAllOperations();
     d->previewQueue.cancelAllOperations();
+    d->readQueue.cancelAllOperations();
     d->thumbQueue.waitUntilAllOperationsAreFinished();
     d->standInQueue.waitUntilAllOperationsAreFinished();
     d->previewQueue.waitUntilAllOperationsAreFinished();
+    d->readQueue.waitUntilAllOperationsAreFinished();
     // Thumbnails queued for the disk cache are written before the loader goes, so that none is
     // left to the end of the process. The caches outlive every loader: the application's is made
     // after them, and shutDown() has already waited for it.
@@ -301,9 +408,11 @@ void ImagePipeline::shutDown()
     d->thumbQueue.cancelAllOperations();
     d->standInQueue.cancelAllOperations();
     d->previewQueue.cancelAllOperations();
+    d->readQueue.cancelAllOperations();
     d->thumbQueue.waitUntilAllOperationsAreFinished();
     d->standInQueue.waitUntilAllOperationsAreFinished();
     d->previewQueue.waitUntilAllOperationsAreFinished();
+    d->readQueue.waitUntilAllOperationsAreFinished();
     // Slow previews and thumbnails queued for the disk caches are written now, while everything
     // the writers use is still alive; left to the end of the process they would run among static
     // destructors.
@@ -357,21 +466,32 @@ QFuture<QImage> ImagePipeline::thumbnail(const std::shared_ptr<Photo> &photo)
 
     job = std::make_shared<ImageJob>();
     job->url = url;
+    job->generation = d->generation;
     job->interest = std::make_shared<Interest>();
     job->interest->add(promise->future());
     const bool raw = photo->previewIsRaw();
     const int turns = photo->rotation();
-    auto work = [decoders = d->decoders, interest = job->interest, url, raw, turns] {
-        // Every requester gave up before the job's turn: nothing is made or cached.
-        if (!interest->claim())
-            return ImageOp::Output {};
-        return timedThumb(*decoders, url, raw, turns);
+    const bool bounded = d->readsBounded();
+    auto workFor = [decoders = d->decoders, count = d->decodeCount, interest = job->interest, url,
+                       raw, turns, bounded](Stage stage) -> ImageOp::Work {
+        return [=] {
+            // Every requester gave up before the job's turn: nothing is made or cached.
+            if (!interest->claim())
+                return ImageOp::Output {};
+            if (stage == Stage::first && bounded && decoders->needsRead(url, 0))
+                return deferred();
+            if (stage == Stage::read && !decodedWhileRead(url, raw)) {
+                decoders->warm(url);
+                return deferred();
+            }
+            const Decoding decoding(*count);
+            return timedThumb(*decoders, url, raw, turns);
+        };
     };
-    job->op = std::make_shared<ImageOp>(std::move(work));
     job->waiters.append(Waiter { promise, photo });
     d->thumbTasks.insert(url, job);
     d->thumbJobsStarted = true;
-    d->run(job->op, d->thumbQueue, [this, job] {
+    d->runStage(job, Stage::first, QueuePriority::normal, workFor, d->thumbQueue, [this, job] {
         if (d->thumbTasks.value(job->url) == job)
             d->thumbTasks.remove(job->url);
         const ImageOp::Output output = job->op->result();
@@ -451,19 +571,29 @@ QFuture<QImage> ImagePipeline::preview(const std::shared_ptr<Photo> &photo, Queu
     job = std::make_shared<ImageJob>();
     job->url = url;
     job->target = target;
+    job->generation = d->generation;
     const bool raw = photo->previewIsRaw();
     const int turns = photo->rotation();
-    auto work = [decoders = d->decoders, url, target, raw, turns] {
-        return previewWork(*decoders, url, target, raw, turns);
+    const bool bounded = d->readsBounded();
+    auto workFor = [decoders = d->decoders, count = d->decodeCount, url, target, raw, turns,
+                       bounded](Stage stage) -> ImageOp::Work {
+        return [=] {
+            if (stage == Stage::first && bounded && decoders->needsRead(url, target))
+                return deferred();
+            if (stage == Stage::read && !decodedWhileRead(url, raw)) {
+                decoders->warm(url);
+                return deferred();
+            }
+            const Decoding decoding(*count);
+            return previewWork(*decoders, url, target, raw, turns);
+        };
     };
-    job->op = std::make_shared<ImageOp>(std::move(work));
-    job->op->setQueuePriority(priority);
     d->previewTasks.insert(url, job);
     d->previewJobsStarted = true;
     const Promise promise = startedPromise();
     job->waiters.append(Waiter { promise, photo });
 
-    d->run(job->op, d->previewQueue, [this, job] {
+    d->runStage(job, Stage::first, priority, workFor, d->previewQueue, [this, job] {
         if (d->previewTasks.value(job->url) == job)
             d->previewTasks.remove(job->url);
         const ImageOp::Output output = job->op->result();
@@ -678,16 +808,26 @@ int ImagePipeline::viewportLong() const
 void ImagePipeline::configureFolder(const QString &folder)
 {
     d->configuredFolder = folder;
-    auto *watcher = new QFutureWatcher<DiskKind>(d->context.get());
+    using Found = std::pair<DiskKind, std::optional<bool>>;
+    auto *watcher = new QFutureWatcher<Found>(d->context.get());
     QObject::connect(
         watcher, &QFutureWatcherBase::finished, d->context.get(), [this, watcher, folder] {
             watcher->deleteLater();
             // A detection that ends after another folder was configured changes nothing.
-            if (d->configuredFolder == folder)
-                setDiskKind(watcher->result());
+            if (d->configuredFolder != folder)
+                return;
+            const auto [flag, seekBound] = watcher->result();
+            const bool bound = seekBound.value_or(flag == DiskKind::rotational);
+            setDiskKind(DiskKinds::measuredKind(flag, seekBound), bound);
         });
-    watcher->setFuture(
-        QtConcurrent::run([detect = d->decoders->diskKind, folder] { return detect(folder); }));
+    // The device's flag is a hint: a local disk's seeks are measured (once per device).
+    watcher->setFuture(QtConcurrent::run(
+        [detect = d->decoders->diskKind, measure = d->decoders->seekBound, folder] {
+            const DiskKind kind = detect(folder);
+            const std::optional<bool> seekBound
+                = kind == DiskKind::network ? std::nullopt : measure(folder);
+            return Found { kind, seekBound };
+        }));
 }
 
 const std::optional<QString> &ImagePipeline::configuredFolder() const
@@ -697,15 +837,27 @@ const std::optional<QString> &ImagePipeline::configuredFolder() const
 
 void ImagePipeline::setDiskKind(DiskKind kind)
 {
+    setDiskKind(kind, kind == DiskKind::rotational);
+}
+
+void ImagePipeline::setDiskKind(DiskKind kind, bool seekBound)
+{
     d->diskKind = kind;
+    d->seekBound = seekBound;
     const QueueWidths widths = queueWidths(kind, d->cores);
     d->thumbQueue.setMaxConcurrentOperationCount(widths.thumbnails);
     d->previewQueue.setMaxConcurrentOperationCount(widths.previews);
+    d->readQueue.setMaxConcurrentOperationCount(readWidth(kind, seekBound, d->cores));
 }
 
 DiskKind ImagePipeline::diskKind() const
 {
     return d->diskKind;
+}
+
+bool ImagePipeline::seekBound() const
+{
+    return d->seekBound;
 }
 
 int ImagePipeline::cores() const
@@ -715,16 +867,18 @@ int ImagePipeline::cores() const
 
 ImagePipeline::QueueWidths ImagePipeline::queueWidths(DiskKind kind, int cores)
 {
-    switch (kind) {
-    case DiskKind::rotational:
-        return { 2, 2 };
-    case DiskKind::network:
-        return { 4, 3 };
-    case DiskKind::ssd:
-    case DiskKind::unknown:
-        break;
-    }
+    Q_UNUSED(kind);
     return { std::max(2, cores - 2), cores < 6 ? 3 : std::min(cores / 2, 6) };
+}
+
+int ImagePipeline::readWidth(DiskKind kind, bool seekBound, int cores)
+{
+    if (seekBound)
+        return 2;
+    if (kind == DiskKind::network)
+        return 4;
+    const QueueWidths widths = queueWidths(kind, cores);
+    return widths.thumbnails + widths.previews;
 }
 
 // ---- Purge and inspection -------------------------------------------------------------------
@@ -735,9 +889,11 @@ void ImagePipeline::purge()
     d->fullImg = QImage();
     d->fullTask.reset();
     d->fullRot.reset();
+    ++d->generation;
     d->thumbQueue.cancelAllOperations();
     d->standInQueue.cancelAllOperations();
     d->previewQueue.cancelAllOperations();
+    d->readQueue.cancelAllOperations();
     d->thumbCache.clear();
     d->previewCache.clear();
     d->previewTasks.clear();
@@ -757,6 +913,21 @@ OperationQueue &ImagePipeline::previewQueue() const
 OperationQueue &ImagePipeline::standInQueue() const
 {
     return d->standInQueue;
+}
+
+OperationQueue &ImagePipeline::readQueue() const
+{
+    return d->readQueue;
+}
+
+int ImagePipeline::decodesRunning() const
+{
+    return d->decodeCount->running.load();
+}
+
+int ImagePipeline::peakDecodes() const
+{
+    return d->decodeCount->peak.load();
 }
 
 MemoryImageCache &ImagePipeline::thumbCache() const

@@ -135,11 +135,20 @@ public:
         std::function<QImage(const QString &path, bool raw)> standIn;
         // The kind of storage a folder is on (DiskKinds::detect).
         std::function<DiskKind(const QString &folder)> diskKind;
+        // Whether the folder's disk is bound by seeks, measured (DiskSeeks::seekBound); none
+        // when it cannot be measured, and the kind decides.
+        std::function<std::optional<bool>(const QString &folder)> seekBound;
+        // Whether making the thumbnail (`previewTarget` 0) or the preview of a file has to read
+        // the file from its disk: false when the disk cache holds the image or every page of the
+        // file is in memory (ReadGate::needsRead).
+        std::function<bool(const QString &path, int previewTarget)> needsRead;
+        // Brings a file into memory before it is decoded (ReadGate::warm).
+        std::function<void(const QString &path)> warm;
 
         static Decoders standard();
     };
 
-    // Widths of the thumbnail and preview queues.
+    // Widths of the thumbnail and preview queues: how many decodes run at once.
     struct QueueWidths
     {
         int thumbnails = 0;
@@ -230,8 +239,13 @@ public:
     // when the answer comes, unless another folder was configured meanwhile.
     void configureFolder(const QString &folder);
     const std::optional<QString> &configuredFolder() const;
+    // Stores the kind and sizes the work by it: decodes on the processors whatever the disk,
+    // reads of files not yet in memory as many at once as the disk sustains (a few, in the order
+    // asked, on a seek-bound disk). Without `seekBound` a spinning kind is taken as seek-bound.
     void setDiskKind(DiskKind kind);
+    void setDiskKind(DiskKind kind, bool seekBound);
     DiskKind diskKind() const;
+    bool seekBound() const;
     int cores() const;
 
     // Forgets everything held for the previous folder: the full image, the queued jobs (their
@@ -247,6 +261,12 @@ public:
     OperationQueue &thumbQueue() const;
     OperationQueue &previewQueue() const;
     OperationQueue &standInQueue() const;
+    // Where files that are not yet in memory are read before their decode; its width is the
+    // disk's concurrency.
+    OperationQueue &readQueue() const;
+    // Thumbnail and preview decodes running now, and the most there have been at once.
+    int decodesRunning() const;
+    int peakDecodes() const;
     MemoryImageCache &thumbCache() const;
     MemoryImageCache &previewCache() const;
     std::optional<PreviewTask> previewTask(const QString &url) const;
@@ -254,8 +274,12 @@ public:
     const std::optional<QString> &fullKey() const;
     QImage fullImage() const;
 
-    // Queue widths for a disk kind and a processor count.
+    // Decode widths for a processor count (the same for every disk kind: decodes are bounded by
+    // the processors, reads by readWidth).
     static QueueWidths queueWidths(DiskKind kind, int cores);
+    // How many files are read from the disk at once: 2 on a seek-bound disk, 4 on a network
+    // volume, else as many as both queues decode (reads never wait).
+    static int readWidth(DiskKind kind, bool seekBound, int cores);
     // A preview made for `made` serves `wanted` when made is 0 or reaches 85 % of it.
     static bool isSufficient(int made, int wanted);
     // The preview target for the stored "previewResolution" (absent: "screen"), the preview area's

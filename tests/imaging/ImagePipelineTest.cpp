@@ -74,24 +74,32 @@ TEST(ImagePipeline, QueueWidthsFollowTheDiskKindAndTheProcessorCount)
         SCOPED_TRACE(c.cores);
         EXPECT_EQ(ImagePipeline::queueWidths(DiskKind::ssd, c.cores), c.solidState);
         EXPECT_EQ(ImagePipeline::queueWidths(DiskKind::unknown, c.cores), c.solidState);
-        EXPECT_EQ(ImagePipeline::queueWidths(DiskKind::rotational, c.cores),
-            (ImagePipeline::QueueWidths { 2, 2 }));
-        EXPECT_EQ(ImagePipeline::queueWidths(DiskKind::network, c.cores),
-            (ImagePipeline::QueueWidths { 4, 3 }));
+        // Decodes are bounded by the processors on every disk; the disk bounds the reads.
+        EXPECT_EQ(ImagePipeline::queueWidths(DiskKind::rotational, c.cores), c.solidState);
+        EXPECT_EQ(ImagePipeline::queueWidths(DiskKind::network, c.cores), c.solidState);
+        EXPECT_EQ(ImagePipeline::readWidth(DiskKind::rotational, true, c.cores), 2);
+        EXPECT_EQ(ImagePipeline::readWidth(DiskKind::network, false, c.cores), 4);
+        EXPECT_EQ(ImagePipeline::readWidth(DiskKind::ssd, false, c.cores),
+            c.solidState.thumbnails + c.solidState.previews);
     }
 
-    // A new loader starts with the widths of an unknown disk; setting a kind changes both.
+    // A new loader starts with the widths of an unknown disk; setting a kind sizes the reads.
     Loader loader(10);
     EXPECT_EQ(loader.pipeline->diskKind(), DiskKind::unknown);
     EXPECT_EQ(loader.pipeline->thumbQueue().maxConcurrentOperationCount(), 8);
     EXPECT_EQ(loader.pipeline->previewQueue().maxConcurrentOperationCount(), 5);
+    EXPECT_EQ(loader.pipeline->readQueue().maxConcurrentOperationCount(), 13);
     loader.pipeline->setDiskKind(DiskKind::rotational);
     EXPECT_EQ(loader.pipeline->diskKind(), DiskKind::rotational);
-    EXPECT_EQ(loader.pipeline->thumbQueue().maxConcurrentOperationCount(), 2);
-    EXPECT_EQ(loader.pipeline->previewQueue().maxConcurrentOperationCount(), 2);
+    EXPECT_TRUE(loader.pipeline->seekBound());
+    EXPECT_EQ(loader.pipeline->thumbQueue().maxConcurrentOperationCount(), 8);
+    EXPECT_EQ(loader.pipeline->previewQueue().maxConcurrentOperationCount(), 5);
+    EXPECT_EQ(loader.pipeline->readQueue().maxConcurrentOperationCount(), 2);
     loader.pipeline->setDiskKind(DiskKind::network);
-    EXPECT_EQ(loader.pipeline->thumbQueue().maxConcurrentOperationCount(), 4);
-    EXPECT_EQ(loader.pipeline->previewQueue().maxConcurrentOperationCount(), 3);
+    EXPECT_FALSE(loader.pipeline->seekBound());
+    EXPECT_EQ(loader.pipeline->thumbQueue().maxConcurrentOperationCount(), 8);
+    EXPECT_EQ(loader.pipeline->previewQueue().maxConcurrentOperationCount(), 5);
+    EXPECT_EQ(loader.pipeline->readQueue().maxConcurrentOperationCount(), 4);
 }
 
 TEST(ImagePipeline, PreviewTargetFollowsTheSettingTheViewportAndTheScreen)
@@ -567,8 +575,7 @@ TEST(ImagePipeline, OnlyTheLatestFolderDetectionSetsTheWidths)
     pipeline.configureFolder(spinning);
     EXPECT_EQ(pipeline.configuredFolder(), spinning);
     ASSERT_TRUE(waitFor([&] { return pipeline.diskKind() == DiskKind::rotational; }));
-    EXPECT_EQ(pipeline.thumbQueue().maxConcurrentOperationCount(), 2);
-    EXPECT_EQ(pipeline.previewQueue().maxConcurrentOperationCount(), 2);
+    EXPECT_EQ(pipeline.readQueue().maxConcurrentOperationCount(), 2);
 
     // The first folder's detection ends after the second folder was configured: it is ignored.
     loader.fake->closeGate();
@@ -582,8 +589,7 @@ TEST(ImagePipeline, OnlyTheLatestFolderDetectionSetsTheWidths)
     QThreadPool::globalInstance()->waitForDone(10000);
     drainPostedEvents();
     EXPECT_EQ(pipeline.diskKind(), DiskKind::network);
-    EXPECT_EQ(pipeline.thumbQueue().maxConcurrentOperationCount(), 4);
-    EXPECT_EQ(pipeline.previewQueue().maxConcurrentOperationCount(), 3);
+    EXPECT_EQ(pipeline.readQueue().maxConcurrentOperationCount(), 4);
 
     // A purge keeps the kind.
     pipeline.purge();

@@ -40,9 +40,13 @@ TEST(PipelineProbe, LoadsEveryThumbnailAndPreviewOfAFolder)
     const QStringList kinds { QStringLiteral("SSD"), QStringLiteral("disco de plato"),
         QStringLiteral("red"), QStringLiteral("desconocido") };
     EXPECT_TRUE(kinds.contains(kind)) << kind.toStdString();
+    // A seek-bound disk reads two files at a time; decodes run on the processors whatever the disk.
     if (kind == QStringLiteral("disco de plato")) {
-        EXPECT_EQ(first.value(QStringLiteral("thumbThreads")).toInt(), 2);
+        EXPECT_EQ(first.value(QStringLiteral("readThreads")).toInt(), 2);
     }
+    EXPECT_GE(first.value(QStringLiteral("peakDecodes")).toInt(), 1);
+    EXPECT_LE(first.value(QStringLiteral("peakDecodes")).toInt(),
+        first.value(QStringLiteral("thumbThreads")).toInt());
 
     // The second time they come from the thumbnail disk cache.
     const QJsonObject second

@@ -7,6 +7,7 @@
 #include "imaging/HistogramData.h"
 #include "imaging/ImagePipeline.h"
 #include "imaging/RawPreview.h"
+#include "platform/disk/DiskSeeks.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -92,9 +93,26 @@ int diskkindCommand(const QStringList &arguments)
 {
     if (arguments.size() != 1)
         return fail(QStringLiteral("usage: diskkind PATH"), 2);
-    QJsonObject out{{QStringLiteral("kind"), DiskKinds::rawValue(DiskKinds::detect(arguments.first()))}};
-    const auto device = DiskKinds::deviceName(arguments.first());
+    // "kind" is what the loader takes the disk for: the device's flag ("flag") as a measure of
+    // its random reads corrects it ("seekBound", "randomReadMs"; null when nothing could be
+    // measured).
+    const QString path = arguments.first();
+    const DiskKind flag = DiskKinds::detect(path);
+    std::optional<DiskSeeks::Measure> measure;
+    if (flag != DiskKind::network) {
+        if (const std::optional<QString> file = DiskSeeks::probeFile(path))
+            measure = DiskSeeks::measureFile(*file);
+    }
+    const std::optional<bool> seekBound
+        = measure ? std::optional<bool>(measure->seekBound) : std::nullopt;
+    QJsonObject out{{QStringLiteral("kind"), DiskKinds::rawValue(DiskKinds::measuredKind(flag, seekBound))}};
+    const auto device = DiskKinds::deviceName(path);
     out.insert(QStringLiteral("device"), device ? QJsonValue(*device) : QJsonValue(QJsonValue::Null));
+    out.insert(QStringLiteral("flag"), DiskKinds::rawValue(flag));
+    out.insert(QStringLiteral("seekBound"), seekBound ? QJsonValue(*seekBound) : QJsonValue(QJsonValue::Null));
+    out.insert(QStringLiteral("randomReadMs"),
+        measure ? QJsonValue(qRound(measure->medianMs * 1000) / 1000.0) : QJsonValue(QJsonValue::Null));
+    out.insert(QStringLiteral("randomReads"), measure ? measure->reads : 0);
     printJson(out);
     return 0;
 }

@@ -1,9 +1,11 @@
 // The image loader on a real folder.
 //
-//   pipeline DIR [--previews]   every photo's thumbnail (or preview) through the loader, with the
-//                               queue widths of the folder's disk kind; prints how many images
-//                               came back, the time, the peak resident memory and the images by
-//                               the way they were obtained
+//   pipeline DIR [--previews] [--flag ssd|rotational|network|unknown]
+//                               every photo's thumbnail (or preview) through the loader, sized by
+//                               the folder's disk (its flag, or the one given, and the measure of
+//                               its random reads); prints how many images came back, the time, the
+//                               peak resident memory, the images by the way they were obtained,
+//                               the widths and the most decodes that ran at once
 
 #include "ProbeRegistry.h"
 
@@ -14,6 +16,7 @@
 #include "model/FolderScan.h"
 #include "model/Photo.h"
 #include "model/ScanResult.h"
+#include "platform/disk/DiskSeeks.h"
 #include "platform/prefs/Preferences.h"
 
 #include <QDir>
@@ -69,9 +72,9 @@ private:
 
 int pipelineCommand(const QStringList &arguments)
 {
-    const QStringList positional = positionalArguments(arguments, {});
+    const QStringList positional = positionalArguments(arguments, { QStringLiteral("--flag") });
     if (positional.size() != 1)
-        return fail(QStringLiteral("usage: pipeline DIR [--previews]"), 2);
+        return fail(QStringLiteral("usage: pipeline DIR [--previews] [--flag KIND]"), 2);
     const QString folder = QDir::cleanPath(QFileInfo(positional.first()).absoluteFilePath());
     if (!QFileInfo(folder).isDir())
         return fail(QStringLiteral("not a folder: %1").arg(folder));
@@ -81,7 +84,21 @@ int pipelineCommand(const QStringList &arguments)
     QList<std::shared_ptr<Photo>> photos;
     for (const ScannedItem &item : scan.items)
         photos.append(Photo::make(item));
-    const DiskKind kind = DiskKinds::detect(folder);
+    DiskKind flag = DiskKinds::detect(folder);
+    const QString givenFlag = optionValue(arguments, QStringLiteral("--flag"));
+    if (!givenFlag.isEmpty()) {
+        const QMap<QString, DiskKind> names { { QStringLiteral("ssd"), DiskKind::ssd },
+            { QStringLiteral("rotational"), DiskKind::rotational },
+            { QStringLiteral("network"), DiskKind::network },
+            { QStringLiteral("unknown"), DiskKind::unknown } };
+        if (!names.contains(givenFlag))
+            return fail(QStringLiteral("unknown disk flag: %1").arg(givenFlag), 2);
+        flag = names.value(givenFlag);
+    }
+    const std::optional<bool> measured
+        = flag == DiskKind::network ? std::nullopt : DiskSeeks::seekBound(folder);
+    const DiskKind kind = DiskKinds::measuredKind(flag, measured);
+    const bool seekBound = measured.value_or(flag == DiskKind::rotational);
 
     // The standard work, counted by label. A preview read back from the disk cache never reaches
     // the decoder: those are the images obtained beyond the decodes.
@@ -101,7 +118,7 @@ int pipelineCommand(const QStringList &arguments)
     };
 
     ImagePipeline pipeline(Preferences::shared(), decoders);
-    pipeline.setDiskKind(kind);
+    pipeline.setDiskKind(kind, seekBound);
 
     QEventLoop loop;
     QObject context;
@@ -143,6 +160,10 @@ int pipelineCommand(const QStringList &arguments)
         { QStringLiteral("diskKind"), DiskKinds::rawValue(kind) },
         { QStringLiteral("thumbThreads"), pipeline.thumbQueue().maxConcurrentOperationCount() },
         { QStringLiteral("previewThreads"), pipeline.previewQueue().maxConcurrentOperationCount() },
+        { QStringLiteral("readThreads"), pipeline.readQueue().maxConcurrentOperationCount() },
+        { QStringLiteral("diskFlag"), DiskKinds::rawValue(flag) },
+        { QStringLiteral("seekBound"), seekBound },
+        { QStringLiteral("peakDecodes"), pipeline.peakDecodes() },
         { QStringLiteral("target"),
             previews ? pipeline.previewTarget() : ImagePipeline::thumbPixels },
     });
@@ -150,6 +171,6 @@ int pipelineCommand(const QStringList &arguments)
 }
 
 const bool registered = registerProbeCommand(
-    QStringLiteral("pipeline"), QStringLiteral("pipeline DIR [--previews]"), &pipelineCommand);
+    QStringLiteral("pipeline"), QStringLiteral("pipeline DIR [--previews] [--flag ssd|rotational|network|unknown]"), &pipelineCommand);
 
 } // namespace
