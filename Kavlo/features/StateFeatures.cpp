@@ -127,7 +127,13 @@ void attach(AppState &state)
         s->focus().analyzeSharpness(false);
         CameraHub::shared().queueAutoUpload(arrived, *s);
     });
-    QObject::connect(s, &AppState::photosGone, s, [s] { s->focus().detectBursts(); });
+    // Photos gone take no burst apart: the frames left of each keep it, numbered again.
+    QObject::connect(s, &AppState::photosGone, s, [s] {
+        s->focus().renumberBursts();
+        // The best frame of a burst may have changed: the filter on the best frames follows.
+        if (s->filter().burstBestOnly)
+            s->applyFilter(PhotoFilter(s->filter()));
+    });
     // A folder that receives a camera's images is looked at again even when it is not watched.
     s->addCameraReceivingQuestion(
         [] { return CameraHub::shared().usbOn() || CameraHub::shared().wifiOn(); });

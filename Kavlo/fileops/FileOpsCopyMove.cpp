@@ -326,5 +326,6 @@ AppState::PhotoList FileOpsState::dropMissingPhotos()
     if (m_state.visible().isEmpty() && m_state.mode() != ViewMode::grid)
         m_state.setMode(ViewMode::grid);
     ImagePrefetch::prefetchAround(m_state.app());
+    Q_EMIT m_state.app().photosGone();
     return gone;
 }

@@ -91,7 +91,7 @@ QList<FaceSpot> FaceFinder::detect(const QImage &image)
 {
     if (image.isNull())
         return {};
-    const QList<DetectedFace> detected = FaceAcceptance::faces(*FaceDetector::shared(), image);
+    const QList<DetectedFace> detected = FaceAcceptance::findFaces(*FaceDetector::shared(), image);
     const double width = image.width();
     const double height = image.height();
     const auto area = [&](const DetectedFace &face) {

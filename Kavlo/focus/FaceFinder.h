@@ -56,8 +56,8 @@ public:
     // A photo whose preview cannot be had gets no faces, and nothing is cached for it.
     void faces(const std::shared_ptr<Photo> &photo, QObject *context, Done done);
 
-    // The faces of an upright image, by the shared face detector: those that pass the face rule
-    // of every face finder (FaceAcceptance), then at most mostFaces, the largest, after the
+    // The faces of an upright image, by the shared face detector: those of the one face search
+    // of every face finder (FaceAcceptance::findFaces), then at most mostFaces, the largest, after the
     // filters above, left to right. Any thread.
     static QList<FaceSpot> detect(const QImage &image);
 

@@ -11,6 +11,7 @@
 #include "model/Prefs.h"
 
 #include <QHash>
+#include <QMap>
 
 #include <algorithm>
 #include <cmath>
@@ -97,6 +98,42 @@ void FocusState::detectBursts()
         }
     }
     setBurstTotal(bursts);
+    markBurstBests();
+}
+
+void FocusState::renumberBursts()
+{
+    // The frames left of each burst, by the burst's number, in frame order. A photo's place is
+    // cleared and set only when it changes (each write wakes its views).
+    QMap<int, PhotoList> bursts;
+    for (const std::shared_ptr<Photo> &photo : m_state.photos()) {
+        if (const std::optional<int> &burst = photo->burstID())
+            bursts[*burst].append(photo);
+    }
+    int number = 0;
+    for (PhotoList &frames : bursts) {
+        if (frames.size() < 2) {
+            for (const std::shared_ptr<Photo> &photo : std::as_const(frames)) {
+                photo->setBurstID(std::nullopt);
+                photo->setBurstIndex(0);
+                photo->setBurstCount(0);
+                photo->setBurstBest(false);
+            }
+            continue;
+        }
+        std::stable_sort(frames.begin(), frames.end(),
+            [](const std::shared_ptr<Photo> &a, const std::shared_ptr<Photo> &b) {
+                return a->burstIndex() < b->burstIndex();
+            });
+        ++number;
+        for (qsizetype k = 0; k < frames.size(); ++k) {
+            const std::shared_ptr<Photo> &photo = frames.at(k);
+            photo->setBurstID(number);
+            photo->setBurstIndex(int(k + 1));
+            photo->setBurstCount(int(frames.size()));
+        }
+    }
+    setBurstTotal(number);
     markBurstBests();
 }
 

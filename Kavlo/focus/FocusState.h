@@ -48,6 +48,10 @@ public:
 
     // Groups the photos into bursts.
     void detectBursts();
+    // After photos left the list (moved, put in the Trash, deleted outside): each burst keeps the
+    // frames left, numbered again from 1 in their order, with its best frame chosen among them;
+    // a burst left with a single frame is none. The bursts are numbered again in their order.
+    void renumberBursts();
     // Measures the sharpness of the photos not yet measured (all with `force`); without `force`
     // only when the setting "analyzeSharpness" is on.
     void analyzeSharpness(bool force);

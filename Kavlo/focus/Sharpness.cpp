@@ -191,7 +191,7 @@ QList<FoundFace> findFaces(const QImage &image, int maxFaces, double minArea, do
         return {};
     QList<DetectedFace> detected;
     try {
-        detected = FaceAcceptance::faces(*FaceDetector::shared(), image);
+        detected = FaceAcceptance::findFaces(*FaceDetector::shared(), image);
     } catch (...) {
         return {};
     }

@@ -113,8 +113,8 @@ TileScore measureBitmap(const GrayBitmap &bitmap);
 
 // Frontal when each angle (radians) is absent or at most frontalLimit in size.
 bool isFrontal(std::optional<double> yaw, std::optional<double> pitch);
-// The faces of `image`, largest first: those that pass the face rule of every face finder
-// (FaceAcceptance), at most maxFaces, each at least minArea of the image and relArea of the
+// The faces of `image`, largest first: those of the one face search of every face finder
+// (FaceAcceptance::findFaces, as the people pass finds them), at most maxFaces, each at least minArea of the image and relArea of the
 // largest face's area, and at least minConfidence sure.
 QList<FoundFace> findFaces(const QImage &image, int maxFaces, double minArea, double relArea, float minConfidence);
 // The contour points of the two eyes of the face in `rect` (image pixels).

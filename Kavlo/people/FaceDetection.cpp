@@ -19,8 +19,7 @@ bool available()
 QList<QRectF> findFaces(const QImage &image, const Stop &stop)
 {
     const std::shared_ptr<const FaceDetector> detector = FaceDetector::shared();
-    const QList<DetectedFace> found
-        = FaceAcceptance::faces(*detector, image, { smallestFace, smallestFace }, stop);
+    const QList<DetectedFace> found = FaceAcceptance::findFaces(*detector, image, stop);
     QList<QRectF> faces;
     for (const DetectedFace &face : found)
         faces.append(face.rect);

@@ -17,10 +17,11 @@
 // and the 112 x 112 JPEG of a square 1.4 times the face's larger side, clamped to the image.
 namespace FaceDetection {
 
-constexpr int analysisSize = 2000;
+// The size and the smallest face of the one face search (FaceAcceptance::findFaces).
+constexpr int analysisSize = FaceAcceptance::searchedSide;
 constexpr int smallestPreview = 800;
 constexpr int facesExamined = 12;
-constexpr double smallestFace = 48;
+constexpr double smallestFace = FaceAcceptance::smallestWidth;
 constexpr double cropEnlargement = 1.4;
 constexpr int smallestCrop = 24;     // a crop must be wider and higher than this
 constexpr int thumbSide = 112;
@@ -55,9 +56,10 @@ QList<FaceRecord> facesIn(const QImage &image);
 std::optional<QList<FaceRecord>> facesIn(const QImage &image, const Stop &stop);
 
 // The face boxes of the shared detector in the image, in its pixels (top-left origin), most
-// confident first, searched so that faces down to 48 pixels wide are seen in a 2000-pixel image;
-// only those that pass the confidence limits above. The search in the mirror image is left out
-// once `stop` answers true (the caller then gives the answer up).
+// confident first: the one face search of every face finder (FaceAcceptance::findFaces), which
+// sees faces down to 48 pixels wide in a 2000-pixel image, with the confidence limits above. The
+// search in the mirror image is left out once `stop` answers true (the caller then gives the
+// answer up).
 QList<QRectF> findFaces(const QImage &image, const Stop &stop = {});
 
 // The crop rectangle of a face box (pixels, top-left origin) in a width x height image: the

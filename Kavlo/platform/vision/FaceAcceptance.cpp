@@ -74,4 +74,20 @@ QList<DetectedFace> faces(
     return kept;
 }
 
+double searchScale(const QImage &image)
+{
+    return std::max(1.0, double(std::max(image.width(), image.height())) / searchedSide);
+}
+
+QList<DetectedFace> findFaces(const FaceDetector &detector, const QImage &image, const Stop &stop)
+{
+    if (image.isNull())
+        return {};
+    // The detector's views are area reductions of the image sized by the smallest face asked
+    // for: asking a larger image for proportionally wider faces gives the views of the reduced
+    // copy, and the same faces, without making that copy.
+    const double width = smallestWidth * searchScale(image);
+    return faces(detector, image, { width, width }, stop);
+}
+
 } // namespace FaceAcceptance

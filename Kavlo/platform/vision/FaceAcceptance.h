@@ -58,4 +58,17 @@ bool passes(
 QList<DetectedFace> faces(const FaceDetector &detector, const QImage &image,
     const Search &search = {}, const Stop &stop = {});
 
+// The one face search of the application, made by every face finder (the people pass, the
+// sharpness pass, the face close-ups, face stepping), so that a face one of them finds is found by
+// all: the faces that pass, most confident first, down to smallestWidth pixels wide in the image
+// reduced to searchedSide pixels, doubtful ones that wide checked in the mirror image. A larger
+// image is searched by views of the same sizes as that reduced copy (never a second copy of it),
+// its faces given in its own pixels; a smaller one as it is.
+constexpr int searchedSide = 2000;
+constexpr double smallestWidth = 48;
+// How many of `image`'s pixels make one pixel of the searched size (1 for smaller images).
+double searchScale(const QImage &image);
+QList<DetectedFace> findFaces(
+    const FaceDetector &detector, const QImage &image, const Stop &stop = {});
+
 } // namespace FaceAcceptance
