@@ -276,8 +276,9 @@ TEST_F(Transfer, TwoPhotosOfOneNameFromTwoFoldersNeverMeet)
             ASSERT_TRUE(trashed.open(QIODevice::ReadOnly));
             EXPECT_EQ(trashed.readAll(), "theirs");
         }
-        if (c.destinationHasOne && !c.trashed)
+        if (c.destinationHasOne && !c.trashed) {
             EXPECT_EQ(m_dir.read(QStringLiteral("dst/") + theirs), QByteArray("theirs"));
+        }
         // Every copy that arrived is one of the two photos, whole.
         for (const QString &name : namesIn(m_dst)) {
             const QByteArray bytes = m_dir.read(QStringLiteral("dst/") + name);

@@ -365,8 +365,9 @@ TEST(FolderScan, ASidecarNamedAfterAWholeFileNameIsTheItemsSidecar)
         for (const QString &file : fileNamesOf(item.files))
             EXPECT_FALSE(file.endsWith(QStringLiteral("xmp"), Qt::CaseInsensitive));
         EXPECT_EQ(item.sidecarURL, dir.filePath(c.sidecar));
-        if (c.sidecar != QStringLiteral("IMG_1.xmp"))
+        if (c.sidecar != QStringLiteral("IMG_1.xmp")) {
             EXPECT_FALSE(item.sidecarShared);
+        }
         // The loads read the sidecar that exists.
         const bool exists = c.sidecar != QStringLiteral("IMG_1.xmp")
             || c.input.contains(QStringLiteral("img_1.XMP"));

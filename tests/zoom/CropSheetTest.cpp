@@ -308,8 +308,9 @@ TEST(CropSheet, TheSelectionToggleFollowsTheSelectedCount)
             ids.insert(photo->id());
         session.state.setSelection(ids);
         EXPECT_EQ(toggle->isVisibleTo(&shown.dialog), c.shown);
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(toggle->text(), c.text);
+        }
     }
     // Off, the crop goes to the sheet's photo alone; on, to every selected photo.
     EXPECT_EQ(shown.sheet->targets(), QList<std::shared_ptr<Photo>> { session.photo });
@@ -359,13 +360,15 @@ TEST(CropSheet, TheStraightenSliderIs220WideWhereTheBarHasRoom)
         const int flexible = next->x() - level->geometry().right() - 1 - 16;
         SCOPED_TRACE(
             testing::Message() << "slider " << slider->width() << ", flexible space " << flexible);
-        if (c.room)
+        if (c.room) {
             EXPECT_EQ(slider->width(), 220);
+        }
         // Narrower than 220 only when the flexible space is gone, and never below 120.
         EXPECT_LE(slider->width(), 220);
         EXPECT_GE(slider->width(), 120);
-        if (slider->width() < 220)
+        if (slider->width() < 220) {
             EXPECT_EQ(flexible, 0);
+        }
     }
 }
 
