@@ -73,9 +73,10 @@ TEST(FtpListenErrors, TheUsualPortBusyProposesAnother)
     QTcpServer holder;
     std::optional<Event> event;
     for (int attempt = 0; attempt < 5; ++attempt) {
-        if (!holder.listen(QHostAddress::Any, FTPServer::suggestedPort))
+        if (!holder.listen(QHostAddress::Any, FTPServer::suggestedPort)) {
             ASSERT_EQ(holder.serverError(), QAbstractSocket::AddressInUseError)
                 << holder.errorString().toStdString();
+        }
         event = firstEvent(dir.path(), quint16(FTPServer::suggestedPort));
         if (holder.isListening() || !event || event->kind != Event::Kind::ready)
             break;

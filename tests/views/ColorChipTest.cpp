@@ -71,7 +71,8 @@ TEST(ColorChipTest, TheRingIsWhiteWhileOnAndTheWholeChipFadesWhileDimmed)
         // The top of the ring, 2 points wide inside the chip's circle.
         const QColor ring = drawn(chip).pixelColor(11, 1);
         EXPECT_NEAR(ring.alpha(), c.ringAlpha, 3);
-        if (c.ringAlpha > 0)
+        if (c.ringAlpha > 0) {
             EXPECT_EQ(ring.rgb(), QColor(Qt::white).rgb());
+        }
     }
 }

@@ -220,8 +220,9 @@ TEST_F(FilterBarTest, TheTextChipsAreSetInTheUIFontAtTheirPointSizes)
         SCOPED_TRACE(c.name);
         QFont font = c.chip->font();
         EXPECT_EQ(font.pointSizeF(), c.points);
-        if (c.points == 11)
+        if (c.points == 11) {
             EXPECT_EQ(font.weight(), QFont::Medium);
+        }
         font.setWeight(c.points == 11 ? QFont::Medium : QFont::Normal);
         // 4 points above and below the text, the padding beside it.
         const QFontMetrics metrics(font);

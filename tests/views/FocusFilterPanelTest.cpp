@@ -59,8 +59,9 @@ TEST_F(FocusFilterPanelTest, TextsAreSetInPoints)
         EXPECT_DOUBLE_EQ(item.widget->font().pointSizeF(), item.points);
         EXPECT_EQ(item.widget->font().weight(), item.weight);
         // A row is as tall as its text with 6 points above and below.
-        if (qobject_cast<const QAbstractButton *>(item.widget))
+        if (qobject_cast<const QAbstractButton *>(item.widget)) {
             EXPECT_EQ(item.widget->height(), QFontMetrics(item.widget->font()).height() + 12);
+        }
     }
 
     // The header's symbol is drawn at its title's 14 points.

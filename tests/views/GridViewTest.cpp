@@ -137,8 +137,9 @@ TEST_F(GridTest, TheBoxesToggleFadesTheCellsToTheirNewLook)
         EXPECT_EQ(fade->state(), QAbstractAnimation::Stopped);
         const QColor to = shown();
         EXPECT_NE(to, from);
-        if (boxesAfter)
+        if (boxesAfter) {
             EXPECT_EQ(to, boxed);
+        }
         // Halfway through its time the cubic ease-out has gone seven eighths of its way.
         const auto between = [](int a, int b) { return a + (b - a) * 0.875; };
         EXPECT_NEAR(half.red(), between(from.red(), to.red()), 2);

@@ -114,8 +114,9 @@ TEST_F(InfoBarTest, ItemsTextsAndColours)
         bar().setPhoto(p, 0, 340, false);
         EXPECT_EQ(bar().shownItems(), c.items);
         EXPECT_EQ(bar().text(c.item), c.text);
-        if (c.colour.isValid())
+        if (c.colour.isValid()) {
             EXPECT_EQ(bar().color(c.item).rgba(), c.colour.rgba());
+        }
     }
 }
 

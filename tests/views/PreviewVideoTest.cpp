@@ -96,8 +96,9 @@ TEST_F(PreviewVideoTest, OpensPausedAtTheStartAndIsReplacedForAnotherFile)
     video.setUrl(second);
     ASSERT_NE(video.player(), nullptr);
     EXPECT_NE(video.player(), old.data());
-    if (old)
+    if (old) {
         EXPECT_NE(old->playbackState(), QMediaPlayer::PlayingState);
+    }
     EXPECT_EQ(video.url(), second);
     EXPECT_NE(video.player()->playbackState(), QMediaPlayer::PlayingState);
     EXPECT_EQ(video.player()->position(), 0);

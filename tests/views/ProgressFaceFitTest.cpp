@@ -68,8 +68,9 @@ TEST_F(ProgressFaceFitTest, TheTitleGivesWayBeforeTheBarAndNothingOverlaps)
         // The window's size on a screen that has room for it.
         layOut(window, c.leastSize ? least : QSize(1440, 900));
         // The progress does not widen the window.
-        if (c.leastSize)
+        if (c.leastSize) {
             EXPECT_EQ(window.size(), least);
+        }
         auto *bar = window.findChild<ActionBar *>();
         ASSERT_NE(bar, nullptr);
         ASSERT_TRUE(bar->showsProgress());
@@ -94,11 +95,13 @@ TEST_F(ProgressFaceFitTest, TheTitleGivesWayBeforeTheBarAndNothingOverlaps)
         else
             EXPECT_EQ(progressWidth, 220);
         // At the default size every row keeps its 220-point bar.
-        if (!c.leastSize)
+        if (!c.leastSize) {
             EXPECT_EQ(progressWidth, 220);
+        }
         // With no panel the row has room for the whole long title.
-        if (!c.panels)
+        if (!c.panels) {
             EXPECT_EQ(shown, c.title);
+        }
         m_state->setProgress(std::nullopt);
     }
 }
