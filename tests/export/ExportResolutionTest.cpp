@@ -1,6 +1,7 @@
 // A JPEG copy always names its resolution in IFD0, also when its source had no Exif data, so
 // that exiftool's validation of the copy is clean in every metadata mode.
 
+#include "ExportOneFile.h"
 #include "export/ExportRunner.h"
 
 #include "support/TempDir.h"
@@ -48,17 +49,7 @@ QString exportBare(const QString &source, MetadataMode mode, const QString &size
     settings.sizes = { web };
     settings.metadata = mode;
     settings.author = mode == MetadataMode::none ? QString() : QStringLiteral("Ana Pérez");
-    const QFileInfo info(source);
-    ExportItem item;
-    item.source = info.absoluteFilePath();
-    item.originalBase = info.completeBaseName();
-    item.folder = info.absolutePath();
-    ExportRunner runner;
-    auto finished = std::make_shared<bool>(false);
-    runner.start({ item }, settings, [finished](const QList<qint64> &) { *finished = true; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return *finished; }, 120000));
-    EXPECT_TRUE(runner.errors().isEmpty()) << runner.errors().join(u'\n').toStdString();
-    return runner.written().size() == 1 ? runner.written().first() : QString();
+    return exportOneFile(source, settings);
 }
 
 } // namespace

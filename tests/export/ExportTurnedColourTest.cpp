@@ -1,6 +1,7 @@
 // A wide-gamut JPEG stored turned (EXIF orientations 1 to 8) exports with the colours of the same
 // picture stored upright: converted to sRGB from its own profile, or kept with that profile.
 
+#include "ExportOneFile.h"
 #include "export/ExportRunner.h"
 
 #include "support/TempDir.h"
@@ -131,17 +132,7 @@ QString exportTurned(const QString &source, OutputColor color)
     settings.color = color;
     settings.sharpen = Sharpen::none;
     settings.quality = 100;
-    const QFileInfo info(source);
-    ExportItem item;
-    item.source = info.absoluteFilePath();
-    item.originalBase = info.completeBaseName();
-    item.folder = info.absolutePath();
-    ExportRunner runner;
-    auto finished = std::make_shared<bool>(false);
-    runner.start({ item }, settings, [finished](const QList<qint64> &) { *finished = true; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return *finished; }, 120000));
-    EXPECT_TRUE(runner.errors().isEmpty()) << runner.errors().join(u'\n').toStdString();
-    return runner.written().size() == 1 ? runner.written().first() : QString();
+    return exportOneFile(source, settings);
 }
 
 void expectNear(const QColor &seen, const QColor &expected, int tolerance)
