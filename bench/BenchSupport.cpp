@@ -29,12 +29,14 @@ double BenchSupport::timeCommand(const QString &program, const QStringList &argu
     return seconds;
 }
 
-void BenchSupport::printComparison(const QString &what, double kavloSeconds, const QString &tool, double toolSeconds)
+void BenchSupport::printComparison(
+    const QString &what, double kavloSeconds, const QString &tool, double toolSeconds)
 {
     QTextStream out(stdout);
     out << what << ": kavlo " << QString::number(kavloSeconds, 'f', 4) << " s, " << tool << ' '
         << QString::number(toolSeconds, 'f', 4) << " s, ratio "
-        << (toolSeconds > 0 ? QString::number(kavloSeconds / toolSeconds, 'f', 2) : QStringLiteral("n/a"))
+        << (toolSeconds > 0 ? QString::number(kavloSeconds / toolSeconds, 'f', 2)
+                            : QStringLiteral("n/a"))
         << Qt::endl;
 }
 

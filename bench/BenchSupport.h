@@ -18,7 +18,8 @@ namespace BenchSupport {
 double timeCommand(const QString &program, const QStringList &arguments);
 
 // Prints "<what>: kavlo X s, <tool> Y s, ratio X/Y" on standard output.
-void printComparison(const QString &what, double kavloSeconds, const QString &tool, double toolSeconds);
+void printComparison(
+    const QString &what, double kavloSeconds, const QString &tool, double toolSeconds);
 
 // The wall time `work` takes, in seconds.
 double secondsOf(const std::function<void()> &work);

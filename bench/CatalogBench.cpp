@@ -77,8 +77,8 @@ struct Card
                     sharedFixture(QStringLiteral("exiftool/Canon.jpg")),
                     QStringLiteral("-exif:all"), QStringLiteral("-ThumbnailImage<=") + thumb,
                     jpeg })) {
-            error = QStringLiteral(
-                "cannot make the files (exiftool and the sample files of tests/fixtures are needed)");
+            error = QStringLiteral("cannot make the files (exiftool and the sample files of "
+                                   "tests/fixtures are needed)");
             return;
         }
         for (int i = 0; i < kPhotos; ++i) {

@@ -85,10 +85,10 @@ void click(QWidget *widget)
 {
     const QPointF at = QRectF(widget->rect()).center();
     const QPointF global = widget->mapToGlobal(at);
-    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
-        Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
-        Qt::NoModifier);
+    QMouseEvent press(
+        QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(
+        QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &press);
     QCoreApplication::sendEvent(widget, &release);
 }
@@ -130,11 +130,10 @@ void BM_CountStall(benchmark::State &state)
     window.resize(1400, 900);
     window.show();
     FacetTabModel &model = tab->model();
-    const auto counted = [&] {
-        return !model.isMatching() && model.isCounted() && !conditions->isCounting();
-    };
+    const auto counted
+        = [&] { return !model.isMatching() && model.isCounted() && !conditions->isCounting(); };
     // The first counts of the loaded photos.
-    longestStall([] { }, counted);
+    longestStall([] {}, counted);
 
     const QString canon = QStringLiteral("Canon EOS R5");
     double choice = 0;
@@ -169,18 +168,23 @@ void BM_CountStall(benchmark::State &state)
 
     // Before: each change counted on the spot, the facets of every group and the summary.
     app.toggleFacetValue(Facet::camera, canon);
-    const double facetsBefore = BenchSupport::secondsOf([&] { benchmark::DoNotOptimize(FacetTabModel::compute(app)); });
+    const double facetsBefore
+        = BenchSupport::secondsOf([&] { benchmark::DoNotOptimize(FacetTabModel::compute(app)); });
     app.applyFilter(PhotoFilter());
-    const double clearedBefore = BenchSupport::secondsOf([&] { benchmark::DoNotOptimize(FacetTabModel::compute(app)); });
-    const double summaryBefore = BenchSupport::secondsOf([&] { benchmark::DoNotOptimize(SearchSummary::of(app)); });
+    const double clearedBefore
+        = BenchSupport::secondsOf([&] { benchmark::DoNotOptimize(FacetTabModel::compute(app)); });
+    const double summaryBefore
+        = BenchSupport::secondsOf([&] { benchmark::DoNotOptimize(SearchSummary::of(app)); });
 
     // Where a stall would go: the filter installed on the main thread (the grid's photos worked
     // out again, as any filter but a facet choice is), and the values taken for the background
     // count.
-    const double applied = BenchSupport::secondsOf([&] { app.toggleFacetValue(Facet::camera, canon); });
-    const double taken = BenchSupport::secondsOf([&] { benchmark::DoNotOptimize(FacetCounting::Input::of(app)); });
+    const double applied
+        = BenchSupport::secondsOf([&] { app.toggleFacetValue(Facet::camera, canon); });
+    const double taken
+        = BenchSupport::secondsOf([&] { benchmark::DoNotOptimize(FacetCounting::Input::of(app)); });
     app.applyFilter(PhotoFilter());
-    longestStall([] { }, counted);
+    longestStall([] {}, counted);
     const double shown = BenchSupport::secondsOf([&] { tab->refresh(); });
     std::printf("100000 photos: a value ticked shown in the grid after %.1f ms; filter installed "
                 "on the main thread %.1f ms, values taken for counting %.1f ms, counts shown "
@@ -188,7 +192,8 @@ void BM_CountStall(benchmark::State &state)
         shownAfter * 1e3, applied * 1e3, taken * 1e3, shown * 1e3);
 
     BenchSupport::printComparison(
-        QStringLiteral("100000 photos, facet value ticked in the filter tab: longest main-thread stall"),
+        QStringLiteral(
+            "100000 photos, facet value ticked in the filter tab: longest main-thread stall"),
         choice, QStringLiteral("the facets counted on the main thread (before)"), facetsBefore);
     BenchSupport::printComparison(
         QStringLiteral("100000 photos, filter cleared by its button: longest main-thread stall"),

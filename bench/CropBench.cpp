@@ -42,35 +42,33 @@ void BM_CropApply(benchmark::State &state)
 {
     qputenv("VIPS_CONCURRENCY", "1");
     QTemporaryDir dir;
-    const QImage image = BenchSupport::photoLike(QSize(6000, 4000))
-                             .convertToFormat(QImage::Format_RGBA8888);
+    const QImage image
+        = BenchSupport::photoLike(QSize(6000, 4000)).convertToFormat(QImage::Format_RGBA8888);
     const QString png = dir.filePath(QStringLiteral("source.png"));
     const QString source = dir.filePath(QStringLiteral("source.v"));
     const QString out = dir.filePath(QStringLiteral("out.v"));
     image.save(png);
-    BenchSupport::timeCommand(QStringLiteral("vips"), {QStringLiteral("copy"), png, source});
-    const CropSpec turned{0, 0, 1, 1, 10};
-    const CropSpec unturned{0.1, 0.1, 0.5, 0.5, 0};
+    BenchSupport::timeCommand(QStringLiteral("vips"), { QStringLiteral("copy"), png, source });
+    const CropSpec turned { 0, 0, 1, 1, 10 };
+    const CropSpec unturned { 0.1, 0.1, 0.5, 0.5, 0 };
     const QString scale = QString::number(CropSpec::coverScale(6000, 4000, 10), 'f', 6);
     for (auto _ : state) {
         const double kavloTurned = bestOf(5, [&] { return timeApply(image, turned); });
         const double vipsTurned = bestOf(5, [&] {
-            return BenchSupport::timeCommand(
-                QStringLiteral("vips"),
-                {QStringLiteral("similarity"), source, out, QStringLiteral("--angle"),
-                 QStringLiteral("10"), QStringLiteral("--scale"), scale});
+            return BenchSupport::timeCommand(QStringLiteral("vips"),
+                { QStringLiteral("similarity"), source, out, QStringLiteral("--angle"),
+                    QStringLiteral("10"), QStringLiteral("--scale"), scale });
         });
         const double kavloCut = bestOf(5, [&] { return timeApply(image, unturned); });
         const double vipsCut = bestOf(5, [&] {
-            return BenchSupport::timeCommand(
-                QStringLiteral("vips"),
-                {QStringLiteral("crop"), source, out, QStringLiteral("600"), QStringLiteral("400"),
-                 QStringLiteral("3000"), QStringLiteral("2000")});
+            return BenchSupport::timeCommand(QStringLiteral("vips"),
+                { QStringLiteral("crop"), source, out, QStringLiteral("600"), QStringLiteral("400"),
+                    QStringLiteral("3000"), QStringLiteral("2000") });
         });
         BenchSupport::printComparison(QStringLiteral("crop at 10° (24 MP)"), kavloTurned,
-                                      QStringLiteral("vips similarity"), vipsTurned);
+            QStringLiteral("vips similarity"), vipsTurned);
         BenchSupport::printComparison(QStringLiteral("crop unturned (24 MP)"), kavloCut,
-                                      QStringLiteral("vips crop"), vipsCut);
+            QStringLiteral("vips crop"), vipsCut);
     }
 }
 

@@ -179,8 +179,8 @@ double timeXargs(const QStringList &files, int processes, int perProcess, const 
 }
 
 // One export run of the items, timed to its completion on the main thread.
-double timeRun(const QList<ExportItem> &items, const ExportSettings &settings, int *workers,
-    qint64 *written)
+double timeRun(
+    const QList<ExportItem> &items, const ExportSettings &settings, int *workers, qint64 *written)
 {
     ExportRunner runner;
     QEventLoop loop;
@@ -268,15 +268,15 @@ void BM_ExportRun(benchmark::State &state)
         { QStringLiteral("-scale"), QStringLiteral("1/2"), QStringLiteral("-outfile"),
             QStringLiteral("/dev/null") });
 
-    QTextStream(stdout) << "workers: " << workers << ", processors: "
-                        << QThread::idealThreadCount() << Qt::endl;
+    QTextStream(stdout) << "workers: " << workers << ", processors: " << QThread::idealThreadCount()
+                        << Qt::endl;
     printRate(QStringLiteral("kavlo, one size (2048)"), runFiles, kavloOne);
     printRate(QStringLiteral("vipsthumbnail --size 2048 through xargs -P"), runFiles, vipsOne);
     printRate(QStringLiteral("kavlo, two sizes (2048 and 600)"), runFiles, kavloTwo);
     printRate(QStringLiteral("vipsthumbnail twice (2048, then 600)"), runFiles, vipsTwo);
     printRate(QStringLiteral("djpeg -scale 1/2 through xargs -P (floor)"), runFiles, floor);
-    BenchSupport::printComparison(QStringLiteral("200 files, one size"), kavloOne,
-        QStringLiteral("vipsthumbnail"), vipsOne);
+    BenchSupport::printComparison(
+        QStringLiteral("200 files, one size"), kavloOne, QStringLiteral("vipsthumbnail"), vipsOne);
     BenchSupport::printComparison(QStringLiteral("200 files, two sizes"), kavloTwo,
         QStringLiteral("vipsthumbnail twice"), vipsTwo);
 }

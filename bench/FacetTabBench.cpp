@@ -37,9 +37,11 @@ void BM_FacetTab(benchmark::State &state)
     }
     state.counters["groups"] = double(values);
 
-    const double cold = BenchSupport::secondsOf([&] { benchmark::DoNotOptimize(FacetTabModel::compute(app)); });
+    const double cold
+        = BenchSupport::secondsOf([&] { benchmark::DoNotOptimize(FacetTabModel::compute(app)); });
     model.groups();
-    const double warm = BenchSupport::secondsOf([&] { benchmark::DoNotOptimize(model.groups().size()); });
+    const double warm
+        = BenchSupport::secondsOf([&] { benchmark::DoNotOptimize(model.groups().size()); });
 
     // One line per photo and value, as the tab counts them.
     const QString labels = dir.filePath(QStringLiteral("etiquetas.txt"));

@@ -21,9 +21,9 @@ QByteArray longTrack(int points)
     const QDateTime start(QDate(2024, 5, 1), QTime(6, 0), Qt::UTC);
     for (int i = 0; i < points; ++i) {
         text += "<trkpt lat=\"" + QByteArray::number(43.0 + i * 1e-6, 'f', 7) + "\" lon=\""
-                + QByteArray::number(-8.0 - i * 1e-6, 'f', 7) + "\"><ele>"
-                + QByteArray::number(100 + (i % 500) * 0.1, 'f', 1) + "</ele><time>"
-                + start.addSecs(i).toString(Qt::ISODate).toLatin1() + "</time></trkpt>\n";
+            + QByteArray::number(-8.0 - i * 1e-6, 'f', 7) + "\"><ele>"
+            + QByteArray::number(100 + (i % 500) * 0.1, 'f', 1) + "</ele><time>"
+            + start.addSecs(i).toString(Qt::ISODate).toLatin1() + "</time></trkpt>\n";
     }
     return text + "</trkseg></trk></gpx>\n";
 }
@@ -47,12 +47,12 @@ void BM_TrackRead(benchmark::State &state)
     timer.start();
     benchmark::DoNotOptimize(GPXParser::readTrackFile(path));
     const double kavlo = double(timer.nsecsElapsed()) / 1e9;
-    const double gpsbabel = BenchSupport::timeCommand(
-        QStringLiteral("gpsbabel"),
-        {QStringLiteral("-i"), QStringLiteral("gpx"), QStringLiteral("-f"), path, QStringLiteral("-o"),
-         QStringLiteral("unicsv"), QStringLiteral("-F"), dir.filePath(QStringLiteral("out.csv"))});
-    BenchSupport::printComparison(QStringLiteral("GPX of %1 points read and sorted").arg(points), kavlo,
-                                  QStringLiteral("gpsbabel -o unicsv"), gpsbabel);
+    const double gpsbabel = BenchSupport::timeCommand(QStringLiteral("gpsbabel"),
+        { QStringLiteral("-i"), QStringLiteral("gpx"), QStringLiteral("-f"), path,
+            QStringLiteral("-o"), QStringLiteral("unicsv"), QStringLiteral("-F"),
+            dir.filePath(QStringLiteral("out.csv")) });
+    BenchSupport::printComparison(QStringLiteral("GPX of %1 points read and sorted").arg(points),
+        kavlo, QStringLiteral("gpsbabel -o unicsv"), gpsbabel);
 }
 
 } // namespace

@@ -35,10 +35,10 @@ void fill(IPTCLibrary &library)
     for (int t = 0; t < kTemplates; ++t) {
         IPTCTemplate made { QUuid::createUuid(), QStringLiteral("Liga %1").arg(t), {},
             IPTCListMode::add };
-        for (const IPTCKey key : { IPTCKey::headline, IPTCKey::caption, IPTCKey::event,
-                 IPTCKey::creator, IPTCKey::credit, IPTCKey::source, IPTCKey::copyright,
-                 IPTCKey::usageTerms, IPTCKey::city, IPTCKey::country, IPTCKey::email,
-                 IPTCKey::url })
+        for (const IPTCKey key :
+            { IPTCKey::headline, IPTCKey::caption, IPTCKey::event, IPTCKey::creator,
+                IPTCKey::credit, IPTCKey::source, IPTCKey::copyright, IPTCKey::usageTerms,
+                IPTCKey::city, IPTCKey::country, IPTCKey::email, IPTCKey::url })
             made.data.setText(key, QStringLiteral("Texto de ejemplo {fecha} #7 número %1").arg(t));
         made.data.setList(IPTCKey::keywords,
             { QStringLiteral("fútbol"), QStringLiteral("liga"), QStringLiteral("juvenil") });
@@ -84,7 +84,8 @@ void print(const char *what, const Figures &figures)
 void BM_IPTCKeystroke(benchmark::State &bench)
 {
     // A folder beside the real data folder, on its file system; the real library is not touched.
-    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString dataFolder
+        = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     QDir().mkpath(dataFolder);
     QTemporaryDir root(dataFolder + QStringLiteral("/kavlo-bench-XXXXXX"));
     const QByteArray previous = qgetenv("XDG_DATA_HOME");

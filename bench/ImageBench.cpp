@@ -63,8 +63,7 @@ QStringList thousandJpegs(const QTemporaryDir &dir)
         writer->addImage(photoLike(160, 120),
             { { QStringLiteral("{TIFF}"),
                   QVariantMap { { QStringLiteral("Make"), QStringLiteral("Kavlo") } } },
-                { QStringLiteral("{Exif}"),
-                    QVariantMap { { QStringLiteral("FNumber"), 2.8 } } } });
+                { QStringLiteral("{Exif}"), QVariantMap { { QStringLiteral("FNumber"), 2.8 } } } });
         writer->finalize();
         sources.append(path);
     }

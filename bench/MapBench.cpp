@@ -34,7 +34,8 @@ namespace {
 constexpr QSize kView(1400, 800);
 constexpr int kFrames = 200;
 
-struct Figures {
+struct Figures
+{
     double worst = 0;
     double p95 = 0;
 };
@@ -42,13 +43,13 @@ struct Figures {
 Figures figures(QList<double> ms)
 {
     std::sort(ms.begin(), ms.end());
-    return {ms.last(), ms[qsizetype(ms.size() * 0.95) - 1]};
+    return { ms.last(), ms[qsizetype(ms.size() * 0.95) - 1] };
 }
 
 void send(QWidget &widget, QEvent::Type type, QPoint at)
 {
     QMouseEvent event(type, at, widget.mapToGlobal(at), Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&widget, &event);
 }
 
@@ -57,7 +58,7 @@ std::shared_ptr<Photo> located(int i, double lat, double lon)
     ScannedItem item;
     item.url = QStringLiteral("/bench/%1.jpg").arg(i);
     item.previewURL = item.url;
-    item.files = {item.url};
+    item.files = { item.url };
     auto photo = Photo::make(item);
     PhotoMeta meta;
     meta.lat = lat;
@@ -91,7 +92,7 @@ void BM_MapPaint(benchmark::State &state)
 {
     QTemporaryDir tiles;
     Preferences::shared().setValue(QStringLiteral("geo.tileURL"),
-                                   QString(QUrl::fromLocalFile(tiles.path()).toString() + QStringLiteral("/{z}/{x}/{y}.png")));
+        QString(QUrl::fromLocalFile(tiles.path()).toString() + QStringLiteral("/{z}/{x}/{y}.png")));
 
     const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
     CoreState &core = *held;
@@ -106,14 +107,14 @@ void BM_MapPaint(benchmark::State &state)
     for (int i = 0; i < 200'000; ++i)
         track.points.append({ QDateTime(QDate(2024, 5, 1), QTime(6, 0), Qt::UTC).addSecs(i),
             40.3 + 0.2 * std::sin(i / 9000.0), -3.9 + i * 0.000003, std::nullopt });
-    sheet.tracks = {track};
+    sheet.tracks = { track };
     sheet.stripFilter = StripFilter::all;
     sheet.update();
     GeoThumbs thumbs;
     MapView map(sheet, thumbs);
     map.resize(kView);
     map.show();
-    map.setCamera({40.4, -3.7, 0.35, 0.75}, false);
+    map.setCamera({ 40.4, -3.7, 0.35, 0.75 }, false);
     const MapProjection start = map.camera();
     const int pins = int(sheet.derived().locatedClusters.size());
 
@@ -124,8 +125,10 @@ void BM_MapPaint(benchmark::State &state)
     const QPointF origin = MapProjection::project(start.centerLat, start.centerLon, start.zoom)
         - QPointF(kView.width() / 2.0, kView.height() / 2.0);
     int tileCount = 0;
-    for (int x = int(origin.x() / tileSize) - 1; x <= int((origin.x() + kView.width() + 800) / tileSize) + 1; ++x) {
-        for (int y = int(origin.y() / tileSize) - 1; y <= int((origin.y() + kView.height() + 20) / tileSize) + 1; ++y) {
+    for (int x = int(origin.x() / tileSize) - 1;
+         x <= int((origin.x() + kView.width() + 800) / tileSize) + 1; ++x) {
+        for (int y = int(origin.y() / tileSize) - 1;
+             y <= int((origin.y() + kView.height() + 20) / tileSize) + 1; ++y) {
             QImage tile(256, 256, QImage::Format_RGB32);
             tile.fill(QColor(200 + x % 40, 210 + y % 30, 190));
             QPainter painter(&tile);
@@ -205,10 +208,11 @@ void BM_MapPaint(benchmark::State &state)
         stripMs.append(timer.nsecsElapsed() / 1e6);
     }
     const Figures stripFigures = figures(stripMs);
-    std::printf("map with %d pins and a 200,000-point track: worst %.2f ms, p95 %.2f ms per frame; "
-                "plain tiles (%d files, %.1f drawn a frame): worst %.2f ms, p95 %.2f ms; goal under 8 ms\n",
-                pins, mapFigures.worst, mapFigures.p95, tileCount, double(plainTiles) / kFrames, plainFigures.worst,
-                plainFigures.p95);
+    std::printf(
+        "map with %d pins and a 200,000-point track: worst %.2f ms, p95 %.2f ms per frame; "
+        "plain tiles (%d files, %.1f drawn a frame): worst %.2f ms, p95 %.2f ms; goal under 8 ms\n",
+        pins, mapFigures.worst, mapFigures.p95, tileCount, double(plainTiles) / kFrames,
+        plainFigures.worst, plainFigures.p95);
     std::printf("strip of 5,000 photos scrolled: worst %.2f ms, p95 %.2f ms per frame; first paint "
                 "%.2f ms\n",
         stripFigures.worst, stripFigures.p95, stripFirstMs);

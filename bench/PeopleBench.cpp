@@ -52,8 +52,8 @@ void printSteps(const QString &path)
     double all = 1e9;
     for (int round = 0; round < 6; ++round) {
         const double start = processMilliseconds();
-        const QImage image = ImagePipeline::sourceThumbnail(path, FaceDetection::analysisSize,
-                                                            ImagePipeline::FromImage::Always);
+        const QImage image = ImagePipeline::sourceThumbnail(
+            path, FaceDetection::analysisSize, ImagePipeline::FromImage::Always);
         const double decoded = processMilliseconds();
         const QList<QRectF> faces = FaceDetection::findFaces(image);
         const double found = processMilliseconds();
@@ -61,7 +61,8 @@ void printSteps(const QString &path)
         const double done = processMilliseconds();
         if (round == 0) {
             QTextStream(stdout) << "one photo: " << image.width() << " x " << image.height() << ", "
-                                << faces.size() << " faces found, " << made.size() << " records" << Qt::endl;
+                                << faces.size() << " faces found, " << made.size() << " records"
+                                << Qt::endl;
             continue;
         }
         decode = std::min(decode, decoded - start);
@@ -100,7 +101,8 @@ void BM_FacePass(benchmark::State &benchmarkState)
     PhotoList photos;
     QByteArray list;
     for (int i = 0; i < kPhotos; ++i) {
-        const QString file = root.filePath(QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+        const QString file
+            = root.filePath(QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
         QFile::copy(source, file);
         ScannedItem item;
         item.url = file;
@@ -120,17 +122,19 @@ void BM_FacePass(benchmark::State &benchmarkState)
     for (auto _ : benchmarkState) {
         FaceCache::shared().clear();
         const double pass = passSeconds(photos);
-        const double decode = BenchSupport::timeCommand(
-            QStringLiteral("xargs"),
+        const double decode = BenchSupport::timeCommand(QStringLiteral("xargs"),
             { QStringLiteral("-a"), listFile, QStringLiteral("-P"), QString::number(workers),
-              QStringLiteral("-n"), QStringLiteral("1"), QStringLiteral("djpeg"), QStringLiteral("-scale"),
-              QStringLiteral("1/2"), QStringLiteral("-outfile"), QStringLiteral("/dev/null") });
+                QStringLiteral("-n"), QStringLiteral("1"), QStringLiteral("djpeg"),
+                QStringLiteral("-scale"), QStringLiteral("1/2"), QStringLiteral("-outfile"),
+                QStringLiteral("/dev/null") });
         BenchSupport::printComparison(
-            QStringLiteral("face pass over %1 JPEGs of 24 MP on %2 workers").arg(kPhotos).arg(workers), pass,
-            QStringLiteral("xargs -P %1 djpeg -scale 1/2").arg(workers), decode);
+            QStringLiteral("face pass over %1 JPEGs of 24 MP on %2 workers")
+                .arg(kPhotos)
+                .arg(workers),
+            pass, QStringLiteral("xargs -P %1 djpeg -scale 1/2").arg(workers), decode);
         const double cached = passSeconds(photos);
         BenchSupport::printComparison(QStringLiteral("the same pass from the face cache"), cached,
-                                      QStringLiteral("xargs -P %1 djpeg -scale 1/2").arg(workers), decode);
+            QStringLiteral("xargs -P %1 djpeg -scale 1/2").arg(workers), decode);
         benchmarkState.SetIterationTime(pass);
     }
     printSteps(source);

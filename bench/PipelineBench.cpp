@@ -606,7 +606,8 @@ bool makeThumbFolder(QTemporaryDir &dir, int count, QString &folder,
     const QString rawSeed = sharedFixture(QStringLiteral("raw-with-preview/preview1600.cr2"));
     folder = dir.filePath(QStringLiteral("folder"));
     QDir().mkpath(folder);
-    if (!BenchSupport::makePhotoJpeg(jpegSeed) || !addCameraThumbnail(jpegSeed) || !QFile::exists(rawSeed))
+    if (!BenchSupport::makePhotoJpeg(jpegSeed) || !addCameraThumbnail(jpegSeed)
+        || !QFile::exists(rawSeed))
         return false;
     for (int i = 0; i < count; ++i) {
         const bool raw = i % 2 == 1;
@@ -631,9 +632,9 @@ void BM_PipelineThumbnails(benchmark::State &state)
     QList<std::shared_ptr<Photo>> photos;
     QStringList firstScreenJpegs;
     if (!cachesAreOurs() || !makeThumbFolder(dir, count, folder, photos, firstScreenJpegs)) {
-        state.SkipWithError(
-            "cannot make the photos (the sample files of tests/fixtures and exiftool are needed), or the disk "
-            "caches are not this run's own");
+        state.SkipWithError("cannot make the photos (the sample files of tests/fixtures and "
+                            "exiftool are needed), or the disk "
+                            "caches are not this run's own");
         return;
     }
 
@@ -760,7 +761,8 @@ void BM_PipelineFlaggedDisk(benchmark::State &state)
     QStringList paths;
     bool made = cachesAreOurs() && BenchSupport::makePhotoJpeg(seed) && addCameraThumbnail(seed);
     for (int i = 0; made && i < count; ++i) {
-        const QString path = QDir(folder).filePath(QStringLiteral("IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0')));
+        const QString path
+            = QDir(folder).filePath(QStringLiteral("IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0')));
         made = linkOrCopy(seed, path);
         photos.append(photoOf(path, false));
         paths.append(path);
@@ -778,7 +780,8 @@ void BM_PipelineFlaggedDisk(benchmark::State &state)
         clearDiskCaches();
         const auto [measuredMs, measuredPeak] = flaggedThumbnails(photos, kind, seekBound, 0);
         clearDiskCaches();
-        const auto [flagMs, flagPeak] = flaggedThumbnails(photos, DiskKind::rotational, true, flagWidth);
+        const auto [flagMs, flagPeak]
+            = flaggedThumbnails(photos, DiskKind::rotational, true, flagWidth);
         clearDiskCaches();
 
         const QString outDir = dir.filePath(QStringLiteral("vips"));
@@ -800,13 +803,13 @@ void BM_PipelineFlaggedDisk(benchmark::State &state)
         const double djpeg = BenchSupport::timeCommand(QStringLiteral("sh"), djpegArguments);
 
         QTextStream out(stdout);
-        out << "thumbnails of " << count << " 24 MP JPEGs on a disk flagged rotational, "
-            << cores << " processors; measured random reads: "
+        out << "thumbnails of " << count << " 24 MP JPEGs on a disk flagged rotational, " << cores
+            << " processors; measured random reads: "
             << (measured ? (*measured ? "seek-bound" : "not seek-bound") : "not measured")
             << ", taken for " << DiskKinds::rawValue(kind) << Qt::endl;
         out << "  sized by the measure: " << ms(measuredMs) << ", " << measuredPeak
-            << " decodes at once at most; sized by the flag (" << flagWidth << " threads): "
-            << ms(flagMs) << ", " << flagPeak << " at once" << Qt::endl;
+            << " decodes at once at most; sized by the flag (" << flagWidth
+            << " threads): " << ms(flagMs) << ", " << flagPeak << " at once" << Qt::endl;
         out << "  against djpeg -scale 1/8 on every core (" << ms(djpeg * 1000) << "): measure "
             << QString::number(measuredMs / 1000 / djpeg, 'f', 2) << ", flag "
             << QString::number(flagMs / 1000 / djpeg, 'f', 2) << "; load average at the end "

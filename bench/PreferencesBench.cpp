@@ -32,9 +32,11 @@ void BM_AtomicWrite(benchmark::State &state)
     const double kavlo = double(timer.nsecsElapsed()) / 1e9;
     double tool = 0;
     for (int i = 0; i < runs; ++i)
-        tool += BenchSupport::timeCommand(QStringLiteral("cp"), {source, dir.filePath(QStringLiteral("copy.json"))});
-    BenchSupport::printComparison(QStringLiteral("50 atomic writes of %1 bytes").arg(state.range(0)), kavlo,
-                                  QStringLiteral("cp"), tool);
+        tool += BenchSupport::timeCommand(
+            QStringLiteral("cp"), { source, dir.filePath(QStringLiteral("copy.json")) });
+    BenchSupport::printComparison(
+        QStringLiteral("50 atomic writes of %1 bytes").arg(state.range(0)), kavlo,
+        QStringLiteral("cp"), tool);
 }
 
 } // namespace

@@ -35,8 +35,8 @@
 
 namespace {
 
-const char *const kTasks[] = { "ftp-idle", "ftp-upload", "usb", "upload", "faces", "export",
-    "ingest" };
+const char *const kTasks[]
+    = { "ftp-idle", "ftp-upload", "usb", "upload", "faces", "export", "ingest" };
 
 // One session of the script for `task`: its key=value lines, empty when it could not run. The
 // face pass works on `facePhoto`.
@@ -78,8 +78,7 @@ QHash<QString, QString> session(const QString &task, const QString &facePhoto, Q
 }
 
 // Runs the event loop until `done` holds or `milliseconds` have passed.
-template<typename Done>
-bool waitFor(Done done, int milliseconds)
+template<typename Done> bool waitFor(Done done, int milliseconds)
 {
     const QDeadlineTimer deadline(milliseconds);
     while (!done()) {
@@ -116,13 +115,17 @@ double catalogueStop(QString *error)
         const QString name = large + QStringLiteral("/DCIM/%1CANON").arg(100 + folder);
         QDir().mkpath(name);
         for (int i = 0; i < 100; ++i) {
-            const QString link = name + QStringLiteral("/IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0'));
+            const QString link
+                = name + QStringLiteral("/IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0'));
             (void)::link(QFile::encodeName(first).constData(), QFile::encodeName(link).constData());
         }
     }
     const QByteArray table = "20 1 0:30 / / rw - ext4 /dev/vda1 rw\n"
-                             "41 20 0:41 / " + QFile::encodeName(large) + " rw - vfat /dev/sdb1 rw\n"
-                             "42 20 0:42 / " + QFile::encodeName(small) + " rw - vfat /dev/sdc1 rw\n";
+                             "41 20 0:41 / "
+        + QFile::encodeName(large)
+        + " rw - vfat /dev/sdb1 rw\n"
+          "42 20 0:42 / "
+        + QFile::encodeName(small) + " rw - vfat /dev/sdc1 rw\n";
     QFile mountInfo(dir.filePath(QStringLiteral("mountinfo")));
     if (!mountInfo.open(QIODevice::WriteOnly) || mountInfo.write(table) != table.size()) {
         *error = QStringLiteral("the mount table could not be written");
@@ -151,14 +154,16 @@ double catalogueStop(QString *error)
         AppState state(preferences);
         CatalogControl::startCatalog(state, large);
         const bool reading = waitFor(
-            [&state] { return state.catalog().catalogProgress() && state.catalog().catalogProgress()->done > 0; },
+            [&state] {
+                return state.catalog().catalogProgress()
+                    && state.catalog().catalogProgress()->done > 0;
+            },
             120000);
         QElapsedTimer timer;
         timer.start();
         state.stopTasks();
         CatalogControl::startCatalog(state, small);
-        const bool ended
-            = waitFor([&state] { return !state.catalog().catalogProgress(); }, 120000);
+        const bool ended = waitFor([&state] { return !state.catalog().catalogProgress(); }, 120000);
         if (reading && ended)
             seconds = double(timer.nsecsElapsed()) / 1e9;
         else
@@ -196,14 +201,15 @@ void BM_Quit(benchmark::State &state)
         state.counters["none_s"] = plain;
         for (const char *task : kTasks) {
             error.clear();
-            const double seconds = quitSeconds(session(QString::fromLatin1(task), facePhoto, &error));
+            const double seconds
+                = quitSeconds(session(QString::fromLatin1(task), facePhoto, &error));
             const QString what = QStringLiteral("quit during %1").arg(QString::fromLatin1(task));
             if (!error.isEmpty() || seconds < 0) {
                 QTextStream(stdout) << what << ": not measured (" << error << ")" << Qt::endl;
                 continue;
             }
-            BenchSupport::printComparison(what, seconds, QStringLiteral("plain start and quit"),
-                plain);
+            BenchSupport::printComparison(
+                what, seconds, QStringLiteral("plain start and quit"), plain);
             state.counters[std::string(task) + "_s"] = seconds;
         }
         error.clear();

@@ -38,11 +38,11 @@ void touch(const QString &path)
 void fillFolder(const QString &folder, int files, int firstNumber)
 {
     static const QList<QStringList> pattern = {
-        {QStringLiteral(".CR3"), QStringLiteral(".JPG"), QStringLiteral(".xmp")},
-        {QStringLiteral(".CR3"), QStringLiteral(".JPG"), QStringLiteral(".xmp")},
-        {QStringLiteral(".NEF"), QStringLiteral(".JPG")},
-        {QStringLiteral(".MOV")},
-        {QStringLiteral(".MP4")},
+        { QStringLiteral(".CR3"), QStringLiteral(".JPG"), QStringLiteral(".xmp") },
+        { QStringLiteral(".CR3"), QStringLiteral(".JPG"), QStringLiteral(".xmp") },
+        { QStringLiteral(".NEF"), QStringLiteral(".JPG") },
+        { QStringLiteral(".MOV") },
+        { QStringLiteral(".MP4") },
     };
     QDir().mkpath(folder);
     int written = 0;
@@ -92,15 +92,13 @@ void BM_FolderScan(benchmark::State &state)
     }
     state.counters["items"] = double(items);
 
-    const double kavlo = bestOf([&] {
-        benchmark::DoNotOptimize(scanFolderWithSubfolderList(folder).items.size());
-    });
-    const double find = bestCommand(
-        QStringLiteral("find"),
-        {folder, QStringLiteral("-maxdepth"), QStringLiteral("1"), QStringLiteral("-printf"),
-         QStringLiteral("%s %T@\n")});
+    const double kavlo = bestOf(
+        [&] { benchmark::DoNotOptimize(scanFolderWithSubfolderList(folder).items.size()); });
+    const double find = bestCommand(QStringLiteral("find"),
+        { folder, QStringLiteral("-maxdepth"), QStringLiteral("1"), QStringLiteral("-printf"),
+            QStringLiteral("%s %T@\n") });
     BenchSupport::printComparison(QStringLiteral("scan of one folder of 10000 files"), kavlo,
-                                  QStringLiteral("find -maxdepth 1"), find);
+        QStringLiteral("find -maxdepth 1"), find);
 }
 
 void BM_TreeScan(benchmark::State &state)
@@ -131,13 +129,12 @@ void BM_TreeScan(benchmark::State &state)
     state.counters["items"] = double(items);
     state.counters["entries"] = double(entries);
 
-    const double kavlo = bestOf([&] {
-        benchmark::DoNotOptimize(scanTree(root, *token, {}, 100000).items.size());
-    });
-    const double find = bestCommand(QStringLiteral("find"),
-                                    {root, QStringLiteral("-printf"), QStringLiteral("%s\n")});
-    BenchSupport::printComparison(QStringLiteral("tree walk of 100000 entries"), kavlo,
-                                  QStringLiteral("find"), find);
+    const double kavlo = bestOf(
+        [&] { benchmark::DoNotOptimize(scanTree(root, *token, {}, 100000).items.size()); });
+    const double find = bestCommand(
+        QStringLiteral("find"), { root, QStringLiteral("-printf"), QStringLiteral("%s\n") });
+    BenchSupport::printComparison(
+        QStringLiteral("tree walk of 100000 entries"), kavlo, QStringLiteral("find"), find);
 }
 
 } // namespace

@@ -30,13 +30,13 @@
 
 namespace {
 
-const QStringList cameras = {QStringLiteral("NIKON Z 8"), QStringLiteral("Canon EOS R5"),
-                             QStringLiteral("SONY ILCE-7M4"), QStringLiteral("FUJIFILM X-T5")};
-const QStringList places = {QStringLiteral("Sevilla"), QStringLiteral("Córdoba"),
-                            QStringLiteral("Málaga"), QStringLiteral("Granada"), QStringLiteral("Cádiz")};
-const QStringList words = {QStringLiteral("boda"), QStringLiteral("novia"), QStringLiteral("iglesia"),
-                           QStringLiteral("banquete"), QStringLiteral("baile"), QStringLiteral("anillos"),
-                           QStringLiteral("familia"), QStringLiteral("tarta")};
+const QStringList cameras = { QStringLiteral("NIKON Z 8"), QStringLiteral("Canon EOS R5"),
+    QStringLiteral("SONY ILCE-7M4"), QStringLiteral("FUJIFILM X-T5") };
+const QStringList places = { QStringLiteral("Sevilla"), QStringLiteral("Córdoba"),
+    QStringLiteral("Málaga"), QStringLiteral("Granada"), QStringLiteral("Cádiz") };
+const QStringList words = { QStringLiteral("boda"), QStringLiteral("novia"),
+    QStringLiteral("iglesia"), QStringLiteral("banquete"), QStringLiteral("baile"),
+    QStringLiteral("anillos"), QStringLiteral("familia"), QStringLiteral("tarta") };
 
 // A wedding's photos with the metadata a camera and a tagging pass leave.
 std::vector<std::shared_ptr<Photo>> weddingPhotos(int count)
@@ -45,9 +45,11 @@ std::vector<std::shared_ptr<Photo>> weddingPhotos(int count)
     photos.reserve(count);
     for (int i = 0; i < count; ++i) {
         ScannedItem item;
-        item.url = QStringLiteral("/fotos/Boda Ana y Luis/DSC_%1.NEF").arg(i, 5, 10, QLatin1Char('0'));
+        item.url
+            = QStringLiteral("/fotos/Boda Ana y Luis/DSC_%1.NEF").arg(i, 5, 10, QLatin1Char('0'));
         item.previewURL = item.url;
-        item.files = {item.url, QStringLiteral("/fotos/Boda Ana y Luis/DSC_%1.JPG").arg(i, 5, 10, QLatin1Char('0'))};
+        item.files = { item.url,
+            QStringLiteral("/fotos/Boda Ana y Luis/DSC_%1.JPG").arg(i, 5, 10, QLatin1Char('0')) };
         item.size = 25'000'000 + i;
         PhotoMeta meta;
         meta.date = QDateTime(QDate(2024, 6, 15), QTime(12, 0)).addSecs(i * 3);
@@ -56,15 +58,16 @@ std::vector<std::shared_ptr<Photo>> weddingPhotos(int count)
         const QString camera = cameras.at(i % cameras.size());
         meta.make = camera.section(QLatin1Char(' '), 0, 0);
         meta.model = camera;
-        meta.lens = i % 3 ? QStringLiteral("NIKKOR Z 24-70mm f/2.8 S") : QStringLiteral("85mm f/1.4");
+        meta.lens
+            = i % 3 ? QStringLiteral("NIKKOR Z 24-70mm f/2.8 S") : QStringLiteral("85mm f/1.4");
         meta.focal = i % 3 ? 24.0 + i % 46 : 85.0;
         meta.aperture = 1.4 + (i % 8) * 0.5;
         meta.exposure = 1.0 / (60 + i % 4000);
         meta.iso = 100 << (i % 7);
         meta.city = places.at(i % places.size());
         meta.country = QStringLiteral("España");
-        meta.keywords = {words.at(i % words.size()), words.at((i / 7) % words.size())};
-        meta.persons = {i % 11 ? QStringLiteral("Ana García") : QStringLiteral("Luis Pérez")};
+        meta.keywords = { words.at(i % words.size()), words.at((i / 7) % words.size()) };
+        meta.persons = { i % 11 ? QStringLiteral("Ana García") : QStringLiteral("Luis Pérez") };
         meta.artist = QStringLiteral("Fotografía Núñez");
         photos.push_back(Photo::make(item));
         photos.back()->applyMeta(meta, 0);
@@ -82,7 +85,8 @@ SearchRule rule(SearchField field, SearchOp op, const QString &text, const QStri
 }
 
 // Counts the photos the filter keeps; with `cold`, every search text is made again first.
-int filtered(const std::vector<std::shared_ptr<Photo>> &photos, const PhotoFilter &filter, bool cold)
+int filtered(
+    const std::vector<std::shared_ptr<Photo>> &photos, const PhotoFilter &filter, bool cold)
 {
     int kept = 0;
     for (const auto &photo : photos) {
@@ -109,11 +113,12 @@ void BM_SearchFilter(benchmark::State &state)
     quick.words = searchWords(quick.text);
     PhotoFilter advanced;
     SearchQuery query;
-    query.rules = {rule(SearchField::camera, SearchOp::contains, QStringLiteral("nikon")),
-                   rule(SearchField::iso, SearchOp::gte, QStringLiteral("800")),
-                   rule(SearchField::aperture, SearchOp::between, QStringLiteral("f/1,4"), QStringLiteral("4")),
-                   rule(SearchField::keywords, SearchOp::contains, QStringLiteral("baile")),
-                   rule(SearchField::city, SearchOp::notContains, QStringLiteral("málaga"))};
+    query.rules = { rule(SearchField::camera, SearchOp::contains, QStringLiteral("nikon")),
+        rule(SearchField::iso, SearchOp::gte, QStringLiteral("800")),
+        rule(
+            SearchField::aperture, SearchOp::between, QStringLiteral("f/1,4"), QStringLiteral("4")),
+        rule(SearchField::keywords, SearchOp::contains, QStringLiteral("baile")),
+        rule(SearchField::city, SearchOp::notContains, QStringLiteral("málaga")) };
     advanced.advanced = query;
 
     int kept = 0;
@@ -136,16 +141,17 @@ void BM_SearchFilter(benchmark::State &state)
     for (const auto &photo : photos)
         file.write(photo->searchText().toUtf8() + '\n');
     file.close();
-    const double grep = BenchSupport::timeCommand(
-        QStringLiteral("sh"), {QStringLiteral("-c"),
-                               QStringLiteral("grep -i -F novia \"$1\" | grep -i -F sevilla"),
-                               QStringLiteral("sh"), texts});
-    BenchSupport::printComparison(QStringLiteral("10000 photos, two-word quick text, cold search texts"),
-                                  cold, QStringLiteral("grep -i -F | grep -i -F"), grep);
-    BenchSupport::printComparison(QStringLiteral("10000 photos, two-word quick text, warm search texts"),
-                                  warm, QStringLiteral("grep -i -F | grep -i -F"), grep);
+    const double grep = BenchSupport::timeCommand(QStringLiteral("sh"),
+        { QStringLiteral("-c"), QStringLiteral("grep -i -F novia \"$1\" | grep -i -F sevilla"),
+            QStringLiteral("sh"), texts });
+    BenchSupport::printComparison(
+        QStringLiteral("10000 photos, two-word quick text, cold search texts"), cold,
+        QStringLiteral("grep -i -F | grep -i -F"), grep);
+    BenchSupport::printComparison(
+        QStringLiteral("10000 photos, two-word quick text, warm search texts"), warm,
+        QStringLiteral("grep -i -F | grep -i -F"), grep);
     BenchSupport::printComparison(QStringLiteral("10000 photos, five-rule search"), ruled,
-                                  QStringLiteral("grep -i -F | grep -i -F"), grep);
+        QStringLiteral("grep -i -F | grep -i -F"), grep);
 }
 
 // A home folder: documents, a music library, source trees, hidden caches and configuration,
@@ -165,7 +171,8 @@ int makeHome(const QString &root, int files)
     int i = 0;
     while (made < files) {
         const int branch = i % 10;
-        const QString deep = QStringLiteral("a%1/b%2/c%3/d%4").arg(i % 7).arg(i % 13).arg(i % 17).arg(i % 5);
+        const QString deep
+            = QStringLiteral("a%1/b%2/c%3/d%4").arg(i % 7).arg(i % 13).arg(i % 17).arg(i % 5);
         if (branch < 4)
             touch(QStringLiteral(".cache/thumbs/") + deep, QStringLiteral("t%1.png").arg(i));
         else if (branch < 6)
@@ -204,14 +211,13 @@ void BM_QuickFinder(benchmark::State &state)
     state.counters["found"] = double(found);
 
     const double kavlo = secondsOf([&] { search(); });
-    const double find = BenchSupport::timeCommand(
-        QStringLiteral("find"),
-        {dir.path(), QStringLiteral("-name"), QStringLiteral(".*"), QStringLiteral("-prune"), QStringLiteral("-o"),
-         QStringLiteral("-ipath"), QStringLiteral("*asturias*img_1*"), QStringLiteral("-print")});
+    const double find = BenchSupport::timeCommand(QStringLiteral("find"),
+        { dir.path(), QStringLiteral("-name"), QStringLiteral(".*"), QStringLiteral("-prune"),
+            QStringLiteral("-o"), QStringLiteral("-ipath"), QStringLiteral("*asturias*img_1*"),
+            QStringLiteral("-print") });
     BenchSupport::printComparison(QStringLiteral("Quick finder over %1 files").arg(files), kavlo,
-                                  QStringLiteral("find -ipath with hidden folders pruned"), find);
+        QStringLiteral("find -ipath with hidden folders pruned"), find);
 }
-
 
 // The summary under the advanced search's conditions counts the loaded photos again on every
 // change of the draft: 100,000 photos, two rules, beside the frame it must fit in and beside one
@@ -221,18 +227,17 @@ void BM_SearchSummaryCount(benchmark::State &state)
     const auto made = weddingPhotos(100'000);
     const PhotoList photos(made.begin(), made.end());
     SearchQuery draft;
-    draft.rules = {rule(SearchField::camera, SearchOp::contains, QStringLiteral("canon")),
-                   rule(SearchField::iso, SearchOp::gte, QStringLiteral("3200"))};
+    draft.rules = { rule(SearchField::camera, SearchOp::contains, QStringLiteral("canon")),
+        rule(SearchField::iso, SearchOp::gte, QStringLiteral("3200")) };
     const std::optional<QString> folder = QStringLiteral("/fotos/Boda Ana y Luis");
     const auto recount = [&] {
-        return SearchSummary::make(draft, SearchScope::folder, folder, std::nullopt,
-                                   BrowseMode::folder, photos);
+        return SearchSummary::make(
+            draft, SearchScope::folder, folder, std::nullopt, BrowseMode::folder, photos);
     };
     // Each edit of the draft is a new query: its rules are prepared again.
     const auto edited = [&] {
-        draft.rules[1].text = draft.rules[1].text == QLatin1String("3200")
-            ? QStringLiteral("3200 ")
-            : QStringLiteral("3200");
+        draft.rules[1].text = draft.rules[1].text == QLatin1String("3200") ? QStringLiteral("3200 ")
+                                                                           : QStringLiteral("3200");
         return recount();
     };
 
@@ -259,17 +264,19 @@ void BM_SearchSummaryCount(benchmark::State &state)
                 if (!meta)
                     continue;
                 const std::optional<QString> camera = meta->cameraName();
-                plainCount += camera && camera->contains(QLatin1String("canon"), Qt::CaseInsensitive)
-                    && meta->iso && *meta->iso >= 3200;
+                plainCount += camera
+                    && camera->contains(QLatin1String("canon"), Qt::CaseInsensitive) && meta->iso
+                    && *meta->iso >= 3200;
             }
         }));
     }
     state.counters["plainCount"] = double(plainCount);
-    QTextStream(stdout) << "Summary recount of 100000 photos, two rules (camera contains, ISO at least): "
-                        << QString::number(cold * 1000, 'f', 2) << " ms with search texts made afresh, "
-                        << QString::number(warm * 1000, 'f', 2) << " ms with them kept; frame budget 16 ms; "
-                        << "plain pass over camera name and ISO " << QString::number(plain * 1000, 'f', 2)
-                        << " ms (" << plainCount << " found, " << count << " counted)" << Qt::endl;
+    QTextStream(stdout)
+        << "Summary recount of 100000 photos, two rules (camera contains, ISO at least): "
+        << QString::number(cold * 1000, 'f', 2) << " ms with search texts made afresh, "
+        << QString::number(warm * 1000, 'f', 2) << " ms with them kept; frame budget 16 ms; "
+        << "plain pass over camera name and ISO " << QString::number(plain * 1000, 'f', 2)
+        << " ms (" << plainCount << " found, " << count << " counted)" << Qt::endl;
 }
 
 } // namespace

@@ -30,7 +30,9 @@ constexpr int kFrames = 200;
 class FloorView final : public QWidget
 {
 public:
-    explicit FloorView(const QPixmap &pixmap) : m_pixmap(pixmap) { }
+    explicit FloorView(const QPixmap &pixmap)
+        : m_pixmap(pixmap)
+    { }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -88,8 +90,8 @@ void print(const QString &what, double kavlo, double floor)
 void BM_ZoomPaint(benchmark::State &state)
 {
     const QImage final = BenchSupport::photoLike(kImageSize);
-    const QImage provisional = final.scaled(1500, 1000, Qt::IgnoreAspectRatio,
-        Qt::SmoothTransformation);
+    const QImage provisional
+        = final.scaled(1500, 1000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 
     for (auto _ : state) {
         FloorView floor(QPixmap::fromImage(BenchSupport::photoLike(kViewSize)));

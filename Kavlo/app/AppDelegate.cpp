@@ -19,8 +19,7 @@
 AppDelegate::AppDelegate(AppState &state, QObject *parent)
     : QObject(parent)
     , m_state(state)
-{
-}
+{ }
 
 void AppDelegate::applicationDidFinishLaunching()
 {
@@ -76,7 +75,7 @@ void AppDelegate::bringMainWindowsForward()
 {
     for (QWidget *window : QApplication::topLevelWidgets()) {
         const bool isMain = window->objectName().startsWith(QLatin1String("main"))
-                            || window->windowTitle() == QLatin1String("Kavlo");
+            || window->windowTitle() == QLatin1String("Kavlo");
         if (!isMain || !window->isVisible())
             continue;
         // Restored as it was before: a maximised or full-screen window stays so.

@@ -99,7 +99,8 @@ void FileEditCommands::buildFile(QMenu *file)
                 return;
             state.goToFolder(*state.folder(), state.browseMode() != BrowseMode::tree, false);
         });
-    item(file, QStringLiteral("Catálogo de discos…"), QString(), [&state] { state.catalog().openCatalog(); });
+    item(file, QStringLiteral("Catálogo de discos…"), QString(),
+        [&state] { state.catalog().openCatalog(); });
     m_contactSheet = item(file, QStringLiteral("Hoja de contactos en PDF…"), QString(),
         [&state] { state.contactSheet().openContactSheet(); });
     file->addSeparator();

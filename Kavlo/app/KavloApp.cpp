@@ -96,12 +96,12 @@ void KavloApp::migrateFromTavik()
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     migrateFromTavik(Preferences::shared(), config + QStringLiteral("/tavik/preferences.json"),
-                     data.isEmpty() ? QString() : data + QStringLiteral("/tavik/importadas.json"),
-                     data.isEmpty() ? QString() : AppPaths::appSupportDir());
+        data.isEmpty() ? QString() : data + QStringLiteral("/tavik/importadas.json"),
+        data.isEmpty() ? QString() : AppPaths::appSupportDir());
 }
 
 void KavloApp::migrateFromTavik(Preferences &preferences, const QString &formerPreferencesFile,
-                                const QString &formerHistoryFile, const QString &supportDir)
+    const QString &formerHistoryFile, const QString &supportDir)
 {
     if (preferences.boolValue(kMigratedFlag).value_or(false))
         return;

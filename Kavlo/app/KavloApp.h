@@ -39,7 +39,7 @@ public:
     static void migrateFromTavik();
     // The same, from and to the given places (tests).
     static void migrateFromTavik(Preferences &preferences, const QString &formerPreferencesFile,
-                                 const QString &formerHistoryFile, const QString &supportDir);
+        const QString &formerHistoryFile, const QString &supportDir);
 
 private:
     std::unique_ptr<AppState> m_state;

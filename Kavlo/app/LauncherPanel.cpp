@@ -108,8 +108,7 @@ LauncherPanel::LauncherPanel(CoreState &state, QWidget *parent)
     layout->addSpacing(kMinSpace);
     m_close = new CloseGlyph(kCloseSide, QStringLiteral("Cerrar (Esc)"), this);
     connect(m_close, &QAbstractButton::clicked, this, [this] {
-        PanelMotions::with(
-            PanelMotion::easeOut, [this] { m_state.setShowLauncher(false); });
+        PanelMotions::with(PanelMotion::easeOut, [this] { m_state.setShowLauncher(false); });
     });
     layout->addWidget(m_close, 0, Qt::AlignVCenter);
     refresh();

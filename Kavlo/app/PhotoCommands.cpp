@@ -129,7 +129,8 @@ void PhotoCommands::buildIPTC(QMenu *menu)
         [&state] { state.iptc().openIPTC(IPTCTab::photos); });
     m_templates = submenu(menu, QStringLiteral("Aplicar plantilla"));
     menu->addSeparator();
-    item(menu, QStringLiteral("Copiar datos IPTC"), QString(), [&state] { state.iptc().copyIPTC(); });
+    item(menu, QStringLiteral("Copiar datos IPTC"), QString(),
+        [&state] { state.iptc().copyIPTC(); });
     item(menu, QStringLiteral("Pegar datos IPTC"), QString(), [&state] { pasteIPTC(state); });
     menu->addSeparator();
     item(menu, QStringLiteral("Plantillas IPTC…"), QString(),

@@ -26,7 +26,7 @@ const QByteArray kAcknowledgement = QByteArrayLiteral("ok\n");
 
 bool peerIsSameUser(qintptr descriptor)
 {
-    ucred credentials{};
+    ucred credentials {};
     socklen_t length = sizeof(credentials);
     if (getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
         return false;
@@ -38,18 +38,18 @@ bool peerIsSameUser(qintptr descriptor)
 SingleInstance::SingleInstance(const QString &socketPath, QObject *parent)
     : QObject(parent)
     , m_socketPath(socketPath)
-{
-}
+{ }
 
 SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::defaultSocketPath()
 {
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    const QString base = runtime.isEmpty() ? AppPaths::cachesDir() : runtime + QStringLiteral("/kavlo");
+    const QString base
+        = runtime.isEmpty() ? AppPaths::cachesDir() : runtime + QStringLiteral("/kavlo");
     const QString folder = AppPaths::ensureDir(base);
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                      | QFileDevice::ExeOwner);
+    QFile::setPermissions(
+        folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return (folder.isEmpty() ? base : folder) + QStringLiteral("/instance");
 }
 
@@ -61,7 +61,8 @@ bool SingleInstance::handToRunning(const QStringList &items, int timeoutMs)
     socket.connectToServer(m_socketPath);
     if (!socket.waitForConnected(left()))
         return false;
-    QByteArray message = QJsonDocument(QJsonArray::fromStringList(items)).toJson(QJsonDocument::Compact);
+    QByteArray message
+        = QJsonDocument(QJsonArray::fromStringList(items)).toJson(QJsonDocument::Compact);
     message.append('\n');
     socket.write(message);
     if (!socket.waitForBytesWritten(left()))

@@ -77,13 +77,13 @@ int main(int argc, char *argv[])
     BackupCenter::recoverInterruptedRestore();
     KavloApp app;
     AppDelegate delegate(app.state());
-    QObject::connect(&instance, &SingleInstance::itemsHandedOver, &delegate,
-                     &AppDelegate::handleOpen);
+    QObject::connect(
+        &instance, &SingleInstance::itemsHandedOver, &delegate, &AppDelegate::handleOpen);
     // A start while this one quits opens its own window rather than handing its folder here.
-    QObject::connect(&application, &QCoreApplication::aboutToQuit, &instance,
-                     &SingleInstance::close);
+    QObject::connect(
+        &application, &QCoreApplication::aboutToQuit, &instance, &SingleInstance::close);
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate,
-                     &AppDelegate::applicationWillTerminate);
+        &AppDelegate::applicationWillTerminate);
     BackupCenter::shared().setPrompts(std::make_shared<BackupAlerts>());
     BackupCenter::shared().setQuitHandler([&app] { app.quit(); });
     TerminationSignals terminationSignals;

@@ -25,9 +25,14 @@ constexpr int kBatchSize = 25;
 const QStringList &packageExtensions()
 {
     static const QStringList extensions = {
-        QStringLiteral(".app"),   QStringLiteral(".photoslibrary"), QStringLiteral(".fcpbundle"),
-        QStringLiteral(".lrdata"), QStringLiteral(".cocatalog"),    QStringLiteral(".xcodeproj"),
-        QStringLiteral(".bundle"), QStringLiteral(".framework"),
+        QStringLiteral(".app"),
+        QStringLiteral(".photoslibrary"),
+        QStringLiteral(".fcpbundle"),
+        QStringLiteral(".lrdata"),
+        QStringLiteral(".cocatalog"),
+        QStringLiteral(".xcodeproj"),
+        QStringLiteral(".bundle"),
+        QStringLiteral(".framework"),
     };
     return extensions;
 }
@@ -92,7 +97,8 @@ QHash<QString, int> CatalogFolderIndex::folderCounts(const QStringList &relative
         if (folder.isEmpty())
             continue;
         dirs[folder] += 1;
-        for (QString above = folderPart(folder); !above.isEmpty() && above != folder; above = folderPart(above)) {
+        for (QString above = folderPart(folder); !above.isEmpty() && above != folder;
+             above = folderPart(above)) {
             if (!dirs.contains(above))
                 dirs.insert(above, 0);
             folder = above;
@@ -108,7 +114,8 @@ QList<CatalogFolderIndex::Volume> CatalogFolderIndex::volumes()
         const QString path = Catalog::volumeFilePath(uuid);
         const QFileInfo info(path);
         const QDateTime modified = info.lastModified().toUTC();
-        const QDateTime stamp = modified.isValid() ? modified : QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+        const QDateTime stamp
+            = modified.isValid() ? modified : QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
         {
             const std::lock_guard guard(m_lock);
             const auto cached = m_cache.constFind(uuid);
@@ -127,7 +134,7 @@ QList<CatalogFolderIndex::Volume> CatalogFolderIndex::volumes()
         rels.reserve(volume->entries.size());
         for (const CatalogEntry &entry : volume->entries)
             rels.append(entry.rel);
-        Volume record{uuid, volume->name, volume->root, folderCounts(rels), stamp};
+        Volume record { uuid, volume->name, volume->root, folderCounts(rels), stamp };
         {
             const std::lock_guard guard(m_lock);
             m_cache.insert(uuid, record);
@@ -142,8 +149,12 @@ namespace FolderFinding {
 bool isExcludedFolderPath(const QString &path)
 {
     static const QStringList systemStarts = {
-        QStringLiteral("/System/"),       QStringLiteral("/Library/"), QStringLiteral("/private/"),
-        QStringLiteral("/Applications/"), QStringLiteral("/usr/"),     QStringLiteral("/opt/"),
+        QStringLiteral("/System/"),
+        QStringLiteral("/Library/"),
+        QStringLiteral("/private/"),
+        QStringLiteral("/Applications/"),
+        QStringLiteral("/usr/"),
+        QStringLiteral("/opt/"),
     };
     for (const QString &start : systemStarts) {
         if (path.startsWith(start))
@@ -155,7 +166,8 @@ bool isExcludedFolderPath(const QString &path)
         if (path.contains(extension + QLatin1Char('/')) || path.endsWith(extension))
             return true;
     }
-    return path.contains(QLatin1String("/node_modules/")) || path.contains(QLatin1String("/Caches/"));
+    return path.contains(QLatin1String("/node_modules/"))
+        || path.contains(QLatin1String("/Caches/"));
 }
 
 bool nameMatches(const QString &name, const QStringList &words)
@@ -195,19 +207,22 @@ FolderVolume volumeOf(const QString &path)
         return {};
     const QString root = storage.rootPath();
     const QString label = storage.name();
-    return FolderVolume{label.isEmpty() ? (root == QLatin1String("/") ? root : lastComponent(root)) : label, root};
+    return FolderVolume {
+        label.isEmpty() ? (root == QLatin1String("/") ? root : lastComponent(root)) : label, root
+    };
 }
 
 FolderHit makeFolderHit(const QString &path, bool online, std::optional<int> photos)
 {
     const QString clean = QDir::cleanPath(path);
     const FolderVolume volume = volumeOf(clean);
-    return FolderHit{clean, lastComponent(clean), parentLabel(volume.root, QFileInfo(clean).path()), volume.name,
-                     online, photos};
+    return FolderHit { clean, lastComponent(clean),
+        parentLabel(volume.root, QFileInfo(clean).path()), volume.name, online, photos };
 }
 
-QList<FolderHit> walkFolders(const QString &start, const QStringList &words, const LoadToken &token, int hitLimit,
-                             int folderLimit, const std::optional<FolderVolume> &volume, const HitBatches &batches)
+QList<FolderHit> walkFolders(const QString &start, const QStringList &words, const LoadToken &token,
+    int hitLimit, int folderLimit, const std::optional<FolderVolume> &volume,
+    const HitBatches &batches)
 {
     const QString first = QDir::cleanPath(start);
     const FolderVolume place = volume ? *volume : volumeOf(first);
@@ -220,7 +235,7 @@ QList<FolderHit> walkFolders(const QString &start, const QStringList &words, con
             reported = hits.size();
         }
     };
-    std::deque<std::pair<QString, int>> queue{{first, 0}};
+    std::deque<std::pair<QString, int>> queue { { first, 0 } };
     int seen = 0;
     while (!queue.empty()) {
         if (seen >= folderLimit || hits.size() >= hitLimit || token.cancelled())
@@ -237,7 +252,8 @@ QList<FolderHit> walkFolders(const QString &start, const QStringList &words, con
             if (isExcludedFolderPath(path) || (atRoot && systemFolders.contains(path)))
                 continue;
             if (nameMatches(name, words))
-                hits.append(FolderHit{path, name, parentLabel(place.root, folder), place.name, true, std::nullopt});
+                hits.append(FolderHit {
+                    path, name, parentLabel(place.root, folder), place.name, true, std::nullopt });
             if (depth < kDeepest)
                 queue.emplace_back(path, depth + 1);
         }
@@ -266,8 +282,10 @@ QList<FolderHit> matchCatalogFolders(const QStringList &words, const LoadToken &
                 continue;
             const QString path = QDir::cleanPath(base + QLatin1Char('/') + stored);
             const QString above = folderPart(stored);
-            const QString parent = above.startsWith(QLatin1Char('/')) ? above : QString(QLatin1Char('/') + above);
-            hits.append(FolderHit{path, name, parent, record.name, mounted && QFileInfo::exists(path), folder.value()});
+            const QString parent
+                = above.startsWith(QLatin1Char('/')) ? above : QString(QLatin1Char('/') + above);
+            hits.append(FolderHit { path, name, parent, record.name,
+                mounted && QFileInfo::exists(path), folder.value() });
             if (hits.size() >= limit)
                 break;
         }

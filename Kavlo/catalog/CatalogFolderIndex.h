@@ -77,9 +77,9 @@ using HitBatches = std::function<void(const QList<FolderHit> &hits)>;
 // below "/") whose names hold every word. Stops before a folder once `hitLimit` hits or
 // `folderLimit` folders were seen or the token is cancelled. `volume` names the hits' volume
 // (read from the start folder when absent); `batches`, when given, gets the hits as they come.
-QList<FolderHit> walkFolders(const QString &start, const QStringList &words, const LoadToken &token, int hitLimit,
-                             int folderLimit, const std::optional<FolderVolume> &volume = std::nullopt,
-                             const HitBatches &batches = {});
+QList<FolderHit> walkFolders(const QString &start, const QStringList &words, const LoadToken &token,
+    int hitLimit, int folderLimit, const std::optional<FolderVolume> &volume = std::nullopt,
+    const HitBatches &batches = {});
 
 // The catalogued folders whose names hold every word, online when their volume is mounted and
 // the folder is there, at most `limit`.

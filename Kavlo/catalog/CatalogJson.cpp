@@ -41,8 +41,8 @@ void appendShortest(std::string &out, double value)
 {
     // The digits and the exponent, as "-d.ddde-XX".
     char scientific[32];
-    const std::to_chars_result written = std::to_chars(scientific, scientific + sizeof scientific,
-        value, std::chars_format::scientific);
+    const std::to_chars_result written = std::to_chars(
+        scientific, scientific + sizeof scientific, value, std::chars_format::scientific);
     const char *at = scientific;
     if (*at == '-') {
         out += '-';

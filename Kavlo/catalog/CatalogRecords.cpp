@@ -37,7 +37,8 @@ bool readOptionalInt(const QJsonObject &object, const char *key, std::optional<i
     if (value.isUndefined() || value.isNull())
         return true;
     const std::optional<qint64> number = jsonInteger(value);
-    if (!number || *number < std::numeric_limits<int>::min() || *number > std::numeric_limits<int>::max())
+    if (!number || *number < std::numeric_limits<int>::min()
+        || *number > std::numeric_limits<int>::max())
         return false;
     field = int(*number);
     return true;
@@ -64,14 +65,14 @@ std::optional<QJsonObject> CatalogEntry::toJson() const
     const std::optional<QJsonObject> metaObject = meta.toJson();
     if (!metaObject)
         return std::nullopt;
-    QJsonObject object{
-        {QStringLiteral("rel"), rel},
-        {QStringLiteral("files"), QJsonArray::fromStringList(files)},
-        {QStringLiteral("size"), size},
-        {QStringLiteral("mtime"), mtime},
-        {QStringLiteral("meta"), *metaObject},
-        {QStringLiteral("to"), to},
-        {QStringLiteral("tl"), tl},
+    QJsonObject object {
+        { QStringLiteral("rel"), rel },
+        { QStringLiteral("files"), QJsonArray::fromStringList(files) },
+        { QStringLiteral("size"), size },
+        { QStringLiteral("mtime"), mtime },
+        { QStringLiteral("meta"), *metaObject },
+        { QStringLiteral("to"), to },
+        { QStringLiteral("tl"), tl },
     };
     if (c)
         object.insert(QStringLiteral("c"), *c);
@@ -163,12 +164,13 @@ std::optional<CatalogVolume> CatalogVolume::decode(const QByteArray &json)
     return volume;
 }
 
-std::optional<MountedVolume> MountedVolume::forURL(const QString &path, const VolumeIdentities::Sources &sources)
+std::optional<MountedVolume> MountedVolume::forURL(
+    const QString &path, const VolumeIdentities::Sources &sources)
 {
     const std::optional<VolumeIdentity> identity = VolumeIdentities::forPath(path, sources);
     if (!identity)
         return std::nullopt;
-    return MountedVolume{identity->mountPoint, identity->uuid, identity->name};
+    return MountedVolume { identity->mountPoint, identity->uuid, identity->name };
 }
 
 ThumbnailPack::ThumbnailPack(const QString &path, const QList<CatalogEntry> &entries)
@@ -187,13 +189,14 @@ ThumbnailPack::ThumbnailPack(const QString &path, const QList<CatalogEntry> &ent
 
 std::optional<QByteArray> ThumbnailPack::read(const CatalogEntry &entry)
 {
-    return read(QList<const CatalogEntry *>{&entry}).constFirst();
+    return read(QList<const CatalogEntry *> { &entry }).constFirst();
 }
 
 bool ThumbnailPack::holds(const CatalogEntry &entry) const
 {
     // Only what lies inside the pack can be read whole.
-    return m_open && entry.tl > 0 && entry.to >= 0 && entry.to <= m_size && entry.tl <= m_size - entry.to;
+    return m_open && entry.tl > 0 && entry.to >= 0 && entry.to <= m_size
+        && entry.tl <= m_size - entry.to;
 }
 
 bool ThumbnailPack::copy(qint64 from, qint64 length, int descriptor, qint64 to)
@@ -205,7 +208,8 @@ bool ThumbnailPack::copy(qint64 from, qint64 length, int descriptor, qint64 to)
     off_t out = to;
     qint64 left = length;
     while (left > 0) {
-        const ssize_t copied = ::copy_file_range(source, &in, descriptor, &out, std::size_t(left), 0);
+        const ssize_t copied
+            = ::copy_file_range(source, &in, descriptor, &out, std::size_t(left), 0);
         if (copied < 0 && errno == EINTR)
             continue;
         if (copied <= 0)
@@ -217,14 +221,16 @@ bool ThumbnailPack::copy(qint64 from, qint64 length, int descriptor, qint64 to)
     while (left > 0) {
         if (buffer.isEmpty())
             buffer.resize(qsizetype(std::min<qint64>(left, 1 << 20)));
-        const ssize_t read = ::pread(source, buffer.data(), std::size_t(std::min<qint64>(left, buffer.size())), in);
+        const ssize_t read = ::pread(
+            source, buffer.data(), std::size_t(std::min<qint64>(left, buffer.size())), in);
         if (read < 0 && errno == EINTR)
             continue;
         if (read <= 0)
             return false;
         qint64 written = 0;
         while (written < read) {
-            const ssize_t step = ::pwrite(descriptor, buffer.constData() + written, std::size_t(read - written), out);
+            const ssize_t step = ::pwrite(
+                descriptor, buffer.constData() + written, std::size_t(read - written), out);
             if (step < 0 && errno == EINTR)
                 continue;
             if (step <= 0)
@@ -328,7 +334,8 @@ QStringList catalogVolumeIDs()
 {
     QStringList ids;
     const QDir dir(catalogFolder());
-    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted)) {
+    for (const QString &name :
+        dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted)) {
         // A volume file kept aside because it did not read names no volume.
         if (name.endsWith(kVolumeSuffix) && !DamagedFile::isAsideName(name))
             ids.append(name.chopped(kVolumeSuffix.size()));
@@ -344,8 +351,8 @@ std::optional<CatalogSummary> catalogSummary(const QString &uuid)
     const std::optional<CatalogVolume> volume = CatalogVolume::decode(file.readAll());
     if (!volume)
         return std::nullopt;
-    return CatalogSummary{uuid, volume->name, volume->entries.size(), volume->date,
-                          fileSize(volumeFilePath(uuid)) + fileSize(packPath(uuid))};
+    return CatalogSummary { uuid, volume->name, volume->entries.size(), volume->date,
+        fileSize(volumeFilePath(uuid)) + fileSize(packPath(uuid)) };
 }
 
 QList<CatalogSummary> catalogSummaries()
@@ -356,13 +363,15 @@ QList<CatalogSummary> catalogSummaries()
             summaries.append(std::move(*summary));
     }
     const QCollator collator = nameCollator();
-    std::stable_sort(summaries.begin(), summaries.end(), [&collator](const CatalogSummary &a, const CatalogSummary &b) {
-        return collator.compare(a.name, b.name) < 0;
-    });
+    std::stable_sort(summaries.begin(), summaries.end(),
+        [&collator](const CatalogSummary &a, const CatalogSummary &b) {
+            return collator.compare(a.name, b.name) < 0;
+        });
     return summaries;
 }
 
-std::optional<QString> mountedVolumeURL(const QString &uuid, const VolumeIdentities::Sources &sources)
+std::optional<QString> mountedVolumeURL(
+    const QString &uuid, const VolumeIdentities::Sources &sources)
 {
     for (const VolumeIdentity &identity : VolumeIdentities::mounted(sources)) {
         if (identity.uuid == uuid)
@@ -375,7 +384,7 @@ QList<MountedVolume> mountedVolumes(const VolumeIdentities::Sources &sources)
 {
     QList<MountedVolume> volumes;
     for (const VolumeIdentity &identity : VolumeIdentities::mounted(sources))
-        volumes.append(MountedVolume{identity.mountPoint, identity.uuid, identity.name});
+        volumes.append(MountedVolume { identity.mountPoint, identity.uuid, identity.name });
     return volumes;
 }
 

@@ -88,8 +88,8 @@ struct MountedVolume
     QString name;
 
     // The volume that holds a file or folder; nothing when it has no usable UUID.
-    static std::optional<MountedVolume> forURL(const QString &path,
-                                               const VolumeIdentities::Sources &sources = {});
+    static std::optional<MountedVolume> forURL(
+        const QString &path, const VolumeIdentities::Sources &sources = {});
 
     friend bool operator==(const MountedVolume &, const MountedVolume &) = default;
 };
@@ -146,7 +146,8 @@ std::optional<CatalogSummary> catalogSummary(const QString &uuid);
 // Every readable volume's summary, by name (numbers by value, letter case aside), stable.
 QList<CatalogSummary> catalogSummaries();
 // Where the volume with that uuid is mounted now (exact comparison), if it is.
-std::optional<QString> mountedVolumeURL(const QString &uuid, const VolumeIdentities::Sources &sources = volumeSources());
+std::optional<QString> mountedVolumeURL(
+    const QString &uuid, const VolumeIdentities::Sources &sources = volumeSources());
 // The mounted volumes that can be catalogued, in the mount table's order.
 QList<MountedVolume> mountedVolumes(const VolumeIdentities::Sources &sources = volumeSources());
 // Removes a volume's file, then its pack; failures are ignored.

@@ -78,8 +78,8 @@ struct MarksNow
 // the parallel loop), then, on the parallel loop in slices, the attributes of the files the marks
 // file does not name. A cancelled token leaves the remaining slices unread, and then there is no
 // result.
-std::optional<std::vector<MarksNow>> readMarks(const QList<ScannedItem> &images,
-                                               const LoadToken &token)
+std::optional<std::vector<MarksNow>> readMarks(
+    const QList<ScannedItem> &images, const LoadToken &token)
 {
     constexpr qsizetype kSlice = 256;
     // The images of one folder come together from the walk: an image's folder is worked out
@@ -170,8 +170,7 @@ class OldEntries final
 public:
     explicit OldEntries(QList<CatalogEntry> &entries)
         : m_entries(entries)
-    {
-    }
+    { }
 
     CatalogEntry *find(const QString &rel)
     {
@@ -223,7 +222,7 @@ public:
             m_target = to;
             m_length = length;
         }
-        m_pieces.push_back(Piece{from, length, to});
+        m_pieces.push_back(Piece { from, length, to });
         if (m_length >= kRunBytes)
             start();
     }
@@ -254,15 +253,15 @@ private:
             return;
         // The copies run one at a time on the pool's one thread, the only one that touches the
         // lost places until finish() has waited for them.
-        m_pool.start([this, from = m_start, length = m_length, to = m_target,
-                         pieces = std::move(m_pieces)] {
-            if (m_from.copy(from, length, m_to, to))
-                return;
-            for (const Piece &piece : pieces) {
-                if (!m_from.copy(piece.from, piece.length, m_to, piece.to))
-                    m_lost.push_back(piece.to);
-            }
-        });
+        m_pool.start(
+            [this, from = m_start, length = m_length, to = m_target, pieces = std::move(m_pieces)] {
+                if (m_from.copy(from, length, m_to, to))
+                    return;
+                for (const Piece &piece : pieces) {
+                    if (!m_from.copy(piece.from, piece.length, m_to, piece.to))
+                        m_lost.push_back(piece.to);
+                }
+            });
         m_pieces = {};
         m_length = 0;
     }
@@ -283,8 +282,8 @@ bool moveDown(int descriptor, qint64 from, qint64 to, qint64 length)
 {
     QByteArray buffer(qsizetype(std::min<qint64>(length, 1 << 20)), Qt::Uninitialized);
     while (length > 0) {
-        const ssize_t read = ::pread(descriptor, buffer.data(),
-                                     std::size_t(std::min<qint64>(length, buffer.size())), from);
+        const ssize_t read = ::pread(
+            descriptor, buffer.data(), std::size_t(std::min<qint64>(length, buffer.size())), from);
         if (read < 0 && errno == EINTR)
             continue;
         if (read <= 0)
@@ -292,7 +291,7 @@ bool moveDown(int descriptor, qint64 from, qint64 to, qint64 length)
         qint64 written = 0;
         while (written < read) {
             const ssize_t step = ::pwrite(descriptor, buffer.constData() + written,
-                                          std::size_t(read - written), to + written);
+                std::size_t(read - written), to + written);
             if (step < 0 && errno == EINTR)
                 continue;
             if (step <= 0)
@@ -311,7 +310,7 @@ bool moveDown(int descriptor, qint64 from, qint64 to, qint64 length)
 // thumbnail and a modification time that makes the next run read its image again. The pack's
 // new length goes to `end`; false when the pack cannot be rewritten.
 bool dropLostThumbnails(int pack, QList<CatalogEntry> &entries, const QList<ScannedItem> &images,
-                        const std::vector<qint64> &lost, qint64 *end)
+    const std::vector<qint64> &lost, qint64 *end)
 {
     qint64 offset = 0;
     for (qsizetype i = 0; i < entries.size(); ++i) {
@@ -346,10 +345,10 @@ Previous readPrevious(const QString &uuid)
     QFile file(Catalog::volumeFilePath(uuid));
     if (file.open(QIODevice::ReadOnly)) {
         if (std::optional<CatalogVolume> volume = CatalogVolume::decode(file.readAll()))
-            return Previous{std::move(volume->entries), false};
-        return Previous{{}, true};
+            return Previous { std::move(volume->entries), false };
+        return Previous { {}, true };
     }
-    return Previous{{}, file.exists()};
+    return Previous { {}, file.exists() };
 }
 
 // Keeps a copy of a volume file that does not read before the run replaces it; false when no
@@ -361,13 +360,13 @@ bool keepUnreadableVolumeFile(const QString &uuid, const QString &name)
         ArchivosLog::error(QStringLiteral("No se ha podido apartar el catálogo ilegible de «%1», "
                                           "así que no se reemplaza: %2")
                                .arg(name, kept.error),
-                           Catalog::volumeFilePath(uuid));
+            Catalog::volumeFilePath(uuid));
         return false;
     }
     ArchivosLog::error(QStringLiteral("El catálogo de «%1» no se podía leer; se ha guardado una "
                                       "copia aparte y se hace de nuevo")
                            .arg(name),
-                       kept.path);
+        kept.path);
     return true;
 }
 
@@ -376,16 +375,18 @@ QImage sourceImage(const ScannedItem &image)
     const QString &preview = image.previewURL;
     QImage source;
     if (image.previewIsRaw) {
-        source = ImagePipeline::embeddedJPEG(preview, kSourceSize, kPreviewMinimum, ImagePipeline::ThumbnailMode::On,
-                                             ImagePipeline::ByteSearch::Allowed)
+        source = ImagePipeline::embeddedJPEG(preview, kSourceSize, kPreviewMinimum,
+            ImagePipeline::ThumbnailMode::On, ImagePipeline::ByteSearch::Allowed)
                      .image;
     }
     if (FileKinds::videoExtensions().contains(FileKinds::lowerExtension(preview)))
         source = ImagePipeline::videoFrame(preview, kSourceSize);
     if (source.isNull())
-        source = ImagePipeline::sourceThumbnail(preview, kSourceSize, ImagePipeline::FromImage::IfAbsent);
+        source = ImagePipeline::sourceThumbnail(
+            preview, kSourceSize, ImagePipeline::FromImage::IfAbsent);
     if (source.isNull() || std::max(source.width(), source.height()) < kSmallSource)
-        source = ImagePipeline::sourceThumbnail(preview, kSourceSize, ImagePipeline::FromImage::Always);
+        source = ImagePipeline::sourceThumbnail(
+            preview, kSourceSize, ImagePipeline::FromImage::Always);
     return source;
 }
 
@@ -397,8 +398,10 @@ std::optional<QByteArray> catalogThumbJPEG(const QImage &image)
 {
     if (image.isNull())
         return std::nullopt;
-    const double scale = std::min(double(kThumbSize) / std::max(image.width(), image.height()), 1.0);
-    const QSize size(std::max(1, int(image.width() * scale)), std::max(1, int(image.height() * scale)));
+    const double scale
+        = std::min(double(kThumbSize) / std::max(image.width(), image.height()), 1.0);
+    const QSize size(
+        std::max(1, int(image.width() * scale)), std::max(1, int(image.height() * scale)));
     QImage bitmap(size, QImage::Format_RGB32);
     if (bitmap.isNull())
         return std::nullopt;
@@ -417,26 +420,27 @@ std::optional<QByteArray> catalogThumbJPEG(const QImage &image)
     return bytes;
 }
 
-void readCatalogItems(qsizetype index, const QList<bool> &needsReading, const QList<ScannedItem> &images,
-                      std::span<std::optional<ReadResult>> results)
+void readCatalogItems(qsizetype index, const QList<bool> &needsReading,
+    const QList<ScannedItem> &images, std::span<std::optional<ReadResult>> results)
 {
     if (!needsReading.at(index))
         return;
     const ScannedItem &image = images.at(index);
     PhotoMeta meta;
-    readPhotoMetaItem(0, {PhotoItem{image.url, image.previewURL}}, std::span<PhotoMeta>(&meta, 1));
+    readPhotoMetaItem(
+        0, { PhotoItem { image.url, image.previewURL } }, std::span<PhotoMeta>(&meta, 1));
     if (!meta.date)
         meta.date = image.modified;
-    results[index] = ReadResult{meta, catalogThumbJPEG(sourceImage(image))};
+    results[index] = ReadResult { meta, catalogThumbJPEG(sourceImage(image)) };
 }
 
 std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, const QString &name,
-                              const LoadToken &token, const std::function<void(const CatalogProgress &)> &progress,
-                              const BeforePackRename &beforePackRename)
+    const LoadToken &token, const std::function<void(const CatalogProgress &)> &progress,
+    const BeforePackRename &beforePackRename)
 {
     const auto report = [&](const QString &phase, qint64 done, qint64 total) {
         if (progress)
-            progress(CatalogProgress{name, phase, done, total});
+            progress(CatalogProgress { name, phase, done, total });
     };
     report(kWalking, 0, 0);
     // The previous volume file is read and decoded while the volume is walked; only this run
@@ -487,9 +491,8 @@ std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, con
             return std::nullopt;
         }
         const qsizetype count = std::min<qsizetype>(kBatchSize, images.size() - start);
-        const auto image = [&images, start](qsizetype i) -> const ScannedItem & {
-            return images.at(start + i);
-        };
+        const auto image
+            = [&images, start](qsizetype i) -> const ScannedItem & { return images.at(start + i); };
         QList<bool> needsReading(count, true);
         QList<double> mtimes(count);
         QList<QString> rels(count);
@@ -571,7 +574,7 @@ std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, con
     // before the volume file is written. Thumbnails that could not be copied (a bad place in the
     // previous pack) are left out and their images read again by the next run; the rest of the
     // run stands.
-    CatalogVolume volume{uuid, name, root, QDateTime::currentDateTimeUtc(), std::move(entries)};
+    CatalogVolume volume { uuid, name, root, QDateTime::currentDateTimeUtc(), std::move(entries) };
     std::optional<QByteArray> json = volume.encoded();
     const std::vector<qint64> lost = copier.finish();
     if (!lost.empty()) {

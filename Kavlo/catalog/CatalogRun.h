@@ -36,12 +36,12 @@ using BeforePackRename = std::function<void()>;
 // The number of entries written, or nothing when the run was cancelled or failed (the previous
 // files are then untouched, unless the failure came after the volume file was written).
 std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, const QString &name,
-                              const LoadToken &token, const std::function<void(const CatalogProgress &)> &progress,
-                              const BeforePackRename &beforePackRename = {});
+    const LoadToken &token, const std::function<void(const CatalogProgress &)> &progress,
+    const BeforePackRename &beforePackRename = {});
 
 // Reads image `index` into its slot when it needs reading; touches no other slot.
-void readCatalogItems(qsizetype index, const QList<bool> &needsReading, const QList<ScannedItem> &images,
-                      std::span<std::optional<ReadResult>> results);
+void readCatalogItems(qsizetype index, const QList<bool> &needsReading,
+    const QList<ScannedItem> &images, std::span<std::optional<ReadResult>> results);
 
 // The stored thumbnail of a decoded image: at most 180 pixels on its long side (never
 // enlarged), JPEG at quality 60; nothing on any failure.

@@ -52,7 +52,8 @@ ScannedItem catalogItem(const CatalogEntry &entry, const QString &base)
     }
     if (!jpeg.isEmpty())
         item.previewURL = jpeg;
-    item.previewIsRaw = FileKinds::rawExtensions().contains(FileKinds::lowerExtension(item.previewURL));
+    item.previewIsRaw
+        = FileKinds::rawExtensions().contains(FileKinds::lowerExtension(item.previewURL));
     item.sidecarURL = withExtension(item.url, FileKinds::sidecarExtension());
     item.badge = QFileInfo(item.url).suffix().toUpper();
     if (hasRaw && !jpeg.isEmpty() && jpeg != item.url)
@@ -62,7 +63,8 @@ ScannedItem catalogItem(const CatalogEntry &entry, const QString &base)
     return item;
 }
 
-ScanResult searchCatalogEntries(bool all, const QList<SearchRule> &rules, const LoadToken &token, int limit)
+ScanResult searchCatalogEntries(
+    bool all, const QList<SearchRule> &rules, const LoadToken &token, int limit)
 {
     ScanResult result;
     SearchQuery query;
@@ -94,7 +96,8 @@ ScanResult searchCatalogEntries(bool all, const QList<SearchRule> &rules, const 
             if (!everything) {
                 const std::shared_ptr<Photo> photo = Photo::make(item);
                 photo->applyMeta(entry.meta, 0);
-                photo->setColorClass(ColorClasses::fromRaw(entry.c.value_or(0)).value_or(ColorClass::none));
+                photo->setColorClass(
+                    ColorClasses::fromRaw(entry.c.value_or(0)).value_or(ColorClass::none));
                 photo->setRating(entry.r.value_or(0));
                 if (!query.matches(*photo))
                     continue;

@@ -22,7 +22,7 @@ inline constexpr int kSearchLimit = 20'000;
 // root) is `base`.
 ScannedItem catalogItem(const CatalogEntry &entry, const QString &base);
 
-ScanResult searchCatalogEntries(bool all, const QList<SearchRule> &rules, const LoadToken &token,
-                                int limit = kSearchLimit);
+ScanResult searchCatalogEntries(
+    bool all, const QList<SearchRule> &rules, const LoadToken &token, int limit = kSearchLimit);
 
 } // namespace Catalog

@@ -54,13 +54,15 @@ void startCatalog(AppState &state, const QString &url)
         return;
     }
     // 2.
-    const std::optional<MountedVolume> volume = MountedVolume::forURL(url, Catalog::volumeSources());
+    const std::optional<MountedVolume> volume
+        = MountedVolume::forURL(url, Catalog::volumeSources());
     if (!volume)
         return;
     // 3, 4.
     const std::shared_ptr<LoadToken> token = LoadToken::make();
     state.catalog().setCatalogToken(token);
-    state.catalog().setCatalogProgress(CatalogProgress{volume->name, QStringLiteral("Empezando"), 0, 0});
+    state.catalog().setCatalogProgress(
+        CatalogProgress { volume->name, QStringLiteral("Empezando"), 0, 0 });
 
     // 6.
     const QPointer<AppState> weak(&state);
@@ -77,7 +79,9 @@ void startCatalog(AppState &state, const QString &url)
     const MountedVolume run = *volume;
     BackgroundTask::run(
         &state, catalogRuns(),
-        [run, token, progress] { return CatalogRun::runCatalog(run.url, run.uuid, run.name, *token, progress); },
+        [run, token, progress] {
+            return CatalogRun::runCatalog(run.url, run.uuid, run.name, *token, progress);
+        },
         [&state, token, name = run.name](const std::optional<int> &count) {
             if (state.catalog().catalogToken() != token)
                 return;
@@ -85,11 +89,12 @@ void startCatalog(AppState &state, const QString &url)
             state.catalog().setCatalogProgress(std::nullopt);
             state.catalog().setCatalogVersion(state.catalog().catalogVersion() + 1);
             if (count) {
-                state.showToast(QStringLiteral("Catálogo de «") + name + QStringLiteral("» al día: ")
-                          + groupedNumber(*count)
-                          + (*count == 1 ? QStringLiteral(" imagen") : QStringLiteral(" imágenes")));
+                state.showToast(QStringLiteral("Catálogo de «") + name
+                    + QStringLiteral("» al día: ") + groupedNumber(*count)
+                    + (*count == 1 ? QStringLiteral(" imagen") : QStringLiteral(" imágenes")));
             } else if (!token->cancelled()) {
-                state.showToast(QStringLiteral("No se pudo catalogar «") + name + QStringLiteral("»"));
+                state.showToast(
+                    QStringLiteral("No se pudo catalogar «") + name + QStringLiteral("»"));
             }
         });
 }
@@ -106,7 +111,8 @@ void autoUpdateCatalog(AppState &state, const QString &url)
 {
     if (state.preferences().boolValue(QStringLiteral("catalogAutoUpdate")) != true)
         return;
-    const std::optional<MountedVolume> volume = MountedVolume::forURL(url, Catalog::volumeSources());
+    const std::optional<MountedVolume> volume
+        = MountedVolume::forURL(url, Catalog::volumeSources());
     if (!volume || !Catalog::catalogVolumeIDs().contains(volume->uuid))
         return;
     startCatalog(state, url);
@@ -123,7 +129,7 @@ void CatalogState::openCatalog()
 void CatalogState::searchCatalog(bool all, const QList<SearchRule> &rules)
 {
     PhotoFilter filter;
-    filter.advanced = SearchQuery{all, rules, {}};
+    filter.advanced = SearchQuery { all, rules, {} };
     m_state.app().setPendingFilter(filter);
     Q_EMIT m_state.app().leavingSearch();
     m_state.setResultsPlace(QStringLiteral("el catálogo de discos"));

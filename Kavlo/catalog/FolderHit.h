@@ -26,6 +26,6 @@ struct FolderHit
 
 inline size_t qHash(const FolderHit &hit, size_t seed = 0)
 {
-    return qHashMulti(seed, hit.path, hit.name, hit.parent, hit.volume, hit.online, hit.photos.has_value(),
-                      hit.photos.value_or(0));
+    return qHashMulti(seed, hit.path, hit.name, hit.parent, hit.volume, hit.online,
+        hit.photos.has_value(), hit.photos.value_or(0));
 }

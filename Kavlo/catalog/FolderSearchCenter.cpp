@@ -32,7 +32,7 @@ QList<FolderVolume> userVolumes(const std::optional<FolderSearchCenter::Places> 
     if (places) {
         for (const QString &root : places->volumes) {
             const QString clean = QDir::cleanPath(root);
-            volumes.append(FolderVolume{QFileInfo(clean).fileName(), clean});
+            volumes.append(FolderVolume { QFileInfo(clean).fileName(), clean });
         }
         return volumes;
     }
@@ -40,9 +40,10 @@ QList<FolderVolume> userVolumes(const std::optional<FolderSearchCenter::Places> 
         fileBytes(QStringLiteral("/proc/self/mountinfo")), fileBytes(QStringLiteral("/etc/fstab")),
         fileBytes(QStringLiteral("/run/mount/utab")), QDir::homePath());
     for (const Volume &volume : mounted) {
-        if (volume.mountPoint == QLatin1String("/") || VolumeMonitor::isNetworkFileSystem(volume.fileSystem))
+        if (volume.mountPoint == QLatin1String("/")
+            || VolumeMonitor::isNetworkFileSystem(volume.fileSystem))
             continue;
-        volumes.append(FolderVolume{volume.name, volume.mountPoint});
+        volumes.append(FolderVolume { volume.name, volume.mountPoint });
     }
     return volumes;
 }
@@ -55,7 +56,8 @@ FolderSearchCenter::FolderSearchCenter(QObject *parent)
     , m_collator(nameCollator())
 {
     m_debounce->setSingleShot(true);
-    connect(m_debounce, &QTimer::timeout, this, [this] { runSearch(m_pendingWords, m_pendingScope); });
+    connect(
+        m_debounce, &QTimer::timeout, this, [this] { runSearch(m_pendingWords, m_pendingScope); });
 }
 
 FolderSearchCenter::~FolderSearchCenter()
@@ -92,7 +94,8 @@ void FolderSearchCenter::setPlaces(const std::optional<Places> &places)
     m_places = places;
 }
 
-void FolderSearchCenter::search(const QString &text, const std::optional<QString> &scope, int delayMs)
+void FolderSearchCenter::search(
+    const QString &text, const std::optional<QString> &scope, int delayMs)
 {
     // 1, 2.
     setText(text);
@@ -152,29 +155,33 @@ void FolderSearchCenter::runSearch(const QStringList &words, const std::optional
     ++m_pending;
     const QString home = m_places ? m_places->home : QDir::homePath();
     const std::optional<Places> places = m_places;
-    m_walks.append(QtConcurrent::run(&BackgroundTask::userInitiated(), [home, places, words, token, deliver] {
-        QList<std::pair<QString, std::optional<FolderVolume>>> roots;
-        if (!home.isEmpty())
-            roots.append({home, std::nullopt});
-        for (const FolderVolume &volume : userVolumes(places))
-            roots.append({volume.root, volume});
-        int found = 0;
-        for (const auto &[root, volume] : std::as_const(roots)) {
-            if (found >= kHitLimit || token->cancelled())
-                break;
-            found += int(FolderFinding::walkFolders(root, words, *token, kHitLimit - found, kFolderLimit, volume,
-                                                    [&deliver](const QList<FolderHit> &hits) { deliver(hits, false); })
-                             .size());
-        }
-        deliver({}, true);
-    }));
+    m_walks.append(
+        QtConcurrent::run(&BackgroundTask::userInitiated(), [home, places, words, token, deliver] {
+            QList<std::pair<QString, std::optional<FolderVolume>>> roots;
+            if (!home.isEmpty())
+                roots.append({ home, std::nullopt });
+            for (const FolderVolume &volume : userVolumes(places))
+                roots.append({ volume.root, volume });
+            int found = 0;
+            for (const auto &[root, volume] : std::as_const(roots)) {
+                if (found >= kHitLimit || token->cancelled())
+                    break;
+                found += int(FolderFinding::walkFolders(root, words, *token, kHitLimit - found,
+                    kFolderLimit, volume, [&deliver](const QList<FolderHit> &hits) {
+                        deliver(hits, false);
+                    }).size());
+            }
+            deliver({}, true);
+        }));
     // 6. The open folder's disk.
     if (scope) {
         ++m_pending;
         const QString start = *scope;
-        m_walks.append(QtConcurrent::run(&BackgroundTask::userInitiated(), [start, words, token, deliver] {
-            deliver(FolderFinding::walkFolders(start, words, *token, kHitLimit, kFolderLimit), true);
-        }));
+        m_walks.append(
+            QtConcurrent::run(&BackgroundTask::userInitiated(), [start, words, token, deliver] {
+                deliver(FolderFinding::walkFolders(start, words, *token, kHitLimit, kFolderLimit),
+                    true);
+            }));
     }
     // 7. The catalogue.
     ++m_pending;
@@ -183,7 +190,8 @@ void FolderSearchCenter::runSearch(const QStringList &words, const std::optional
     }));
 }
 
-void FolderSearchCenter::mergeHits(const QList<FolderHit> &hits, const std::shared_ptr<LoadToken> &token, bool last)
+void FolderSearchCenter::mergeHits(
+    const QList<FolderHit> &hits, const std::shared_ptr<LoadToken> &token, bool last)
 {
     // 1.
     if (!m_token || token != m_token)
@@ -209,17 +217,18 @@ void FolderSearchCenter::mergeHits(const QList<FolderHit> &hits, const std::shar
     // 4.
     QList<FolderHit> sorted = m_found.values();
     const QString firstWord = m_words.value(0);
-    std::sort(sorted.begin(), sorted.end(), [this, &firstWord](const FolderHit &a, const FolderHit &b) {
-        return folderHitPrecedes(a, b, firstWord, m_collator);
-    });
+    std::sort(
+        sorted.begin(), sorted.end(), [this, &firstWord](const FolderHit &a, const FolderHit &b) {
+            return folderHitPrecedes(a, b, firstWord, m_collator);
+        });
     setHits(sorted);
     // 5.
     if (m_pending <= 0)
         setSearching(false);
 }
 
-bool FolderSearchCenter::folderHitPrecedes(const FolderHit &a, const FolderHit &b, const QString &firstWord,
-                                           const QCollator &collator)
+bool FolderSearchCenter::folderHitPrecedes(
+    const FolderHit &a, const FolderHit &b, const QString &firstWord, const QCollator &collator)
 {
     const bool aPrefix = foldedForSearch(a.name).startsWith(firstWord);
     const bool bPrefix = foldedForSearch(b.name).startsWith(firstWord);

@@ -61,7 +61,7 @@ public:
 
     // Whether hit a comes before hit b for a first search word (folded).
     static bool folderHitPrecedes(const FolderHit &a, const FolderHit &b, const QString &firstWord,
-                                  const QCollator &collator);
+        const QCollator &collator);
 
 Q_SIGNALS:
     void hitsChanged();
@@ -71,7 +71,8 @@ Q_SIGNALS:
 private:
     void runSearch(const QStringList &words, const std::optional<QString> &scope);
     // A source's hits for the run of `token`; only the last report of a source lowers `pending`.
-    void mergeHits(const QList<FolderHit> &hits, const std::shared_ptr<LoadToken> &token, bool last);
+    void mergeHits(
+        const QList<FolderHit> &hits, const std::shared_ptr<LoadToken> &token, bool last);
     void stopSources();
     void setHits(const QList<FolderHit> &hits);
     void setSearching(bool searching);

@@ -29,8 +29,8 @@ struct Geometry
     qint64 longSide() const { return std::max(width, height); }
 };
 
-qint64 integerProperty(const ImagePropertyDictionary &properties, QLatin1String key,
-    qint64 fallback)
+qint64 integerProperty(
+    const ImagePropertyDictionary &properties, QLatin1String key, qint64 fallback)
 {
     bool ok = false;
     const double number = properties.value(key).toDouble(&ok);
@@ -78,8 +78,7 @@ int scaleDenominator(qint64 longSide, qint64 target)
 // needed long side asks of the RAW's own shape: longer than the need when the preview is of
 // another shape (a 3:2 preview of a 4:3 sensor). Nothing when the file's structure names no
 // preview, as when the pipeline has to search its bytes for one.
-std::optional<qint64> previewNeededLongSide(
-    const QString &path, const Geometry &raw, qint64 needed)
+std::optional<qint64> previewNeededLongSide(const QString &path, const Geometry &raw, qint64 needed)
 {
     const std::optional<ImageBytes> bytes = ImageBytes::map(path);
     if (!bytes || raw.width <= 0 || raw.height <= 0)
@@ -163,8 +162,8 @@ QImage developRaw(const QString &path, qint64 target, OutputColor color)
     return developed;
 }
 
-QImage decodeJpeg(const ImageSource &source, const Geometry &geometry, const QString &path,
-    qint64 target)
+QImage decodeJpeg(
+    const ImageSource &source, const Geometry &geometry, const QString &path, qint64 target)
 {
     ImageDecodeOptions options;
     options.subsampleFactor = scaleDenominator(geometry.longSide(), target);
@@ -235,8 +234,8 @@ qint64 ExportRunner::decodeSize(QSize source, const QList<ExportSize> &sizes, bo
     // longer than the crop's side divided by its fraction, and the crop may hold up to half a
     // pixel less of the source than its size says.
     const double rounding = cropped ? 0.5 : 0.0;
-    const double whole = std::max((source.width() + rounding) / fractionWidth,
-        (source.height() + rounding) / fractionHeight);
+    const double whole = std::max(
+        (source.width() + rounding) / fractionWidth, (source.height() + rounding) / fractionHeight);
     // The long side of the uncropped source at which the crop still covers every target.
     double needed = 0;
     for (const QSize &target : std::as_const(targets))
@@ -265,9 +264,8 @@ QImage ExportRunner::loadSource(
         const std::optional<qint64> preview = needed > 0 && needed < geometry.longSide()
             ? previewNeededLongSide(item.source, geometry, needed)
             : std::nullopt;
-        const int asked
-            = preview ? int(std::min<qint64>((*preview * 10 + 8) / 9, embeddedFullSize))
-                      : int(embeddedFullSize);
+        const int asked = preview ? int(std::min<qint64>((*preview * 10 + 8) / 9, embeddedFullSize))
+                                  : int(embeddedFullSize);
         const DecodedImage embedded = ImagePipeline::embeddedJPEG(item.source, asked, 0,
             ImagePipeline::ThumbnailMode::Off, ImagePipeline::ByteSearch::Allowed);
         if (!embedded.image.isNull())

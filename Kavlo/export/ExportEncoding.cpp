@@ -14,8 +14,8 @@ constexpr int searchSteps = 7;
 
 } // namespace
 
-std::optional<QByteArray> ExportRunner::encode(const ExportSettings &settings,
-    const QImage &image, const ImagePropertyDictionary &properties, double quality)
+std::optional<QByteArray> ExportRunner::encode(const ExportSettings &settings, const QImage &image,
+    const ImagePropertyDictionary &properties, double quality)
 {
     if (settings.format == ExportFormat::webp)
         return WebPWriter::encodeWebP(image, float(quality * 100.0));
@@ -77,6 +77,6 @@ std::optional<QByteArray> ExportRunner::encodeWithinLimit(const QImage &image,
     const QualityHook &tried)
 {
     return searchWithinLimit(
-        settings,
-        [&](double quality) { return encode(settings, image, properties, quality); }, tried);
+        settings, [&](double quality) { return encode(settings, image, properties, quality); },
+        tried);
 }

@@ -75,7 +75,8 @@ QImage gaussianBlur(const QImage &image, double sigma, const Stop &stop)
     std::vector<int> sums;
     try {
         rows = std::make_unique_for_overwrite<quint16[]>(rowValues * size_t(height));
-        padded = std::make_unique_for_overwrite<int[]>(size_t(width + 2 * radius) * size_t(channels));
+        padded
+            = std::make_unique_for_overwrite<int[]>(size_t(width + 2 * radius) * size_t(channels));
         sums.resize(rowValues);
     } catch (const std::bad_alloc &) {
         return image;
@@ -149,8 +150,8 @@ QImage unsharpMask(const QImage &image, double sigma, double amount, const Stop 
         for (int x = 0; x < image.width(); ++x) {
             for (int c = 0; c < channels; ++c) {
                 const int index = x * pixelBytes + c;
-                const int value = original[index]
-                    + ((scaled * (original[index] - line[index]) + 128) >> 8);
+                const int value
+                    = original[index] + ((scaled * (original[index] - line[index]) + 128) >> 8);
                 line[index] = uchar(std::clamp(value, 0, 255));
             }
         }

@@ -79,8 +79,8 @@ QVariantMap gpsDictionary(const GeoPoint &position)
 // The rights and contact fields of a record: all that mode `copyright` keeps of it.
 IPTCData rightsOnly(const IPTCData &record)
 {
-    QList<IPTCKey> keys { IPTCKey::creator, IPTCKey::creatorTitle, IPTCKey::credit,
-        IPTCKey::source, IPTCKey::copyright, IPTCKey::usageTerms, IPTCKey::webStatement };
+    QList<IPTCKey> keys { IPTCKey::creator, IPTCKey::creatorTitle, IPTCKey::credit, IPTCKey::source,
+        IPTCKey::copyright, IPTCKey::usageTerms, IPTCKey::webStatement };
     keys += IPTCKeys::contactKeys();
     IPTCData rights;
     for (const IPTCKey key : std::as_const(keys)) {
@@ -94,8 +94,8 @@ IPTCData rightsOnly(const IPTCData &record)
     return rights;
 }
 
-void addSourceProperties(ImagePropertyDictionary &result, const ExportItem &item,
-    const ExportSettings &settings)
+void addSourceProperties(
+    ImagePropertyDictionary &result, const ExportItem &item, const ExportSettings &settings)
 {
     const std::unique_ptr<ImageSource> file = ImageSource::createWithFile(item.source);
     const std::optional<ImagePropertyDictionary> source = file ? file->properties(0) : std::nullopt;

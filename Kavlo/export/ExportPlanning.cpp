@@ -30,7 +30,9 @@ QString cleanedName(const QString &text)
 
 bool exists(const QString &path)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     return ::lstat(FileNames::encode(path).constData(), &status) == 0;
 }
 
@@ -61,9 +63,8 @@ QList<QList<ExportRunner::Job>> ExportRunner::planJobs(
             settings.rename ? settings.pattern.render(item.values) : item.originalBase);
         if (itemBase.isEmpty())
             itemBase = item.originalBase;
-        QString root = !settings.useSourceFolder && !settings.destPath.isEmpty()
-            ? settings.destPath
-            : item.folder;
+        QString root = !settings.useSourceFolder && !settings.destPath.isEmpty() ? settings.destPath
+                                                                                 : item.folder;
         if (!subfolder.isEmpty())
             root = joined(root, subfolder);
         QList<Job> jobs;
@@ -80,9 +81,8 @@ QList<QList<ExportRunner::Job>> ExportRunner::planJobs(
                 if (!part.isEmpty())
                     base += QLatin1Char('_') + part;
             }
-            const auto keyOf = [&dir](const QString &name) {
-                return FolderNames::key(joined(dir, name));
-            };
+            const auto keyOf
+                = [&dir](const QString &name) { return FolderNames::key(joined(dir, name)); };
             if (used.contains(keyOf(base))) {
                 qint64 number = 2;
                 while (used.contains(keyOf(base + QLatin1Char('-') + QString::number(number))))

@@ -41,8 +41,7 @@ QByteArray outputProfile(OutputColor color, const QImage &image)
         break;
     }
     const QByteArray own = IccTransform::profileOf(image);
-    return IccTransform::isRgbProfile(own) ? own
-                                           : IccTransform::profile(IccTransform::Space::sRGB);
+    return IccTransform::isRgbProfile(own) ? own : IccTransform::profile(IccTransform::Space::sRGB);
 }
 
 // The copy's size within the format's side limit and the decoder's pixel limit, aspect kept.
@@ -109,8 +108,8 @@ QImage ExportRunner::renderOutput(const QImage &image, qint64 width, qint64 heig
         }
     }
     if (settings.wmKind != WatermarkKind::none) {
-        QImage canvas = alpha ? result.convertToFormat(QImage::Format_RGBA8888_Premultiplied)
-                              : result;
+        QImage canvas
+            = alpha ? result.convertToFormat(QImage::Format_RGBA8888_Premultiplied) : result;
         if (!canvas.isNull()) {
             drawWatermark(canvas, settings, logo);
             IccTransform::attach(canvas, to);

@@ -56,7 +56,9 @@ std::atomic<bool> runsStopped = false;
 int makeFolders(const QString &path)
 {
     const QByteArray bytes = FileNames::encode(path);
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::stat(bytes.constData(), &status) == 0)
         return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
     const QString parent = FolderPath::parent(path);
@@ -73,8 +75,8 @@ int makeFolders(const QString &path)
 // them first, so that a full disk or a failed write leaves the old files where they were; only
 // then do they go to the Trash, and the copy takes its name. A file that cannot go to the Trash
 // is replaced all the same.
-std::optional<QString> replaceWith(const QString &path, const QStringList &replaced,
-    const QByteArray &data)
+std::optional<QString> replaceWith(
+    const QString &path, const QStringList &replaced, const QByteArray &data)
 {
     const AtomicFile::Result written
         = AtomicFile::write(path, data, AtomicFile::Placement::replace, [&replaced] {
@@ -82,8 +84,7 @@ std::optional<QString> replaceWith(const QString &path, const QStringList &repla
                   Workspace::moveToTrash(old);
           });
     if (!written) {
-        const QString reason
-            = written.error > 0 ? systemErrorText(written.error) : written.message;
+        const QString reason = written.error > 0 ? systemErrorText(written.error) : written.message;
         if (replaced.isEmpty())
             return reason;
         return reason + QStringLiteral("; el archivo anterior sigue en su sitio");
@@ -134,7 +135,9 @@ void clearLeftovers(const QList<QList<ExportRunner::Job>> &jobs, const QString &
             continue;
         const int dirFd = ::dirfd(dir);
         while (const dirent *entry = ::readdir(dir)) {
-            struct stat status {};
+            struct stat status
+            {
+            };
             if (entry->d_name[0] == '.'
                 || ::fstatat(dirFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0
                 || !S_ISREG(status.st_mode) || status.st_size != 0)
@@ -182,8 +185,8 @@ std::optional<QString> exportJob(Run &run, qint64 index, const ExportRunner::Job
     // its quality search, and before anything is written, so that it leaves no file behind.
     if (runsStopped)
         return std::nullopt;
-    const QImage copy = ExportRunner::renderOutput(image, size.width(), size.height(), settings,
-        run.logo, [] { return runsStopped.load(); });
+    const QImage copy = ExportRunner::renderOutput(
+        image, size.width(), size.height(), settings, run.logo, [] { return runsStopped.load(); });
     if (runsStopped)
         return std::nullopt;
     if (copy.isNull())
@@ -264,8 +267,8 @@ void exportStride(Run &run, int worker)
             if (runsStopped)
                 return;
             if (failure)
-                run.results.addError(name + QStringLiteral(" (") + job.size.name
-                    + QStringLiteral("): ") + *failure);
+                run.results.addError(
+                    name + QStringLiteral(" (") + job.size.name + QStringLiteral("): ") + *failure);
             const qint64 finished = run.results.finishJob();
             if (run.jobFinished)
                 run.jobFinished(finished, *run.flag);
@@ -290,8 +293,7 @@ void ExportRunner::setAppState(AppState *state)
     m_state = state;
 }
 
-void ExportRunner::setJobFinishedHook(
-    std::function<void(qint64 finished, CancelFlag &flag)> hook)
+void ExportRunner::setJobFinishedHook(std::function<void(qint64 finished, CancelFlag &flag)> hook)
 {
     m_jobFinishedHook = std::move(hook);
 }

@@ -79,8 +79,8 @@ public:
     // Starts a run of every item in every enabled size and returns at once. `completion` runs
     // once on the main thread after the results are published, with the indexes of the items
     // of which at least one file was written (in no particular order).
-    void start(const QList<ExportItem> &items, const ExportSettings &settings,
-        Completion completion = {});
+    void start(
+        const QList<ExportItem> &items, const ExportSettings &settings, Completion completion = {});
 
     // Called on a worker's thread each time a copy of a later run is finished, with the count
     // of finished copies so far and the run's flag. For tests and the probe (raising the flag
@@ -193,8 +193,7 @@ public:
     // watermarked. Alpha only for PNG of a source with alpha. Null when no canvas can be made,
     // or when `stop` answers true between the steps or every few rows of the sharpening.
     static QImage renderOutput(const QImage &image, qint64 width, qint64 height,
-        const ExportSettings &settings, const QImage &logo,
-        const std::function<bool()> &stop = {});
+        const ExportSettings &settings, const QImage &logo, const std::function<bool()> &stop = {});
 
     // Draws the settings' watermark on the canvas (Format_RGBX8888 or RGBA8888).
     static void drawWatermark(QImage &canvas, const ExportSettings &settings, const QImage &logo);

@@ -13,8 +13,7 @@
 
 namespace ExportEnums {
 
-template<>
-const QStringList &rawValues<SizeMode>()
+template<> const QStringList &rawValues<SizeMode>()
 {
     static const QStringList values { QStringLiteral("original"), QStringLiteral("longSide"),
         QStringLiteral("shortSide"), QStringLiteral("width"), QStringLiteral("height"),
@@ -22,24 +21,21 @@ const QStringList &rawValues<SizeMode>()
     return values;
 }
 
-template<>
-const QStringList &rawValues<ExportFormat>()
+template<> const QStringList &rawValues<ExportFormat>()
 {
     static const QStringList values { QStringLiteral("jpeg"), QStringLiteral("heic"),
         QStringLiteral("png"), QStringLiteral("tiff"), QStringLiteral("webp") };
     return values;
 }
 
-template<>
-const QStringList &rawValues<WatermarkKind>()
+template<> const QStringList &rawValues<WatermarkKind>()
 {
     static const QStringList values { QStringLiteral("none"), QStringLiteral("text"),
         QStringLiteral("image") };
     return values;
 }
 
-template<>
-const QStringList &rawValues<WMPosition>()
+template<> const QStringList &rawValues<WMPosition>()
 {
     static const QStringList values { QStringLiteral("topLeft"), QStringLiteral("top"),
         QStringLiteral("topRight"), QStringLiteral("left"), QStringLiteral("center"),
@@ -48,40 +44,35 @@ const QStringList &rawValues<WMPosition>()
     return values;
 }
 
-template<>
-const QStringList &rawValues<MetadataMode>()
+template<> const QStringList &rawValues<MetadataMode>()
 {
     static const QStringList values { QStringLiteral("all"), QStringLiteral("copyright"),
         QStringLiteral("none") };
     return values;
 }
 
-template<>
-const QStringList &rawValues<OutputColor>()
+template<> const QStringList &rawValues<OutputColor>()
 {
     static const QStringList values { QStringLiteral("srgb"), QStringLiteral("p3"),
         QStringLiteral("adobe"), QStringLiteral("keep") };
     return values;
 }
 
-template<>
-const QStringList &rawValues<Sharpen>()
+template<> const QStringList &rawValues<Sharpen>()
 {
     static const QStringList values { QStringLiteral("none"), QStringLiteral("low"),
         QStringLiteral("standard"), QStringLiteral("high") };
     return values;
 }
 
-template<>
-const QStringList &rawValues<ConflictMode>()
+template<> const QStringList &rawValues<ConflictMode>()
 {
     static const QStringList values { QStringLiteral("keepBoth"), QStringLiteral("overwrite"),
         QStringLiteral("skip") };
     return values;
 }
 
-template<>
-const QStringList &rawValues<RawMode>()
+template<> const QStringList &rawValues<RawMode>()
 {
     static const QStringList values { QStringLiteral("embedded"), QStringLiteral("develop") };
     return values;
@@ -201,16 +192,14 @@ std::optional<double> readDouble(const QJsonValue &value)
     return value.toDouble();
 }
 
-template<typename E>
-std::optional<E> readEnum(const QJsonValue &value)
+template<typename E> std::optional<E> readEnum(const QJsonValue &value)
 {
     if (!value.isString())
         return std::nullopt;
     return ExportEnums::fromRaw<E>(value.toString());
 }
 
-template<typename E>
-QJsonValue enumJson(E value)
+template<typename E> QJsonValue enumJson(E value)
 {
     return ExportEnums::rawValue(value);
 }

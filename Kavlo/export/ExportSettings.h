@@ -37,18 +37,15 @@ enum class RawMode { embedded, develop };
 namespace ExportEnums {
 
 // The raw texts of an enumeration, in case order (specialised for the nine above).
-template<typename E>
-const QStringList &rawValues();
+template<typename E> const QStringList &rawValues();
 
-template<typename E>
-QString rawValue(E value)
+template<typename E> QString rawValue(E value)
 {
     return rawValues<E>().at(int(value));
 }
 
 // Exactly one of the raw texts (letter case counts); nothing for any other text.
-template<typename E>
-std::optional<E> fromRaw(const QString &text)
+template<typename E> std::optional<E> fromRaw(const QString &text)
 {
     const qsizetype index = rawValues<E>().indexOf(text);
     if (index < 0)
@@ -56,8 +53,7 @@ std::optional<E> fromRaw(const QString &text)
     return E(index);
 }
 
-template<typename E>
-QList<E> allCases()
+template<typename E> QList<E> allCases()
 {
     QList<E> cases;
     for (qsizetype index = 0; index < rawValues<E>().size(); ++index)

@@ -62,7 +62,9 @@ QImage fileIcon(const QString &file)
 // The file system a path lies on; nothing when it cannot be read.
 std::optional<dev_t> volumeOf(const QString &path)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (path.isEmpty() || ::stat(FileNames::encode(path).constData(), &status) != 0)
         return std::nullopt;
     return status.st_dev;
@@ -84,7 +86,8 @@ bool movedFarEnough(QPointF start, QPointF now)
     return dx * dx + dy * dy > 36;
 }
 
-QList<std::shared_ptr<Photo>> photosFor(const AppState &state, const std::shared_ptr<Photo> &pressed)
+QList<std::shared_ptr<Photo>> photosFor(
+    const AppState &state, const std::shared_ptr<Photo> &pressed)
 {
     if (pressed && state.selection().contains(pressed->id()))
         return state.selectedPhotos();
@@ -103,10 +106,11 @@ QList<Item> items(const QList<std::shared_ptr<Photo>> &photos, bool jpegOnly)
 {
     QList<Item> items;
     for (const std::shared_ptr<Photo> &photo : photos) {
-        const QStringList candidates = jpegOnly ? QStringList{ photo->previewURL() } : photo->files();
+        const QStringList candidates
+            = jpegOnly ? QStringList { photo->previewURL() } : photo->files();
         for (const QString &file : candidates) {
             if (FileNames::exists(file))
-                items.append(Item{ file, photo, {}, false, {} });
+                items.append(Item { file, photo, {}, false, {} });
         }
     }
     return items;
@@ -124,11 +128,10 @@ void placeImages(QList<Item> &items, MemoryImageCache &thumbnails, QPointF start
         QSizeF size(kIconSide, kIconSide);
         item.thumbnail = false;
         if (firstOfPhoto && photosMet.size() <= kThumbnailPhotos) {
-            const QImage thumbnail = ImageBox::rotatedImage(
-                thumbnails.peek(item.photo->previewURL()), *item.photo);
+            const QImage thumbnail
+                = ImageBox::rotatedImage(thumbnails.peek(item.photo->previewURL()), *item.photo);
             if (!thumbnail.isNull()) {
-                const double ratio
-                    = double(thumbnail.width()) / std::max(1, thumbnail.height());
+                const double ratio = double(thumbnail.width()) / std::max(1, thumbnail.height());
                 size = ratio >= 1 ? QSizeF(kThumbnailSide, kThumbnailSide / ratio)
                                   : QSizeF(kThumbnailSide * ratio, kThumbnailSide);
                 item.image = thumbnail;
@@ -165,8 +168,8 @@ Pile compose(const QList<Item> &items, QPointF start, qreal ratio)
     return pile;
 }
 
-bool handleMouseEvent(AppState &state, const LoupeEvent &event, Qt::KeyboardModifiers modifiers,
-    QObject *view)
+bool handleMouseEvent(
+    AppState &state, const LoupeEvent &event, Qt::KeyboardModifiers modifiers, QObject *view)
 {
     if (state.handleLoupeEvent(event)) {
         state.drag().setDragStart(std::nullopt);
@@ -177,7 +180,8 @@ bool handleMouseEvent(AppState &state, const LoupeEvent &event, Qt::KeyboardModi
         state.drag().setDraggingFile(std::nullopt);
         if (event.windowTitle == QStringLiteral("Kavlo") && state.mode() == ViewMode::grid
             && state.drag().hoverPhoto() && state.canAct())
-            state.drag().setDragStart(DragState::DragStart{ event.windowPoint, state.drag().hoverPhoto() });
+            state.drag().setDragStart(
+                DragState::DragStart { event.windowPoint, state.drag().hoverPhoto() });
         else
             state.drag().setDragStart(std::nullopt);
         return false;
@@ -269,8 +273,9 @@ bool dropOnFolder(AppState &state, const QStringList &urls, const QString &folde
         AppState::PhotoList owners;
         for (const std::shared_ptr<Photo> &photo : state.photos()) {
             const QStringList &files = photo->files();
-            if (std::any_of(files.begin(), files.end(),
-                    [&dropped](const QString &file) { return dropped.contains(standardized(file)); }))
+            if (std::any_of(files.begin(), files.end(), [&dropped](const QString &file) {
+                    return dropped.contains(standardized(file));
+                }))
                 owners.append(photo);
         }
         if (owners.isEmpty() || state.progress())

@@ -47,7 +47,8 @@ bool movedFarEnough(QPointF start, QPointF now);
 
 // The photos a drag from the pressed photo carries: the selection, in visible order, when the
 // pressed photo is selected; else that photo alone.
-QList<std::shared_ptr<Photo>> photosFor(const AppState &state, const std::shared_ptr<Photo> &pressed);
+QList<std::shared_ptr<Photo>> photosFor(
+    const AppState &state, const std::shared_ptr<Photo> &pressed);
 
 // Whether only each photo's JPEG is dragged: "dragFiles" is "jpg", reversed while Alt is held.
 bool jpegOnly(const Preferences &preferences, bool alt);
@@ -69,8 +70,8 @@ Pile compose(const QList<Item> &items, QPointF start, qreal ratio);
 // thumbnail of the main window's grid that a move of more than 6 points turns into a drag of its
 // files from `view`. Every press forgets the other file dragged last. True when the event was
 // used and must go no further.
-bool handleMouseEvent(AppState &state, const LoupeEvent &event, Qt::KeyboardModifiers modifiers,
-    QObject *view);
+bool handleMouseEvent(
+    AppState &state, const LoupeEvent &event, Qt::KeyboardModifiers modifiers, QObject *view);
 // Drags the files of the pressed photo, or of the selection it belongs to, from `view`, pressed
 // at `point`; false when none of them exists. The state's dragSource() runs the drag and
 // internalDrag() holds until just after it has ended.

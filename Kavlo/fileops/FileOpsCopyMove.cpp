@@ -256,7 +256,8 @@ void startTransfer(AppState &state, FileOpKind kind, const QString &destination,
 
 } // namespace
 
-void FileOpsState::transferPhotos(FileOpKind kind, const AppState::PhotoList &photos, const QString &folder)
+void FileOpsState::transferPhotos(
+    FileOpKind kind, const AppState::PhotoList &photos, const QString &folder)
 {
     if (m_state.progress() || photos.isEmpty())
         return;
@@ -268,8 +269,9 @@ void FileOpsState::transferPhotos(FileOpKind kind, const AppState::PhotoList &ph
             transferList.append(photo);
     }
     if (transferList.isEmpty()) {
-        m_state.showToast(photos.size() == 1 ? QStringLiteral("La imagen ya está en esa carpeta")
-                                     : QStringLiteral("Las imágenes ya están en esa carpeta"));
+        m_state.showToast(photos.size() == 1
+                ? QStringLiteral("La imagen ya está en esa carpeta")
+                : QStringLiteral("Las imágenes ya están en esa carpeta"));
         return;
     }
     rememberDestination(destination);
@@ -321,7 +323,8 @@ AppState::PhotoList FileOpsState::dropMissingPhotos()
     m_state.setSelection(m_state.selection() - goneIDs);
     const qsizetype stillAt = current ? m_state.visible().indexOf(current) : -1;
     const int last = int(m_state.visible().size()) - 1;
-    m_state.setCurrentIndex(stillAt >= 0 ? int(stillAt) : std::max(0, std::min(m_state.currentIndex(), last)));
+    m_state.setCurrentIndex(
+        stillAt >= 0 ? int(stillAt) : std::max(0, std::min(m_state.currentIndex(), last)));
     m_state.app().setAnchorIndex(m_state.currentIndex());
     if (m_state.visible().isEmpty() && m_state.mode() != ViewMode::grid)
         m_state.setMode(ViewMode::grid);

@@ -32,8 +32,9 @@ constexpr int kNewSubfolderFieldWidth = 280;
 
 void FileOpsState::loadRecentDestinations()
 {
-    setRecentDestinations(
-        m_state.preferences().stringList(QStringLiteral("recentDestinations")).value_or(QStringList()));
+    setRecentDestinations(m_state.preferences()
+                              .stringList(QStringLiteral("recentDestinations"))
+                              .value_or(QStringList()));
     // Whether they are folders is found out off the main thread: asking now lets the folder
     // panel and the menus offer them the first time they are shown.
     existingRecentDestinations();
@@ -91,7 +92,8 @@ void FileOpsState::transferToNewSubfolder(
         + (move ? QStringLiteral("moverán ") : QStringLiteral("copiarán "))
         + imagesCountText(targets.size()) + QStringLiteral(".");
     const QPointer<AppState> self(&m_state.app());
-    askForFolderName(QStringLiteral("Nueva subcarpeta"), informative, QStringLiteral("Selección"),
+    askForFolderName(
+        QStringLiteral("Nueva subcarpeta"), informative, QStringLiteral("Selección"),
         move ? QStringLiteral("Crear y mover") : QStringLiteral("Crear y copiar"),
         [self, kind, targets, open](const std::optional<QString> &name) {
             if (!self || !name || isDotName(*name))

@@ -144,9 +144,10 @@ void FileOpsState::openOtherFile(const QString &url)
         switch (watcher->result()) {
         case Opened::program: {
             const QString name = QFileInfo(url).fileName();
-            m_state.showToast(QStringLiteral("«%1» es un programa: por seguridad, Kavlo no lo abre. "
-                                     "Está seleccionado en el gestor de archivos.")
-                          .arg(name));
+            m_state.showToast(
+                QStringLiteral("«%1» es un programa: por seguridad, Kavlo no lo abre. "
+                               "Está seleccionado en el gestor de archivos.")
+                    .arg(name));
             // A reveal that fails replaces the toast, at once or when the bus answers.
             Workspace::shared().revealFiles({ url },
                 [state = QPointer<AppState>(&m_state.app()), name](Workspace::Reveal route) {
@@ -174,8 +175,8 @@ void FileOpsState::openOtherFile(const QString &url)
         if (ProgramFile::isProgram(url))
             return Opened::program;
         DesktopApplications &applications = DesktopApplications::shared();
-        const std::optional<QString> application = applications.defaultApplicationFor(
-            DesktopApplications::mimeTypeOf(url));
+        const std::optional<QString> application
+            = applications.defaultApplicationFor(DesktopApplications::mimeTypeOf(url));
         const std::optional<DesktopEntry> entry
             = application ? applications.entry(*application) : std::nullopt;
         if (entry && !entry->start({ url }))
@@ -212,7 +213,7 @@ void FileOpsState::transferFiles(const QStringList &urls, const QString &destina
         } else if (outcome.done > 0) {
             const bool several = outcome.done > 1;
             m_state.showToast((several ? QString::number(outcome.done) + QStringLiteral(" archivos")
-                               : QStringLiteral("1 archivo"))
+                                       : QStringLiteral("1 archivo"))
                     + (move ? QStringLiteral(" movido") : QStringLiteral(" copiado"))
                     + (several ? QStringLiteral("s") : QString()) + QStringLiteral(" a «")
                     + Workspace::displayName(destination) + QStringLiteral("»"),
@@ -286,10 +287,10 @@ void FileOpsState::trashOtherFile(const QString &url)
         trash();
         return;
     }
-    FileOpsDialogs::ask(
-        { QStringLiteral("¿Mover «") + QFileInfo(url).fileName() + QStringLiteral("» a la Papelera?"),
-            QStringLiteral("Puedes recuperarlo desde la Papelera."),
-            { QStringLiteral("Mover a la Papelera"), QStringLiteral("Cancelar") } },
+    FileOpsDialogs::ask({ QStringLiteral("¿Mover «") + QFileInfo(url).fileName()
+                                + QStringLiteral("» a la Papelera?"),
+                            QStringLiteral("Puedes recuperarlo desde la Papelera."),
+                            { QStringLiteral("Mover a la Papelera"), QStringLiteral("Cancelar") } },
         [trash](int button) {
             if (button == 0)
                 trash();

@@ -81,8 +81,8 @@ public:
     // the main thread, then gives the renamed photos their new files and marks. `progress`
     // (done, total) and `done` run on the main thread, in order; the run cannot be cancelled.
     void renamePhotos(const QList<RenameItem> &items, NameCase extCase,
-                      const std::function<void(int done, int total)> &progress,
-                      const std::function<void(const RenameReport &report)> &done);
+        const std::function<void(int done, int total)> &progress,
+        const std::function<void(const RenameReport &report)> &done);
     // The recent destinations, newest first, that were last found to be folders. The
     // file system is asked off the main thread each time (a folder on a network disk that does
     // not answer is left out rather than waited for); the answers come in through
@@ -115,8 +115,7 @@ public:
     // canAct() is false.
     void copyNames(const std::optional<PhotoList> &photos = std::nullopt);
     void trashFilesOfKind(const QString &kind,
-                          const std::optional<PhotoList> &photos = std::nullopt,
-                          bool confirmed = false);
+        const std::optional<PhotoList> &photos = std::nullopt, bool confirmed = false);
 
 Q_SIGNALS:
     void recentDestinationsChanged();

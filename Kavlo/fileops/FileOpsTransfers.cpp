@@ -46,7 +46,6 @@ QStringList FileOpsState::existingRecentDestinations()
     return DestinationCheck::of(m_state).existing(recentDestinations());
 }
 
-
 QStringList FileOpsState::shownOtherFiles() const
 {
     if (m_state.browseMode() != BrowseMode::folder || m_state.searchWordsTyped()

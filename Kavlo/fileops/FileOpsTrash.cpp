@@ -109,7 +109,8 @@ void FileOpsState::moveToTrash(const std::optional<AppState::PhotoList> &photos,
     });
 }
 
-void FileOpsState::trashWholeImages(const AppState::PhotoList &photos, bool confirmed, bool confirmAlways)
+void FileOpsState::trashWholeImages(
+    const AppState::PhotoList &photos, bool confirmed, bool confirmAlways)
 {
     flushMarkWrites();
     const QString count = imagesCountText(photos.size());
@@ -166,7 +167,8 @@ void FileOpsState::trashFilesOfKind(
     const QString label = QString::number(fileCount)
         + (fileCount == 1 ? QStringLiteral(" archivo ") : QStringLiteral(" archivos ")) + kind;
     if (files.isEmpty()) {
-        m_state.showToast(QStringLiteral("Ninguna de las imágenes elegidas tiene archivos ") + kind);
+        m_state.showToast(
+            QStringLiteral("Ninguna de las imágenes elegidas tiene archivos ") + kind);
         return;
     }
     const auto run = [files, label](AppState &state) {

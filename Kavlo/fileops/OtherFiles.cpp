@@ -30,10 +30,17 @@ constexpr qint64 maximumTypeFileSize = 1024 * 1024;
 const QSet<QString> &sidecarExtensions()
 {
     static const QSet<QString> extensions = {
-        QStringLiteral("xmp"), QStringLiteral("thm"), QStringLiteral("dop"),
-        QStringLiteral("pp3"), QStringLiteral("acr"), QStringLiteral("on1"),
-        QStringLiteral("cos"), QStringLiteral("lrv"), QStringLiteral("dat"),
-        QStringLiteral("ctg"), QStringLiteral("bin"),
+        QStringLiteral("xmp"),
+        QStringLiteral("thm"),
+        QStringLiteral("dop"),
+        QStringLiteral("pp3"),
+        QStringLiteral("acr"),
+        QStringLiteral("on1"),
+        QStringLiteral("cos"),
+        QStringLiteral("lrv"),
+        QStringLiteral("dat"),
+        QStringLiteral("ctg"),
+        QStringLiteral("bin"),
     };
     return extensions;
 }
@@ -43,8 +50,8 @@ const QSet<QString> &sidecarExtensions()
 // Empty when the database has none in Spanish. Each type is read once.
 QString readSpanishDescription(const QString &typeName)
 {
-    const QString file = QStandardPaths::locate(
-        QStandardPaths::GenericDataLocation, QStringLiteral("mime/") + typeName + QStringLiteral(".xml"));
+    const QString file = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+        QStringLiteral("mime/") + typeName + QStringLiteral(".xml"));
     QFile xml(file);
     if (file.isEmpty() || xml.size() > maximumTypeFileSize || !xml.open(QIODevice::ReadOnly))
         return QString();
@@ -111,9 +118,8 @@ QStringList OtherFiles::list(const QString &folder)
     QList<qsizetype> order(files.size());
     std::iota(order.begin(), order.end(), 0);
     const QCollator collator = nameCollator();
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        return collator.compare(names[a], names[b]) < 0;
-    });
+    std::stable_sort(order.begin(), order.end(),
+        [&](qsizetype a, qsizetype b) { return collator.compare(names[a], names[b]) < 0; });
     QStringList sorted;
     sorted.reserve(files.size());
     for (const qsizetype index : order)

@@ -7,8 +7,8 @@
 #include <QPixmap>
 #include <QUrl>
 
-void PhotoDragSource::start(QObject *source, const QStringList &files, const QImage &pile,
-    QPoint hotSpot)
+void PhotoDragSource::start(
+    QObject *source, const QStringList &files, const QImage &pile, QPoint hotSpot)
 {
     // What the system may do with the files: copy them, never move them.
     const Qt::DropActions actions = Qt::CopyAction;

@@ -340,8 +340,8 @@ QString RenameSheetModel::summary(const RenameReport &report, int runCount)
         }
         return text + QStringLiteral(". No ha habido ningún error y las marcas se han conservado.");
     }
-    const QString counts = phrase + QStringLiteral(" de ")
-        + groupedNumber(runCount) + QStringLiteral(". ");
+    const QString counts
+        = phrase + QStringLiteral(" de ") + groupedNumber(runCount) + QStringLiteral(". ");
     if (report.failures.size() == 1)
         return counts + QStringLiteral("1 imagen no se ha podido renombrar y conserva su nombre:");
     return counts + QString::number(report.failures.size())

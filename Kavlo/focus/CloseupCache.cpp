@@ -49,14 +49,15 @@ void CloseupCache::closeups(const std::shared_ptr<Photo> &photo, QObject *contex
     const QString url = photo->previewURL();
     const bool raw = photo->previewIsRaw();
     const int rotation = photo->rotation();
-    BackgroundTask::run(this, BackgroundTask::userInitiated(),
-                        [maker = m_maker, url, raw, rotation] { return maker(url, raw, rotation); },
-                        [this, photoKey, guard, done = std::move(done)](const QList<FaceCloseup> &made) {
-                            m_running.remove(photoKey);
-                            insert(photoKey, made);
-                            if (guard)
-                                done(made);
-                        });
+    BackgroundTask::run(
+        this, BackgroundTask::userInitiated(),
+        [maker = m_maker, url, raw, rotation] { return maker(url, raw, rotation); },
+        [this, photoKey, guard, done = std::move(done)](const QList<FaceCloseup> &made) {
+            m_running.remove(photoKey);
+            insert(photoKey, made);
+            if (guard)
+                done(made);
+        });
 }
 
 void CloseupCache::prefetch(const std::shared_ptr<Photo> &photo)
@@ -67,7 +68,7 @@ void CloseupCache::prefetch(const std::shared_ptr<Photo> &photo)
     const QString photoKey = key(*photo);
     if (m_store.contains(photoKey) || m_running.contains(photoKey))
         return;
-    closeups(photo, this, [](const QList<FaceCloseup> &) { });
+    closeups(photo, this, [](const QList<FaceCloseup> &) {});
 }
 
 void CloseupCache::insert(const QString &photoKey, const QList<FaceCloseup> &closeups)

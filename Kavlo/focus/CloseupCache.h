@@ -25,7 +25,8 @@ class CloseupCache final : public QObject
 public:
     // Makes the close-ups of a preview file decoded upright and turned by `rotation` quarter
     // turns; runs on a background thread.
-    using Maker = std::function<QList<FaceCloseup>(const QString &previewURL, bool raw, int rotation)>;
+    using Maker
+        = std::function<QList<FaceCloseup>(const QString &previewURL, bool raw, int rotation)>;
 
     static constexpr int capacity = 40;
     static constexpr int imagePixels = 4200;

@@ -87,7 +87,8 @@ void convolveRow(const float *in, float *out, int length, const Kernel &kernel, 
     std::fill_n(padded.begin(), radius, in[0]);
     std::copy_n(in, length, padded.begin() + radius);
     std::fill_n(padded.begin() + radius + length, radius, in[length - 1]);
-    convolveLines(kernel, symmetry, out, length, [&](int tap) { return padded.data() + radius + tap; });
+    convolveLines(
+        kernel, symmetry, out, length, [&](int tap) { return padded.data() + radius + tap; });
 }
 
 struct Gradients
@@ -100,11 +101,12 @@ Gradients gradientsAt(float sigma, const GrayPlane &plane)
 {
     const Kernel gaussian = gaussianKernel(sigma);
     const Kernel derivative = gaussianDerivativeKernel(sigma);
-    return {convolveSeparable(derivative, gaussian, plane), convolveSeparable(gaussian, derivative, plane)};
+    return { convolveSeparable(derivative, gaussian, plane),
+        convolveSeparable(gaussian, derivative, plane) };
 }
 
-std::vector<float> orientedEnergyOf(const Gradients &g, const std::vector<float> &sxx, const std::vector<float> &syy,
-    const std::vector<float> &sxy)
+std::vector<float> orientedEnergyOf(const Gradients &g, const std::vector<float> &sxx,
+    const std::vector<float> &syy, const std::vector<float> &sxy)
 {
     std::vector<float> energy(g.gx.samples.size());
     for (size_t i = 0; i < energy.size(); ++i) {
@@ -112,7 +114,8 @@ std::vector<float> orientedEnergyOf(const Gradients &g, const std::vector<float>
         const float gy = g.gy.samples[i];
         const float a = sxx[i] - syy[i];
         const float s = sxy[i];
-        energy[i] = (4.0f * s * gx * gy + a * (gx * gx - gy * gy)) / (std::sqrt(4.0f * s * s + a * a) + 1e-12f);
+        energy[i] = (4.0f * s * gx * gy + a * (gx * gx - gy * gy))
+            / (std::sqrt(4.0f * s * s + a * a) + 1e-12f);
     }
     return energy;
 }
@@ -126,8 +129,8 @@ double shakeBalance(const GrayPlane &plane, int factor, int x0, int y0, int x1, 
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = std::uint8_t(std::clamp(std::lround(small.samples[i]), 0L, 255L));
     const DirectionalSharpness::CrispnessRange range = DirectionalSharpness::crispnessRange(
-        DirectionalSharpness::moments(bytes.data(), small.width, small.width, small.height, x0 / factor,
-            y0 / factor, x1 / factor, y1 / factor));
+        DirectionalSharpness::moments(bytes.data(), small.width, small.width, small.height,
+            x0 / factor, y0 / factor, x1 / factor, y1 / factor));
     if (!(range.strongest > 0))
         return 1;
     return range.weakest / range.strongest;
@@ -167,7 +170,8 @@ Kernel gaussianDerivativeKernel(float sigma)
     return kernel;
 }
 
-GrayPlane convolveSeparable(const Kernel &horizontal, const Kernel &vertical, const GrayPlane &plane)
+GrayPlane convolveSeparable(
+    const Kernel &horizontal, const Kernel &vertical, const GrayPlane &plane)
 {
     const int w = plane.width;
     const int h = plane.height;
@@ -177,17 +181,18 @@ GrayPlane convolveSeparable(const Kernel &horizontal, const Kernel &vertical, co
     std::vector<float> padded;
     const Symmetry rowSymmetry = symmetryOf(horizontal);
     for (int y = 0; y < h; ++y)
-        convolveRow(plane.samples.data() + size_t(y) * size_t(w), across.samples.data() + size_t(y) * size_t(w), w,
-            horizontal, rowSymmetry, padded);
+        convolveRow(plane.samples.data() + size_t(y) * size_t(w),
+            across.samples.data() + size_t(y) * size_t(w), w, horizontal, rowSymmetry, padded);
 
     // Down the columns: whole rows are weighted and added, for straight memory runs; a row past
     // the top or bottom is the edge row.
     GrayPlane result(w, h);
     const Symmetry columnSymmetry = symmetryOf(vertical);
     for (int y = 0; y < h; ++y) {
-        convolveLines(vertical, columnSymmetry, result.samples.data() + size_t(y) * size_t(w), w, [&](int tap) {
-            return across.samples.data() + size_t(std::clamp(y + tap, 0, h - 1)) * size_t(w);
-        });
+        convolveLines(vertical, columnSymmetry, result.samples.data() + size_t(y) * size_t(w), w,
+            [&](int tap) {
+                return across.samples.data() + size_t(std::clamp(y + tap, 0, h - 1)) * size_t(w);
+            });
     }
     return result;
 }
@@ -214,8 +219,8 @@ GrayPlane boxDownsample(int factor, const GrayPlane &plane)
     return result;
 }
 
-std::vector<float> orientedEnergy(float sigma, const GrayPlane &plane, const std::vector<float> &sxx,
-    const std::vector<float> &syy, const std::vector<float> &sxy)
+std::vector<float> orientedEnergy(float sigma, const GrayPlane &plane,
+    const std::vector<float> &sxx, const std::vector<float> &syy, const std::vector<float> &sxy)
 {
     return orientedEnergyOf(gradientsAt(sigma, plane), sxx, syy, sxy);
 }
@@ -238,7 +243,8 @@ std::optional<GrayPlane> grayPlaneOfRegion(const QImage &image, const QRect &rec
     return plane;
 }
 
-std::optional<double> edgeEnergyRatio(const GrayPlane &plane, double scale, int x0, int y0, int x1, int y1)
+std::optional<double> edgeEnergyRatio(
+    const GrayPlane &plane, double scale, int x0, int y0, int x1, int y1)
 {
     const int w = plane.width;
     const int h = plane.height;
@@ -254,8 +260,10 @@ std::optional<double> edgeEnergyRatio(const GrayPlane &plane, double scale, int 
     const GrayPlane sxx = convolveSeparable(tensor, tensor, product(g.gx, g.gx));
     const GrayPlane syy = convolveSeparable(tensor, tensor, product(g.gy, g.gy));
     const GrayPlane sxy = convolveSeparable(tensor, tensor, product(g.gx, g.gy));
-    const std::vector<float> fine = orientedEnergyOf(gradientsAt(kFineScale, plane), sxx.samples, syy.samples, sxy.samples);
-    const std::vector<float> coarse = orientedEnergyOf(gradientsAt(kCoarseScale, plane), sxx.samples, syy.samples, sxy.samples);
+    const std::vector<float> fine
+        = orientedEnergyOf(gradientsAt(kFineScale, plane), sxx.samples, syy.samples, sxy.samples);
+    const std::vector<float> coarse
+        = orientedEnergyOf(gradientsAt(kCoarseScale, plane), sxx.samples, syy.samples, sxy.samples);
 
     const int factor = maskFactor(scale);
     const GrayPlane small = boxDownsample(factor, plane);
@@ -296,7 +304,8 @@ std::optional<double> edgeEnergyRatio(const GrayPlane &plane, double scale, int 
         return std::nullopt;
     // The face is 150 × scale pixels wide: shrunk by half the scale it is about 300.
     const int shrink = std::max(1, int(scale / 2.0));
-    const double shortfall = std::min(1.0, shakeBalance(plane, shrink, x0, y0, x1, y1) / kShakeBalance);
+    const double shortfall
+        = std::min(1.0, shakeBalance(plane, shrink, x0, y0, x1, y1) / kShakeBalance);
     return sum1 / sum2 * shortfall * shortfall * shortfall;
 }
 
@@ -350,7 +359,8 @@ std::optional<EyeRegion> eyeRegion(QSize imageSize, const QList<QPointF> &points
     return region;
 }
 
-std::optional<double> eyeRegionSharpness(const QImage &image, const QList<QPointF> &points, double faceWidth)
+std::optional<double> eyeRegionSharpness(
+    const QImage &image, const QList<QPointF> &points, double faceWidth)
 {
     if (image.isNull())
         return std::nullopt;
@@ -361,5 +371,6 @@ std::optional<double> eyeRegionSharpness(const QImage &image, const QList<QPoint
     if (!plane)
         return std::nullopt;
     const QRect &m = region->measured;
-    return edgeEnergyRatio(*plane, region->scale, m.left(), m.top(), m.left() + m.width(), m.top() + m.height());
+    return edgeEnergyRatio(
+        *plane, region->scale, m.left(), m.top(), m.left() + m.width(), m.top() + m.height());
 }

@@ -41,20 +41,22 @@ Kernel gaussianKernel(float sigma);
 Kernel gaussianDerivativeKernel(float sigma);
 // The plane through `horizontal` along its rows, then through `vertical` along its columns; a
 // sample outside the plane takes the value of the nearest edge sample. Same size as the plane.
-GrayPlane convolveSeparable(const Kernel &horizontal, const Kernel &vertical, const GrayPlane &plane);
+GrayPlane convolveSeparable(
+    const Kernel &horizontal, const Kernel &vertical, const GrayPlane &plane);
 // Each sample the mean of a factor x factor block; leftover columns and rows dropped. The plane
 // itself when factor is below 2.
 GrayPlane boxDownsample(int factor, const GrayPlane &plane);
 // Per sample, the squared gradient at `sigma` times the cosine of twice its angle to the dominant
 // orientation given by the structure tensor planes.
-std::vector<float> orientedEnergy(float sigma, const GrayPlane &plane, const std::vector<float> &sxx,
-    const std::vector<float> &syy, const std::vector<float> &sxy);
+std::vector<float> orientedEnergy(float sigma, const GrayPlane &plane,
+    const std::vector<float> &sxx, const std::vector<float> &syy, const std::vector<float> &sxy);
 // The grey samples of `rect` of the image; none when the rectangle, cut to the image, is
 // narrower or lower than 16 pixels.
 std::optional<GrayPlane> grayPlaneOfRegion(const QImage &image, const QRect &rect);
 // The fine-to-coarse energy ratio over columns x0 ..< x1 and rows y0 ..< y1 of the plane, at the
 // measuring scale; none when too few pixels count or the coarse energy is not positive.
-std::optional<double> edgeEnergyRatio(const GrayPlane &plane, double scale, int x0, int y0, int x1, int y1);
+std::optional<double> edgeEnergyRatio(
+    const GrayPlane &plane, double scale, int x0, int y0, int x1, int y1);
 // Where the eye measure looks: the measuring scale, the margin added on every side, the factor
 // by which the mask plane is shrunk, the crop taken from the image and, inside the crop, the
 // region measured.
@@ -77,4 +79,5 @@ std::optional<EyeRegion> eyeRegion(QSize imageSize, const QList<QPointF> &points
 // The sharpness around the eye outlined by `points` (image pixels, top-left origin) of a face
 // `faceWidth` pixels wide; none for fewer than 4 points, an eye under 10 pixels wide or a region
 // that the image's edges leave too small.
-std::optional<double> eyeRegionSharpness(const QImage &image, const QList<QPointF> &points, double faceWidth);
+std::optional<double> eyeRegionSharpness(
+    const QImage &image, const QList<QPointF> &points, double faceWidth);

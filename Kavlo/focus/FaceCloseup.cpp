@@ -64,8 +64,8 @@ FaceCloseup::Caption FaceCloseup::caption(const Preferences &preferences) const
     if (*score < limits.upper)
         return { QStringLiteral("Ojos poco nítidos · ") + percent, yellow };
     return { QStringLiteral("Ojos nítidos · ") + percent
-                 + (frontal ? QString() : QStringLiteral(" · de perfil")),
-             green };
+            + (frontal ? QString() : QStringLiteral(" · de perfil")),
+        green };
 }
 
 QList<FaceCloseup> Sharpness::faceCloseups(const QImage &image, int maxFaces, const Loader &loader)
@@ -111,8 +111,8 @@ QList<FaceCloseup> Sharpness::faceCloseups(const QImage &image, int maxFaces, co
         }
         const QImage small = downscale(cut, FaceCloseup::imagePixels);
         closeup.image = small.isNull() ? cut : small;
-        closeup.point = QPointF(face.rect.center().x() / width,
-                                (face.rect.top() + 0.38 * face.rect.height()) / height);
+        closeup.point = QPointF(
+            face.rect.center().x() / width, (face.rect.top() + 0.38 * face.rect.height()) / height);
         closeup.height = face.rect.height() / height;
         closeup.frontal = face.frontal;
         closeup.id = QUuid::createUuid();

@@ -17,7 +17,8 @@ FaceFinder::Previews FaceFinder::Previews::of(ImagePipeline &pipeline)
 {
     return {
         [&pipeline](const Photo &photo) {
-            return ImageBox::rotatedImage(pipeline.previewCache().object(photo.previewURL()), photo);
+            return ImageBox::rotatedImage(
+                pipeline.previewCache().object(photo.previewURL()), photo);
         },
         [&pipeline](const std::shared_ptr<Photo> &photo) {
             return pipeline.preview(photo, QueuePriority::veryHigh);
@@ -60,31 +61,32 @@ void FaceFinder::faces(const std::shared_ptr<Photo> &photo, QObject *context, Do
     }
     auto *watcher = new QFutureWatcher<QImage>(this);
     connect(watcher, &QFutureWatcherBase::finished, this,
-            [this, watcher, cacheKey, guard, done = std::move(done)]() mutable {
-                watcher->deleteLater();
-                const QImage image
-                    = watcher->future().isResultReadyAt(0) ? watcher->result() : QImage();
-                if (image.isNull()) {
-                    if (guard)
-                        done({});
-                    return;
-                }
-                findIn(image, cacheKey, guard, std::move(done));
-            });
+        [this, watcher, cacheKey, guard, done = std::move(done)]() mutable {
+            watcher->deleteLater();
+            const QImage image
+                = watcher->future().isResultReadyAt(0) ? watcher->result() : QImage();
+            if (image.isNull()) {
+                if (guard)
+                    done({});
+                return;
+            }
+            findIn(image, cacheKey, guard, std::move(done));
+        });
     watcher->setFuture(m_previews.load(photo));
 }
 
 void FaceFinder::findIn(const QImage &image, const QString &cacheKey, QObject *context, Done done)
 {
     const QPointer<QObject> guard(context);
-    BackgroundTask::run(this, BackgroundTask::userInitiated(), [image] { return detect(image); },
-                        [this, cacheKey, guard, done = std::move(done)](const QList<FaceSpot> &found) {
-                            if (m_cache.size() > cacheLimit)
-                                m_cache.clear();
-                            m_cache.insert(cacheKey, found);
-                            if (guard)
-                                done(found);
-                        });
+    BackgroundTask::run(
+        this, BackgroundTask::userInitiated(), [image] { return detect(image); },
+        [this, cacheKey, guard, done = std::move(done)](const QList<FaceSpot> &found) {
+            if (m_cache.size() > cacheLimit)
+                m_cache.clear();
+            m_cache.insert(cacheKey, found);
+            if (guard)
+                done(found);
+        });
 }
 
 QList<FaceSpot> FaceFinder::detect(const QImage &image)
@@ -106,9 +108,8 @@ QList<FaceSpot> FaceFinder::detect(const QImage &image)
             && face.confidence >= smallestConfidence)
             kept.append(face);
     }
-    std::stable_sort(kept.begin(), kept.end(), [&](const DetectedFace &a, const DetectedFace &b) {
-        return area(a) > area(b);
-    });
+    std::stable_sort(kept.begin(), kept.end(),
+        [&](const DetectedFace &a, const DetectedFace &b) { return area(a) > area(b); });
     if (kept.size() > mostFaces)
         kept.resize(mostFaces);
     std::stable_sort(kept.begin(), kept.end(), [](const DetectedFace &a, const DetectedFace &b) {
@@ -117,8 +118,8 @@ QList<FaceSpot> FaceFinder::detect(const QImage &image)
     QList<FaceSpot> spots;
     for (const DetectedFace &face : std::as_const(kept)) {
         spots.append({ QPointF(face.rect.center().x() / width,
-                               (face.rect.top() + eyeLine * face.rect.height()) / height),
-                       face.rect.height() / height });
+                           (face.rect.top() + eyeLine * face.rect.height()) / height),
+            face.rect.height() / height });
     }
     return spots;
 }

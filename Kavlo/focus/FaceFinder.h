@@ -36,11 +36,11 @@ public:
     };
 
     // Detection filters and bounds.
-    static constexpr double smallestArea = 0.0008;       // of the image area
-    static constexpr double smallestShare = 0.2;         // of the largest face's area
+    static constexpr double smallestArea = 0.0008; // of the image area
+    static constexpr double smallestShare = 0.2; // of the largest face's area
     static constexpr float smallestConfidence = 0.4f;
     static constexpr int mostFaces = 10;
-    static constexpr int cacheLimit = 300;               // entries kept before emptying
+    static constexpr int cacheLimit = 300; // entries kept before emptying
     // The centring point lies this share of the face height below the top of the face box.
     static constexpr double eyeLine = 0.38;
 
@@ -57,8 +57,8 @@ public:
     void faces(const std::shared_ptr<Photo> &photo, QObject *context, Done done);
 
     // The faces of an upright image, by the shared face detector: those of the one face search
-    // of every face finder (FaceAcceptance::findFaces), then at most mostFaces, the largest, after the
-    // filters above, left to right. Any thread.
+    // of every face finder (FaceAcceptance::findFaces), then at most mostFaces, the largest, after
+    // the filters above, left to right. Any thread.
     static QList<FaceSpot> detect(const QImage &image);
 
     // The cache key of a photo: its preview file, "#", its quarter turns.

@@ -18,9 +18,9 @@ constexpr int kHighlight = 252;
 constexpr int kShadow = 4;
 
 // Premultiplied R, G, B, A as stored.
-constexpr std::array<uchar, 4> kSharpEdge = {55, 216, 110, 235};
-constexpr std::array<uchar, 4> kBlown = {215, 33, 33, 215};
-constexpr std::array<uchar, 4> kBlocked = {33, 92, 215, 215};
+constexpr std::array<uchar, 4> kSharpEdge = { 55, 216, 110, 235 };
+constexpr std::array<uchar, 4> kBlown = { 215, 33, 33, 215 };
+constexpr std::array<uchar, 4> kBlocked = { 33, 92, 215, 215 };
 
 void mark(uchar *pixel, const std::array<uchar, 4> &colour)
 {
@@ -74,7 +74,8 @@ QImage focusPeakingOverlay(const QImage &image, bool clipping, bool peaking)
             const uchar *row = luma.data() + size_t(y) * size_t(w);
             uchar *out = overlay.scanLine(y);
             for (int x = 1; x < w - 1; ++x) {
-                const int laplacian = 4 * row[x] - (row[x - 1] + row[x + 1] + row[x - w] + row[x + w]);
+                const int laplacian
+                    = 4 * row[x] - (row[x - 1] + row[x + 1] + row[x - w] + row[x + w]);
                 if (std::abs(laplacian) >= kEdgeLimit)
                     mark(out + 4 * x, kSharpEdge);
             }

@@ -78,7 +78,8 @@ void runChunk(const std::shared_ptr<SharpPass> &pass, qsizetype start)
     // Once stopped, the files not yet begun are passed over, and a file under way is given up
     // at its measure's next step.
     const SharpnessPass::Measurer measure
-        = [inner = pass->measure, stop = pass->stop](const QString &path, bool raw) -> std::optional<SharpResult> {
+        = [inner = pass->measure, stop = pass->stop](
+              const QString &path, bool raw) -> std::optional<SharpResult> {
         if (stop->load())
             return std::nullopt;
         return inner ? inner(path, raw)

@@ -69,6 +69,6 @@ void SharpResult::applyTo(Photo &photo) const
     photo.setFaceSharpness(face);
     photo.setEyesClosed(eyesClosed.value_or(false));
     photo.setEyeOpen(eyeOpen);
-    photo.setFocusPoint(focusX && focusY ? std::optional<QPointF>(QPointF(*focusX, *focusY))
-                                         : std::nullopt);
+    photo.setFocusPoint(
+        focusX && focusY ? std::optional<QPointF>(QPointF(*focusX, *focusY)) : std::nullopt);
 }

@@ -11,12 +11,12 @@ class Photo;
 // whether eyes were closed, the lowest eye openness and where the focus lies.
 struct SharpResult
 {
-    double best = 0;                     // tile score, 0 or more
-    std::optional<double> face;          // highest eye ratio; absent without a measured face
-    std::optional<bool> eyesClosed;      // present exactly when face is
+    double best = 0; // tile score, 0 or more
+    std::optional<double> face; // highest eye ratio; absent without a measured face
+    std::optional<bool> eyesClosed; // present exactly when face is
     std::optional<double> eyeOpen;
-    std::optional<double> focusX;        // fraction of the width from the left
-    std::optional<double> focusY;        // fraction of the height from the top
+    std::optional<double> focusX; // fraction of the width from the left
+    std::optional<double> focusY; // fraction of the height from the top
 
     bool operator==(const SharpResult &) const = default;
 

@@ -7,7 +7,6 @@
 #include "platform/vision/DirectionalSharpness.h"
 #include "platform/vision/FaceDetector.h"
 
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -94,13 +93,14 @@ GrayBitmap grayBitmap(const QImage &image)
 {
     if (image.isNull())
         return {};
-    const double scale = std::min(double(grayLongSide) / double(std::max(image.width(), image.height())), 1.0);
+    const double scale
+        = std::min(double(grayLongSide) / double(std::max(image.width(), image.height())), 1.0);
     const int w = std::max(grayMinimumSide, int(image.width() * scale));
     const int h = std::max(grayMinimumSide, int(image.height() * scale));
     QImage grey = greyImage(image, QSize(w, h));
     if (grey.isNull() || grey.width() != w || grey.height() != h)
         return {};
-    return {w, h, int(grey.bytesPerLine()), std::move(grey)};
+    return { w, h, int(grey.bytesPerLine()), std::move(grey) };
 }
 
 TileScore measureBitmap(const GrayBitmap &bitmap)
@@ -134,7 +134,8 @@ TileScore measureBitmap(const GrayBitmap &bitmap)
                 for (int y = y0; y < y1; ++y) {
                     const uchar *line = p + y * row;
                     for (int x = x0; x < x1; ++x) {
-                        const int laplacian = 4 * line[x] - (line[x - 1] + line[x + 1] + line[x - row] + line[x + row]);
+                        const int laplacian = 4 * line[x]
+                            - (line[x - 1] + line[x + 1] + line[x - row] + line[x + row]);
                         sum += laplacian;
                         squares += double(laplacian) * double(laplacian);
                         ++n;
@@ -145,18 +146,20 @@ TileScore measureBitmap(const GrayBitmap &bitmap)
                 if (!(value > 0))
                     value = 0;
             }
-            tiles.push_back({value, (j + 0.5) / tileGrid, (i + 0.5) / tileGrid});
+            tiles.push_back({ value, (j + 0.5) / tileGrid, (i + 0.5) / tileGrid });
         }
     }
     // The tile's bounds again, for the shake check of the sharpest ones.
     auto bounds = [w, h](size_t index) {
         const int i = int(index) / tileGrid;
         const int j = int(index) % tileGrid;
-        return std::array<int, 4>{(j * w) / tileGrid, (i * h) / tileGrid, ((j + 1) * w) / tileGrid, ((i + 1) * h) / tileGrid};
+        return std::array<int, 4> { (j * w) / tileGrid, (i * h) / tileGrid,
+            ((j + 1) * w) / tileGrid, ((i + 1) * h) / tileGrid };
     };
     std::vector<size_t> order(tiles.size());
     std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&tiles](size_t a, size_t b) { return tiles[a].value > tiles[b].value; });
+    std::stable_sort(order.begin(), order.end(),
+        [&tiles](size_t a, size_t b) { return tiles[a].value > tiles[b].value; });
     double top = 0;
     for (size_t k = 0; k < std::min<size_t>(3, order.size()); ++k)
         top += tiles[order[k]].value;
@@ -166,18 +169,19 @@ TileScore measureBitmap(const GrayBitmap &bitmap)
         if (!(tiles[order[k]].value > 0))
             break;
         const auto [x0, y0, x1, y1] = bounds(order[k]);
-        const DirectionalSharpness::CrispnessRange range
-            = DirectionalSharpness::crispnessRange(DirectionalSharpness::moments(p, row, w, h, x0, y0, x1, y1));
+        const DirectionalSharpness::CrispnessRange range = DirectionalSharpness::crispnessRange(
+            DirectionalSharpness::moments(p, row, w, h, x0, y0, x1, y1));
         balances.push_back(range.strongest > 0 ? range.weakest / range.strongest : 1.0);
     }
     double factor = 1;
     if (!balances.empty()) {
-        std::nth_element(balances.begin(), balances.begin() + std::ptrdiff_t(balances.size() / 2), balances.end());
+        std::nth_element(balances.begin(), balances.begin() + std::ptrdiff_t(balances.size() / 2),
+            balances.end());
         const double shortfall = std::min(1.0, balances[balances.size() / 2] / kShakeKnee);
         factor = std::max(kShakeFloor, shortfall * shortfall);
     }
     const Tile &first = tiles[order.front()];
-    return {top / 3.0 * factor, first.x, first.y};
+    return { top / 3.0 * factor, first.x, first.y };
 }
 
 bool isFrontal(std::optional<double> yaw, std::optional<double> pitch)
@@ -185,7 +189,8 @@ bool isFrontal(std::optional<double> yaw, std::optional<double> pitch)
     return (!yaw || std::abs(*yaw) <= frontalLimit) && (!pitch || std::abs(*pitch) <= frontalLimit);
 }
 
-QList<FoundFace> findFaces(const QImage &image, int maxFaces, double minArea, double relArea, float minConfidence)
+QList<FoundFace> findFaces(
+    const QImage &image, int maxFaces, double minArea, double relArea, float minConfidence)
 {
     if (image.isNull() || maxFaces <= 0)
         return {};
@@ -204,7 +209,8 @@ QList<FoundFace> findFaces(const QImage &image, int maxFaces, double minArea, do
     QList<DetectedFace> kept;
     for (const DetectedFace &face : detected) {
         const double area = areaOf(face);
-        if (area >= minArea * imageArea && area >= relArea * largest && face.confidence >= minConfidence)
+        if (area >= minArea * imageArea && area >= relArea * largest
+            && face.confidence >= minConfidence)
             kept.append(face);
     }
     std::stable_sort(kept.begin(), kept.end(),
@@ -227,8 +233,9 @@ QList<FoundFace> findFaces(const QImage &image, int maxFaces, double minArea, do
 
 std::pair<QList<QPointF>, QList<QPointF>> eyeLandmarks(const QRectF &rect, const QImage &image)
 {
-    const QRectF enlarged = rect.adjusted(-landmarkMargin * rect.width(), -landmarkMargin * rect.height(),
-        landmarkMargin * rect.width(), landmarkMargin * rect.height());
+    const QRectF enlarged
+        = rect.adjusted(-landmarkMargin * rect.width(), -landmarkMargin * rect.height(),
+            landmarkMargin * rect.width(), landmarkMargin * rect.height());
     const QRect crop = enlarged.toAlignedRect().intersected(image.rect());
     if (crop.width() <= 8 || crop.height() <= 8)
         return {};
@@ -240,7 +247,8 @@ std::pair<QList<QPointF>, QList<QPointF>> eyeLandmarks(const QRectF &rect, const
     }
     if (points.size() < kFirstEyePoint + 2 * kEyePointCount)
         return {};
-    return {points.mid(kFirstEyePoint, kEyePointCount), points.mid(kFirstEyePoint + kEyePointCount, kEyePointCount)};
+    return { points.mid(kFirstEyePoint, kEyePointCount),
+        points.mid(kFirstEyePoint + kEyePointCount, kEyePointCount) };
 }
 
 std::optional<double> eyeOpenness(const QList<QPointF> &points)
@@ -268,7 +276,8 @@ double eyeThreshold(double faceWidth)
     return 0.98 * (2.01 + 0.2 * std::log2(std::max(160.0, faceWidth) / 600.0));
 }
 
-std::optional<EyeMeasure> measureFace(const FoundFace &face, double scale, const QImage &large, const Detail &detail)
+std::optional<EyeMeasure> measureFace(
+    const FoundFace &face, double scale, const QImage &large, const Detail &detail)
 {
     if (!hasEyePoints(face.eyeA) && !hasEyePoints(face.eyeB))
         return std::nullopt;
@@ -300,19 +309,21 @@ std::optional<EyeMeasure> measureFace(const FoundFace &face, double scale, const
     consider(valueB, eyeB);
     const double threshold = eyeThreshold(r.width());
     if (detail) {
-        detail(QStringLiteral("cara en x=") + QString::number(int(r.center().x() / large.width() * 100))
-            + QStringLiteral(" % · ancho ") + QString::number(int(r.width())) + QStringLiteral(" px · ojo A ")
-            + measuredText(valueA) + QStringLiteral(" · ojo B ") + measuredText(valueB)
-            + QStringLiteral(" · umbral ") + twoDecimals(threshold) + QStringLiteral(" · ")
-            + (best ? twoDecimals(*best / threshold) : QStringLiteral("—")) + QStringLiteral(" del umbral"));
+        detail(QStringLiteral("cara en x=")
+            + QString::number(int(r.center().x() / large.width() * 100))
+            + QStringLiteral(" % · ancho ") + QString::number(int(r.width()))
+            + QStringLiteral(" px · ojo A ") + measuredText(valueA) + QStringLiteral(" · ojo B ")
+            + measuredText(valueB) + QStringLiteral(" · umbral ") + twoDecimals(threshold)
+            + QStringLiteral(" · ") + (best ? twoDecimals(*best / threshold) : QStringLiteral("—"))
+            + QStringLiteral(" del umbral"));
     }
     if (!best)
         return std::nullopt;
-    return EyeMeasure{*best / threshold, point};
+    return EyeMeasure { *best / threshold, point };
 }
 
-QList<std::optional<EyeMeasure>> measureEyes(const QList<FoundFace> &faces, const QImage &image,
-    const Loader &loader, const Detail &detail)
+QList<std::optional<EyeMeasure>> measureEyes(
+    const QList<FoundFace> &faces, const QImage &image, const Loader &loader, const Detail &detail)
 {
     QList<std::optional<EyeMeasure>> entries;
     if (faces.isEmpty())
@@ -342,7 +353,8 @@ QList<std::optional<EyeMeasure>> measureEyes(const QList<FoundFace> &faces, cons
     return entries;
 }
 
-std::optional<FaceMeasure> measureFoundFaces(const QList<FoundFace> &faces, const QImage &image, const Loader &loader)
+std::optional<FaceMeasure> measureFoundFaces(
+    const QList<FoundFace> &faces, const QImage &image, const Loader &loader)
 {
     QList<FoundFace> big;
     for (const FoundFace &face : faces) {
@@ -381,8 +393,7 @@ std::optional<FaceMeasure> measureFoundFaces(const QList<FoundFace> &faces, cons
     return measure;
 }
 
-std::optional<SharpResult> measureImage(const QImage &image, const Loader &loader,
-    const Stop &stop)
+std::optional<SharpResult> measureImage(const QImage &image, const Loader &loader, const Stop &stop)
 {
     const auto stopped = [&stop] { return stop && stop(); };
     const GrayBitmap grey = grayBitmap(image);
@@ -415,7 +426,8 @@ QImage analysisImage(const QString &path, bool raw)
 {
     if (raw) {
         QImage embedded = ImagePipeline::embeddedJPEG(path, analysisLongSide, analysisRawMinimum,
-            ImagePipeline::ThumbnailMode::Off, ImagePipeline::ByteSearch::Allowed).image;
+            ImagePipeline::ThumbnailMode::Off, ImagePipeline::ByteSearch::Allowed)
+                              .image;
         if (!embedded.isNull())
             return embedded;
     }
@@ -445,7 +457,8 @@ QString faceDetail(const QString &path, bool raw)
     if (big.isEmpty())
         return QStringLiteral("sin caras que medir");
     QStringList lines;
-    measureEyes(big, image, fileLoader(path, raw), [&lines](const QString &line) { lines.append(line); });
+    measureEyes(
+        big, image, fileLoader(path, raw), [&lines](const QString &line) { lines.append(line); });
     if (lines.isEmpty())
         return QStringLiteral("caras sin ojos medibles");
     return lines.join(QStringLiteral("\n   "));
@@ -458,8 +471,8 @@ QImage downscale(const QImage &image, int maxSide)
     const double scale = double(maxSide) / double(std::max(image.width(), image.height()));
     if (scale >= 1)
         return image;
-    return image.scaled(std::max(1, int(image.width() * scale)), std::max(1, int(image.height() * scale)),
-        Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image.scaled(std::max(1, int(image.width() * scale)),
+        std::max(1, int(image.height() * scale)), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 std::counting_semaphore<2> &eyeGate()

@@ -79,10 +79,10 @@ struct EyeMeasure
 // The face part of an image's measure.
 struct FaceMeasure
 {
-    double face = 0;                  // the highest eye ratio
-    bool eyesClosed = false;          // a frontal face has both eyes nearly shut
-    std::optional<double> eyeOpen;    // lowest larger-eye openness over frontal faces
-    QPointF focus;                    // the point of the face with the highest ratio (fractions)
+    double face = 0; // the highest eye ratio
+    bool eyesClosed = false; // a frontal face has both eyes nearly shut
+    std::optional<double> eyeOpen; // lowest larger-eye openness over frontal faces
+    QPointF focus; // the point of the face with the highest ratio (fractions)
 
     bool operator==(const FaceMeasure &) const = default;
 };
@@ -114,9 +114,10 @@ TileScore measureBitmap(const GrayBitmap &bitmap);
 // Frontal when each angle (radians) is absent or at most frontalLimit in size.
 bool isFrontal(std::optional<double> yaw, std::optional<double> pitch);
 // The faces of `image`, largest first: those of the one face search of every face finder
-// (FaceAcceptance::findFaces, as the people pass finds them), at most maxFaces, each at least minArea of the image and relArea of the
-// largest face's area, and at least minConfidence sure.
-QList<FoundFace> findFaces(const QImage &image, int maxFaces, double minArea, double relArea, float minConfidence);
+// (FaceAcceptance::findFaces, as the people pass finds them), at most maxFaces, each at least
+// minArea of the image and relArea of the largest face's area, and at least minConfidence sure.
+QList<FoundFace> findFaces(
+    const QImage &image, int maxFaces, double minArea, double relArea, float minConfidence);
 // The contour points of the two eyes of the face in `rect` (image pixels).
 std::pair<QList<QPointF>, QList<QPointF>> eyeLandmarks(const QRectF &rect, const QImage &image);
 // Eye height over eye width; none for fewer than 4 points or an eye under 12 pixels wide.
@@ -128,17 +129,18 @@ double eyeThreshold(double faceWidth);
 // widest face about 2800 pixels wide (never smaller than `image`).
 QList<std::optional<EyeMeasure>> measureEyes(const QList<FoundFace> &faces, const QImage &image,
     const Loader &loader, const Detail &detail = {});
-std::optional<EyeMeasure> measureFace(const FoundFace &face, double scale, const QImage &large,
-    const Detail &detail = {});
+std::optional<EyeMeasure> measureFace(
+    const FoundFace &face, double scale, const QImage &large, const Detail &detail = {});
 // The face part of the measure of faces already found in `image`.
-std::optional<FaceMeasure> measureFoundFaces(const QList<FoundFace> &faces, const QImage &image, const Loader &loader);
+std::optional<FaceMeasure> measureFoundFaces(
+    const QList<FoundFace> &faces, const QImage &image, const Loader &loader);
 
 // The whole measure of an analysis image: the tile score, and the faces when there are any.
 // None when the grey copy cannot be made, or when `stop` answers true between the measure's
 // steps: after the grey copy, after the faces are found (before the larger decode that
 // measures their eyes), and before the tiles.
-std::optional<SharpResult> measureImage(const QImage &image, const Loader &loader,
-    const Stop &stop = {});
+std::optional<SharpResult> measureImage(
+    const QImage &image, const Loader &loader, const Stop &stop = {});
 
 // The picture measured for a file: a RAW file's embedded preview of at least 800 pixels, else
 // the file's own thumbnail of at most 4200 pixels.

@@ -13,8 +13,9 @@
 namespace {
 
 const QString kFileName = QStringLiteral("nitidez-v6.json");
-const QStringList kSupersededNames = {QStringLiteral("nitidez.json"), QStringLiteral("nitidez-caras.json"),
-    QStringLiteral("nitidez-v3.json"), QStringLiteral("nitidez-v4.json"), QStringLiteral("nitidez-v5.json")};
+const QStringList kSupersededNames = { QStringLiteral("nitidez.json"),
+    QStringLiteral("nitidez-caras.json"), QStringLiteral("nitidez-v3.json"),
+    QStringLiteral("nitidez-v4.json"), QStringLiteral("nitidez-v5.json") };
 constexpr int kKeyDigits = 24;
 
 QHash<QString, SharpResult> readFile(const QString &path)
@@ -97,7 +98,8 @@ void SharpnessCache::save()
     for (auto it = copy.constBegin(); it != copy.constEnd(); ++it) {
         if (text.size() > 1)
             text += ',';
-        const QByteArray name = QJsonDocument(QJsonArray{it.key()}).toJson(QJsonDocument::Compact);
+        const QByteArray name
+            = QJsonDocument(QJsonArray { it.key() }).toJson(QJsonDocument::Compact);
         text += name.mid(1, name.size() - 2);
         text += ':';
         text += QJsonDocument(it.value().toJson()).toJson(QJsonDocument::Compact);

@@ -51,8 +51,8 @@ int workerCount(bool rotational, int cores);
 // The image measure of a file: the analysis image (a RAW file's embedded preview, else a
 // thumbnail of at most 4200 pixels), measured with its faces. None once `stop` answers true
 // between the measure's steps.
-std::optional<SharpResult> measureFile(const QString &path, bool raw,
-    const std::function<bool()> &stop = {});
+std::optional<SharpResult> measureFile(
+    const QString &path, bool raw, const std::function<bool()> &stop = {});
 
 // One job: the cached result when the file is known, else the measure, stored in the cache
 // when the file has a key.

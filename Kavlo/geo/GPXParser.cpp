@@ -16,7 +16,7 @@
 void sortTrackPoints(QList<TrackPoint> &points)
 {
     std::stable_sort(points.begin(), points.end(),
-                     [](const TrackPoint &a, const TrackPoint &b) { return a.time < b.time; });
+        [](const TrackPoint &a, const TrackPoint &b) { return a.time < b.time; });
 }
 
 std::optional<QDateTime> parseTrackDate(QStringView text)
@@ -134,7 +134,11 @@ public:
         m_text.append(text);
         for (const QChar c : text) {
             const char16_t u = c.unicode();
-            m_textBytes += u < 0x80 ? 1 : u < 0x800 ? 2 : c.isHighSurrogate() ? 4 : c.isLowSurrogate() ? 0 : 3;
+            m_textBytes += u < 0x80   ? 1
+                : u < 0x800           ? 2
+                : c.isHighSurrogate() ? 4
+                : c.isLowSurrogate()  ? 0
+                                      : 3;
         }
     }
 
@@ -150,9 +154,10 @@ public:
                 m_lat = readNumber(value);
             } else if (name == u"LongitudeDegrees") {
                 m_lon = readNumber(value);
-            } else if (name == u"trkpt" || name == u"rtept" || name == u"wpt" || name == u"Trackpoint") {
+            } else if (name == u"trkpt" || name == u"rtept" || name == u"wpt"
+                || name == u"Trackpoint") {
                 if (m_lat && m_lon && m_time && std::fabs(*m_lat) <= 90 && std::fabs(*m_lon) <= 180)
-                    points.append({*m_time, *m_lat, *m_lon, m_ele});
+                    points.append({ *m_time, *m_lat, *m_lon, m_ele });
                 m_inPoint = false;
             }
         } else if (name == u"when") {
@@ -166,15 +171,15 @@ public:
                     numbers.append(*number);
             }
             if (numbers.size() >= 2) {
-                m_coords.append({numbers[1], numbers[0],
-                                 numbers.size() > 2 ? usableAltitude(numbers[2]) : std::nullopt});
+                m_coords.append({ numbers[1], numbers[0],
+                    numbers.size() > 2 ? usableAltitude(numbers[2]) : std::nullopt });
             }
         } else if (name == u"Track") {
             const auto count = std::min(m_whens.size(), m_coords.size());
             for (qsizetype i = 0; i < count; ++i) {
                 const Coord &coord = m_coords[i];
                 if (std::fabs(coord.lat) <= 90 && std::fabs(coord.lon) <= 180)
-                    points.append({m_whens[i], coord.lat, coord.lon, coord.alt});
+                    points.append({ m_whens[i], coord.lat, coord.lon, coord.alt });
             }
             m_whens.clear();
             m_coords.clear();
@@ -186,7 +191,8 @@ public:
     QList<TrackPoint> points;
 
 private:
-    struct Coord {
+    struct Coord
+    {
         double lat;
         double lon;
         std::optional<double> alt;
@@ -224,7 +230,7 @@ GPXParser::Reading GPXParser::read(QIODevice &device)
     constexpr qint64 chunkSize = 64 * 1024;
     // Stopping with elements open leaves the rest of the document unread; an error after the
     // root element has closed (trailing bytes) or before any element (no XML at all) does not.
-    const auto stop = [&reader, &depth] { return Reading{reader.points, depth > 0}; };
+    const auto stop = [&reader, &depth] { return Reading { reader.points, depth > 0 }; };
 
     // Fed in chunks so that a token never holds more than a bounded amount of the file.
     while (true) {
@@ -259,7 +265,7 @@ GPXParser::Reading GPXParser::read(QIODevice &device)
             }
             break;
         case QXmlStreamReader::EndDocument:
-            return {reader.points, false};
+            return { reader.points, false };
         default:
             break;
         }
@@ -288,5 +294,6 @@ std::optional<GPXTrack> GPXParser::readTrackFile(const QString &path)
     sortTrackPoints(reading.points);
     if (reading.points.isEmpty())
         return std::nullopt;
-    return GPXTrack{QUuid::createUuid(), QFileInfo(path).fileName(), reading.points, reading.incomplete};
+    return GPXTrack { QUuid::createUuid(), QFileInfo(path).fileName(), reading.points,
+        reading.incomplete };
 }

@@ -15,7 +15,8 @@ class QIODevice;
 class GPXParser
 {
 public:
-    struct Reading {
+    struct Reading
+    {
         // In file order (not sorted).
         QList<TrackPoint> points;
         // Reading stopped inside the document: the file ends with elements still open (cut

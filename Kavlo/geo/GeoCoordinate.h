@@ -5,7 +5,8 @@
 #include <charconv>
 
 // A latitude and longitude in decimal degrees, north and east positive.
-struct GeoCoordinate {
+struct GeoCoordinate
+{
     double lat = 0;
     double lon = 0;
 

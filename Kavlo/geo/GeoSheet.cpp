@@ -20,7 +20,8 @@ const QString kLastRegionKey = QStringLiteral("geo.lastRegion");
 template<typename KeyOf>
 QList<GeoCluster> groupItems(const QList<GeoClusterItem> &items, int maxCount, KeyOf keyOf)
 {
-    struct Group {
+    struct Group
+    {
         double latSum = 0;
         double lonSum = 0;
         QList<std::shared_ptr<Photo>> photos;
@@ -45,11 +46,10 @@ QList<GeoCluster> groupItems(const QList<GeoClusterItem> &items, int maxCount, K
     for (const QString &key : keys) {
         const Group &group = groups[key];
         const double n = double(group.photos.size());
-        clusters.append({key, {group.latSum / n, group.lonSum / n}, group.photos});
+        clusters.append({ key, { group.latSum / n, group.lonSum / n }, group.photos });
     }
-    std::stable_sort(clusters.begin(), clusters.end(), [](const GeoCluster &a, const GeoCluster &b) {
-        return a.photos.size() > b.photos.size();
-    });
+    std::stable_sort(clusters.begin(), clusters.end(),
+        [](const GeoCluster &a, const GeoCluster &b) { return a.photos.size() > b.photos.size(); });
     if (clusters.size() > maxCount)
         clusters.resize(std::max(0, maxCount));
     return clusters;
@@ -66,7 +66,7 @@ std::optional<qint64> cellIndex(double value, double size)
 
 } // namespace
 
-const GeoRegion GeoSheet::kDefaultRegion{40.2, -3.7, 11.0, 14.0};
+const GeoRegion GeoSheet::kDefaultRegion { 40.2, -3.7, 11.0, 14.0 };
 
 std::pair<double, double> GeoSheet::cellSize(const std::optional<GeoRegion> &region)
 {
@@ -74,7 +74,7 @@ std::pair<double, double> GeoSheet::cellSize(const std::optional<GeoRegion> &reg
     double width = region ? region->lonSpan / 12.0 : 20.0;
     height = height <= 0.00001 ? 0.00001 : height;
     width = width <= 0.00001 ? 0.00001 : width;
-    return {height, width};
+    return { height, width };
 }
 
 QString GeoSheet::cellKey(double lat, double lon, double cellHeight, double cellWidth)
@@ -86,8 +86,8 @@ QString GeoSheet::cellKey(double lat, double lon, double cellHeight, double cell
     return QString::number(*row) + u':' + QString::number(*column);
 }
 
-QList<GeoCluster> GeoSheet::mapClusters(const QList<GeoClusterItem> &items, int maxCount,
-                                        double cellHeight, double cellWidth)
+QList<GeoCluster> GeoSheet::mapClusters(
+    const QList<GeoClusterItem> &items, int maxCount, double cellHeight, double cellWidth)
 {
     return groupItems(items, maxCount, [&](const GeoClusterItem &item) -> std::optional<QString> {
         QString key = cellKey(item.lat, item.lon, cellHeight, cellWidth);
@@ -108,7 +108,7 @@ QList<GeoClusterItem> GeoSheet::locatedItems(const QList<std::shared_ptr<Photo>>
     for (const auto &photo : photos) {
         const auto &meta = photo->meta();
         if (meta && meta->lat && meta->lon)
-            items.append({photo, *meta->lat, *meta->lon});
+            items.append({ photo, *meta->lat, *meta->lon });
     }
     return items;
 }
@@ -127,9 +127,8 @@ std::optional<GeoRegion> GeoSheet::fitRegion(const QList<GeoCoordinate> &coordin
         minLon = std::min(minLon, c.lon);
         maxLon = std::max(maxLon, c.lon);
     }
-    return GeoRegion{(minLat + maxLat) * 0.5, (minLon + maxLon) * 0.5,
-                     std::max((maxLat - minLat) * 1.35, 0.004),
-                     std::max((maxLon - minLon) * 1.35, 0.004)};
+    return GeoRegion { (minLat + maxLat) * 0.5, (minLon + maxLon) * 0.5,
+        std::max((maxLat - minLat) * 1.35, 0.004), std::max((maxLon - minLon) * 1.35, 0.004) };
 }
 
 QList<GeoCoordinate> GeoSheet::trackCoordinates(const QList<TrackPoint> &points)
@@ -141,17 +140,16 @@ QList<GeoCoordinate> GeoSheet::trackCoordinates(const QList<TrackPoint> &points)
     const qsizetype step = std::max<qsizetype>(n / 4000, 1);
     coordinates.reserve(n / step + 1);
     for (qsizetype i = 0; i < n; i += step)
-        coordinates.append({points[i].lat, points[i].lon});
+        coordinates.append({ points[i].lat, points[i].lon });
     if (step >= 2)
-        coordinates.append({points.last().lat, points.last().lon});
+        coordinates.append({ points.last().lat, points.last().lon });
     return coordinates;
 }
 
 void GeoSheet::saveLastRegion(const GeoRegion &region)
 {
-    Preferences::shared().setValue(
-        kLastRegionKey,
-        QVariantList{region.centerLat, region.centerLon, region.latSpan, region.lonSpan});
+    Preferences::shared().setValue(kLastRegionKey,
+        QVariantList { region.centerLat, region.centerLon, region.latSpan, region.lonSpan });
 }
 
 std::optional<GeoRegion> GeoSheet::loadLastRegion()
@@ -168,19 +166,19 @@ std::optional<GeoRegion> GeoSheet::loadLastRegion()
             return std::nullopt;
         values[i] = value.toDouble();
     }
-    const GeoRegion region{values[0], values[1], values[2], values[3]};
+    const GeoRegion region { values[0], values[1], values[2], values[3] };
     if (!(std::fabs(region.centerLat) <= 90.0) || !(std::fabs(region.centerLon) <= 180.0)
         || !(region.latSpan > 0) || !(region.lonSpan > 0))
         return std::nullopt;
     return region;
 }
 
-GeoRegion GeoSheet::frameAllRegion(const QList<std::shared_ptr<Photo>> &photos,
-                                   const QList<GPXTrack> &tracks)
+GeoRegion GeoSheet::frameAllRegion(
+    const QList<std::shared_ptr<Photo>> &photos, const QList<GPXTrack> &tracks)
 {
     QList<GeoCoordinate> coordinates;
     for (const GeoClusterItem &item : locatedItems(photos))
-        coordinates.append({item.lat, item.lon});
+        coordinates.append({ item.lat, item.lon });
     for (const GPXTrack &track : tracks)
         coordinates += trackCoordinates(track.points);
     if (const auto fitted = fitRegion(coordinates))
@@ -198,12 +196,12 @@ QList<std::pair<QDateTime, QDateTime>> GeoSheet::routeSegments(const QList<Track
     for (qsizetype i = 1; i < points.size(); ++i) {
         const QDateTime &time = points[i].time;
         if (last.msecsTo(time) > 600 * 1000) {
-            segments.append({start, last});
+            segments.append({ start, last });
             start = time;
         }
         last = time;
     }
-    segments.append({start, last});
+    segments.append({ start, last });
     return segments;
 }
 
@@ -222,10 +220,10 @@ QList<GeoSheet::TrackEnd> GeoSheet::trackEnds(const QList<GPXTrack> &tracks)
         const QString id = track.id.toString(QUuid::WithoutBraces).toUpper();
         const TrackPoint &first = track.points.first();
         const TrackPoint &last = track.points.last();
-        ends.append({id + u'a', QStringLiteral("Inicio · ") + geoTimeText(first.time),
-                     {first.lat, first.lon}, true});
-        ends.append({id + u'b', QStringLiteral("Fin · ") + geoTimeText(last.time),
-                     {last.lat, last.lon}, false});
+        ends.append({ id + u'a', QStringLiteral("Inicio · ") + geoTimeText(first.time),
+            { first.lat, first.lon }, true });
+        ends.append({ id + u'b', QStringLiteral("Fin · ") + geoTimeText(last.time),
+            { last.lat, last.lon }, false });
     }
     return ends;
 }
@@ -237,9 +235,11 @@ QString GeoSheet::zoneLabel(qint64 zone)
     const quint64 magnitude = zone < 0 ? quint64(0) - quint64(zone) : quint64(zone);
     const quint64 hours = magnitude / 3600;
     const quint64 rest = magnitude % 3600;
-    QString text = QStringLiteral("UTC") + (zone < 0 ? QStringLiteral("\u2212") : QStringLiteral("+"));
+    QString text
+        = QStringLiteral("UTC") + (zone < 0 ? QStringLiteral("\u2212") : QStringLiteral("+"));
     if (rest >= 60)
-        text += QString::number(hours) + u':' + QStringLiteral("%1").arg(rest / 60, 2, 10, QChar(u'0'));
+        text += QString::number(hours) + u':'
+            + QStringLiteral("%1").arg(rest / 60, 2, 10, QChar(u'0'));
     else
         text += QString::number(hours);
     return text;
@@ -250,7 +250,7 @@ QList<qint64> GeoSheet::zoneChoices()
     QList<qint64> offsets;
     for (qint64 hour = -12; hour <= 14; ++hour)
         offsets.append(hour * 3600);
-    offsets += {-12600, 12600, 16200, 19800, 20700, 34200};
+    offsets += { -12600, 12600, 16200, 19800, 20700, 34200 };
     std::sort(offsets.begin(), offsets.end());
     offsets.prepend(kAutomaticZone);
     return offsets;
@@ -271,8 +271,8 @@ QString GeoSheet::shiftLabel(qint64 seconds)
     return (seconds > 0 ? QStringLiteral("+") : QStringLiteral("\u2212")) + parts.join(u' ');
 }
 
-void GeoSheet::handleMapTap(
-    TapModes &modes, const QList<TrackPoint> &points, GeoCoordinate coordinate,
+void GeoSheet::handleMapTap(TapModes &modes, const QList<TrackPoint> &points,
+    GeoCoordinate coordinate,
     const std::function<void(const QList<TrackPoint> &, GeoCoordinate)> &adjustClock,
     const std::function<void(GeoCoordinate)> &pickPoint)
 {

@@ -31,14 +31,16 @@ enum class GeoTab { place, route, places };
 enum class StripFilter { all, without, with, inView };
 
 // Photos grouped under one map pin or one row of places.
-struct GeoCluster {
+struct GeoCluster
+{
     QString id;
     GeoCoordinate coord;
     QList<std::shared_ptr<Photo>> photos;
 };
 
 // One photo at one position, as the clustering takes it.
-struct GeoClusterItem {
+struct GeoClusterItem
+{
     std::shared_ptr<Photo> photo;
     double lat = 0;
     double lon = 0;
@@ -58,7 +60,8 @@ class GeoSheet : public QObject
 
 public:
     // A flag at one end of a loaded track.
-    struct TrackEnd {
+    struct TrackEnd
+    {
         QString id;
         QString title;
         GeoCoordinate coord;
@@ -68,7 +71,8 @@ public:
     };
 
     // The two modes that wait for one click on the map.
-    struct TapModes {
+    struct TapModes
+    {
         bool syncing = false;
         bool picking = false;
     };
@@ -81,8 +85,8 @@ public:
     // (12 × 20 degrees with no region), never under 0.00001 degrees.
     static std::pair<double, double> cellSize(const std::optional<GeoRegion> &region);
     static QString cellKey(double lat, double lon, double cellHeight, double cellWidth);
-    static QList<GeoCluster> mapClusters(const QList<GeoClusterItem> &items, int maxCount,
-                                         double cellHeight, double cellWidth);
+    static QList<GeoCluster> mapClusters(
+        const QList<GeoClusterItem> &items, int maxCount, double cellHeight, double cellWidth);
     // Groups by the position rounded to two decimals.
     static QList<GeoCluster> spotClusters(const QList<GeoClusterItem> &items, int maxCount);
     // The located photos of a list as clustering items.
@@ -95,8 +99,8 @@ public:
     static std::optional<GeoRegion> loadLastRegion();
     // What framing all shows: the located photos and the tracks, else the remembered region,
     // else the default one.
-    static GeoRegion frameAllRegion(const QList<std::shared_ptr<Photo>> &photos,
-                                    const QList<GPXTrack> &tracks);
+    static GeoRegion frameAllRegion(
+        const QList<std::shared_ptr<Photo>> &photos, const QList<GPXTrack> &tracks);
 
     // Stretches of continuous recording: cut where neighbours are more than 600 s apart.
     static QList<std::pair<QDateTime, QDateTime>> routeSegments(const QList<TrackPoint> &points);
@@ -111,8 +115,8 @@ public:
 
     // A click on the map while a mode waits: the clock adjustment wins over picking a point;
     // the mode that acts is switched off first.
-    static void handleMapTap(
-        TapModes &modes, const QList<TrackPoint> &points, GeoCoordinate coordinate,
+    static void handleMapTap(TapModes &modes, const QList<TrackPoint> &points,
+        GeoCoordinate coordinate,
         const std::function<void(const QList<TrackPoint> &, GeoCoordinate)> &adjustClock,
         const std::function<void(GeoCoordinate)> &pickPoint);
 
@@ -124,7 +128,8 @@ public:
     static inline const QString kDragPrefix = QStringLiteral("kavlo-geo:");
 
     // Lists from the state, in the order the sheet uses them.
-    struct Derived {
+    struct Derived
+    {
         QList<std::shared_ptr<Photo>> sheetPhotos;
         QList<GeoClusterItem> located;
         RouteState route;
@@ -162,7 +167,7 @@ public:
     // The fields, as the views read them.
     std::function<void()> dismiss;
     std::optional<GeoRegion> position; // the camera asked for; none lets the map choose
-    std::optional<GeoRegion> region;   // what the map reported last
+    std::optional<GeoRegion> region; // what the map reported last
     int mapStyleIndex = 0;
     QList<std::shared_ptr<Photo>> clusterPhotos;
     bool dropTargeted = false;
@@ -203,7 +208,8 @@ public:
 
     QList<std::shared_ptr<Photo>> selectedStripPhotos() const;
     std::shared_ptr<Photo> activePhoto() const;
-    QList<std::shared_ptr<Photo>> routeCandidates(const QList<std::shared_ptr<Photo>> &photos) const;
+    QList<std::shared_ptr<Photo>> routeCandidates(
+        const QList<std::shared_ptr<Photo>> &photos) const;
     QList<std::shared_ptr<Photo>> stripPhotos(const QList<std::shared_ptr<Photo>> &photos) const;
 
     // Seeds the strip selection and the active photo from the main window, then reads the

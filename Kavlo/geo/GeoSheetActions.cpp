@@ -38,9 +38,11 @@ CoreState &GeoSheet::state() const
 }
 
 GeoSheet::GeoSheet(AppState &state, QObject *parent)
-    : QObject(parent),
-      m_state(state),
-      m_timer([this](int ms, const std::function<void()> &action) { QTimer::singleShot(ms, this, action); })
+    : QObject(parent)
+    , m_state(state)
+    , m_timer([this](int ms, const std::function<void()> &action) {
+        QTimer::singleShot(ms, this, action);
+    })
 {
     mapStyleIndex = int(Preferences::shared().integer(kStyleKey).value_or(0));
     fillPlace = Preferences::shared().boolValue(kFillPlaceKey).value_or(true);
@@ -53,7 +55,8 @@ GeoSheet::GeoSheet(AppState &state, QObject *parent)
         if (m_updateQueued)
             return;
         m_updateQueued = true;
-        QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { update(); }, Qt::QueuedConnection);
     };
     connect(&m_state, &AppState::visibleChanged, this, later);
     connect(&m_state, &AppState::progressChanged, this, later);
@@ -65,8 +68,8 @@ QSize GeoSheet::sheetSize(std::optional<QSize> window, std::optional<QSize> scre
 {
     const QSize w = window.value_or(QSize(1440, 900));
     const QSize s = screen.value_or(w);
-    return {std::max(1120, std::min(1900, std::min(s.width() - 60, w.width() - 40))),
-            std::max(760, std::min(1200, std::min(s.height() - 70, w.height() - 50)))};
+    return { std::max(1120, std::min(1900, std::min(s.width() - 60, w.width() - 40))),
+        std::max(760, std::min(1200, std::min(s.height() - 70, w.height() - 50))) };
 }
 
 std::optional<GeoCoordinate> GeoSheet::photoCoordinate(const Photo &photo)
@@ -74,7 +77,7 @@ std::optional<GeoCoordinate> GeoSheet::photoCoordinate(const Photo &photo)
     const auto &meta = photo.meta();
     if (!meta || !meta->lat || !meta->lon)
         return std::nullopt;
-    return GeoCoordinate{*meta->lat, *meta->lon};
+    return GeoCoordinate { *meta->lat, *meta->lon };
 }
 
 bool GeoSheet::isLocked(const Photo &photo)
@@ -125,7 +128,7 @@ void GeoSheet::update()
     QList<GeoClusterItem> plannedItems;
     for (const RouteMatch &match : std::as_const(d.route.matches)) {
         d.planned.insert(match.photo->id());
-        plannedItems.append({match.photo, match.point.lat, match.point.lon});
+        plannedItems.append({ match.photo, match.point.lat, match.point.lon });
     }
     const auto [cellHeight, cellWidth] = cellSize(region);
     d.locatedClusters = mapClusters(d.located, kMaxMapClusters, cellHeight, cellWidth);
@@ -134,7 +137,7 @@ void GeoSheet::update()
         d.openCard.insert(photo->id());
     if (hoverID) {
         const auto hovered = std::find_if(d.sheetPhotos.cbegin(), d.sheetPhotos.cend(),
-                                          [this](const auto &photo) { return photo->id() == *hoverID; });
+            [this](const auto &photo) { return photo->id() == *hoverID; });
         if (hovered != d.sheetPhotos.cend())
             d.hovered = photoCoordinate(**hovered);
     }
@@ -162,7 +165,8 @@ void GeoSheet::watchPhotos()
             if (m_updateQueued)
                 return;
             m_updateQueued = true;
-            QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { update(); }, Qt::QueuedConnection);
         });
     }
 }
@@ -202,7 +206,8 @@ std::shared_ptr<Photo> GeoSheet::activePhoto() const
     return nullptr;
 }
 
-QList<std::shared_ptr<Photo>> GeoSheet::routeCandidates(const QList<std::shared_ptr<Photo>> &photos) const
+QList<std::shared_ptr<Photo>> GeoSheet::routeCandidates(
+    const QList<std::shared_ptr<Photo>> &photos) const
 {
     const bool onlySelected = onlySelection && !stripSel.isEmpty();
     QList<std::shared_ptr<Photo>> candidates;
@@ -213,20 +218,28 @@ QList<std::shared_ptr<Photo>> GeoSheet::routeCandidates(const QList<std::shared_
     return candidates;
 }
 
-QList<std::shared_ptr<Photo>> GeoSheet::stripPhotos(const QList<std::shared_ptr<Photo>> &photos) const
+QList<std::shared_ptr<Photo>> GeoSheet::stripPhotos(
+    const QList<std::shared_ptr<Photo>> &photos) const
 {
     QList<std::shared_ptr<Photo>> shown;
     for (const auto &photo : photos) {
         const auto at = photoCoordinate(*photo);
         bool keep = false;
         switch (stripFilter) {
-        case StripFilter::all: keep = true; break;
-        case StripFilter::without: keep = !at; break;
-        case StripFilter::with: keep = at.has_value(); break;
+        case StripFilter::all:
+            keep = true;
+            break;
+        case StripFilter::without:
+            keep = !at;
+            break;
+        case StripFilter::with:
+            keep = at.has_value();
+            break;
         case StripFilter::inView:
-            keep = at && (!region
-                          || (std::fabs(at->lat - region->centerLat) <= 0.5 * region->latSpan
-                              && std::fabs(at->lon - region->centerLon) <= 0.5 * region->lonSpan));
+            keep = at
+                && (!region
+                    || (std::fabs(at->lat - region->centerLat) <= 0.5 * region->latSpan
+                        && std::fabs(at->lon - region->centerLon) <= 0.5 * region->lonSpan));
             break;
         }
         if (keep)
@@ -242,7 +255,7 @@ void GeoSheet::sheetAppeared()
     if (selection.size() >= 2)
         stripSel = selection;
     else if (current)
-        stripSel = {current->id()};
+        stripSel = { current->id() };
     activeID = current ? std::optional<QUuid>(current->id()) : std::nullopt;
     onlySelection = selection.size() >= 2;
     update();
@@ -268,7 +281,7 @@ void GeoSheet::cameraToPoint(double lat, double lon, double metres, bool animate
 {
     const double latSpan = metres / kMetresPerDegree;
     const double cosLat = std::max(std::cos(lat * std::numbers::pi / 180.0), 1e-6);
-    cameraToRegion({lat, lon, latSpan, latSpan / cosLat}, animated);
+    cameraToRegion({ lat, lon, latSpan, latSpan / cosLat }, animated);
 }
 
 void GeoSheet::cameraToRegion(const GeoRegion &target, bool animated)
@@ -288,7 +301,7 @@ void GeoSheet::mapTapped(std::optional<GeoCoordinate> coordinate)
 {
     if ((!picking && !syncing) || !coordinate)
         return;
-    TapModes modes{syncing, picking};
+    TapModes modes { syncing, picking };
     handleMapTap(
         modes, m_derived.route.points, *coordinate,
         [this, &modes](const QList<TrackPoint> &points, GeoCoordinate at) {
@@ -335,7 +348,8 @@ std::optional<QString> GeoSheet::hintText() const
             + QStringLiteral("» · Esc para cancelar");
     }
     if (picking)
-        return QStringLiteral("Haz clic en el mapa donde se hicieron las imágenes · Esc para cancelar");
+        return QStringLiteral(
+            "Haz clic en el mapa donde se hicieron las imágenes · Esc para cancelar");
     if (dropTargeted)
         return QStringLiteral("Suelta para situar las imágenes aquí");
     return std::nullopt;
@@ -349,7 +363,7 @@ void GeoSheet::openCluster(const GeoCluster &cluster)
 
 void GeoSheet::pickInCluster(const std::shared_ptr<Photo> &photo)
 {
-    stripSel = {photo->id()};
+    stripSel = { photo->id() };
     if (stripFilter == StripFilter::without)
         stripFilter = StripFilter::with;
     setActive(photo->id());
@@ -362,7 +376,8 @@ void GeoSheet::selectClusterInStrip()
         stripSel.insert(photo->id());
     if (stripFilter == StripFilter::without)
         stripFilter = StripFilter::with;
-    setActive(clusterPhotos.isEmpty() ? std::nullopt : std::optional<QUuid>(clusterPhotos.first()->id()));
+    setActive(
+        clusterPhotos.isEmpty() ? std::nullopt : std::optional<QUuid>(clusterPhotos.first()->id()));
 }
 
 void GeoSheet::zoomToPhotos(const QList<std::shared_ptr<Photo>> &photos)
@@ -384,7 +399,7 @@ void GeoSheet::closeCluster()
 
 void GeoSheet::setPicked(double lat, double lon)
 {
-    picked = GeoCoordinate{lat, lon};
+    picked = GeoCoordinate { lat, lon };
     pickedName.reset();
     naming = false;
     tab = GeoTab::place;
@@ -396,7 +411,7 @@ void GeoSheet::placePhotos(const QList<std::shared_ptr<Photo>> &photos, double l
 {
     QList<std::pair<std::shared_ptr<Photo>, GeoPoint>> plan;
     for (const auto &photo : photos)
-        plan.append({photo, GeoPoint{lat, lon, std::nullopt}});
+        plan.append({ photo, GeoPoint { lat, lon, std::nullopt } });
     if (!plan.isEmpty())
         applyPlan(plan, fillPlace);
 }
@@ -435,8 +450,8 @@ void GeoSheet::stripClick(const std::shared_ptr<Photo> &photo, Qt::KeyboardModif
     }
     if ((modifiers & Qt::ShiftModifier) && activeID) {
         const auto &shown = m_derived.shown;
-        const auto anchor = std::find_if(shown.cbegin(), shown.cend(),
-                                         [this](const auto &p) { return p->id() == *activeID; });
+        const auto anchor = std::find_if(
+            shown.cbegin(), shown.cend(), [this](const auto &p) { return p->id() == *activeID; });
         const qsizetype b = shown.indexOf(photo);
         if (anchor != shown.cend() && b >= 0) {
             const qsizetype a = anchor - shown.cbegin();
@@ -446,7 +461,7 @@ void GeoSheet::stripClick(const std::shared_ptr<Photo> &photo, Qt::KeyboardModif
             return;
         }
     }
-    stripSel = {id};
+    stripSel = { id };
     setActive(id);
 }
 
@@ -474,13 +489,13 @@ QString GeoSheet::stripDragPayload(const std::shared_ptr<Photo> &photo) const
 {
     if (stripSel.contains(photo->id()))
         return dragText(stripSel.values());
-    return dragText({photo->id()});
+    return dragText({ photo->id() });
 }
 
 void GeoSheet::locatePhoto(const std::shared_ptr<Photo> &photo, double lat, double lon)
 {
     cameraToPoint(lat, lon, 600, true);
-    clusterPhotos = {photo};
+    clusterPhotos = { photo };
     update();
 }
 
@@ -501,21 +516,22 @@ void GeoSheet::showNotice(const QString &text, bool failure)
 void GeoSheet::applyPlan(const QList<std::pair<std::shared_ptr<Photo>, GeoPoint>> &plan, bool fill)
 {
     const QPointer<GeoSheet> weak(this);
-    m_state.geo().applyGeo(plan, fill, [weak](const std::optional<GeoUndo> &step, const QString &message) {
-        if (!weak)
-            return; // the sheet closed meanwhile: the files are written all the same
-        if (step) {
-            weak->undos.append(*step);
-            if (weak->undos.size() > kMaxUndos)
-                weak->undos.removeFirst();
-            if (weak->stripFilter == StripFilter::without) {
-                for (const GeoUndo::Item &item : step->items)
-                    weak->stripSel.remove(item.photo->id());
+    m_state.geo().applyGeo(
+        plan, fill, [weak](const std::optional<GeoUndo> &step, const QString &message) {
+            if (!weak)
+                return; // the sheet closed meanwhile: the files are written all the same
+            if (step) {
+                weak->undos.append(*step);
+                if (weak->undos.size() > kMaxUndos)
+                    weak->undos.removeFirst();
+                if (weak->stripFilter == StripFilter::without) {
+                    for (const GeoUndo::Item &item : step->items)
+                        weak->stripSel.remove(item.photo->id());
+                }
+                weak->update();
             }
-            weak->update();
-        }
-        weak->showNotice(message, step && step->failed > 0);
-    });
+            weak->showNotice(message, step && step->failed > 0);
+        });
 }
 
 void GeoSheet::undoLast()
@@ -603,7 +619,8 @@ void GeoSheet::adjustClock(const QList<TrackPoint> &points, GeoCoordinate clicke
     const QDateTime instant = trueCaptureInstant(*meta->date, offset);
     const double shift = std::round(double(instant.msecsTo(nearest->time)) / 1000.0);
     if (std::fabs(shift) > kMaxClockShift) {
-        showNotice(QStringLiteral("La diferencia sale de más de un día: revisa la zona horaria o elige otra imagen"));
+        showNotice(QStringLiteral(
+            "La diferencia sale de más de un día: revisa la zona horaria o elige otra imagen"));
         return;
     }
     shiftSec = qint64(shift);
@@ -617,9 +634,11 @@ void GeoSheet::namePicked(double lat, double lon)
         this, BackgroundTask::utility(),
         [lat, lon] { return PlaceNamer::shared().name(lat, lon, false); },
         [this, lat, lon](const std::optional<PlaceName> &place) {
-            if (!picked || std::fabs(picked->lat - lat) >= 1e-9 || std::fabs(picked->lon - lon) >= 1e-9)
+            if (!picked || std::fabs(picked->lat - lat) >= 1e-9
+                || std::fabs(picked->lon - lon) >= 1e-9)
                 return;
-            const QString joined = place ? joinPlaceParts({place->sublocation, place->city}) : QString();
+            const QString joined
+                = place ? joinPlaceParts({ place->sublocation, place->city }) : QString();
             pickedName = joined;
             update();
         });
@@ -642,15 +661,19 @@ QString GeoSheet::selectionCountText() const
 {
     if (stripSel.isEmpty())
         return QStringLiteral("Ninguna seleccionada");
-    return countText(stripSel.size(), QStringLiteral("1 seleccionada"), QStringLiteral(" seleccionadas"));
+    return countText(
+        stripSel.size(), QStringLiteral("1 seleccionada"), QStringLiteral(" seleccionadas"));
 }
 
 QString GeoSheet::emptyStripMessage() const
 {
     switch (stripFilter) {
-    case StripFilter::all: return QStringLiteral("No hay imágenes en esta carpeta.");
-    case StripFilter::without: return QStringLiteral("Todas las imágenes tienen ubicación.");
-    case StripFilter::with: return QStringLiteral("Ninguna imagen tiene ubicación todavía.");
+    case StripFilter::all:
+        return QStringLiteral("No hay imágenes en esta carpeta.");
+    case StripFilter::without:
+        return QStringLiteral("Todas las imágenes tienen ubicación.");
+    case StripFilter::with:
+        return QStringLiteral("Ninguna imagen tiene ubicación todavía.");
     case StripFilter::inView:
         return QStringLiteral("No hay imágenes situadas en la zona del mapa que estás viendo.");
     }
@@ -661,7 +684,7 @@ QStringList GeoSheet::filterTitles() const
 {
     const qsizetype total = m_derived.sheetPhotos.size();
     const qsizetype located = m_derived.located.size();
-    return {QStringLiteral("Sin ubicación (%1)").arg(total - located),
-            QStringLiteral("Con ubicación (%1)").arg(located), QStringLiteral("En el mapa"),
-            QStringLiteral("Todas (%1)").arg(total)};
+    return { QStringLiteral("Sin ubicación (%1)").arg(total - located),
+        QStringLiteral("Con ubicación (%1)").arg(located), QStringLiteral("En el mapa"),
+        QStringLiteral("Todas (%1)").arg(total) };
 }

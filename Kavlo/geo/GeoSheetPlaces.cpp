@@ -35,7 +35,7 @@ void GeoSheet::chooseSuggestion(const PlaceSuggestion &suggestion)
     const PlaceSuggestion chosen = suggestion; // it may be one of the results emptied here
     completer->cancel();
     searchTextChanged(chosen.title);
-    runPlaceSearch({chosen.title, region, chosen.place}, chosen.title);
+    runPlaceSearch({ chosen.title, region, chosen.place }, chosen.title);
 }
 
 void GeoSheet::submitSearch()
@@ -53,7 +53,7 @@ void GeoSheet::submitSearch()
         chooseSuggestion(completer->results().first());
         return;
     }
-    runPlaceSearch({text, region, std::nullopt}, text);
+    runPlaceSearch({ text, region, std::nullopt }, text);
 }
 
 void GeoSheet::runPlaceSearch(const PlaceRequest &request, const QString &label)
@@ -72,9 +72,11 @@ void GeoSheet::runPlaceSearch(const PlaceRequest &request, const QString &label)
             // A search that could not be made says why; only an answer without places is
             // "not found".
             if (answer || answer.why.isEmpty())
-                sheet.showNotice(QStringLiteral("No se ha encontrado «") + label + QStringLiteral("»"));
+                sheet.showNotice(
+                    QStringLiteral("No se ha encontrado «") + label + QStringLiteral("»"));
             else
-                sheet.showNotice(QStringLiteral("No se ha podido buscar «") + label + QStringLiteral("»: ") + answer.why);
+                sheet.showNotice(QStringLiteral("No se ha podido buscar «") + label
+                    + QStringLiteral("»: ") + answer.why);
             return;
         }
         PlaceItem place = answer->first();
@@ -91,7 +93,8 @@ void GeoSheet::runPlaceSearch(const PlaceRequest &request, const QString &label)
         // A chosen suggestion already knows its place: nothing is asked, the answer still
         // arrives later, as a search's would.
         const PlaceItem known = *request.known;
-        QMetaObject::invokeMethod(this, [finish, known] { finish(QList<PlaceItem>{known}); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [finish, known] { finish(QList<PlaceItem> { known }); }, Qt::QueuedConnection);
         return;
     }
     m_placeSearch->search(request.query, request.region, 1, this, finish);
@@ -118,7 +121,7 @@ void GeoSheet::savePlace()
     const QString name = trimmingSpaces(newPlaceName);
     if (name.isEmpty())
         return;
-    places.append({QUuid::createUuid(), name, picked->lat, picked->lon});
+    places.append({ QUuid::createUuid(), name, picked->lat, picked->lon });
     saveSavedPlaces(places);
     pickedName = name;
     naming = false;
@@ -138,7 +141,7 @@ QList<std::shared_ptr<Photo>> GeoSheet::movableSelected() const
 
 void GeoSheet::selectPlace(const SavedPlace &place)
 {
-    picked = GeoCoordinate{place.lat, place.lon};
+    picked = GeoCoordinate { place.lat, place.lon };
     pickedName = place.name;
     naming = false;
     update();
@@ -211,7 +214,8 @@ QString GeoSheet::loadedNotice(const QList<GPXTrack> &loaded)
     for (const GPXTrack &track : loaded) {
         points += track.points.size();
         if (track.incomplete)
-            cut.append(QStringLiteral("«%1» se corta: %2").arg(track.name, readText(track.points.size())));
+            cut.append(
+                QStringLiteral("«%1» se corta: %2").arg(track.name, readText(track.points.size())));
     }
     const QString counted = QString::number(points) + QStringLiteral(" puntos");
     QString notice = loaded.size() == 1
@@ -267,7 +271,7 @@ void GeoSheet::applyRoute()
         return;
     QList<std::pair<std::shared_ptr<Photo>, GeoPoint>> plan;
     for (const RouteMatch &match : matches)
-        plan.append({match.photo, match.point});
+        plan.append({ match.photo, match.point });
     applyPlan(plan, fillPlace);
 }
 
@@ -284,7 +288,8 @@ QList<std::pair<QDateTime, bool>> GeoSheet::timelineImages() const
         const std::optional<qint64> offset = zone == kAutomaticZone
             ? (meta->utcOffset ? std::optional<qint64>(*meta->utcOffset) : std::nullopt)
             : std::optional<qint64>(zone);
-        images.append({trueCaptureInstant(*meta->date, offset).addSecs(shiftSec), onRoute.contains(photo.get())});
+        images.append({ trueCaptureInstant(*meta->date, offset).addSecs(shiftSec),
+            onRoute.contains(photo.get()) });
     }
     return images;
 }

@@ -35,12 +35,13 @@ public:
     // undo it (none when nothing was written; its `failed` counts the photos left unwritten)
     // and the message for the user.
     void applyGeo(const QList<std::pair<std::shared_ptr<Photo>, GeoPoint>> &plan, bool fillPlace,
-                  const std::function<void(const std::optional<GeoUndo> &, const QString &)> &done);
+        const std::function<void(const std::optional<GeoUndo> &, const QString &)> &done);
     // Puts back the positions (and place fields, when the step filled them) of a step, and
     // removes the sidecars it created. `done` runs on the main thread with whether the step was
     // undone (not while another operation runs, nor when a file could not be put back) and the
     // message for the user.
-    void undoGeo(const GeoUndo &step, const std::function<void(bool undone, const QString &)> &done);
+    void undoGeo(
+        const GeoUndo &step, const std::function<void(bool undone, const QString &)> &done);
 
 private:
     CoreState &m_state;

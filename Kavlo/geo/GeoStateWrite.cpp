@@ -30,7 +30,8 @@ QString countText(qsizetype n, const QString &one, const QString &many)
     return n == 1 ? one : QString::number(n) + many;
 }
 
-struct ApplyResult {
+struct ApplyResult
+{
     QList<std::pair<std::optional<GeoPoint>, IPTCData>> before;
     QList<ExifGPSDirectories> exifBefore;
     QStringList createdSidecars;
@@ -42,7 +43,7 @@ struct ApplyResult {
 
 IPTCTarget targetOf(const Photo &photo)
 {
-    return {photo.files(), photo.url()};
+    return { photo.files(), photo.url() };
 }
 
 // The instant the photo was taken, when its metadata knows it.
@@ -68,16 +69,21 @@ std::optional<QString> sidecarOf(const IPTCTarget &target)
 
 const QSet<IPTCKey> &placeKeys()
 {
-    static const QSet<IPTCKey> keys = {IPTCKey::sublocation, IPTCKey::city, IPTCKey::state,
-                                       IPTCKey::country, IPTCKey::countryCode};
+    static const QSet<IPTCKey> keys = { IPTCKey::sublocation, IPTCKey::city, IPTCKey::state,
+        IPTCKey::country, IPTCKey::countryCode };
     return keys;
 }
 
 const QSet<QString> &geoVideoExtensions()
 {
     static const QSet<QString> extensions = {
-        QStringLiteral("mov"), QStringLiteral("mp4"),  QStringLiteral("m4v"), QStringLiteral("mts"),
-        QStringLiteral("m2ts"), QStringLiteral("avi"), QStringLiteral("mxf"),
+        QStringLiteral("mov"),
+        QStringLiteral("mp4"),
+        QStringLiteral("m4v"),
+        QStringLiteral("mts"),
+        QStringLiteral("m2ts"),
+        QStringLiteral("avi"),
+        QStringLiteral("mxf"),
     };
     return extensions;
 }
@@ -100,7 +106,8 @@ QList<GeoUndo::Item> GeoUndo::makeItems(
     QList<Item> items;
     const qsizetype count = std::min(placed.size(), before.size());
     for (qsizetype i = 0; i < count; ++i)
-        items.append({placed[i].first, placed[i].second, before[i].first, before[i].second, {}, {}});
+        items.append(
+            { placed[i].first, placed[i].second, before[i].first, before[i].second, {}, {} });
     return items;
 }
 
@@ -112,26 +119,28 @@ void GeoState::openMap()
 }
 
 void GeoState::applyGeo(const QList<std::pair<std::shared_ptr<Photo>, GeoPoint>> &plan,
-                        bool fillPlace,
-                        const std::function<void(const std::optional<GeoUndo> &, const QString &)> &done)
+    bool fillPlace,
+    const std::function<void(const std::optional<GeoUndo> &, const QString &)> &done)
 {
     // 1-2. Videos and offline photos are not candidates; the camera's own positions stay.
     qsizetype candidates = 0;
     QList<std::pair<std::shared_ptr<Photo>, IPTCTarget>> toPlace;
     QList<std::tuple<IPTCTarget, GeoPoint, std::optional<QDateTime>>> work;
     for (const auto &[photo, point] : plan) {
-        if (photo->offline() || geoVideoExtensions().contains(FileKinds::lowerExtension(photo->url())))
+        if (photo->offline()
+            || geoVideoExtensions().contains(FileKinds::lowerExtension(photo->url())))
             continue;
         ++candidates;
         if (photo->meta() && photo->meta()->cameraGPS.value_or(false))
             continue;
-        toPlace.append({photo, targetOf(*photo)});
-        work.append({targetOf(*photo), point, captureInstant(*photo)});
+        toPlace.append({ photo, targetOf(*photo) });
+        work.append({ targetOf(*photo), point, captureInstant(*photo) });
     }
     const qsizetype skipped = candidates - toPlace.size();
     const QString skipText = skipped == 1
         ? QStringLiteral("1 no se ha movido: tiene el GPS de la cámara")
-        : QString::number(skipped) + QStringLiteral(" no se han movido: tienen el GPS de la cámara");
+        : QString::number(skipped)
+            + QStringLiteral(" no se han movido: tienen el GPS de la cámara");
 
     if (toPlace.isEmpty()) {
         const QString message = skipped == 0 ? QStringLiteral("No hay imágenes que situar")
@@ -145,9 +154,10 @@ void GeoState::applyGeo(const QList<std::pair<std::shared_ptr<Photo>, GeoPoint>>
         return;
     }
 
-    m_state.setProgress(OpProgress{fillPlace ? QStringLiteral("Situando las imágenes y poniendo el nombre del lugar")
-                                     : QStringLiteral("Situando las imágenes"),
-                           0, work.size()});
+    m_state.setProgress(OpProgress { fillPlace
+            ? QStringLiteral("Situando las imágenes y poniendo el nombre del lugar")
+            : QStringLiteral("Situando las imágenes"),
+        0, work.size() });
     const QPointer<AppState> weak(&m_state.app());
     const auto report = [weak](qint64 handled) {
         QMetaObject::invokeMethod(
@@ -170,24 +180,27 @@ void GeoState::applyGeo(const QList<std::pair<std::shared_ptr<Photo>, GeoPoint>>
                 const auto &[target, point, time] = work[i];
                 const qsizetype failuresBefore = result.failures.size();
                 const auto [iptc, position] = readXMPLocation(target);
-                result.before.append({position, iptc});
+                result.before.append({ position, iptc });
                 result.exifBefore.append(readExifGPS(target));
                 const std::optional<QString> sidecar = sidecarOf(target);
                 const bool hadSidecar = sidecar && XMPStore::existingSidecar(*sidecar);
-                result.failures += writeGeoXMP(GeoWrite{point, time, {}}, target);
+                result.failures += writeGeoXMP(GeoWrite { point, time, {} }, target);
                 // A photo whose position could not be written gets no place name either.
                 const bool placed = result.failures.size() == failuresBefore;
                 if (fillPlace && placed) {
-                    const PlaceNamer::Lookup lookup = PlaceNamer::shared().lookup(point.lat, point.lon, true);
+                    const PlaceNamer::Lookup lookup
+                        = PlaceNamer::shared().lookup(point.lat, point.lon, true);
                     if (lookup.name) {
-                        result.failures += IPTCData::fromPlace(*lookup.name).save(placeKeys(), target);
+                        result.failures
+                            += IPTCData::fromPlace(*lookup.name).save(placeKeys(), target);
                         ++result.named;
                     } else if (result.unnamedWhy.isEmpty()) {
                         result.unnamedWhy = lookup.why;
                     }
                 }
                 result.createdSidecars.append(
-                    sidecar && !hadSidecar && XMPStore::existingSidecar(*sidecar) ? *sidecar : QString());
+                    sidecar && !hadSidecar && XMPStore::existingSidecar(*sidecar) ? *sidecar
+                                                                                  : QString());
                 if (result.failures.size() > failuresBefore)
                     ++result.failedPhotos;
                 report(i + 1);
@@ -202,7 +215,7 @@ void GeoState::applyGeo(const QList<std::pair<std::shared_ptr<Photo>, GeoPoint>>
             m_state.app().reloadMeta(photos, [toPlace, fillPlace, skipped, skipText, done, result] {
                 const qsizetype placed = toPlace.size();
                 QString message = countText(placed, QStringLiteral("1 imagen situada"),
-                                            QStringLiteral(" imágenes situadas"));
+                    QStringLiteral(" imágenes situadas"));
                 if (fillPlace && result.named < placed) {
                     message += result.named == 0
                         ? QStringLiteral(" (sin nombre del lugar: ") + result.unnamedWhy + u')'
@@ -215,7 +228,8 @@ void GeoState::applyGeo(const QList<std::pair<std::shared_ptr<Photo>, GeoPoint>>
                                   .arg(result.failures.size())
                                   .arg(result.failures.first());
                 }
-                GeoUndo step{GeoUndo::makeItems(toPlace, result.before), fillPlace, result.failedPhotos};
+                GeoUndo step { GeoUndo::makeItems(toPlace, result.before), fillPlace,
+                    result.failedPhotos };
                 for (qsizetype i = 0; i < step.items.size(); ++i) {
                     step.items[i].exifBefore = result.exifBefore.value(i);
                     step.items[i].createdSidecar = result.createdSidecars.value(i);
@@ -225,20 +239,21 @@ void GeoState::applyGeo(const QList<std::pair<std::shared_ptr<Photo>, GeoPoint>>
         });
 }
 
-void GeoState::undoGeo(const GeoUndo &step,
-                       const std::function<void(bool undone, const QString &)> &done)
+void GeoState::undoGeo(
+    const GeoUndo &step, const std::function<void(bool undone, const QString &)> &done)
 {
     if (m_state.progress()) {
         done(false, kBusy);
         return;
     }
-    m_state.setProgress(OpProgress{QStringLiteral("Deshaciendo"), 0, step.items.size()});
+    m_state.setProgress(OpProgress { QStringLiteral("Deshaciendo"), 0, step.items.size() });
     BackgroundTask::run(
         this, BackgroundTask::userInitiated(),
         [items = step.items, filledPlace = step.filledPlace] {
             QStringList failures;
             for (const GeoUndo::Item &item : items) {
-                failures += writeGeoXMP(GeoWrite{item.geo, std::nullopt, item.exifBefore}, item.target);
+                failures += writeGeoXMP(
+                    GeoWrite { item.geo, std::nullopt, item.exifBefore }, item.target);
                 if (filledPlace)
                     failures += item.iptc.save(placeKeys(), item.target);
                 // A sidecar the placing made goes again, once it holds nothing else.
@@ -255,14 +270,16 @@ void GeoState::undoGeo(const GeoUndo &step,
             m_state.app().reloadMeta(photos, [count = items.size(), failures, done] {
                 // A step that was not put back whole stays on offer, to be tried again.
                 if (!failures.isEmpty()) {
-                    done(false, QStringLiteral("No se pudo deshacer en %1: %2")
-                                   .arg(failures.size())
-                                   .arg(failures.first()));
+                    done(false,
+                        QStringLiteral("No se pudo deshacer en %1: %2")
+                            .arg(failures.size())
+                            .arg(failures.first()));
                     return;
                 }
-                done(true, QStringLiteral("Deshecho: ")
-                               + countText(count, QStringLiteral("1 imagen"), QStringLiteral(" imágenes"))
-                               + QStringLiteral(" como estaban"));
+                done(true,
+                    QStringLiteral("Deshecho: ")
+                        + countText(count, QStringLiteral("1 imagen"), QStringLiteral(" imágenes"))
+                        + QStringLiteral(" como estaban"));
             });
         });
 }

@@ -15,8 +15,10 @@ class Photo;
 
 // One placement step that can be put back: each photo's position and place fields as its XMP
 // held them before the step.
-struct GeoUndo {
-    struct Item {
+struct GeoUndo
+{
+    struct Item
+    {
         std::shared_ptr<Photo> photo;
         IPTCTarget target;
         std::optional<GeoPoint> geo;
@@ -35,7 +37,7 @@ struct GeoUndo {
 
     // Pairs the placed photos with the states read before writing, as far as both lists go.
     static QList<Item> makeItems(const QList<std::pair<std::shared_ptr<Photo>, IPTCTarget>> &placed,
-                                 const QList<std::pair<std::optional<GeoPoint>, IPTCData>> &before);
+        const QList<std::pair<std::optional<GeoPoint>, IPTCData>> &before);
 };
 
 // The IPTC fields a place name fills.

@@ -13,7 +13,8 @@
 
 #include <cmath>
 
-const QString NominatimGeocoder::kDefaultURL = QStringLiteral("https://nominatim.openstreetmap.org");
+const QString NominatimGeocoder::kDefaultURL
+    = QStringLiteral("https://nominatim.openstreetmap.org");
 
 namespace {
 
@@ -23,8 +24,7 @@ std::optional<QString> field(const QJsonObject &object, const char *key)
     return text.isEmpty() ? std::nullopt : std::optional(text);
 }
 
-template<typename... Keys>
-std::optional<QString> firstOf(const QJsonObject &object, Keys... keys)
+template<typename... Keys> std::optional<QString> firstOf(const QJsonObject &object, Keys... keys)
 {
     std::optional<QString> found;
     ((found = found ? found : field(object, keys)), ...);
@@ -34,7 +34,8 @@ std::optional<QString> firstOf(const QJsonObject &object, Keys... keys)
 // The service's address for an endpoint, with the query; invalid unless http or https.
 QUrl serviceURL(const QString &endpoint, const QUrlQuery &query)
 {
-    const QString base = Preferences::shared().string(QStringLiteral("geo.geocoderURL"))
+    const QString base = Preferences::shared()
+                             .string(QStringLiteral("geo.geocoderURL"))
                              .value_or(NominatimGeocoder::kDefaultURL);
     QUrl url(base.endsWith(u'/') ? QString(base + endpoint) : QString(base + u'/' + endpoint));
     url.setQuery(query);
@@ -50,7 +51,8 @@ QString failureText(const GeoWebRequest::Reply &reply)
     return reply.answered ? NetworkErrorText::reply(reply.error) : PlaceNamer::unreachableText();
 }
 
-const QString kBadAddress = QStringLiteral("la dirección del servicio de OpenStreetMap no es válida");
+const QString kBadAddress
+    = QStringLiteral("la dirección del servicio de OpenStreetMap no es válida");
 
 } // namespace
 
@@ -60,28 +62,35 @@ std::optional<PlaceName> NominatimGeocoder::placeFromAnswer(const QByteArray &js
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     const QJsonObject root = document.object();
     if (error.error != QJsonParseError::NoError || !document.isObject()
-        || root.contains(QStringLiteral("error")) || !root.value(QStringLiteral("address")).isObject())
+        || root.contains(QStringLiteral("error"))
+        || !root.value(QStringLiteral("address")).isObject())
         return std::nullopt;
 
     const QJsonObject address = root.value(QStringLiteral("address")).toObject();
     static const QStringList interesting = {
-        QStringLiteral("amenity"),  QStringLiteral("tourism"),  QStringLiteral("leisure"),
-        QStringLiteral("historic"), QStringLiteral("building"), QStringLiteral("man_made"),
+        QStringLiteral("amenity"),
+        QStringLiteral("tourism"),
+        QStringLiteral("leisure"),
+        QStringLiteral("historic"),
+        QStringLiteral("building"),
+        QStringLiteral("man_made"),
     };
     std::optional<QString> area;
     if (interesting.contains(root.value(QStringLiteral("category")).toString()))
         area = field(root, "name");
 
-    const std::optional<QString> locality = firstOf(address, "city", "town", "village", "municipality");
+    const std::optional<QString> locality
+        = firstOf(address, "city", "town", "village", "municipality");
     const std::optional<QString> subAdministrative = firstOf(address, "province", "county");
     PlaceName place;
-    place.sublocation = area ? area : firstOf(address, "suburb", "neighbourhood", "quarter", "road");
+    place.sublocation
+        = area ? area : firstOf(address, "suburb", "neighbourhood", "quarter", "road");
     place.city = locality ? locality : subAdministrative;
     place.state = subAdministrative ? subAdministrative : field(address, "state");
     place.country = field(address, "country");
     if (const auto code = field(address, "country_code"))
         place.countryCode = code->toUpper();
-    if (place == PlaceName{})
+    if (place == PlaceName {})
         return std::nullopt;
     return place;
 }
@@ -96,11 +105,11 @@ ReverseGeocoder::Answer NominatimGeocoder::reverse(double lat, double lon)
     query.addQueryItem(QStringLiteral("accept-language"), QStringLiteral("es"));
     const QUrl url = serviceURL(QStringLiteral("reverse"), query);
     if (url.isEmpty())
-        return Failure{false, kBadAddress};
+        return Failure { false, kBadAddress };
     const GeoWebRequest::Reply reply = GeoWebRequest::get(url);
     // A reply with an HTTP status came from the service: it found nothing.
     if (reply.error != QNetworkReply::NoError)
-        return Failure{!reply.answered, failureText(reply)};
+        return Failure { !reply.answered, failureText(reply) };
     return placeFromAnswer(reply.body);
 }
 
@@ -109,7 +118,8 @@ PlaceSearchService::Answer NominatimGeocoder::placesFromAnswer(const QByteArray 
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !document.isArray())
-        return PlaceSearchService::Answer::failed(NetworkErrorText::reply(QNetworkReply::ProtocolFailure));
+        return PlaceSearchService::Answer::failed(
+            NetworkErrorText::reply(QNetworkReply::ProtocolFailure));
     QList<PlaceItem> places;
     for (const QJsonValue &value : document.array()) {
         const QJsonObject object = value.toObject();
@@ -119,14 +129,14 @@ PlaceSearchService::Answer NominatimGeocoder::placesFromAnswer(const QByteArray 
         const double lon = object.value(QStringLiteral("lon")).toString().toDouble(&lonOk);
         if (!latOk || !lonOk || !(std::fabs(lat) <= 90) || !(std::fabs(lon) <= 180))
             continue;
-        places.append({object.value(QStringLiteral("name")).toString(),
-                       object.value(QStringLiteral("display_name")).toString(), {lat, lon}});
+        places.append({ object.value(QStringLiteral("name")).toString(),
+            object.value(QStringLiteral("display_name")).toString(), { lat, lon } });
     }
     return places;
 }
 
-PlaceSearchService::Answer NominatimGeocoder::search(const QString &text,
-                                                     const std::optional<GeoRegion> &region, int limit)
+PlaceSearchService::Answer NominatimGeocoder::search(
+    const QString &text, const std::optional<GeoRegion> &region, int limit)
 {
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("q"), text);
@@ -135,8 +145,9 @@ PlaceSearchService::Answer NominatimGeocoder::search(const QString &text,
     query.addQueryItem(QStringLiteral("accept-language"), QStringLiteral("es"));
     if (region) {
         // left, top, right, bottom
-        const QList<double> box = {region->centerLon - region->lonSpan / 2, region->centerLat + region->latSpan / 2,
-                                   region->centerLon + region->lonSpan / 2, region->centerLat - region->latSpan / 2};
+        const QList<double> box = { region->centerLon - region->lonSpan / 2,
+            region->centerLat + region->latSpan / 2, region->centerLon + region->lonSpan / 2,
+            region->centerLat - region->latSpan / 2 };
         QStringList texts;
         for (double value : box)
             texts.append(QString::number(value, 'f', 6));

@@ -23,8 +23,8 @@ public:
     // The service's "search" for a text (viewbox from the region when given): its places in
     // its order, none for any failure. Blocks; call it off the main thread, after taking a
     // turn at the reverse geocoder's pace.
-    static PlaceSearchService::Answer search(const QString &query, const std::optional<GeoRegion> &region,
-                                             int limit);
+    static PlaceSearchService::Answer search(
+        const QString &query, const std::optional<GeoRegion> &region, int limit);
     // The places of a "search" answer (jsonv2 sends the coordinates as strings); none when the
     // answer is not a list.
     static PlaceSearchService::Answer placesFromAnswer(const QByteArray &json);

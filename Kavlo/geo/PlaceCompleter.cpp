@@ -13,8 +13,7 @@ PlaceCompleter::PlaceCompleter(std::shared_ptr<PlaceSearchService> service, QObj
     , m_timer([this](int ms, const std::function<void()> &action) {
         QTimer::singleShot(ms, this, action);
     })
-{
-}
+{ }
 
 PlaceSuggestion PlaceCompleter::suggestionFor(const PlaceItem &place)
 {
@@ -26,7 +25,7 @@ PlaceSuggestion PlaceCompleter::suggestionFor(const PlaceItem &place)
         subtitle = subtitle.mid(title.size());
     if (subtitle.startsWith(QStringLiteral(", ")))
         subtitle = subtitle.mid(2);
-    return {title, subtitle, place};
+    return { title, subtitle, place };
 }
 
 void PlaceCompleter::setResults(QList<PlaceSuggestion> results)
@@ -89,19 +88,19 @@ void PlaceCompleter::ask()
     m_inFlight = true;
     const quint64 generation = m_generation;
     m_service->search(m_text, m_region, kMaxResults, this,
-                      [this, generation](const PlaceSearchService::Answer &answer) {
-                          m_inFlight = false;
-                          if (generation == m_generation) {
-                              QList<PlaceSuggestion> suggestions;
-                              for (const PlaceItem &place : answer.value_or(QList<PlaceItem>()))
-                                  suggestions.append(suggestionFor(place));
-                              setResults(suggestions);
-                              setUnreachable(!answer && answer.unreached);
-                          } else if (std::exchange(m_askAgain, false) && !m_waiting && !m_text.isEmpty()) {
-                              // The text changed while this one was out and its pause is over.
-                              ask();
-                              return;
-                          }
-                          Q_EMIT answered();
-                      });
+        [this, generation](const PlaceSearchService::Answer &answer) {
+            m_inFlight = false;
+            if (generation == m_generation) {
+                QList<PlaceSuggestion> suggestions;
+                for (const PlaceItem &place : answer.value_or(QList<PlaceItem>()))
+                    suggestions.append(suggestionFor(place));
+                setResults(suggestions);
+                setUnreachable(!answer && answer.unreached);
+            } else if (std::exchange(m_askAgain, false) && !m_waiting && !m_text.isEmpty()) {
+                // The text changed while this one was out and its pause is over.
+                ask();
+                return;
+            }
+            Q_EMIT answered();
+        });
 }

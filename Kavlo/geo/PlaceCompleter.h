@@ -12,7 +12,8 @@
 
 // One suggestion under the search field: a title, the rest of the place's description, and the
 // place it stands for.
-struct PlaceSuggestion {
+struct PlaceSuggestion
+{
     QString title;
     QString subtitle;
     PlaceItem place;
@@ -71,11 +72,11 @@ private:
     std::shared_ptr<PlaceSearchService> m_service;
     Timer m_timer;
     QList<PlaceSuggestion> m_results;
-    QString m_text;                    // the text being completed; empty when none
+    QString m_text; // the text being completed; empty when none
     std::optional<GeoRegion> m_region;
-    quint64 m_generation = 0;          // changes with every update and cancel
-    bool m_waiting = false;            // a pause is running
+    quint64 m_generation = 0; // changes with every update and cancel
+    bool m_waiting = false; // a pause is running
     bool m_inFlight = false;
-    bool m_askAgain = false;           // the text changed while a request was out
+    bool m_askAgain = false; // the text changed while a request was out
     bool m_unreachable = false;
 };

@@ -40,19 +40,18 @@ PlaceNamer::PlaceNamer(std::shared_ptr<ReverseGeocoder> geocoder)
     : m_geocoder(std::move(geocoder))
     , m_now([] { return Clock::now(); })
     , m_sleep([](Clock::duration duration) { std::this_thread::sleep_for(duration); })
-{
-}
+{ }
 
-void PlaceNamer::setClockForTesting(std::function<Clock::time_point()> now,
-                                    std::function<void(Clock::duration)> sleep)
+void PlaceNamer::setClockForTesting(
+    std::function<Clock::time_point()> now, std::function<void(Clock::duration)> sleep)
 {
     std::lock_guard lock(m_mutex);
     m_now = std::move(now);
     m_sleep = std::move(sleep);
 }
 
-std::optional<PlaceName> PlaceNamer::cached(const QString &fine, const QString &cell,
-                                            bool allowCell) const
+std::optional<PlaceName> PlaceNamer::cached(
+    const QString &fine, const QString &cell, bool allowCell) const
 {
     if (const auto found = m_cache.constFind(fine); found != m_cache.cend())
         return *found;
@@ -66,7 +65,7 @@ std::optional<PlaceName> PlaceNamer::cached(const QString &fine, const QString &
 void PlaceNamer::waitTurn()
 {
     std::lock_guard turn(m_turnMutex);
-    Clock::duration wait{};
+    Clock::duration wait {};
     std::function<void(Clock::duration)> sleep;
     {
         std::lock_guard lock(m_mutex);
@@ -103,24 +102,24 @@ PlaceNamer::Lookup PlaceNamer::lookup(double lat, double lon, bool allowCell)
     {
         std::lock_guard lock(m_mutex);
         if (auto name = cached(fine, cell, allowCell))
-            return {name, {}};
+            return { name, {} };
         const Clock::time_point now = m_now();
         if (const auto miss = m_misses.constFind(fine);
             miss != m_misses.cend() && now - miss->at < kMissMemory)
-            return {std::nullopt, miss->why};
+            return { std::nullopt, miss->why };
         if (now < m_offlineUntil)
-            return {std::nullopt, unreachableText()};
+            return { std::nullopt, unreachableText() };
     }
 
     // Callers on several threads take their turns here, so that requests really start 1.1 s
     // apart, however long each sleep overran.
     std::unique_lock turn(m_turnMutex);
-    Clock::duration wait{};
+    Clock::duration wait {};
     std::function<void(Clock::duration)> sleep;
     {
         std::lock_guard lock(m_mutex);
         if (auto name = cached(fine, cell, allowCell))
-            return {name, {}};
+            return { name, {} };
         wait = m_anyRequest ? m_lastStart + kSpacing - m_now() : Clock::duration::zero();
         sleep = m_sleep;
     }
@@ -129,7 +128,7 @@ PlaceNamer::Lookup PlaceNamer::lookup(double lat, double lon, bool allowCell)
     {
         std::lock_guard lock(m_mutex);
         if (auto name = cached(fine, cell, allowCell))
-            return {name, {}};
+            return { name, {} };
         m_lastStart = m_now();
         m_anyRequest = true;
     }
@@ -145,19 +144,19 @@ PlaceNamer::Lookup PlaceNamer::lookup(double lat, double lon, bool allowCell)
         // Only a connection that failed is a missing connection; a service that answered
         // with an error says what it was.
         const QString why = failure->network ? unreachableText()
-            : failure->reason.isEmpty()      ? NetworkErrorText::reply(QNetworkReply::UnknownServerError)
-                                             : failure->reason;
-        m_misses.insert(fine, {now, why});
-        return {std::nullopt, why};
+            : failure->reason.isEmpty() ? NetworkErrorText::reply(QNetworkReply::UnknownServerError)
+                                        : failure->reason;
+        m_misses.insert(fine, { now, why });
+        return { std::nullopt, why };
     }
     const std::optional<PlaceName> &name = std::get<std::optional<PlaceName>>(answer);
     if (!name) {
-        m_misses.insert(fine, {now, noPlaceText()});
-        return {std::nullopt, noPlaceText()};
+        m_misses.insert(fine, { now, noPlaceText() });
+        return { std::nullopt, noPlaceText() };
     }
     m_cache.insert(fine, *name);
     if (!m_cells.contains(cell))
         m_cells.insert(cell, *name);
     m_misses.remove(fine);
-    return {name, {}};
+    return { name, {} };
 }

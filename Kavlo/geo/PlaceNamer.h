@@ -12,7 +12,8 @@
 #include <variant>
 
 // The name of a place, in Spanish; every part may be missing.
-struct PlaceName {
+struct PlaceName
+{
     std::optional<QString> sublocation;
     std::optional<QString> city;
     std::optional<QString> state;
@@ -31,7 +32,8 @@ QString joinPlaceParts(const QList<std::optional<QString>> &parts);
 class ReverseGeocoder
 {
 public:
-    struct Failure {
+    struct Failure
+    {
         bool network = false;
         QString reason; // what went wrong, in Spanish (empty: unknown)
     };
@@ -57,7 +59,8 @@ public:
     explicit PlaceNamer(std::shared_ptr<ReverseGeocoder> geocoder);
 
     // A name, or why there is none.
-    struct Lookup {
+    struct Lookup
+    {
         std::optional<PlaceName> name;
         QString why; // in Spanish, when there is no name
     };
@@ -73,12 +76,12 @@ public:
     void waitTurn();
 
     // Tests: the clock and the pause between requests.
-    void setClockForTesting(std::function<Clock::time_point()> now,
-                            std::function<void(Clock::duration)> sleep);
+    void setClockForTesting(
+        std::function<Clock::time_point()> now, std::function<void(Clock::duration)> sleep);
 
-    static constexpr std::chrono::milliseconds kSpacing{1100};
-    static constexpr std::chrono::seconds kMissMemory{60};
-    static constexpr std::chrono::seconds kOfflinePause{60};
+    static constexpr std::chrono::milliseconds kSpacing { 1100 };
+    static constexpr std::chrono::seconds kMissMemory { 60 };
+    static constexpr std::chrono::seconds kOfflinePause { 60 };
 
 private:
     std::optional<PlaceName> cached(const QString &fine, const QString &cell, bool allowCell) const;
@@ -90,12 +93,13 @@ private:
     std::mutex m_turnMutex;
     QHash<QString, PlaceName> m_cache;
     QHash<QString, PlaceName> m_cells;
-    struct Miss {
+    struct Miss
+    {
         Clock::time_point at;
         QString why;
     };
     QHash<QString, Miss> m_misses;
-    Clock::time_point m_offlineUntil{};
-    Clock::time_point m_lastStart{};
+    Clock::time_point m_offlineUntil {};
+    Clock::time_point m_lastStart {};
     bool m_anyRequest = false;
 };

@@ -5,8 +5,7 @@
 #include "model/BackgroundTask.h"
 
 void NominatimPlaceSearch::search(const QString &query, const std::optional<GeoRegion> &region,
-                                  int limit, QObject *context,
-                                  std::function<void(const Answer &)> done)
+    int limit, QObject *context, std::function<void(const Answer &)> done)
 {
     BackgroundTask::run(
         context, BackgroundTask::utility(),

@@ -12,7 +12,8 @@
 
 // One place a search found: its name (empty when the service gave none), the service's full
 // description of it, and where it is.
-struct PlaceItem {
+struct PlaceItem
+{
     QString name;
     QString displayName;
     GeoCoordinate coordinate;
@@ -22,14 +23,16 @@ struct PlaceItem {
 
 // What a place search asks: a text near an optional region, or a place already known (a chosen
 // suggestion), which answers without asking anyone.
-struct PlaceRequest {
+struct PlaceRequest
+{
     QString query;
     std::optional<GeoRegion> region;
     std::optional<PlaceItem> known;
 };
 
 // What a place search got: the places found, or no list when the search failed, with why.
-struct PlaceSearchAnswer : std::optional<QList<PlaceItem>> {
+struct PlaceSearchAnswer : std::optional<QList<PlaceItem>>
+{
     using std::optional<QList<PlaceItem>>::optional;
 
     static PlaceSearchAnswer failed(const QString &why)

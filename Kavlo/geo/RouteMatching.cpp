@@ -11,7 +11,7 @@ qint64 localOffsetAt(const QDateTime &date, const QTimeZone &localZone)
 
 GeoPoint pointOf(const TrackPoint &point)
 {
-    return {point.lat, point.lon, point.alt};
+    return { point.lat, point.lon, point.alt };
 }
 
 double secondsBetween(const QDateTime &from, const QDateTime &to)
@@ -21,30 +21,30 @@ double secondsBetween(const QDateTime &from, const QDateTime &to)
 
 } // namespace
 
-QDateTime trueCaptureInstant(const QDateTime &date, std::optional<qint64> utcOffset,
-                             const QTimeZone &localZone)
+QDateTime trueCaptureInstant(
+    const QDateTime &date, std::optional<qint64> utcOffset, const QTimeZone &localZone)
 {
     const qint64 local = localOffsetAt(date, localZone);
     return date.addSecs(local - utcOffset.value_or(local));
 }
 
-QList<TrackPoint> buildPhotoTrack(const QList<std::shared_ptr<Photo>> &photos,
-                                  const QTimeZone &localZone)
+QList<TrackPoint> buildPhotoTrack(
+    const QList<std::shared_ptr<Photo>> &photos, const QTimeZone &localZone)
 {
     QList<TrackPoint> track;
     for (const auto &photo : photos) {
         const auto &meta = photo->meta();
         if (!meta || !meta->lat || !meta->lon || !meta->date)
             continue;
-        track.append({trueCaptureInstant(*meta->date, meta->utcOffset, localZone), *meta->lat,
-                      *meta->lon, meta->altitude});
+        track.append({ trueCaptureInstant(*meta->date, meta->utcOffset, localZone), *meta->lat,
+            *meta->lon, meta->altitude });
     }
     sortTrackPoints(track);
     return track;
 }
 
-std::optional<GeoPoint> positionAt(const QDateTime &time, const QList<TrackPoint> &points,
-                                   double maxGap)
+std::optional<GeoPoint> positionAt(
+    const QDateTime &time, const QList<TrackPoint> &points, double maxGap)
 {
     if (points.isEmpty())
         return std::nullopt;
@@ -76,7 +76,7 @@ std::optional<GeoPoint> positionAt(const QDateTime &time, const QList<TrackPoint
     const double dB = secondsBetween(time, b.time);
     if (span <= 2 * maxGap) {
         const double f = span > 0 ? dA / span : 0;
-        GeoPoint point{a.lat + (b.lat - a.lat) * f, a.lon + (b.lon - a.lon) * f, std::nullopt};
+        GeoPoint point { a.lat + (b.lat - a.lat) * f, a.lon + (b.lon - a.lon) * f, std::nullopt };
         if (!a.alt)
             point.alt = b.alt;
         else if (!b.alt)
@@ -124,11 +124,11 @@ RouteState matchPhotos(const RouteInputs &inputs, const QTimeZone &localZone)
         if (!meta || !meta->date)
             continue;
         const qint64 local = localOffsetAt(*meta->date, localZone);
-        const qint64 offset =
-            inputs.zone != kAutomaticZone ? inputs.zone : meta->utcOffset.value_or(local);
+        const qint64 offset
+            = inputs.zone != kAutomaticZone ? inputs.zone : meta->utcOffset.value_or(local);
         const QDateTime time = meta->date->addSecs(inputs.shiftSec + (local - offset));
         if (const auto position = positionAt(time, state.points, maxGap))
-            state.matches.append({photo, *position});
+            state.matches.append({ photo, *position });
     }
     return state;
 }

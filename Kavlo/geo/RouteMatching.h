@@ -17,7 +17,8 @@ class Photo;
 inline constexpr qint64 kAutomaticZone = std::numeric_limits<qint64>::min();
 
 // What the route matching reads of the map sheet.
-struct RouteInputs {
+struct RouteInputs
+{
     QList<std::shared_ptr<Photo>> photos;
     QList<GPXTrack> tracks;
     bool usePhotoTrack = false;
@@ -29,12 +30,14 @@ struct RouteInputs {
     QSet<QUuid> stripSel;
 };
 
-struct RouteMatch {
+struct RouteMatch
+{
     std::shared_ptr<Photo> photo;
     GeoPoint point;
 };
 
-struct RouteState {
+struct RouteState
+{
     QList<TrackPoint> photoTrack;
     QList<TrackPoint> points;
     QList<RouteMatch> matches;
@@ -44,18 +47,18 @@ struct RouteState {
 // The instant a camera's wall clock meant: `date` was read as wall-clock time in `localZone`,
 // `utcOffset` is the offset the camera recorded (none: the local zone's own).
 QDateTime trueCaptureInstant(const QDateTime &date, std::optional<qint64> utcOffset,
-                             const QTimeZone &localZone = QTimeZone::systemTimeZone());
+    const QTimeZone &localZone = QTimeZone::systemTimeZone());
 
 // The photos that have a position and a date, as a track sorted by time.
 QList<TrackPoint> buildPhotoTrack(const QList<std::shared_ptr<Photo>> &photos,
-                                  const QTimeZone &localZone = QTimeZone::systemTimeZone());
+    const QTimeZone &localZone = QTimeZone::systemTimeZone());
 
 // The track position at `time`: interpolated between neighbours at most 2 × maxGap apart,
 // else the nearer neighbour within maxGap; nothing further away.
-std::optional<GeoPoint> positionAt(const QDateTime &time, const QList<TrackPoint> &points,
-                                   double maxGap);
+std::optional<GeoPoint> positionAt(
+    const QDateTime &time, const QList<TrackPoint> &points, double maxGap);
 
 // Proposes a position for each photo of the sheet from the loaded tracks and, when asked, the
 // photos that already have one.
-RouteState matchPhotos(const RouteInputs &inputs,
-                       const QTimeZone &localZone = QTimeZone::systemTimeZone());
+RouteState matchPhotos(
+    const RouteInputs &inputs, const QTimeZone &localZone = QTimeZone::systemTimeZone());

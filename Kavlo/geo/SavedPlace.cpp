@@ -36,7 +36,7 @@ QList<SavedPlace> loadSavedPlaces()
         if (!value.isObject() || !id.isString() || !name.isString() || !lat.isDouble()
             || !lon.isDouble() || !uuid)
             return {};
-        places.append({*uuid, name.toString(), lat.toDouble(), lon.toDouble()});
+        places.append({ *uuid, name.toString(), lat.toDouble(), lon.toDouble() });
     }
     return places;
 }
@@ -47,11 +47,11 @@ void saveSavedPlaces(const QList<SavedPlace> &places)
     for (const SavedPlace &place : places) {
         if (!std::isfinite(place.lat) || !std::isfinite(place.lon))
             return;
-        array.append(QJsonObject{
-            {QStringLiteral("id"), place.id.toString(QUuid::WithoutBraces).toUpper()},
-            {QStringLiteral("name"), place.name},
-            {QStringLiteral("lat"), place.lat},
-            {QStringLiteral("lon"), place.lon},
+        array.append(QJsonObject {
+            { QStringLiteral("id"), place.id.toString(QUuid::WithoutBraces).toUpper() },
+            { QStringLiteral("name"), place.name },
+            { QStringLiteral("lat"), place.lat },
+            { QStringLiteral("lon"), place.lon },
         });
     }
     Preferences::shared().setValue(kKey, QJsonDocument(array).toJson(QJsonDocument::Compact));

@@ -5,7 +5,8 @@
 #include <QUuid>
 
 // A spot the user named on the map.
-struct SavedPlace {
+struct SavedPlace
+{
     QUuid id;
     QString name;
     double lat = 0;

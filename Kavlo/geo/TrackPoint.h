@@ -8,7 +8,8 @@
 #include <optional>
 
 // One timed position of a track.
-struct TrackPoint {
+struct TrackPoint
+{
     QDateTime time;
     double lat = 0;
     double lon = 0;
@@ -18,7 +19,8 @@ struct TrackPoint {
 };
 
 // One loaded track file: its points sorted by time.
-struct GPXTrack {
+struct GPXTrack
+{
     QUuid id;
     QString name;
     QList<TrackPoint> points;

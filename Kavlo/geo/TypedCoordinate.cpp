@@ -8,8 +8,7 @@
 namespace {
 
 // Calls `visit` with each grapheme of `text`.
-template<typename Visit>
-void forEachGrapheme(QStringView text, Visit visit)
+template<typename Visit> void forEachGrapheme(QStringView text, Visit visit)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), int(text.size()));
     qsizetype start = 0;
@@ -70,7 +69,7 @@ std::optional<GeoCoordinate> inRange(const QList<double> &values)
         return std::nullopt;
     if (!(std::fabs(values[0]) <= 90.0) || !(std::fabs(values[1]) <= 180.0))
         return std::nullopt;
-    return GeoCoordinate{values[0], values[1]};
+    return GeoCoordinate { values[0], values[1] };
 }
 
 std::optional<GeoCoordinate> readDecimal(QStringView text)
@@ -112,7 +111,7 @@ std::optional<GeoCoordinate> readSexagesimal(QStringView text)
         } else if (c == u'-' && grapheme.size() == 1 && token.isEmpty()) {
             token.append(c);
         } else if (c == u',' && grapheme.size() == 1 && !token.isEmpty() && numbers.size() < 2
-                   && !token.contains(u'.')) {
+            && !token.contains(u'.')) {
             token.append(c);
         } else if (grapheme.size() == 1 && QStringView(u"NSEWO").contains(c)) {
             sign = (c == u'S' || c == u'W' || c == u'O') ? -1.0 : 1.0;
@@ -140,8 +139,8 @@ QList<QStringView> splitAtCommaSpaceSemicolon(QStringView text)
     return splitAt(text, u", ;");
 }
 
-void completeCoordinate(QString &pending, QList<double> &pieces, QList<double> &finished,
-                        double &sign)
+void completeCoordinate(
+    QString &pending, QList<double> &pieces, QList<double> &finished, double &sign)
 {
     takeNumber(pending, pieces);
     if (pieces.isEmpty())

@@ -48,7 +48,7 @@ QString secondsText(double seconds)
 struct Item
 {
     QString path;
-    qint64 accessed;  // nanoseconds since 1970
+    qint64 accessed; // nanoseconds since 1970
     qint64 size;
 };
 
@@ -98,8 +98,8 @@ QStringList listFolder(const QString &dir)
     if (!folder.exists())
         return {};
     QStringList paths;
-    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                               QDir::NoSort);
+    const QStringList names = folder.entryList(
+        QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
     for (const QString &name : names)
         paths.append(folder.filePath(name));
     return paths;
@@ -141,13 +141,15 @@ std::optional<QString> DiskImageCache::keyText(const QString &path, int variant)
 
 std::optional<QString> DiskImageCache::keyText(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat(FileNames::encode(path).constData(), &info) != 0)
         return std::nullopt;
     const double modified = double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9;
     const QString standardized = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     return standardized + QLatin1Char('|') + secondsText(modified) + QLatin1Char('|')
-           + QString::number(qint64(info.st_size));
+        + QString::number(qint64(info.st_size));
 }
 
 QString DiskImageCache::hexDigest(const QString &text)
@@ -155,9 +157,11 @@ QString DiskImageCache::hexDigest(const QString &text)
     const QByteArray bytes = FileNames::encode(text);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_Digest(bytes.constData(), size_t(bytes.size()), digest, &length, EVP_sha256(), nullptr) != 1)
+    if (EVP_Digest(bytes.constData(), size_t(bytes.size()), digest, &length, EVP_sha256(), nullptr)
+        != 1)
         return {};
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
 }
 
 std::optional<QString> DiskImageCache::key(const QString &path, int variant)
@@ -197,10 +201,12 @@ void DiskImageCache::write(const QImage &image, const QString &key) const
         return;
     const QString finalPath = entryPath(key);
     const QString tempPath = m_dir + QLatin1Char('/') + key + QLatin1Char('.')
-                             + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".tmp");
+        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".tmp");
     if (!writeNewFile(tempPath, destination->data()))
         return;
-    if (std::rename(FileNames::encode(tempPath).constData(), FileNames::encode(finalPath).constData()) != 0)
+    if (std::rename(
+            FileNames::encode(tempPath).constData(), FileNames::encode(finalPath).constData())
+        != 0)
         QFile::remove(tempPath);
 }
 
@@ -242,7 +248,9 @@ qint64 DiskImageCache::totalSize() const
 {
     qint64 total = 0;
     for (const QString &path : listFolder(m_dir)) {
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::stat(FileNames::encode(path).constData(), &info) == 0)
             total += info.st_size;
     }
@@ -258,14 +266,16 @@ void DiskImageCache::prune(int days, const std::function<bool()> &stopped) const
     // into a cutoff in the future, which would remove everything.
     constexpr qint64 dayNanoseconds = 24LL * 3600 * 1'000'000'000LL;
     const qint64 cutoff = days <= 0 || days > now / dayNanoseconds
-                              ? std::numeric_limits<qint64>::min()
-                              : now - qint64(days) * dayNanoseconds;
+        ? std::numeric_limits<qint64>::min()
+        : now - qint64(days) * dayNanoseconds;
     QList<Item> kept;
     for (const QString &path : paths) {
         if (stopping())
             return;
-        struct stat info {};
-        Item item{path, now, 0};
+        struct stat info
+        {
+        };
+        Item item { path, now, 0 };
         if (::stat(FileNames::encode(path).constData(), &info) == 0) {
             item.accessed = qint64(info.st_atim.tv_sec) * 1'000'000'000LL + info.st_atim.tv_nsec;
             item.size = info.st_size;
@@ -283,7 +293,8 @@ void DiskImageCache::prune(int days, const std::function<bool()> &stopped) const
         sum += item.size;
     if (sum <= m_maxBytes)
         return;
-    std::stable_sort(kept.begin(), kept.end(), [](const Item &a, const Item &b) { return a.accessed < b.accessed; });
+    std::stable_sort(kept.begin(), kept.end(),
+        [](const Item &a, const Item &b) { return a.accessed < b.accessed; });
     const qint64 target = m_maxBytes * 8 / 10;
     for (const Item &item : std::as_const(kept)) {
         if (stopping())

@@ -20,21 +20,31 @@ struct KindName
 };
 
 constexpr KindName kNames[] = {
-    {DiskKind::ssd, "SSD"},
-    {DiskKind::rotational, "disco de plato"},
-    {DiskKind::network, "red"},
-    {DiskKind::unknown, "desconocido"},
+    { DiskKind::ssd, "SSD" },
+    { DiskKind::rotational, "disco de plato" },
+    { DiskKind::network, "red" },
+    { DiskKind::unknown, "desconocido" },
 };
 
 // File system types served over a network (as /proc/self/mountinfo names them).
 bool isNetworkType(const QString &type)
 {
-    static const QStringList network{
-        QStringLiteral("nfs"),     QStringLiteral("nfs4"),        QStringLiteral("cifs"),
-        QStringLiteral("smb3"),    QStringLiteral("smbfs"),       QStringLiteral("9p"),
-        QStringLiteral("ceph"),    QStringLiteral("afs"),         QStringLiteral("glusterfs"),
-        QStringLiteral("lustre"),  QStringLiteral("davfs"),       QStringLiteral("fuse.sshfs"),
-        QStringLiteral("fuse.glusterfs"), QStringLiteral("fuse.rclone"), QStringLiteral("fuse.s3fs"),
+    static const QStringList network {
+        QStringLiteral("nfs"),
+        QStringLiteral("nfs4"),
+        QStringLiteral("cifs"),
+        QStringLiteral("smb3"),
+        QStringLiteral("smbfs"),
+        QStringLiteral("9p"),
+        QStringLiteral("ceph"),
+        QStringLiteral("afs"),
+        QStringLiteral("glusterfs"),
+        QStringLiteral("lustre"),
+        QStringLiteral("davfs"),
+        QStringLiteral("fuse.sshfs"),
+        QStringLiteral("fuse.glusterfs"),
+        QStringLiteral("fuse.rclone"),
+        QStringLiteral("fuse.s3fs"),
         QStringLiteral("fuse.davfs"),
     };
     return network.contains(type);
@@ -95,7 +105,7 @@ std::optional<Mount> mountOf(const QString &path, const QString &mountInfo)
         mount.type = QString::fromLatin1(fields.at(separator + 1));
         mount.source = unescape(fields.at(separator + 2));
         const bool contains = path == mount.mountPoint || mount.mountPoint == QLatin1String("/")
-                              || path.startsWith(mount.mountPoint + QLatin1Char('/'));
+            || path.startsWith(mount.mountPoint + QLatin1Char('/'));
         if (contains && (!best || mount.mountPoint.size() >= best->mountPoint.size()))
             best = mount;
     }
@@ -213,7 +223,9 @@ DiskKind DiskKinds::detect(const QString &path, const SystemPaths &system)
     unsigned major = mount.major;
     unsigned minor = mount.minor;
     if (major == 0) {
-        struct stat node {};
+        struct stat node
+        {
+        };
         if (::stat(FileNames::encode(mount.source).constData(), &node) != 0
             || !S_ISBLK(node.st_mode))
             return DiskKind::unknown;
@@ -229,7 +241,8 @@ DiskKind DiskKinds::detect(const QString &path, const SystemPaths &system)
     if (QFileInfo::exists(device + QStringLiteral("/partition")))
         device = QFileInfo(device).absolutePath();
     // USB and other removable devices (card readers, sticks) report "rotational" wrongly.
-    if (device.contains(QLatin1String("/usb")) || readSmall(device + QStringLiteral("/removable")) == QLatin1String("1"))
+    if (device.contains(QLatin1String("/usb"))
+        || readSmall(device + QStringLiteral("/removable")) == QLatin1String("1"))
         return DiskKind::unknown;
     const QString rotational = readSmall(device + QStringLiteral("/queue/rotational"));
     if (rotational == QLatin1String("1"))

@@ -26,8 +26,9 @@ std::optional<HistogramData> HistogramData::compute(const QImage &image)
     const int workingHeight = workingArea.height();
 
     QImage scaled = (workingWidth == w && workingHeight == h)
-                        ? image
-                        : image.scaled(workingWidth, workingHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        ? image
+        : image.scaled(
+            workingWidth, workingHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (scaled.colorSpace().isValid() && scaled.colorSpace() != QColorSpace(QColorSpace::SRgb))
         scaled.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
 
@@ -41,10 +42,10 @@ std::optional<HistogramData> HistogramData::compute(const QImage &image)
         painter.drawImage(0, 0, scaled);
     }
 
-    std::array<qint64, kBins> red{};
-    std::array<qint64, kBins> green{};
-    std::array<qint64, kBins> blue{};
-    std::array<qint64, kBins> luminance{};
+    std::array<qint64, kBins> red {};
+    std::array<qint64, kBins> green {};
+    std::array<qint64, kBins> blue {};
+    std::array<qint64, kBins> luminance {};
     qint64 low = 0;
     qint64 high = 0;
     for (int y = 0; y < workingHeight; ++y) {
@@ -77,7 +78,7 @@ std::optional<HistogramData> HistogramData::compute(const QImage &image)
     data.lum = smooth(toList(luminance));
 
     float peak = 1;
-    for (const QList<float> *list : {&data.r, &data.g, &data.b, &data.lum}) {
+    for (const QList<float> *list : { &data.r, &data.g, &data.b, &data.lum }) {
         for (int i = 3; i <= 252; ++i)
             peak = std::max(peak, list->at(i));
     }
@@ -94,7 +95,7 @@ std::optional<HistogramData> HistogramData::compute(const QImage &image)
 
 QList<float> HistogramData::smooth(const QList<float> &values)
 {
-    static constexpr float kWeights[5] = {1, 4, 6, 4, 1};
+    static constexpr float kWeights[5] = { 1, 4, 6, 4, 1 };
     const qsizetype count = values.size();
     QList<float> result(count);
     for (qsizetype i = 0; i < count; ++i) {

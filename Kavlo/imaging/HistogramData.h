@@ -16,8 +16,8 @@ struct HistogramData
     QList<float> g;
     QList<float> b;
     QList<float> lum;
-    float clipLow = 0;   // percent of pixels with red, green and blue all at most 1
-    float clipHigh = 0;  // percent of pixels with any channel at 254 or more
+    float clipLow = 0; // percent of pixels with red, green and blue all at most 1
+    float clipHigh = 0; // percent of pixels with any channel at 254 or more
 
     bool operator==(const HistogramData &) const = default;
 

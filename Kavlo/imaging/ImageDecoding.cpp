@@ -239,13 +239,13 @@ bool ImagePipeline::isVideoPath(const QString &path)
 DecodedImage ImagePipeline::loadImage(const QString &path, bool raw, int target)
 {
     if (isVideoPath(path))
-        return {videoFrame(path, target), labelVideoFrame};
+        return { videoFrame(path, target), labelVideoFrame };
     if (raw) {
-        DecodedImage embedded =
-            embeddedJPEG(path, target, kRawPreviewMinimum, ThumbnailMode::Off, ByteSearch::Allowed);
+        DecodedImage embedded = embeddedJPEG(
+            path, target, kRawPreviewMinimum, ThumbnailMode::Off, ByteSearch::Allowed);
         if (!embedded.image.isNull())
             return embedded;
-        return {sourceThumbnail(path, target, FromImage::Always), labelRawDeveloped};
+        return { sourceThumbnail(path, target, FromImage::Always), labelRawDeveloped };
     }
     const auto source = ImageSource::createWithFile(path);
     if (!source)
@@ -258,15 +258,15 @@ DecodedImage ImagePipeline::loadImage(const QString &path, bool raw, int target)
         target = std::min(target, geometry.longSide());
     const QImage decoded = decodeSubsampled(*source, geometry.longSide(), target);
     if (decoded.isNull())
-        return {QImage(), label};
-    return {applyOrientation(decoded, geometry.orientation), label};
+        return { QImage(), label };
+    return { applyOrientation(decoded, geometry.orientation), label };
 }
 
 QImage ImagePipeline::decodeSubsampled(const ImageSource &source, int longSide, int target)
 {
     if (longSide >= 1) {
         const qint64 minimum = 9 * qint64(target) / 10;
-        for (const int factor : {8, 4, 2}) {
+        for (const int factor : { 8, 4, 2 }) {
             if ((qint64(longSide) + factor - 1) / factor >= minimum) {
                 ImageDecodeOptions options;
                 options.subsampleFactor = factor;
@@ -296,10 +296,10 @@ QImage ImagePipeline::decodeImage(const QString &path, bool raw, int maxSize)
 DecodedImage ImagePipeline::decodeImageLabelled(const QString &path, bool raw, int maxSize)
 {
     if (isVideoPath(path))
-        return {videoFrame(path, maxSize), labelVideoFrame};
+        return { videoFrame(path, maxSize), labelVideoFrame };
     if (raw) {
-        const DecodedImage embedded =
-            embeddedJPEG(path, maxSize, maxSize / 2, ThumbnailMode::On, ByteSearch::NotAllowed);
+        const DecodedImage embedded
+            = embeddedJPEG(path, maxSize, maxSize / 2, ThumbnailMode::On, ByteSearch::NotAllowed);
         if (!embedded.image.isNull())
             return embedded;
     }
@@ -308,20 +308,24 @@ DecodedImage ImagePipeline::decodeImageLabelled(const QString &path, bool raw, i
     // finds them (also past a structure too large for the walk above, as in some DNG files): its
     // raw data is developed only when no embedded JPEG serves.
     const auto source = ImageSource::createWithFile(path);
-    const QString sourceLabel = raw ? labelRawDeveloped : source ? typeLabel(source->typeIdentifier()) : labelOther;
-    const QImage stored = source ? thumbnailOf(*source, maxSize,
-                                               raw ? ThumbnailSource::EmbeddedOnly : ThumbnailSource::EmbeddedIfPresent)
-                                 : QImage();
+    const QString sourceLabel = raw ? labelRawDeveloped
+        : source                    ? typeLabel(source->typeIdentifier())
+                                    : labelOther;
+    const QImage stored = source
+        ? thumbnailOf(*source, maxSize,
+            raw ? ThumbnailSource::EmbeddedOnly : ThumbnailSource::EmbeddedIfPresent)
+        : QImage();
     if (!stored.isNull() && std::max(stored.width(), stored.height()) >= maxSize / 2)
-        return {stored, raw ? labelRawJpeg : sourceLabel};
+        return { stored, raw ? labelRawJpeg : sourceLabel };
     if (raw) {
-        const DecodedImage searched = embeddedJPEG(path, maxSize, 0, ThumbnailMode::On, ByteSearch::Allowed);
+        const DecodedImage searched
+            = embeddedJPEG(path, maxSize, 0, ThumbnailMode::On, ByteSearch::Allowed);
         if (!searched.image.isNull())
             return searched;
     }
     if (!source)
         return {};
-    return {thumbnailOf(*source, maxSize, ThumbnailSource::FullImageAlways), sourceLabel};
+    return { thumbnailOf(*source, maxSize, ThumbnailSource::FullImageAlways), sourceLabel };
 }
 
 ImagePipeline::ThumbResult ImagePipeline::thumbWork(const QString &path, bool raw, DiskWrite write)
@@ -331,9 +335,9 @@ ImagePipeline::ThumbResult ImagePipeline::thumbWork(const QString &path, bool ra
     if (key) {
         QImage cached = cache.read(*key);
         if (!cached.isNull())
-            return {{cached, labelDiskCache}, true};
+            return { { cached, labelDiskCache }, true };
     }
-    ThumbResult result{decodeImageLabelled(path, raw, thumbPixels), false};
+    ThumbResult result { decodeImageLabelled(path, raw, thumbPixels), false };
     if (!key || result.decoded.image.isNull())
         return result;
     if (write == DiskWrite::behind)
@@ -348,7 +352,8 @@ QImage ImagePipeline::decodeFull(const QString &path, bool raw)
     if (isVideoPath(path))
         return videoFrame(path, 0);
     if (raw) {
-        const DecodedImage embedded = embeddedJPEG(path, kFullRawLongSide, 0, ThumbnailMode::Off, ByteSearch::Allowed);
+        const DecodedImage embedded
+            = embeddedJPEG(path, kFullRawLongSide, 0, ThumbnailMode::Off, ByteSearch::Allowed);
         if (!embedded.image.isNull()) {
             const int rawLongSide = pixelLongSide(path);
             const int jpegLongSide = std::max(embedded.image.width(), embedded.image.height());
@@ -359,8 +364,8 @@ QImage ImagePipeline::decodeFull(const QString &path, bool raw)
     return sourceThumbnail(path, fullDecodeLimit(path), FromImage::Always);
 }
 
-DecodedImage ImagePipeline::embeddedJPEG(const QString &path, int maxSize, int minLongSide, ThumbnailMode mode,
-                                         ByteSearch search)
+DecodedImage ImagePipeline::embeddedJPEG(
+    const QString &path, int maxSize, int minLongSide, ThumbnailMode mode, ByteSearch search)
 {
     const MappedFile file(path);
     if (!file.isValid())
@@ -372,8 +377,9 @@ DecodedImage ImagePipeline::embeddedJPEG(const QString &path, int maxSize, int m
     int longSide = 0;
     QString label;
     if (const auto scanned = RawPreview::scan(bytes)) {
-        const auto chosen = mode == ThumbnailMode::On ? RawPreview::pick(maxSize, scanned->candidates)
-                                                      : RawPreview::largest(scanned->candidates);
+        const auto chosen = mode == ThumbnailMode::On
+            ? RawPreview::pick(maxSize, scanned->candidates)
+            : RawPreview::largest(scanned->candidates);
         if (chosen && chosen->longSide() >= std::max(minLongSide, kEmbeddedFloor)) {
             qint64 end = chosen->end;
             if (!chosen->hasKnownEnd) {
@@ -417,7 +423,7 @@ DecodedImage ImagePipeline::embeddedJPEG(const QString &path, int maxSize, int m
     if (image.isNull())
         return {};
     const int turn = orientation ? *orientation : fileOrientation(path);
-    return {applyOrientation(image, turn), label};
+    return { applyOrientation(image, turn), label };
 }
 
 QImage ImagePipeline::sourceThumbnail(const QString &path, int maxSize, FromImage from)
@@ -477,7 +483,8 @@ int ImagePipeline::fullDecodeLimit(const QString &path)
     const qint64 pixels = qint64(w) * h;
     const int longSide = std::max(w, h);
     if (pixels > kFullDecodeMegapixels)
-        return std::max(1000, int(longSide * std::sqrt(double(kFullDecodeMegapixels) / double(pixels))));
+        return std::max(
+            1000, int(longSide * std::sqrt(double(kFullDecodeMegapixels) / double(pixels))));
     return std::max(longSide, kFullRawLongSide);
 }
 

@@ -430,7 +430,8 @@ void ImagePipeline::shutDown()
 
 QString ImagePipeline::thumbKey(const Photo &photo)
 {
-    return photo.offline() ? QStringLiteral("catalog:") + photo.id().toString() : photo.previewURL();
+    return photo.offline() ? QStringLiteral("catalog:") + photo.id().toString()
+                           : photo.previewURL();
 }
 
 QFuture<QImage> ImagePipeline::thumbnail(const std::shared_ptr<Photo> &photo)

@@ -49,13 +49,13 @@ public:
     // ---- Decoding ----------------------------------------------------------------------------
 
     // Source labels.
-    static const QString labelVideoFrame;     // "fotograma del vídeo"
-    static const QString labelRawJpeg;        // "JPEG del RAW"
-    static const QString labelRawJpegSearch;  // "JPEG del RAW (búsqueda)"
-    static const QString labelRawDeveloped;   // "RAW revelado"
-    static const QString labelJpeg;           // "JPEG"
-    static const QString labelHeic;           // "HEIC"
-    static const QString labelOther;          // "otros formatos"
+    static const QString labelVideoFrame; // "fotograma del vídeo"
+    static const QString labelRawJpeg; // "JPEG del RAW"
+    static const QString labelRawJpegSearch; // "JPEG del RAW (búsqueda)"
+    static const QString labelRawDeveloped; // "RAW revelado"
+    static const QString labelJpeg; // "JPEG"
+    static const QString labelHeic; // "HEIC"
+    static const QString labelOther; // "otros formatos"
 
     enum class ThumbnailMode { Off, On };
     enum class ByteSearch { NotAllowed, Allowed };
@@ -70,7 +70,7 @@ public:
 
     // Long side of grid thumbnails, and the label of an image read back from the disk cache.
     static constexpr int thumbPixels = 420;
-    static const QString labelDiskCache;  // "caché en disco"
+    static const QString labelDiskCache; // "caché en disco"
 
     struct ThumbResult
     {
@@ -96,8 +96,8 @@ public:
     // thumbnail).
     static QImage standInImage(const QString &path, bool raw);
     // The embedded JPEG of a RAW file, found by the file's structure or by the byte search.
-    static DecodedImage embeddedJPEG(const QString &path, int maxSize, int minLongSide, ThumbnailMode mode,
-                                     ByteSearch search);
+    static DecodedImage embeddedJPEG(
+        const QString &path, int maxSize, int minLongSide, ThumbnailMode mode, ByteSearch search);
     // The image source's thumbnail with the orientation applied, from a stored thumbnail when
     // there is one (`IfAbsent`) or always from the full image.
     static QImage sourceThumbnail(const QString &path, int maxSize, FromImage from);
@@ -185,8 +185,8 @@ public:
 
     // A loader reading "previewResolution" from `preferences`, with `cores` processors (0: this
     // machine's count) and the given decoders (missing ones are the standard ones).
-    explicit ImagePipeline(Preferences &preferences, Decoders decoders = Decoders::standard(),
-                           int cores = 0);
+    explicit ImagePipeline(
+        Preferences &preferences, Decoders decoders = Decoders::standard(), int cores = 0);
     // Cancels what waits and waits for the running jobs and for the thumbnails they queued for
     // the disk cache; unfinished answers end cancelled.
     ~ImagePipeline();
@@ -200,8 +200,8 @@ public:
     QFuture<QImage> thumbnail(const std::shared_ptr<Photo> &photo) override;
     // A stand-in for the photo's thumbnail while that is on its way (standInImage, turned by the
     // photo's rotation), made on a queue of its own (two threads, whatever the disk) so that it
-    // is not held up behind thumbnail decodes. Null when the file stores no picture for it, when the
-    // photo is on a disk that is not connected, and when the thumbnail is already known by the
+    // is not held up behind thumbnail decodes. Null when the file stores no picture for it, when
+    // the photo is on a disk that is not connected, and when the thumbnail is already known by the
     // time it is ready: a stand-in never replaces the thumbnail itself. It is kept in no cache.
     // Cancelling the returned future withdraws the request; a withdrawn job makes nothing.
     QFuture<QImage> standInThumbnail(const std::shared_ptr<Photo> &photo);
@@ -227,7 +227,7 @@ public:
     // `ahead` photos in the direction of the last step and `behind` the other way. Jobs of photos
     // outside the window are cancelled; their cached previews stay.
     void prefetch(const QList<std::shared_ptr<Photo>> &photos, int index, int stepDirection,
-                  int ahead, int behind);
+        int ahead, int behind);
 
     // The long side wanted for previews now, from "previewResolution" and the preview area.
     int previewTarget() const;
@@ -284,13 +284,13 @@ public:
     static bool isSufficient(int made, int wanted);
     // The preview target for the stored "previewResolution" (absent: "screen"), the preview area's
     // long side (0 when unknown) and the screen's (Prefs::previewResolution).
-    static int previewTargetFor(const std::optional<QString> &resolution, int viewportLong,
-                                int screenResolution);
+    static int previewTargetFor(
+        const std::optional<QString> &resolution, int viewportLong, int screenResolution);
     // The stored "prefetchAhead" (Prefs::prefetchAhead) within the range of an int.
     static int prefetchAheadSetting(const Preferences &preferences);
     // The window of prefetch: positions of a list of `count` photos with their priorities.
-    static QList<PrefetchSlot> prefetchWindow(int count, int index, int stepDirection, int ahead,
-                                              int behind);
+    static QList<PrefetchSlot> prefetchWindow(
+        int count, int index, int stepDirection, int ahead, int behind);
 
 private:
     std::unique_ptr<ImagePipelinePrivate> d;

@@ -71,7 +71,7 @@ std::optional<qint64> JpegStream::jpegEnd(QByteArrayView view, qint64 start)
                 p += 1;
                 continue;
             }
-            break;  // p starts the next marker
+            break; // p starts the next marker
         }
     }
 }

@@ -12,12 +12,10 @@ QImage rotateCGImage(const QImage &image, int turns)
 
     // Grey, indexed and monochrome images have no RGB colour space of their own.
     const bool rgbSpace = image.colorSpace().isValid()
-                          && image.format() != QImage::Format_Grayscale8
-                          && image.format() != QImage::Format_Grayscale16
-                          && image.format() != QImage::Format_Indexed8
-                          && image.format() != QImage::Format_Mono
-                          && image.format() != QImage::Format_MonoLSB
-                          && image.format() != QImage::Format_Alpha8;
+        && image.format() != QImage::Format_Grayscale8
+        && image.format() != QImage::Format_Grayscale16 && image.format() != QImage::Format_Indexed8
+        && image.format() != QImage::Format_Mono && image.format() != QImage::Format_MonoLSB
+        && image.format() != QImage::Format_Alpha8;
     QImage source = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     if (source.isNull())
         return image;
@@ -30,6 +28,6 @@ QImage rotateCGImage(const QImage &image, int turns)
     if (turned.isNull())
         return image;
     return turned.format() == QImage::Format_RGBA8888_Premultiplied
-               ? turned
-               : turned.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+        ? turned
+        : turned.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
 }

@@ -21,7 +21,10 @@ struct Bytes
     qint64 size = 0;
 
     uint8_t at(qint64 offset) const { return data[offset]; }
-    bool has(qint64 offset, qint64 length) const { return offset >= 0 && length >= 0 && offset + length <= size; }
+    bool has(qint64 offset, qint64 length) const
+    {
+        return offset >= 0 && length >= 0 && offset + length <= size;
+    }
     std::optional<uint32_t> be16(qint64 offset) const
     {
         if (!has(offset, 2))
@@ -32,8 +35,8 @@ struct Bytes
     {
         if (!has(offset, 4))
             return std::nullopt;
-        return uint32_t(data[offset]) << 24 | uint32_t(data[offset + 1]) << 16 | uint32_t(data[offset + 2]) << 8
-               | data[offset + 3];
+        return uint32_t(data[offset]) << 24 | uint32_t(data[offset + 1]) << 16
+            | uint32_t(data[offset + 2]) << 8 | data[offset + 3];
     }
 };
 
@@ -54,8 +57,9 @@ struct TiffReader
         if (!bytes.has(offset, 4))
             return std::nullopt;
         const uchar *p = bytes.data + offset;
-        return littleEndian ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24
-                            : uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+        return littleEndian
+            ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24
+            : uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
     }
 };
 
@@ -89,8 +93,8 @@ void walkTiff(const Bytes &bytes, qint64 header, WalkState &state, int depth, in
 
 // Checks the JPEG at `offset` up to its frame header and makes a candidate of it. `budget` is the
 // caller's step budget, spent one step per marker.
-std::optional<RawPreview::Candidate> jpegCandidate(const Bytes &bytes, qint64 offset, qint64 length, int depth,
-                                                   int &budget)
+std::optional<RawPreview::Candidate> jpegCandidate(
+    const Bytes &bytes, qint64 offset, qint64 length, int depth, int &budget)
 {
     if (offset < 0 || length < 0 || offset + 4 > bytes.size || bytes.at(offset) != 0xFF
         || bytes.at(offset + 1) != 0xD8) {
@@ -126,12 +130,12 @@ std::optional<RawPreview::Candidate> jpegCandidate(const Bytes &bytes, qint64 of
         }
         if (marker == 0xD9 || marker == 0xDA)
             return std::nullopt;
-        const uint32_t segment = *bytes.be16(p + 2);  // p + 3 < end <= size
+        const uint32_t segment = *bytes.be16(p + 2); // p + 3 < end <= size
         if (segment < 2)
             return std::nullopt;
-        if (marker == 0xE1 && segment >= 17 && p + 10 < end && bytes.at(p + 4) == 'E' && bytes.at(p + 5) == 'x'
-            && bytes.at(p + 6) == 'i' && bytes.at(p + 7) == 'f') {
-            const Bytes exif{bytes.data, std::min<qint64>(p + 2 + segment, end)};
+        if (marker == 0xE1 && segment >= 17 && p + 10 < end && bytes.at(p + 4) == 'E'
+            && bytes.at(p + 5) == 'x' && bytes.at(p + 6) == 'i' && bytes.at(p + 7) == 'f') {
+            const Bytes exif { bytes.data, std::min<qint64>(p + 2 + segment, end) };
             WalkState inner;
             walkTiff(exif, p + 10, inner, depth + 1, budget);
             orientation = inner.orientation;
@@ -167,7 +171,7 @@ void walkTiff(const Bytes &bytes, qint64 header, WalkState &state, int depth, in
 {
     if (header < 0 || depth >= kMaxDepth || header + 8 > bytes.size || outerBudget < 1)
         return;
-    TiffReader tiff{bytes, true};
+    TiffReader tiff { bytes, true };
     if (bytes.at(header) == 'I' && bytes.at(header + 1) == 'I')
         tiff.littleEndian = true;
     else if (bytes.at(header) == 'M' && bytes.at(header + 1) == 'M')
@@ -186,7 +190,7 @@ void walkTiff(const Bytes &bytes, qint64 header, WalkState &state, int depth, in
         qint64 offset;
         bool first;
     };
-    QList<Pending> stack{{qint64(*firstIfd), true}};
+    QList<Pending> stack { { qint64(*firstIfd), true } };
     QSet<qint64> visited;
     int budget = kWalkSteps;
 
@@ -249,7 +253,7 @@ void walkTiff(const Bytes &bytes, qint64 header, WalkState &state, int depth, in
             case 330:
                 for (qint64 k = 0; k < std::min<qint64>(itemCount, kMaxSubIfds); ++k) {
                     if (const std::optional<uint32_t> value = readValue(position + k * itemSize))
-                        stack.append({qint64(*value), false});
+                        stack.append({ qint64(*value), false });
                 }
                 break;
             case 513:
@@ -260,13 +264,15 @@ void walkTiff(const Bytes &bytes, qint64 header, WalkState &state, int depth, in
                 break;
             case 34665:
                 if (const std::optional<uint32_t> value = readValue(position))
-                    stack.append({qint64(*value), false});
+                    stack.append({ qint64(*value), false });
                 break;
             case 46:
-                if (signature == 85 && state.candidates.size() < RawPreview::kMaxCandidates && e + 12 <= bytes.size) {
+                if (signature == 85 && state.candidates.size() < RawPreview::kMaxCandidates
+                    && e + 12 <= bytes.size) {
                     const qint64 offset = header + qint64(*tiff.u32(e + 8));
                     if (!holdsCandidateAt(state, offset)) {
-                        if (const auto candidate = jpegCandidate(bytes, offset, qint64(itemCount), depth, budget))
+                        if (const auto candidate
+                            = jpegCandidate(bytes, offset, qint64(itemCount), depth, budget))
                             addCandidate(*candidate, state);
                     }
                 }
@@ -277,21 +283,21 @@ void walkTiff(const Bytes &bytes, qint64 header, WalkState &state, int depth, in
         }
 
         if (jpegOffset && jpegLength && state.candidates.size() < RawPreview::kMaxCandidates) {
-            if (const auto candidate =
-                    jpegCandidate(bytes, header + qint64(*jpegOffset), qint64(*jpegLength), depth, budget)) {
+            if (const auto candidate = jpegCandidate(
+                    bytes, header + qint64(*jpegOffset), qint64(*jpegLength), depth, budget)) {
                 addCandidate(*candidate, state);
             }
         }
-        if (compression && (*compression == 6 || *compression == 7) && stripOffset && stripBytes && stripCount == 1
-            && state.candidates.size() < RawPreview::kMaxCandidates) {
-            if (const auto candidate =
-                    jpegCandidate(bytes, header + qint64(*stripOffset), qint64(*stripBytes), depth, budget)) {
+        if (compression && (*compression == 6 || *compression == 7) && stripOffset && stripBytes
+            && stripCount == 1 && state.candidates.size() < RawPreview::kMaxCandidates) {
+            if (const auto candidate = jpegCandidate(
+                    bytes, header + qint64(*stripOffset), qint64(*stripBytes), depth, budget)) {
                 addCandidate(*candidate, state);
             }
         }
         const std::optional<uint32_t> next = tiff.u32(a + 2 + 12 * qint64(count));
         if (next && *next > 0)
-            stack.append({qint64(*next), false});
+            stack.append({ qint64(*next), false });
     }
 }
 
@@ -299,7 +305,7 @@ void walkTiff(const Bytes &bytes, qint64 header, WalkState &state, int depth, in
 
 std::optional<RawPreview::ScanResult> RawPreview::scan(QByteArrayView data)
 {
-    const Bytes bytes{reinterpret_cast<const uchar *>(data.data()), data.size()};
+    const Bytes bytes { reinterpret_cast<const uchar *>(data.data()), data.size() };
     if (bytes.size < kMinimumScanSize)
         return std::nullopt;
     if (bytes.size >= kMinimumRafSize && data.startsWith(QByteArrayView("FUJIFILM"))) {
@@ -309,21 +315,23 @@ std::optional<RawPreview::ScanResult> RawPreview::scan(QByteArrayView data)
         const auto candidate = jpegCandidate(bytes, offset, length, 0, budget);
         if (!candidate)
             return std::nullopt;
-        return ScanResult{{*candidate}, std::nullopt};
+        return ScanResult { { *candidate }, std::nullopt };
     }
     WalkState state;
     int outerBudget = kOuterBudget;
     walkTiff(bytes, 0, state, 0, outerBudget);
     if (state.candidates.isEmpty())
         return std::nullopt;
-    return ScanResult{state.candidates, state.orientation};
+    return ScanResult { state.candidates, state.orientation };
 }
 
-std::optional<RawPreview::Candidate> RawPreview::pick(int minimumLongSide, const QList<Candidate> &candidates)
+std::optional<RawPreview::Candidate> RawPreview::pick(
+    int minimumLongSide, const QList<Candidate> &candidates)
 {
     std::optional<Candidate> best;
     for (const Candidate &candidate : candidates) {
-        if (candidate.longSide() >= minimumLongSide && (!best || candidate.longSide() < best->longSide()))
+        if (candidate.longSide() >= minimumLongSide
+            && (!best || candidate.longSide() < best->longSide()))
             best = candidate;
     }
     return best ? best : largest(candidates);

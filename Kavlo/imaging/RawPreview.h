@@ -15,12 +15,12 @@ namespace RawPreview {
 
 struct Candidate
 {
-    qint64 start = 0;  // offset of the JPEG's start-of-image marker (FF D8)
-    qint64 end = 0;    // one past the JPEG's last byte
-    int width = 0;     // from the JPEG frame header
+    qint64 start = 0; // offset of the JPEG's start-of-image marker (FF D8)
+    qint64 end = 0; // one past the JPEG's last byte
+    int width = 0; // from the JPEG frame header
     int height = 0;
-    std::optional<int> exifOrientation;  // the Orientation of the JPEG's own Exif segment
-    bool hasKnownEnd = false;            // the end came from a length stored in the file
+    std::optional<int> exifOrientation; // the Orientation of the JPEG's own Exif segment
+    bool hasKnownEnd = false; // the end came from a length stored in the file
 
     int longSide() const { return width > height ? width : height; }
     bool operator==(const Candidate &) const = default;
@@ -28,8 +28,8 @@ struct Candidate
 
 struct ScanResult
 {
-    QList<Candidate> candidates;     // at most 16, in the order found, no two with the same start
-    std::optional<int> orientation;  // the Orientation tag of the RAW's own first IFD
+    QList<Candidate> candidates; // at most 16, in the order found, no two with the same start
+    std::optional<int> orientation; // the Orientation tag of the RAW's own first IFD
 };
 
 constexpr int kMaxCandidates = 16;

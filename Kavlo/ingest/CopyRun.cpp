@@ -253,8 +253,8 @@ QList<QList<Placement>> Run::placeGroup(qsizetype first, qsizetype end)
                 if (placement.kind == Placement::Kind::folderFailed)
                     continue;
                 placement.kind = Placement::Kind::copy;
-                placement.path
-                    = group.parts.at(i).folder + QLatin1Char('/') + group.parts.at(i).name(candidate);
+                placement.path = group.parts.at(i).folder + QLatin1Char('/')
+                    + group.parts.at(i).name(candidate);
             }
             placements.append(group.placements);
         }

@@ -53,8 +53,7 @@ const IngestItem &itemOf(const IngestItem *item)
     return *item;
 }
 
-template<typename Item>
-QList<QList<Item>> groupedByKey(const QList<Item> &items)
+template<typename Item> QList<QList<Item>> groupedByKey(const QList<Item> &items)
 {
     QList<QList<Item>> groups;
     QHash<QString, qsizetype> indexOfKey;
@@ -72,16 +71,14 @@ QList<QList<Item>> groupedByKey(const QList<Item> &items)
     return groups;
 }
 
-template<typename Item>
-void sortedByExtension(QList<Item> &group)
+template<typename Item> void sortedByExtension(QList<Item> &group)
 {
     std::stable_sort(group.begin(), group.end(), [](const Item &a, const Item &b) {
         return codePointLess(extensionOf(itemOf(a).url), extensionOf(itemOf(b).url));
     });
 }
 
-template<typename Item>
-qint64 earliestOf(const QList<Item> &group)
+template<typename Item> qint64 earliestOf(const QList<Item> &group)
 {
     qint64 earliest = std::numeric_limits<qint64>::max();
     for (const Item &item : group)
@@ -96,8 +93,7 @@ struct GroupRank
     QStringView firstName;
 };
 
-template<typename Item>
-GroupRank rankOf(const QList<Item> &group)
+template<typename Item> GroupRank rankOf(const QList<Item> &group)
 {
     if (group.isEmpty())
         return GroupRank { std::numeric_limits<qint64>::min(), QStringView() };
@@ -111,8 +107,7 @@ bool rankLess(const GroupRank &a, const GroupRank &b)
     return codePointLess(a.firstName, b.firstName);
 }
 
-template<typename Item>
-void sortedGroups(QList<QList<Item>> &groups)
+template<typename Item> void sortedGroups(QList<QList<Item>> &groups)
 {
     // Each group's rank is taken once, not at every comparison.
     std::vector<std::pair<GroupRank, qsizetype>> ranks;
@@ -120,7 +115,7 @@ void sortedGroups(QList<QList<Item>> &groups)
     for (qsizetype i = 0; i < groups.size(); ++i)
         ranks.emplace_back(rankOf(groups.at(i)), i);
     std::stable_sort(ranks.begin(), ranks.end(),
-                     [](const auto &a, const auto &b) { return rankLess(a.first, b.first); });
+        [](const auto &a, const auto &b) { return rankLess(a.first, b.first); });
     QList<QList<Item>> sorted;
     sorted.reserve(groups.size());
     for (const auto &rank : ranks)

@@ -11,7 +11,6 @@
 #include <limits>
 #include <vector>
 
-
 namespace {
 
 struct StructureRow
@@ -50,8 +49,7 @@ QStringView baseNameOf(const QString &path)
 }
 
 // IngestItem's three steps in their order, over items or pointers to items.
-template<typename Item>
-QList<QList<Item>> orderedGroups(const QList<Item> &items)
+template<typename Item> QList<QList<Item>> orderedGroups(const QList<Item> &items)
 {
     QList<QList<Item>> groups = IngestItem::groupByKey(items);
     for (QList<Item> &group : groups)
@@ -88,8 +86,8 @@ QString folderPath(const QDateTime &date, IngestStructure structure, const QStri
 }
 
 // "folder/name" in lower case, the key by which names are unique. Names are mostly ASCII, which
-// is lowered here directly; any other text goes through FileNames::toLower, which keeps the bytes of names that are not
-// UTF-8.
+// is lowered here directly; any other text goes through FileNames::toLower, which keeps the bytes
+// of names that are not UTF-8.
 QString lowerKey(const QString &prefix, const QString &name)
 {
     QString key(prefix.size() + name.size(), Qt::Uninitialized);
@@ -193,8 +191,7 @@ QList<PlannedFile> planIngest(
         const qint64 earliestMs = IngestItem::earliestMSecs(group);
         const QDateTime date = QDateTime::fromMSecsSinceEpoch(earliestMs, Qt::UTC);
         QString prefix;
-        const std::optional<qint64> day
-            = NameDateFormatter::dayFormatter().localDay(earliestMs);
+        const std::optional<qint64> day = NameDateFormatter::dayFormatter().localDay(earliestMs);
         if (day) {
             const auto known = prefixOfDay.constFind(*day);
             prefix = known != prefixOfDay.cend()

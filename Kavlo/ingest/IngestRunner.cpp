@@ -218,10 +218,13 @@ void IngestRunner::verifyNow()
     m_box->reset();
     beginPhase(IngestPhase::verifying, m_records.size(), bytes);
     const QPointer<IngestRunner> self(this);
-    m_work = QtConcurrent::run(&ingestPool(), [self, records = m_records, box = m_box, flag = m_flag] {
-        const CopyVerification::Outcome outcome = CopyVerification::verifyNow(records, *box, *flag);
-        onMainThread(self, [outcome](IngestRunner *runner) { runner->finishVerifyNow(outcome); });
-    });
+    m_work
+        = QtConcurrent::run(&ingestPool(), [self, records = m_records, box = m_box, flag = m_flag] {
+              const CopyVerification::Outcome outcome
+                  = CopyVerification::verifyNow(records, *box, *flag);
+              onMainThread(
+                  self, [outcome](IngestRunner *runner) { runner->finishVerifyNow(outcome); });
+          });
 }
 
 void IngestRunner::finishVerifyNow(const CopyVerification::Outcome &outcome)

@@ -39,7 +39,7 @@ void IngestState::setIngestSource(const std::optional<QString> &source)
 void IngestState::openIngest(const std::optional<QString> &source)
 {
     const bool modal = qobject_cast<QGuiApplication *>(QCoreApplication::instance())
-                       && QGuiApplication::modalWindow();
+        && QGuiApplication::modalWindow();
     if (m_state.progress() || m_state.activeSheet() || modal)
         return;
     setIngestSource(source);

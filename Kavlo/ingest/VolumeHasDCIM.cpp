@@ -4,8 +4,8 @@
 
 bool volumeHasDCIM(const QString &volume)
 {
-    const QStringList entries = QDir(volume).entryList(QDir::AllEntries | QDir::Hidden
-                                                       | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList entries = QDir(volume).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         if (entry.toUpper() == QLatin1String("DCIM"))
             return true;

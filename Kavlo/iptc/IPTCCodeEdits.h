@@ -50,10 +50,10 @@ std::optional<IPTCCodeEntry> entry(
 // Appends an empty entry and returns its id; nothing for an unknown list.
 std::optional<QUuid> addEntry(IPTCLibrary &library, const QUuid &listID);
 // The code (through typedCode) or the text (exactly as typed) of one entry.
-void setEntryCode(IPTCLibrary &library, const QUuid &listID, const QUuid &entryID,
-    const QString &code);
-void setEntryText(IPTCLibrary &library, const QUuid &listID, const QUuid &entryID,
-    const QString &text);
+void setEntryCode(
+    IPTCLibrary &library, const QUuid &listID, const QUuid &entryID, const QString &code);
+void setEntryText(
+    IPTCLibrary &library, const QUuid &listID, const QUuid &entryID, const QString &text);
 void deleteEntry(IPTCLibrary &library, const QUuid &listID, const QUuid &entryID);
 
 // Merges parsed entries into the list in one change: each given entry replaces the text of the

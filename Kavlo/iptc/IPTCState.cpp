@@ -72,7 +72,7 @@ void IPTCState::copyIPTC()
     const std::shared_ptr<Photo> photo = m_state.current();
     if (!photo)
         return;
-    const IPTCTarget target{photo->files(), photo->url()};
+    const IPTCTarget target { photo->files(), photo->url() };
     auto *watcher = new QFutureWatcher<IPTCData>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         watcher->deleteLater();
@@ -92,7 +92,7 @@ void IPTCState::applyIPTCTemplate(
     const IPTCLibrary &library = IPTCLibrary::shared();
     const QList<IPTCKey> filled = iptcTemplate.data.filledKeys();
     writeIPTC(m_state, photos ? *photos : m_state.selectedPhotos(),
-              QStringLiteral("Aplicando «") + iptcTemplate.name + QStringLiteral("»"),
-              templateTransform(iptcTemplate.data, QSet<IPTCKey>(filled.cbegin(), filled.cend()),
-                                iptcTemplate.listMode, library.codes(), library.addPersons()));
+        QStringLiteral("Aplicando «") + iptcTemplate.name + QStringLiteral("»"),
+        templateTransform(iptcTemplate.data, QSet<IPTCKey>(filled.cbegin(), filled.cend()),
+            iptcTemplate.listMode, library.codes(), library.addPersons()));
 }

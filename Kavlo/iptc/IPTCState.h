@@ -41,8 +41,8 @@ public:
     // Reads the current photo's IPTC data off the main thread into the clipboard and says so.
     void copyIPTC();
     // Writes the template's filled fields into the photos (default: the selected photos).
-    void applyIPTCTemplate(const IPTCTemplate &iptcTemplate,
-                           const std::optional<PhotoList> &photos = std::nullopt);
+    void applyIPTCTemplate(
+        const IPTCTemplate &iptcTemplate, const std::optional<PhotoList> &photos = std::nullopt);
 
 Q_SIGNALS:
     void iptcTabChanged();

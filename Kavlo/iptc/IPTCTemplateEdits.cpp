@@ -99,7 +99,8 @@ void setName(IPTCLibrary &library, const QUuid &id, const QString &name)
 
 void setText(IPTCLibrary &library, const QUuid &id, IPTCKey key, const QString &text)
 {
-    library.updateTemplate(id, [key, &text](IPTCTemplate &record) { record.data.setText(key, text); });
+    library.updateTemplate(
+        id, [key, &text](IPTCTemplate &record) { record.data.setText(key, text); });
 }
 
 void setList(IPTCLibrary &library, const QUuid &id, IPTCKey key, const QStringList &items)

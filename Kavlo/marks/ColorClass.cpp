@@ -10,8 +10,15 @@ std::optional<ColorClass> ColorClasses::fromRaw(qint64 rawValue)
 const QList<ColorClass> &ColorClasses::allCases()
 {
     static const QList<ColorClass> cases = {
-        ColorClass::none, ColorClass::c1, ColorClass::c2, ColorClass::c3, ColorClass::c4,
-        ColorClass::c5,   ColorClass::c6, ColorClass::c7, ColorClass::c8,
+        ColorClass::none,
+        ColorClass::c1,
+        ColorClass::c2,
+        ColorClass::c3,
+        ColorClass::c4,
+        ColorClass::c5,
+        ColorClass::c6,
+        ColorClass::c7,
+        ColorClass::c8,
     };
     return cases;
 }

@@ -22,7 +22,10 @@ namespace ColorClasses {
 
 // The case for 0 to 8; nothing for any other number.
 std::optional<ColorClass> fromRaw(qint64 rawValue);
-constexpr int rawValue(ColorClass color) { return int(color); }
+constexpr int rawValue(ColorClass color)
+{
+    return int(color);
+}
 // Every case, `none` first.
 const QList<ColorClass> &allCases();
 // The eight colours c1 to c8, in order.

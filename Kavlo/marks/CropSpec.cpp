@@ -33,8 +33,7 @@ bool CropSpec::isIdentity() const
 }
 
 CropSpec CropSpec::repaired(std::optional<double> x, std::optional<double> y,
-                            std::optional<double> w, std::optional<double> h,
-                            std::optional<double> angle)
+    std::optional<double> w, std::optional<double> h, std::optional<double> angle)
 {
     const auto finiteOr = [](std::optional<double> value, double fallback) {
         return value && std::isfinite(*value) ? *value : fallback;
@@ -53,19 +52,18 @@ std::optional<CropSpec> CropSpec::fromJson(const QJsonValue &value)
     if (!value.isObject())
         return std::nullopt;
     const QJsonObject object = value.toObject();
-    return repaired(finiteNumber(object, "x"), finiteNumber(object, "y"),
-                    finiteNumber(object, "w"), finiteNumber(object, "h"),
-                    finiteNumber(object, "angle"));
+    return repaired(finiteNumber(object, "x"), finiteNumber(object, "y"), finiteNumber(object, "w"),
+        finiteNumber(object, "h"), finiteNumber(object, "angle"));
 }
 
 QJsonObject CropSpec::toJson() const
 {
-    return QJsonObject{
-        {QStringLiteral("x"), x},
-        {QStringLiteral("y"), y},
-        {QStringLiteral("w"), w},
-        {QStringLiteral("h"), h},
-        {QStringLiteral("angle"), angle},
+    return QJsonObject {
+        { QStringLiteral("x"), x },
+        { QStringLiteral("y"), y },
+        { QStringLiteral("w"), w },
+        { QStringLiteral("h"), h },
+        { QStringLiteral("angle"), angle },
     };
 }
 
@@ -74,8 +72,8 @@ QByteArray CropSpec::toJsonText() const
     QByteArray out;
     out.append('{');
     bool first = true;
-    const std::pair<const char *, double> fields[] = {
-        {"x", x}, {"y", y}, {"w", w}, {"h", h}, {"angle", angle}};
+    const std::pair<const char *, double> fields[]
+        = { { "x", x }, { "y", y }, { "w", w }, { "h", h }, { "angle", angle } };
     for (const auto &[key, value] : fields) {
         JsonText::appendKey(out, key, first);
         if (!JsonText::appendNumber(out, value))
@@ -116,7 +114,7 @@ QImage CropSpec::apply(const QImage &image, const std::optional<CropSpec> &crop)
         return image;
     // The same rectangle in the image's rows, which run from the top.
     const QRect kept(int(pixelLeft), int(height - pixelTop), int(pixelRight - pixelLeft),
-                     int(pixelTop - pixelBottom));
+        int(pixelTop - pixelBottom));
 
     QColorSpace colorSpace = image.colorSpace();
     if (!colorSpace.isValid())

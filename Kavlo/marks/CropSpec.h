@@ -32,8 +32,7 @@ struct CropSpec
     // within 0 to 0.99, w and h within 0.01 and the room left by x and y, the angle within -45
     // to 45.
     static CropSpec repaired(std::optional<double> x, std::optional<double> y,
-                             std::optional<double> w, std::optional<double> h,
-                             std::optional<double> angle);
+        std::optional<double> w, std::optional<double> h, std::optional<double> angle);
     // The lenient reading of a JSON object; nothing only when the value is not an object.
     static std::optional<CropSpec> fromJson(const QJsonValue &value);
     // The object with the five keys, values as they are (no rounding, no clamping).

@@ -28,11 +28,25 @@ struct Entry
 int unitSize(quint16 type)
 {
     switch (type) {
-    case 1: case 2: case 6: case 7: return 1;
-    case 3: case 8: return 2;
-    case 4: case 9: case 11: case 13: return 4;
-    case 5: case 10: case 12: return 8;
-    default: return 0;
+    case 1:
+    case 2:
+    case 6:
+    case 7:
+        return 1;
+    case 3:
+    case 8:
+        return 2;
+    case 4:
+    case 9:
+    case 11:
+    case 13:
+        return 4;
+    case 5:
+    case 10:
+    case 12:
+        return 8;
+    default:
+        return 0;
     }
 }
 
@@ -57,7 +71,9 @@ QByteArray swapped(QByteArrayView value, quint16 type)
 class Tiff
 {
 public:
-    explicit Tiff(QByteArray bytes) : m_bytes(std::move(bytes)) { }
+    explicit Tiff(QByteArray bytes)
+        : m_bytes(std::move(bytes))
+    { }
 
     bool start()
     {
@@ -126,7 +142,8 @@ public:
                 if (from + length > size())
                     return std::nullopt;
             }
-            const QByteArrayView raw = QByteArrayView(m_bytes).sliced(qsizetype(from), qsizetype(length));
+            const QByteArrayView raw
+                = QByteArrayView(m_bytes).sliced(qsizetype(from), qsizetype(length));
             entry.value = m_little ? swapped(raw, entry.type) : QByteArray(raw.data(), raw.size());
             entries.append(entry);
         }
@@ -135,10 +152,11 @@ public:
 
     // The bytes of a directory placed at `offset`: its entries sorted by tag, a zero link to a
     // next directory, then the values that do not fit in their entries.
-    QByteArray serialized(QList<Entry> entries, qint64 offset, std::optional<quint32> next = 0) const
+    QByteArray serialized(
+        QList<Entry> entries, qint64 offset, std::optional<quint32> next = 0) const
     {
         std::stable_sort(entries.begin(), entries.end(),
-                         [](const Entry &a, const Entry &b) { return a.tag < b.tag; });
+            [](const Entry &a, const Entry &b) { return a.tag < b.tag; });
         Tiff out(QByteArray(qsizetype(2 + 12 * entries.size() + 4), '\0'));
         out.m_little = m_little;
         out.put16(0, quint32(entries.size()));
@@ -223,13 +241,13 @@ QByteArray rationals(const QList<std::pair<quint32, quint32>> &values)
 QByteArray coordinate(double value)
 {
     const qint64 micro = std::llround(std::fabs(value) * 60.0 * 1e6);
-    return rationals({{quint32(micro / 60'000'000), 1}, {quint32(micro % 60'000'000), 1'000'000},
-                      {0, 1}});
+    return rationals({ { quint32(micro / 60'000'000), 1 },
+        { quint32(micro % 60'000'000), 1'000'000 }, { 0, 1 } });
 }
 
 Entry ascii(quint16 tag, const QByteArray &text)
 {
-    return {tag, 2, quint32(text.size() + 1), text + '\0'};
+    return { tag, 2, quint32(text.size() + 1), text + '\0' };
 }
 
 struct Located
@@ -246,7 +264,7 @@ std::optional<Located> locate(QByteArrayView payload)
 {
     if (payload.size() < kExifHeaderSize || !payload.startsWith(QByteArrayView("Exif\0\0", 6)))
         return std::nullopt;
-    Located found{Tiff(payload.sliced(kExifHeaderSize).toByteArray()), {}, 0, -1, {}, {}};
+    Located found { Tiff(payload.sliced(kExifHeaderSize).toByteArray()), {}, 0, -1, {}, {} };
     if (!found.tiff.start())
         return std::nullopt;
     const auto firstOffset = found.tiff.u32(4);
@@ -264,8 +282,9 @@ std::optional<Located> locate(QByteArrayView payload)
         if ((entry.type != 4 && entry.type != 13) || entry.count != 1)
             return std::nullopt;
         found.pointerIndex = i;
-        found.gpsOffset = (quint32(quint8(entry.value[0])) << 24) | (quint32(quint8(entry.value[1])) << 16)
-                          | (quint32(quint8(entry.value[2])) << 8) | quint32(quint8(entry.value[3]));
+        found.gpsOffset = (quint32(quint8(entry.value[0])) << 24)
+            | (quint32(quint8(entry.value[1])) << 16) | (quint32(quint8(entry.value[2])) << 8)
+            | quint32(quint8(entry.value[3]));
         found.gps = found.tiff.directory(*found.gpsOffset);
         if (!found.gps)
             return std::nullopt;
@@ -288,26 +307,26 @@ ExifGPS::Reading ExifGPS::read(QByteArrayView payload)
     return reading;
 }
 
-ExifGPS::Directory ExifGPS::fromPosition(const GeoPoint &position,
-                                         const std::optional<QDateTime> &time)
+ExifGPS::Directory ExifGPS::fromPosition(
+    const GeoPoint &position, const std::optional<QDateTime> &time)
 {
     QList<Entry> entries;
-    entries.append({0x0000, 1, 4, QByteArray("\x02\x03\x00\x00", 4)});
+    entries.append({ 0x0000, 1, 4, QByteArray("\x02\x03\x00\x00", 4) });
     entries.append(ascii(0x0001, position.lat < 0 ? "S" : "N"));
-    entries.append({0x0002, 5, 3, coordinate(position.lat)});
+    entries.append({ 0x0002, 5, 3, coordinate(position.lat) });
     entries.append(ascii(0x0003, position.lon < 0 ? "W" : "E"));
-    entries.append({0x0004, 5, 3, coordinate(position.lon)});
+    entries.append({ 0x0004, 5, 3, coordinate(position.lon) });
     if (position.alt && std::isfinite(*position.alt) && std::fabs(*position.alt) < 100000) {
-        entries.append({0x0005, 1, 1, QByteArray(1, *position.alt < 0 ? '\x01' : '\x00')});
-        entries.append({0x0006, 5, 1,
-                        rationals({{quint32(std::llround(std::fabs(*position.alt) * 100)), 100}})});
+        entries.append({ 0x0005, 1, 1, QByteArray(1, *position.alt < 0 ? '\x01' : '\x00') });
+        entries.append({ 0x0006, 5, 1,
+            rationals({ { quint32(std::llround(std::fabs(*position.alt) * 100)), 100 } }) });
     }
     if (time && time->isValid()) {
         const QDateTime utc = time->toTimeZone(QTimeZone::utc());
         const QTime clock = utc.time();
-        entries.append({0x0007, 5, 3,
-                        rationals({{quint32(clock.hour()), 1}, {quint32(clock.minute()), 1},
-                                   {quint32(clock.second() * 1000 + clock.msec()), 1000}})});
+        entries.append({ 0x0007, 5, 3,
+            rationals({ { quint32(clock.hour()), 1 }, { quint32(clock.minute()), 1 },
+                { quint32(clock.second() * 1000 + clock.msec()), 1000 } }) });
     }
     entries.append(ascii(0x0012, "WGS-84"));
     if (time && time->isValid()) {
@@ -317,8 +336,8 @@ ExifGPS::Directory ExifGPS::fromPosition(const GeoPoint &position,
     return encode(entries);
 }
 
-std::optional<QByteArray> ExifGPS::replaced(QByteArrayView payload,
-                                            const std::optional<Directory> &directory)
+std::optional<QByteArray> ExifGPS::replaced(
+    QByteArrayView payload, const std::optional<Directory> &directory)
 {
     std::optional<Located> found = locate(payload);
     if (!found)
@@ -351,7 +370,7 @@ std::optional<QByteArray> ExifGPS::replaced(QByteArrayView payload,
         const QByteArray link = bytes.mid(qsizetype(linkAt), 4);
         const qint64 from = entriesAt + 12 * (found->pointerIndex + 1);
         bytes.replace(qsizetype(from - 12), qsizetype(linkAt - from),
-                      bytes.mid(qsizetype(from), qsizetype(linkAt - from)));
+            bytes.mid(qsizetype(from), qsizetype(linkAt - from)));
         bytes.replace(qsizetype(linkAt - 12), 4, link);
         bytes.replace(qsizetype(linkAt - 8), 12, QByteArray(12, '\0'));
         tiff.put16(found->firstOffset, quint32(count - 1));
@@ -374,11 +393,12 @@ std::optional<QByteArray> ExifGPS::replaced(QByteArrayView payload,
             QList<std::pair<quint16, QByteArray>> raw;
             for (qint64 i = 0; i < oldCount; ++i) {
                 const qint64 at = found->firstOffset + 2 + 12 * i;
-                raw.append({quint16(*tiff.u16(at)), bytes.mid(qsizetype(at), 12)});
+                raw.append({ quint16(*tiff.u16(at)), bytes.mid(qsizetype(at), 12) });
             }
             QByteArray entry;
             {
-                Tiff temp(QByteArray(tiff.little() ? "II\x2A\0" : "MM\0\x2A", 4) + QByteArray(12, '\0'));
+                Tiff temp(
+                    QByteArray(tiff.little() ? "II\x2A\0" : "MM\0\x2A", 4) + QByteArray(12, '\0'));
                 temp.start();
                 temp.put16(4, kGPSPointerTag);
                 temp.put16(6, 4);
@@ -386,9 +406,9 @@ std::optional<QByteArray> ExifGPS::replaced(QByteArrayView payload,
                 temp.put32(12, quint32(gpsAt));
                 entry = temp.bytes().mid(4, 12);
             }
-            raw.append({kGPSPointerTag, entry});
+            raw.append({ kGPSPointerTag, entry });
             std::stable_sort(raw.begin(), raw.end(),
-                             [](const auto &a, const auto &b) { return a.first < b.first; });
+                [](const auto &a, const auto &b) { return a.first < b.first; });
             const QByteArray link = bytes.mid(qsizetype(found->firstOffset + 2 + 12 * oldCount), 4);
             QByteArray first(2, '\0');
             for (const auto &[tag, bytesOfEntry] : std::as_const(raw))

@@ -35,6 +35,7 @@ Directory fromPosition(const GeoPoint &position, const std::optional<QDateTime> 
 // directory goes at the end of the TIFF structure (the one this function wrote last is reused),
 // and the first directory, when it must gain the pointer to it, is copied there too. Nothing when
 // the payload cannot be followed safely.
-std::optional<QByteArray> replaced(QByteArrayView payload, const std::optional<Directory> &directory);
+std::optional<QByteArray> replaced(
+    QByteArrayView payload, const std::optional<Directory> &directory);
 
 } // namespace ExifGPS

@@ -19,22 +19,54 @@ QSet<QString> setOf(std::initializer_list<const char *> names)
 const QSet<QString> &FileKinds::rawExtensions()
 {
     static const QSet<QString> set = setOf({
-        "dng", "cr2", "cr3", "crw", "nef", "nrw", "arw", "srf", "sr2", "raf", "orf", "rw2", "rwl",
-        "pef", "srw", "3fr", "fff", "iiq", "erf", "mos", "mrw", "kdc", "dcr", "x3f", "raw",
+        "dng",
+        "cr2",
+        "cr3",
+        "crw",
+        "nef",
+        "nrw",
+        "arw",
+        "srf",
+        "sr2",
+        "raf",
+        "orf",
+        "rw2",
+        "rwl",
+        "pef",
+        "srw",
+        "3fr",
+        "fff",
+        "iiq",
+        "erf",
+        "mos",
+        "mrw",
+        "kdc",
+        "dcr",
+        "x3f",
+        "raw",
     });
     return set;
 }
 
 const QSet<QString> &FileKinds::jpegExtensions()
 {
-    static const QSet<QString> set = setOf({"jpg", "jpeg"});
+    static const QSet<QString> set = setOf({ "jpg", "jpeg" });
     return set;
 }
 
 const QSet<QString> &FileKinds::otherImageExtensions()
 {
     static const QSet<QString> set = setOf({
-        "heic", "heif", "png", "tif", "tiff", "webp", "psd", "psb", "avif", "jxl",
+        "heic",
+        "heif",
+        "png",
+        "tif",
+        "tiff",
+        "webp",
+        "psd",
+        "psb",
+        "avif",
+        "jxl",
     });
     return set;
 }
@@ -47,7 +79,7 @@ const QSet<QString> &FileKinds::imageExtensions()
 
 const QSet<QString> &FileKinds::videoExtensions()
 {
-    static const QSet<QString> set = setOf({"mov", "mp4", "m4v", "mts", "m2ts", "avi", "mxf"});
+    static const QSet<QString> set = setOf({ "mov", "mp4", "m4v", "mts", "m2ts", "avi", "mxf" });
     return set;
 }
 
@@ -60,8 +92,7 @@ const QSet<QString> &FileKinds::mediaExtensions()
 namespace {
 
 // An extension of one to four ASCII letters or digits, lower-cased and packed into a number.
-template<typename Char>
-std::optional<quint32> packedExtension(const Char *data, qsizetype size)
+template<typename Char> std::optional<quint32> packedExtension(const Char *data, qsizetype size)
 {
     if (size < 1 || size > 4)
         return std::nullopt;
@@ -96,8 +127,7 @@ const QHash<quint32, FileKinds::Kind> &kindsByPackedExtension()
     return table;
 }
 
-template<typename Char>
-FileKinds::Kind kindOf(const Char *data, qsizetype size)
+template<typename Char> FileKinds::Kind kindOf(const Char *data, qsizetype size)
 {
     const std::optional<quint32> packed = packedExtension(data, size);
     if (!packed)

@@ -10,15 +10,18 @@
 // built once, on first use, and are then read-only from any thread.
 namespace FileKinds {
 
-const QSet<QString> &rawExtensions();        // 25 RAW formats
-const QSet<QString> &jpegExtensions();       // "jpg", "jpeg"
+const QSet<QString> &rawExtensions(); // 25 RAW formats
+const QSet<QString> &jpegExtensions(); // "jpg", "jpeg"
 const QSet<QString> &otherImageExtensions(); // HEIC, PNG, TIFF, WebP, PSD, AVIF, JPEG XL
-const QSet<QString> &imageExtensions();      // the three sets above
-const QSet<QString> &videoExtensions();      // 7 video formats
-const QSet<QString> &mediaExtensions();      // images and videos
+const QSet<QString> &imageExtensions(); // the three sets above
+const QSet<QString> &videoExtensions(); // 7 video formats
+const QSet<QString> &mediaExtensions(); // images and videos
 
 // The sidecar extension.
-inline QString sidecarExtension() { return QStringLiteral("xmp"); }
+inline QString sidecarExtension()
+{
+    return QStringLiteral("xmp");
+}
 
 enum class Kind {
     other,

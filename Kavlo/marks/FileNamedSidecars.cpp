@@ -22,16 +22,15 @@ std::optional<QString> FileNamedSidecars::fileExtension(QStringView nameOrPath)
     return inner.mid(dot + 1).toString();
 }
 
-QStringList FileNamedSidecars::existing(const QStringList &files, const QString &except,
-                                        FolderNameIndex *names)
+QStringList FileNamedSidecars::existing(
+    const QStringList &files, const QString &except, FolderNameIndex *names)
 {
     QStringList found;
     for (const QString &file : files) {
         const QString sidecar = of(file);
-        const std::optional<QString> path = names ? names->find(sidecar)
-                                                  : FolderNameIndex::findOnce(sidecar);
-        if (!path || path->compare(except, Qt::CaseInsensitive) == 0
-            || found.contains(*path))
+        const std::optional<QString> path
+            = names ? names->find(sidecar) : FolderNameIndex::findOnce(sidecar);
+        if (!path || path->compare(except, Qt::CaseInsensitive) == 0 || found.contains(*path))
             continue;
         found.append(*path);
     }

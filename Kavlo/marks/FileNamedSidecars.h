@@ -23,7 +23,7 @@ std::optional<QString> fileExtension(QStringView nameOrPath);
 // The sidecars named after `files` that exist, as spelled on the disk (found without regard to
 // letter case), in the order of `files`, leaving out `except` (any letter case). Reads the
 // folders, through `names` when given.
-QStringList existing(const QStringList &files, const QString &except = {},
-                     FolderNameIndex *names = nullptr);
+QStringList existing(
+    const QStringList &files, const QString &except = {}, FolderNameIndex *names = nullptr);
 
 } // namespace FileNamedSidecars

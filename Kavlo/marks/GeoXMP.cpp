@@ -21,8 +21,12 @@ namespace {
 
 const QString kExifNamespace = QStringLiteral("http://ns.adobe.com/exif/1.0/");
 const QStringList kGPSProperties = {
-    QStringLiteral("GPSVersionID"), QStringLiteral("GPSLatitude"),  QStringLiteral("GPSLongitude"),
-    QStringLiteral("GPSMapDatum"),  QStringLiteral("GPSAltitude"), QStringLiteral("GPSAltitudeRef"),
+    QStringLiteral("GPSVersionID"),
+    QStringLiteral("GPSLatitude"),
+    QStringLiteral("GPSLongitude"),
+    QStringLiteral("GPSMapDatum"),
+    QStringLiteral("GPSAltitude"),
+    QStringLiteral("GPSAltitudeRef"),
     QStringLiteral("GPSTimeStamp"),
 };
 
@@ -56,13 +60,14 @@ std::optional<QString> exifProperty(const QList<xmlNode *> &descriptions, const 
 
 // Sets one EXIF property in attribute form on the first description, under the prefix in scope
 // for the namespace, else "exif", else (when "exif" means something else there) "exifmorvek".
-void setExifProperty(const QList<xmlNode *> &descriptions, const QString &name,
-                     const std::optional<QString> &value)
+void setExifProperty(
+    const QList<xmlNode *> &descriptions, const QString &name, const std::optional<QString> &value)
 {
     xmlNode *first = descriptions.isEmpty() ? nullptr : descriptions.first();
     QString prefix = QStringLiteral("exif");
     if (first && XMLNodes::prefixFor(first, kExifNamespace.toUtf8()).isEmpty()) {
-        const xmlNs *bound = xmlSearchNs(first->doc, first, reinterpret_cast<const xmlChar *>("exif"));
+        const xmlNs *bound
+            = xmlSearchNs(first->doc, first, reinterpret_cast<const xmlChar *>("exif"));
         if (bound && (!bound->href || !XMLNodes::equals(bound->href, kExifNamespace.toUtf8())))
             prefix = QStringLiteral("exifmorvek");
     }
@@ -146,10 +151,11 @@ std::optional<GeoPoint> gpsFromXMP(_xmlDoc *document)
     const auto lon = lonText ? parseGPSCoordinate(*lonText) : std::nullopt;
     if (!lat || !lon || !(std::fabs(*lat) <= 90) || !(std::fabs(*lon) <= 180))
         return std::nullopt;
-    GeoPoint point{*lat, *lon, std::nullopt};
+    GeoPoint point { *lat, *lon, std::nullopt };
     if (const auto altText = exifProperty(descriptions, QStringLiteral("GPSAltitude"))) {
         point.alt = parseRational(*altText);
-        if (point.alt && exifProperty(descriptions, QStringLiteral("GPSAltitudeRef")) == QStringLiteral("1"))
+        if (point.alt
+            && exifProperty(descriptions, QStringLiteral("GPSAltitudeRef")) == QStringLiteral("1"))
             point.alt = -*point.alt;
     }
     return point;
@@ -166,15 +172,17 @@ bool applyGPS(const std::optional<GeoPoint> &position, _xmlDoc *document)
         return true;
     }
     setExifProperty(descriptions, QStringLiteral("GPSVersionID"), QStringLiteral("2.3.0.0"));
-    setExifProperty(descriptions, QStringLiteral("GPSLatitude"), coordinateText(position->lat, u'N', u'S'));
-    setExifProperty(descriptions, QStringLiteral("GPSLongitude"), coordinateText(position->lon, u'E', u'W'));
+    setExifProperty(
+        descriptions, QStringLiteral("GPSLatitude"), coordinateText(position->lat, u'N', u'S'));
+    setExifProperty(
+        descriptions, QStringLiteral("GPSLongitude"), coordinateText(position->lon, u'E', u'W'));
     setExifProperty(descriptions, QStringLiteral("GPSMapDatum"), QStringLiteral("WGS-84"));
     const std::optional<double> alt = position->alt;
     if (alt && std::isfinite(*alt) && std::fabs(*alt) < 100000) {
         setExifProperty(descriptions, QStringLiteral("GPSAltitude"),
-                        QString::number(std::llround(std::fabs(*alt) * 100)) + QStringLiteral("/100"));
+            QString::number(std::llround(std::fabs(*alt) * 100)) + QStringLiteral("/100"));
         setExifProperty(descriptions, QStringLiteral("GPSAltitudeRef"),
-                        *alt < 0 ? QStringLiteral("1") : QStringLiteral("0"));
+            *alt < 0 ? QStringLiteral("1") : QStringLiteral("0"));
     } else {
         removeXMPProperty(descriptions, QStringLiteral("GPSAltitude"), kExifNamespace);
         removeXMPProperty(descriptions, QStringLiteral("GPSAltitudeRef"), kExifNamespace);
@@ -182,8 +190,8 @@ bool applyGPS(const std::optional<GeoPoint> &position, _xmlDoc *document)
     return true;
 }
 
-std::pair<IPTCData, std::optional<GeoPoint>> readXMPLocation(const IPTCTarget &target,
-    FolderNameIndex *names, bool withSidecar, const JPEGPacketRead *known)
+std::pair<IPTCData, std::optional<GeoPoint>> readXMPLocation(
+    const IPTCTarget &target, FolderNameIndex *names, bool withSidecar, const JPEGPacketRead *known)
 {
     IPTCData iptc;
     std::optional<GeoPoint> position;
@@ -204,10 +212,9 @@ std::pair<IPTCData, std::optional<GeoPoint>> readXMPLocation(const IPTCTarget &t
     for (const QString &file : target.files) {
         if (!isJPEG(file))
             continue;
-        const std::optional<QByteArray> packet = known && !known->file.isEmpty()
-                && known->file == file
-            ? usablePacket(known->packet)
-            : jpegPacket(file);
+        const std::optional<QByteArray> packet
+            = known && !known->file.isEmpty() && known->file == file ? usablePacket(known->packet)
+                                                                     : jpegPacket(file);
         if (packet) {
             const XMLDocument document = XMPStore::parseDocument(*packet);
             if (document) {
@@ -218,7 +225,7 @@ std::pair<IPTCData, std::optional<GeoPoint>> readXMPLocation(const IPTCTarget &t
         }
         break;
     }
-    return {iptc, position};
+    return { iptc, position };
 }
 
 namespace {
@@ -231,8 +238,8 @@ bool applyGeoWrite(const GeoWrite &write, _xmlDoc *document)
     const QList<xmlNode *> descriptions = xmpDescriptions(document);
     if (write.position && write.time && write.time->isValid()) {
         setExifProperty(descriptions, QStringLiteral("GPSTimeStamp"),
-                        write.time->toTimeZone(QTimeZone::utc())
-                            .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss'Z'")));
+            write.time->toTimeZone(QTimeZone::utc())
+                .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss'Z'")));
     } else {
         removeXMPProperty(descriptions, QStringLiteral("GPSTimeStamp"), kExifNamespace);
     }
@@ -264,8 +271,8 @@ std::optional<QString> writeGeoJPEG(const GeoWrite &write, const QString &path)
             return payload.toByteArray();
         return ExifGPS::replaced(payload, directory);
     };
-    return editJPEGXMP(path, [&write](_xmlDoc *document) { return applyGeoWrite(write, document); },
-                       exifEdit);
+    return editJPEGXMP(
+        path, [&write](_xmlDoc *document) { return applyGeoWrite(write, document); }, exifEdit);
 }
 
 } // namespace
@@ -309,20 +316,20 @@ QStringList writeGeoXMP(const GeoWrite &write, const IPTCTarget &target)
             if (document)
                 before.position = gpsFromXMP(document.get());
         }
-        before.exifBefore = readExifGPS(IPTCTarget{{jpeg}, jpeg});
+        before.exifBefore = readExifGPS(IPTCTarget { { jpeg }, jpeg });
         if (!before.exifBefore.contains(jpeg))
             before.exifBefore.insert(jpeg, std::nullopt);
         if (const std::optional<QString> failure = writeGeoJPEG(write, jpeg)) {
             putBack();
-            return {QFileInfo(jpeg).fileName() + QStringLiteral(": ") + *failure};
+            return { QFileInfo(jpeg).fileName() + QStringLiteral(": ") + *failure };
         }
-        written.append({jpeg, before});
+        written.append({ jpeg, before });
     }
 
     if (!firstOther.isEmpty()) {
-        const QString sidecar = IPTCTarget::sidecarPath(target.primary.isEmpty() ? firstOther
-                                                                                 : target.primary);
-        const QStringList failures = editTargetXMP(IPTCTarget{{firstOther}, target.primary},
+        const QString sidecar
+            = IPTCTarget::sidecarPath(target.primary.isEmpty() ? firstOther : target.primary);
+        const QStringList failures = editTargetXMP(IPTCTarget { { firstOther }, target.primary },
             [&write](_xmlDoc *document) { return applyGeoWrite(write, document); });
         if (!failures.isEmpty()) {
             putBack();
@@ -334,7 +341,7 @@ QStringList writeGeoXMP(const GeoWrite &write, const IPTCTarget &target)
 
 QStringList writeGeoXMP(const std::optional<GeoPoint> &position, const IPTCTarget &target)
 {
-    return writeGeoXMP(GeoWrite{position, std::nullopt, {}}, target);
+    return writeGeoXMP(GeoWrite { position, std::nullopt, {} }, target);
 }
 
 bool removeBareSidecar(const QString &path)
@@ -356,7 +363,8 @@ bool removeBareSidecar(const QString &path)
                 if (child->type == XML_ELEMENT_NODE)
                     return;
             }
-            for (xmlAttr *attribute = description->properties; attribute; attribute = attribute->next) {
+            for (xmlAttr *attribute = description->properties; attribute;
+                 attribute = attribute->next) {
                 if (!XMLNodes::equals(attribute->name, "about"))
                     return;
             }

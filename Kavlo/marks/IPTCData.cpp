@@ -132,7 +132,8 @@ QJsonObject IPTCData::toJson() const
     QJsonObject listObject;
     for (auto it = lists.cbegin(); it != lists.cend(); ++it)
         listObject.insert(it.key(), QJsonArray::fromStringList(it.value()));
-    return QJsonObject{{QStringLiteral("text"), texts}, {QStringLiteral("lists"), listObject}};
+    return QJsonObject { { QStringLiteral("text"), texts },
+        { QStringLiteral("lists"), listObject } };
 }
 
 std::optional<IPTCData> IPTCData::fromJson(const QJsonObject &object)

@@ -17,25 +17,25 @@ using namespace ImageProperty;
 // The fields that the image reader's "{IPTC}" dictionary has, with its key there.
 const QList<std::pair<IPTCKey, QLatin1String>> &imageIOKeys()
 {
-    static const QList<std::pair<IPTCKey, QLatin1String>> keys{
-        {IPTCKey::headline, IPTCHeadline},
-        {IPTCKey::title, IPTCObjectName},
-        {IPTCKey::caption, IPTCCaptionAbstract},
-        {IPTCKey::captionWriter, IPTCWriterEditor},
-        {IPTCKey::keywords, IPTCKeywords},
-        {IPTCKey::creator, IPTCByline},
-        {IPTCKey::creatorTitle, IPTCBylineTitle},
-        {IPTCKey::credit, IPTCCredit},
-        {IPTCKey::source, IPTCSource},
-        {IPTCKey::copyright, IPTCCopyrightNotice},
-        {IPTCKey::usageTerms, IPTCRightsUsageTerms},
-        {IPTCKey::sublocation, IPTCSubLocation},
-        {IPTCKey::city, IPTCCity},
-        {IPTCKey::state, IPTCProvinceState},
-        {IPTCKey::country, IPTCCountryPrimaryLocationName},
-        {IPTCKey::countryCode, IPTCCountryPrimaryLocationCode},
-        {IPTCKey::jobId, IPTCOriginalTransmissionReference},
-        {IPTCKey::instructions, IPTCSpecialInstructions},
+    static const QList<std::pair<IPTCKey, QLatin1String>> keys {
+        { IPTCKey::headline, IPTCHeadline },
+        { IPTCKey::title, IPTCObjectName },
+        { IPTCKey::caption, IPTCCaptionAbstract },
+        { IPTCKey::captionWriter, IPTCWriterEditor },
+        { IPTCKey::keywords, IPTCKeywords },
+        { IPTCKey::creator, IPTCByline },
+        { IPTCKey::creatorTitle, IPTCBylineTitle },
+        { IPTCKey::credit, IPTCCredit },
+        { IPTCKey::source, IPTCSource },
+        { IPTCKey::copyright, IPTCCopyrightNotice },
+        { IPTCKey::usageTerms, IPTCRightsUsageTerms },
+        { IPTCKey::sublocation, IPTCSubLocation },
+        { IPTCKey::city, IPTCCity },
+        { IPTCKey::state, IPTCProvinceState },
+        { IPTCKey::country, IPTCCountryPrimaryLocationName },
+        { IPTCKey::countryCode, IPTCCountryPrimaryLocationCode },
+        { IPTCKey::jobId, IPTCOriginalTransmissionReference },
+        { IPTCKey::instructions, IPTCSpecialInstructions },
     };
     return keys;
 }
@@ -50,7 +50,7 @@ std::optional<QStringList> propertyTexts(const QVariant &value, bool *isList)
 {
     *isList = false;
     if (value.typeId() == QMetaType::QString)
-        return QStringList{value.toString()};
+        return QStringList { value.toString() };
     if (value.typeId() == QMetaType::QStringList) {
         *isList = true;
         return value.toStringList();
@@ -102,8 +102,8 @@ IPTCData IPTCData::load(const IPTCTarget &target)
 {
     IPTCData result;
     if (!target.primary.isEmpty()) {
-        if (const std::optional<QString> sidecar = XMPStore::existingSidecar(
-                IPTCTarget::sidecarPath(target.primary))) {
+        if (const std::optional<QString> sidecar
+            = XMPStore::existingSidecar(IPTCTarget::sidecarPath(target.primary))) {
             if (const std::optional<QByteArray> bytes = XMPStore::readFile(*sidecar)) {
                 const XMLDocument document = xmpDocument(*bytes);
                 if (document)

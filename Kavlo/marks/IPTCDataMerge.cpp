@@ -25,8 +25,7 @@ xmlNode *appendElement(xmlNode *parent, xmlNs *ns, const char *localName)
 // An element holding one text, appended to `parent`; the text is taken literally.
 xmlNode *appendText(xmlNode *parent, xmlNs *ns, const QByteArray &localName, const QString &text)
 {
-    return xmlNewTextChild(parent, ns, xml(localName),
-                           xml(XMLNodes::xmlSafe(text).toUtf8()));
+    return xmlNewTextChild(parent, ns, xml(localName), xml(XMLNodes::xmlSafe(text).toUtf8()));
 }
 
 // The items of the creator text: cut at ";", each trimmed of spaces and tabs, empty ones dropped.
@@ -61,8 +60,8 @@ bool IPTCData::mergeIntoXMP(const QSet<IPTCKey> &keys, _xmlDoc *document) const
         // Found again for every property: a removal may take nested descriptions with it.
         removeXMPProperty(xmpDescriptions(document), property.localName, property.namespaceURI);
         const QByteArray localName = property.localName.toUtf8();
-        xmlNs *ns = ensureNamespace(target, property.namespaceURI.toUtf8(),
-                                    property.prefix.toUtf8());
+        xmlNs *ns
+            = ensureNamespace(target, property.namespaceURI.toUtf8(), property.prefix.toUtf8());
         if (!ns)
             return false;
 
@@ -70,8 +69,7 @@ bool IPTCData::mergeIntoXMP(const QSet<IPTCKey> &keys, _xmlDoc *document) const
         case XMPForm::simple: {
             const QString value = textValue(key);
             if (!isBlankText(value))
-                xmlSetNsProp(target, ns, xml(localName),
-                             xml(XMLNodes::xmlSafe(value).toUtf8()));
+                xmlSetNsProp(target, ns, xml(localName), xml(XMLNodes::xmlSafe(value).toUtf8()));
             break;
         }
         case XMPForm::languageAlternative: {
@@ -81,16 +79,16 @@ bool IPTCData::mergeIntoXMP(const QSet<IPTCKey> &keys, _xmlDoc *document) const
             xmlNode *element = xmlNewChild(target, ns, xml(localName), nullptr);
             xmlNode *alternative = appendElement(element, rdf, "Alt");
             xmlNode *item = appendText(alternative, rdf, "li", value);
-            xmlNs *xmlNamespace = xmlSearchNs(document, item,
-                                              reinterpret_cast<const xmlChar *>("xml"));
+            xmlNs *xmlNamespace
+                = xmlSearchNs(document, item, reinterpret_cast<const xmlChar *>("xml"));
             xmlSetNsProp(item, xmlNamespace, reinterpret_cast<const xmlChar *>("lang"),
-                         reinterpret_cast<const xmlChar *>("x-default"));
+                reinterpret_cast<const xmlChar *>("x-default"));
             break;
         }
         case XMPForm::orderedList:
         case XMPForm::unorderedList: {
-            const QStringList items = key == IPTCKey::creator ? creatorItems(textValue(key))
-                                                              : listValue(key);
+            const QStringList items
+                = key == IPTCKey::creator ? creatorItems(textValue(key)) : listValue(key);
             if (items.isEmpty())
                 break;
             xmlNode *element = xmlNewChild(target, ns, xml(localName), nullptr);
@@ -135,9 +133,9 @@ bool IPTCData::mergeIntoXMP(const QSet<IPTCKey> &keys, _xmlDoc *document) const
         return false;
     xmlNode *structure = appendElement(target, ns, "CreatorContactInfo");
     xmlSetNsProp(structure, rdf, reinterpret_cast<const xmlChar *>("parseType"),
-                 reinterpret_cast<const xmlChar *>("Resource"));
+        reinterpret_cast<const xmlChar *>("Resource"));
     for (const IPTCKey key : std::as_const(kept))
-        appendText(structure, ns, IPTCKeys::xmpProperty(key).localName.toUtf8(),
-                   contact.textValue(key));
+        appendText(
+            structure, ns, IPTCKeys::xmpProperty(key).localName.toUtf8(), contact.textValue(key));
     return true;
 }

@@ -67,8 +67,7 @@ std::optional<XMLDocument> jpegDocument(const QByteArray &header, const JPEGLayo
 {
     if (layout.xmpSegment) {
         const qint64 start = layout.xmpSegment->start + 4 + xmpIdentifier().size();
-        QByteArray packet = header.mid(qsizetype(start),
-                                       qsizetype(layout.xmpSegment->end - start));
+        QByteArray packet = header.mid(qsizetype(start), qsizetype(layout.xmpSegment->end - start));
         while (packet.endsWith('\0'))
             packet.chop(1);
         if (!isEmptyPacket(packet)) {
@@ -91,7 +90,7 @@ std::optional<XMLDocument> jpegDocument(const QByteArray &header, const JPEGLayo
 // rewritten by `resources`, or its EXIF segment by `exifEdit`, in the same write (no caller
 // changes both).
 std::optional<QString> editJPEG(const std::function<bool(_xmlDoc *)> &change, const QString &path,
-                                const JPEGResourcesEdit &resources, const ExifEdit &exifEdit = {})
+    const JPEGResourcesEdit &resources, const ExifEdit &exifEdit = {})
 {
     int readError = 0;
     const std::optional<QByteArray> header = readJPEGHeader(path, &readError);
@@ -119,7 +118,7 @@ std::optional<QString> editJPEG(const std::function<bool(_xmlDoc *)> &change, co
 
 // editTargetXMP(), with each JPEG's Photoshop resources rewritten by `resources`.
 QStringList editTargetFiles(const IPTCTarget &target, const std::function<bool(_xmlDoc *)> &change,
-                            const JPEGResourcesEdit &resources)
+    const JPEGResourcesEdit &resources)
 {
     QStringList lines;
     QStringList jpegs;
@@ -132,15 +131,14 @@ QStringList editTargetFiles(const IPTCTarget &target, const std::function<bool(_
     }
 
     if (!firstOther.isEmpty()) {
-        const QString sidecar = IPTCTarget::sidecarPath(target.primary.isEmpty()
-                                                            ? firstOther
-                                                            : target.primary);
+        const QString sidecar
+            = IPTCTarget::sidecarPath(target.primary.isEmpty() ? firstOther : target.primary);
         XMPStore &store = XMPStore::shared();
         bool written = false;
         store.queue().sync([&] { written = store.editSidecar(sidecar, change); });
         if (!written) {
-            const QString name = QFileInfo(XMPStore::existingSidecar(sidecar).value_or(sidecar))
-                                     .fileName();
+            const QString name
+                = QFileInfo(XMPStore::existingSidecar(sidecar).value_or(sidecar)).fileName();
             lines.append(name + kSidecarFailed);
         }
     }
@@ -167,8 +165,8 @@ qsizetype targetXMPFileCount(const IPTCTarget &target)
     return count + (sidecar ? 1 : 0);
 }
 
-std::optional<QString> editJPEGXMP(const QString &path, const std::function<bool(_xmlDoc *)> &change,
-                                   const ExifEdit &exifEdit)
+std::optional<QString> editJPEGXMP(
+    const QString &path, const std::function<bool(_xmlDoc *)> &change, const ExifEdit &exifEdit)
 {
     return editJPEG(change, path, {}, exifEdit);
 }

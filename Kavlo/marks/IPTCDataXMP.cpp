@@ -18,8 +18,8 @@ IPTCData IPTCData::fromXMP(_xmlDoc *document)
         if (IPTCKeys::isContact(key))
             continue;
         const IPTCXMPProperty &property = IPTCKeys::xmpProperty(key);
-        const std::optional<QStringList> values = xmpPropertyValues(
-            descriptions, property.localName, property.namespaceURI);
+        const std::optional<QStringList> values
+            = xmpPropertyValues(descriptions, property.localName, property.namespaceURI);
         if (!values)
             continue;
         if (IPTCKeys::isList(key)) {
@@ -31,8 +31,8 @@ IPTCData IPTCData::fromXMP(_xmlDoc *document)
             continue;
         }
         const QString value = key == IPTCKey::creator
-                                  ? values->join(QStringLiteral("; "))
-                                  : (values->isEmpty() ? QString() : values->first());
+            ? values->join(QStringLiteral("; "))
+            : (values->isEmpty() ? QString() : values->first());
         data.setText(key, value);
     }
 
@@ -53,7 +53,7 @@ IPTCData IPTCData::fromXMP(_xmlDoc *document)
     }
     if (!contact)
         return data;
-    QList<xmlNode *> holders{contact};
+    QList<xmlNode *> holders { contact };
     const QList<xmlNode *> children = XMLNodes::childElements(contact);
     for (xmlNode *child : children) {
         if (XMLNodes::equals(child->name, "Description"))

@@ -32,8 +32,9 @@ QStringList editTargetXMP(const IPTCTarget &target, const std::function<bool(_xm
 // Applies `change` to the packet of one JPEG file and, in the same write, `exifEdit` (when set)
 // to its EXIF segment (see writeJPEGXMP()). Why it failed, in the user's words; nothing when it
 // was written. Blocks; off the main thread.
-std::optional<QString> editJPEGXMP(const QString &path, const std::function<bool(_xmlDoc *)> &change,
-                                   const std::function<std::optional<QByteArray>(QByteArrayView)> &exifEdit);
+std::optional<QString> editJPEGXMP(const QString &path,
+    const std::function<bool(_xmlDoc *)> &change,
+    const std::function<std::optional<QByteArray>(QByteArrayView)> &exifEdit);
 
 // How many files editTargetXMP() writes for the target: each JPEG file, and one sidecar when the
 // target has a file other than a JPEG. editTargetXMP() gives at most this many lines.

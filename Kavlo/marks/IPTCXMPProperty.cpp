@@ -41,11 +41,11 @@ const QString &IPTCNamespaces::adobeMeta()
 const IPTCXMPProperty &IPTCKeys::xmpProperty(IPTCKey key)
 {
     static const QList<IPTCXMPProperty> map = [] {
-        const auto row = [](const QString &uri, const char *prefix, const char *name,
-                            XMPForm form) {
-            return IPTCXMPProperty{uri, QString::fromLatin1(prefix), QString::fromLatin1(name),
-                                   form};
-        };
+        const auto row
+            = [](const QString &uri, const char *prefix, const char *name, XMPForm form) {
+                  return IPTCXMPProperty { uri, QString::fromLatin1(prefix),
+                      QString::fromLatin1(name), form };
+              };
         const QString &ps = IPTCNamespaces::photoshop();
         const QString &dc = IPTCNamespaces::dublinCore();
         const QString &rights = IPTCNamespaces::xmpRights();
@@ -57,7 +57,7 @@ const IPTCXMPProperty &IPTCKeys::xmpProperty(IPTCKey key)
         const char *cp = "Iptc4xmpCore";
         const char *ep = "Iptc4xmpExt";
         // In declaration order of IPTCKey.
-        return QList<IPTCXMPProperty>{
+        return QList<IPTCXMPProperty> {
             row(ps, psp, "Headline", XMPForm::simple),
             row(dc, dcp, "title", XMPForm::languageAlternative),
             row(dc, dcp, "description", XMPForm::languageAlternative),

@@ -6,11 +6,11 @@
 
 // How an XMP property carries its value.
 enum class XMPForm {
-    simple,              // one text, an attribute of a description element
+    simple, // one text, an attribute of a description element
     languageAlternative, // an rdf:Alt whose "x-default" item is the value
-    orderedList,         // an rdf:Seq of items
-    unorderedList,       // an rdf:Bag of items
-    contactField,        // a field of Iptc4xmpCore:CreatorContactInfo
+    orderedList, // an rdf:Seq of items
+    unorderedList, // an rdf:Bag of items
+    contactField, // a field of Iptc4xmpCore:CreatorContactInfo
 };
 
 // Where an IPTC field lives in XMP: the namespace, the prefix declared when the writers declare

@@ -96,13 +96,13 @@ private:
 
 // The segments whose place a rebuild must know beyond the XMP one: the EXIF segment and the
 // multi-picture index.
-void noteLayoutSegment(JPEGLayout &layout, QByteArrayView bytes, quint8 code, qint64 marker,
-                       qint64 end)
+void noteLayoutSegment(
+    JPEGLayout &layout, QByteArrayView bytes, quint8 code, qint64 marker, qint64 end)
 {
     static const QByteArray exif("Exif\0\0", 6);
     static const QByteArray mpf("MPF\0", 4);
     if (code == 0xE1 && !layout.exifSegment && dataMatches(bytes, marker + 4, exif))
-        layout.exifSegment = JPEGLayout::Range{marker, end};
+        layout.exifSegment = JPEGLayout::Range { marker, end };
     if (code == 0xE2 && !layout.mpfOffset && dataMatches(bytes, marker + 4, mpf))
         layout.mpfOffset = marker;
 }
@@ -158,8 +158,8 @@ std::optional<JPEGLayout> scanJPEGSegments(QByteArrayView bytes)
         }
         if (size < marker + 4)
             return std::nullopt;
-        const qint64 length = (qint64(byteAt(bytes, marker + 2)) << 8)
-                              | qint64(byteAt(bytes, marker + 3));
+        const qint64 length
+            = (qint64(byteAt(bytes, marker + 2)) << 8) | qint64(byteAt(bytes, marker + 3));
         if (length < 2)
             return std::nullopt;
         const qint64 end = marker + 2 + length;
@@ -168,9 +168,9 @@ std::optional<JPEGLayout> scanJPEGSegments(QByteArrayView bytes)
         if (code == 0xE1) {
             if (dataMatches(bytes.first(qsizetype(end)), marker + 4, xmpIdentifier())) {
                 if (!layout.xmpSegment)
-                    layout.xmpSegment = JPEGLayout::Range{marker, end};
-            } else if (dataMatches(bytes.first(qsizetype(end)), marker + 4,
-                                   extendedXMPIdentifier())) {
+                    layout.xmpSegment = JPEGLayout::Range { marker, end };
+            } else if (dataMatches(
+                           bytes.first(qsizetype(end)), marker + 4, extendedXMPIdentifier())) {
                 layout.hasExtendedXMP = true;
             }
         }

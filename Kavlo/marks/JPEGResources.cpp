@@ -54,8 +54,8 @@ QByteArray photoshopResources(QByteArrayView bytes, const QList<JPEGLayout::Rang
     QByteArray resources;
     const qint64 skip = 4 + photoshopIdentifier().size();
     for (const JPEGLayout::Range &segment : segments)
-        resources.append(bytes.sliced(qsizetype(segment.start + skip),
-                                      qsizetype(segment.end - segment.start - skip)));
+        resources.append(bytes.sliced(
+            qsizetype(segment.start + skip), qsizetype(segment.end - segment.start - skip)));
     return resources;
 }
 
@@ -63,9 +63,8 @@ QByteArray photoshopSegmentBytes(const QByteArray &resources)
 {
     QByteArray segments;
     for (qsizetype at = 0; at < resources.size(); at += kMaxResourcesPerSegment) {
-        const QByteArrayView part
-            = QByteArrayView(resources).sliced(at, std::min(kMaxResourcesPerSegment,
-                                                            resources.size() - at));
+        const QByteArrayView part = QByteArrayView(resources).sliced(
+            at, std::min(kMaxResourcesPerSegment, resources.size() - at));
         const qsizetype length = 2 + photoshopIdentifier().size() + part.size();
         segments.append(char(0xFF));
         segments.append(char(0xED));

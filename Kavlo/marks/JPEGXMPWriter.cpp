@@ -73,8 +73,7 @@ class Descriptor final
 public:
     explicit Descriptor(int fd)
         : m_fd(fd)
-    {
-    }
+    { }
     ~Descriptor() { close(); }
     Descriptor(const Descriptor &) = delete;
     Descriptor &operator=(const Descriptor &) = delete;
@@ -172,8 +171,7 @@ struct Splice
 // set when the file cannot be read, and with `error` 0 when it no longer has the header's
 // segments.
 std::optional<QByteArray> readRebuilt(const QString &path, const QByteArray &header,
-                                      const JPEGLayout &layout, const QList<Splice> &splices,
-                                      int *error)
+    const JPEGLayout &layout, const QList<Splice> &splices, int *error)
 {
     *error = 0;
     const Descriptor fd(openFile(path, O_RDONLY));
@@ -181,7 +179,9 @@ std::optional<QByteArray> readRebuilt(const QString &path, const QByteArray &hea
         *error = errno;
         return std::nullopt;
     }
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat(fd.get(), &info) != 0) {
         *error = errno;
         return std::nullopt;
@@ -246,8 +246,8 @@ bool splicesKeepOffsets(const JPEGLayout &layout, const QList<Splice> &splices)
 // The splices of the APP13 segments that bring the file's Photoshop resources to what `edit`
 // makes of them: the first segment replaced by the new ones, the others removed. None when the
 // file has no such segment or the edit leaves the resources as they are.
-QList<Splice> resourceSplices(const QByteArray &header, const JPEGLayout &layout,
-                              const JPEGResourcesEdit &edit)
+QList<Splice> resourceSplices(
+    const QByteArray &header, const JPEGLayout &layout, const JPEGResourcesEdit &edit)
 {
     if (!edit)
         return {};
@@ -260,7 +260,7 @@ QList<Splice> resourceSplices(const QByteArray &header, const JPEGLayout &layout
         return {};
     QList<Splice> splices;
     for (const JPEGLayout::Range &segment : segments)
-        splices.append(Splice{segment, {}});
+        splices.append(Splice { segment, {} });
     splices.first().bytes = photoshopSegmentBytes(*changed);
     return splices;
 }
@@ -334,12 +334,11 @@ void syncFolderOrDefer(const QString &folder)
 // Writes the rebuilt bytes to a hidden temporary file beside the JPEG, gives it the JPEG's mode,
 // owner (when allowed) and attributes, renames it over the JPEG and gives it back the JPEG's
 // modification time.
-JPEGXMPResult replaceFile(const QString &path, const QByteArray &bytes,
-                          const struct stat &original, const std::optional<timespec> &modified)
+JPEGXMPResult replaceFile(const QString &path, const QByteArray &bytes, const struct stat &original,
+    const std::optional<timespec> &modified)
 {
     const QFileInfo info(path);
-    const QString temp = info.dir().filePath(
-        QStringLiteral(".kavlo-")
+    const QString temp = info.dir().filePath(QStringLiteral(".kavlo-")
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".tmp"));
     const QByteArray tempName = FileNames::encode(temp);
 
@@ -401,20 +400,20 @@ JPEGXMPResult replaceFile(const QString &path, const QByteArray &bytes,
 // Overwrites the packet area of the XMP segment, after checking that the segment is still where
 // the header said; nothing (and nothing written) when it is not.
 std::optional<JPEGXMPResult> writeInPlace(const QString &path, const QByteArray &header,
-                                          const JPEGLayout::Range &segment, qint64 packetStart,
-                                          const QByteArray &packet,
-                                          const std::optional<timespec> &modified)
+    const JPEGLayout::Range &segment, qint64 packetStart, const QByteArray &packet,
+    const std::optional<timespec> &modified)
 {
     Descriptor fd(openFile(path, O_RDWR));
     if (!fd.isValid())
         return systemFailure(errno);
     const qint64 headSize = packetStart - segment.start;
     QByteArray current(qsizetype(headSize), Qt::Uninitialized);
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat(fd.get(), &info) != 0)
         return systemFailure(errno);
-    if (info.st_size < segment.end
-        || !readAllAt(fd.get(), current.data(), headSize, segment.start)
+    if (info.st_size < segment.end || !readAllAt(fd.get(), current.data(), headSize, segment.start)
         || current != header.mid(qsizetype(segment.start), qsizetype(headSize)))
         return std::nullopt;
     if (!writeAllAt(fd.get(), packet.constData(), packet.size(), packetStart))
@@ -457,8 +456,8 @@ QString JPEGXMPResult::message() const
 
 std::optional<QByteArray> xmpPacketData(const QByteArray &xmlText, std::optional<qint64> size)
 {
-    const qint64 fixed = qint64(packetHeader().size()) + qint64(xmlText.size())
-                         + qint64(packetTrailer().size());
+    const qint64 fixed
+        = qint64(packetHeader().size()) + qint64(xmlText.size()) + qint64(packetTrailer().size());
     qint64 padding = kDefaultPadding;
     if (size) {
         if (fixed > *size)
@@ -480,13 +479,15 @@ namespace {
 // The packet written with the EXIF segment and the Photoshop resources changed by their edits (an
 // empty edit changes nothing) in the same write.
 JPEGXMPResult writeEdited(const QByteArray &xmlText, const QString &givenPath,
-                          const ExifEdit &exifEdit, const JPEGResourcesEdit &resources)
+    const ExifEdit &exifEdit, const JPEGResourcesEdit &resources)
 {
     // A link is followed: the file it names is the one written.
     const QString canonical = QFileInfo(givenPath).canonicalFilePath();
     const QString path = canonical.isEmpty() ? givenPath : canonical;
 
-    struct stat original {};
+    struct stat original
+    {
+    };
     const bool known = ::stat(FileNames::encode(path).constData(), &original) == 0;
     const int statError = known ? 0 : errno;
     std::optional<timespec> modified;
@@ -509,9 +510,8 @@ JPEGXMPResult writeEdited(const QByteArray &xmlText, const QString &givenPath,
     std::optional<Splice> exifSplice;
     if (exifEdit && layout->exifSegment) {
         const JPEGLayout::Range exif = *layout->exifSegment;
-        const QByteArrayView payload
-            = QByteArrayView(*header).sliced(qsizetype(exif.start + 4),
-                                              qsizetype(exif.end - exif.start - 4));
+        const QByteArrayView payload = QByteArrayView(*header).sliced(
+            qsizetype(exif.start + 4), qsizetype(exif.end - exif.start - 4));
         const std::optional<QByteArray> edited = exifEdit(payload);
         if (!edited)
             return refused(JPEGXMPError::unsafe);
@@ -519,7 +519,7 @@ JPEGXMPResult writeEdited(const QByteArray &xmlText, const QString &givenPath,
             const std::optional<QByteArray> segment = app1Segment(*edited);
             if (!segment)
                 return refused(JPEGXMPError::tooBig);
-            exifSplice = Splice{exif, *segment};
+            exifSplice = Splice { exif, *segment };
         }
     }
 
@@ -530,8 +530,8 @@ JPEGXMPResult writeEdited(const QByteArray &xmlText, const QString &givenPath,
         const qint64 area = layout->xmpSegment->end - packetStart;
         const std::optional<QByteArray> packet = xmpPacketData(xmlText, area);
         if (packet && qint64(packet->size()) == area) {
-            if (const std::optional<JPEGXMPResult> written = writeInPlace(
-                    path, *header, *layout->xmpSegment, packetStart, *packet, modified))
+            if (const std::optional<JPEGXMPResult> written
+                = writeInPlace(path, *header, *layout->xmpSegment, packetStart, *packet, modified))
                 return *written;
         }
     }
@@ -547,16 +547,15 @@ JPEGXMPResult writeEdited(const QByteArray &xmlText, const QString &givenPath,
     // open it.
     if (::faccessat(AT_FDCWD, FileNames::encode(path).constData(), W_OK, AT_EACCESS) != 0)
         return systemFailure(errno);
-    const JPEGLayout::Range span
-        = layout->xmpSegment.value_or(JPEGLayout::Range{layout->insertOffset, layout->insertOffset});
-    QList<Splice> splices{Splice{span, segment}};
+    const JPEGLayout::Range span = layout->xmpSegment.value_or(
+        JPEGLayout::Range { layout->insertOffset, layout->insertOffset });
+    QList<Splice> splices { Splice { span, segment } };
     if (exifSplice)
         splices.append(*exifSplice);
     splices.append(resourceChanges);
     // An insertion (an empty span) goes before a segment replaced at the same place.
     std::sort(splices.begin(), splices.end(), [](const Splice &a, const Splice &b) {
-        return a.span.start != b.span.start ? a.span.start < b.span.start
-                                            : a.span.end < b.span.end;
+        return a.span.start != b.span.start ? a.span.start < b.span.start : a.span.end < b.span.end;
     });
     if (!splicesKeepOffsets(*layout, splices))
         return refused(JPEGXMPError::unsafe);
@@ -581,8 +580,8 @@ JPEGXMPResult writeJPEGXMP(const QByteArray &xmlText, const QString &path)
     return writeEdited(xmlText, path, ExifEdit(), JPEGResourcesEdit());
 }
 
-JPEGXMPResult writeJPEGXMP(const QByteArray &xmlText, const QString &path,
-                           const JPEGResourcesEdit &resources)
+JPEGXMPResult writeJPEGXMP(
+    const QByteArray &xmlText, const QString &path, const JPEGResourcesEdit &resources)
 {
     return writeEdited(xmlText, path, ExifEdit(), resources);
 }

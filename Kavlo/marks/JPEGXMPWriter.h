@@ -12,11 +12,11 @@
 
 // The refusals of the JPEG XMP writer. Each leaves the file as it was.
 enum class JPEGXMPError {
-    notJPEG,  // "no es un JPG válido"
+    notJPEG, // "no es un JPG válido"
     extended, // "usa XMP extendido (no se modifica por seguridad)"
-    tooBig,   // "los datos no caben en la cabecera del JPG"
-    unsafe,   // "estructura poco habitual (no se modifica por seguridad)"
-    verify,   // "la comprobación de seguridad falló: no se ha tocado el archivo"
+    tooBig, // "los datos no caben en la cabecera del JPG"
+    unsafe, // "estructura poco habitual (no se modifica por seguridad)"
+    verify, // "la comprobación de seguridad falló: no se ha tocado el archivo"
 };
 
 namespace JPEGXMPErrors {
@@ -62,7 +62,8 @@ using ExifEdit = std::function<std::optional<QByteArray>(QByteArrayView payload)
 // The same, with the EXIF segment changed by `exifEdit` in the same rebuild (when the file has
 // one and the edit changes it): both are written or neither. A payload the edit cannot handle is
 // refused as `unsafe`, one too long for a segment as `tooBig`.
-JPEGXMPResult writeJPEGXMP(const QByteArray &xmlText, const QString &path, const ExifEdit &exifEdit);
+JPEGXMPResult writeJPEGXMP(
+    const QByteArray &xmlText, const QString &path, const ExifEdit &exifEdit);
 
 // Given the Photoshop image resources of a JPEG's APP13 segments (joined), the resources to write
 // in their place, or nothing to leave them as they are.
@@ -71,8 +72,8 @@ using JPEGResourcesEdit = std::function<std::optional<QByteArray>(const QByteArr
 // The same, with the file's Photoshop resources rewritten by `resources` in the same write: the
 // XMP segment and the APP13 segments are replaced together (a rebuild), or neither is. A file
 // without such segments, or whose resources the edit leaves alone, is written as above.
-JPEGXMPResult writeJPEGXMP(const QByteArray &xmlText, const QString &path,
-                           const JPEGResourcesEdit &resources);
+JPEGXMPResult writeJPEGXMP(
+    const QByteArray &xmlText, const QString &path, const JPEGResourcesEdit &resources);
 
 // The folders of many rebuilt JPEGs, synced once each rather than after every rename. While a
 // Scope is alive on a thread, the rebuilds made on that thread (whose new data are on disk before
@@ -111,8 +112,8 @@ private:
 // a line feed, repeated) and the "<?xpacket end="w"?>" trailer. With a size, padded to exactly
 // that many bytes (nothing when header, text and trailer alone are longer); without one, 4096
 // bytes of padding.
-std::optional<QByteArray> xmpPacketData(const QByteArray &xmlText,
-                                        std::optional<qint64> size = std::nullopt);
+std::optional<QByteArray> xmpPacketData(
+    const QByteArray &xmlText, std::optional<qint64> size = std::nullopt);
 
 // Called in a rebuild with the temporary file's path just before it replaces the JPEG; returning
 // false makes the replacement fail as a failed rename would. Only tests set this.

@@ -147,7 +147,6 @@ void JsonText::appendInteger(QByteArray &out, qint64 value)
     out.append(QByteArray::number(value));
 }
 
-
 namespace JsonText {
 
 bool Reader::fail()
@@ -276,7 +275,8 @@ bool Reader::readString(QString *out, bool *valid)
                 && m_text[m_pos] == '\\' && m_text[m_pos + 1] == 'u') {
                 const int second = hex4(m_pos + 2);
                 if (second >= 0xdc00 && second <= 0xdfff) {
-                    code = 0x10000 + ((char32_t(unit) - 0xd800) << 10) + (char32_t(second) - 0xdc00);
+                    code
+                        = 0x10000 + ((char32_t(unit) - 0xd800) << 10) + (char32_t(second) - 0xdc00);
                     m_pos += 6;
                 }
             }
@@ -358,7 +358,7 @@ bool Reader::readNumber(double *value, std::optional<qint64> *integer, bool *val
         if (whole && std::from_chars(first, last, exact).ec == std::errc())
             *integer = exact;
         else if (!whole && std::trunc(number) == number && number >= -9223372036854775808.0
-                 && number < 9223372036854775808.0)
+            && number < 9223372036854775808.0)
             *integer = qint64(number);
     }
     return true;

@@ -46,8 +46,7 @@ public:
 
     explicit Reader(QByteArrayView text)
         : m_text(text)
-    {
-    }
+    { }
 
     bool failed() const { return m_failed; }
     // True when only whitespace is left.
@@ -73,8 +72,7 @@ public:
 
     // The members of an object: call `member(key, keyValid)` for each, positioned at its value,
     // which `member` must read; false on a syntax error.
-    template<typename Member>
-    bool readObject(Member &&member)
+    template<typename Member> bool readObject(Member &&member)
     {
         if (!expect('{'))
             return false;

@@ -9,8 +9,8 @@
 namespace {
 
 // A JSON number field of a record: nothing unless a whole number from `low` to `high`.
-bool readInteger(JsonText::Reader &in, std::optional<qint64> *field, qint64 low, qint64 high,
-                 bool *valid)
+bool readInteger(
+    JsonText::Reader &in, std::optional<qint64> *field, qint64 low, qint64 high, bool *valid)
 {
     field->reset();
     if (in.peek() != JsonText::Reader::Kind::number)
@@ -32,12 +32,12 @@ bool readCrop(JsonText::Reader &in, std::optional<CropSpec> *crop, bool *valid)
     const bool read = in.readObject([&](const QString &key, bool keyValid) {
         if (!keyValid)
             *valid = false;
-        std::optional<double> *number = key == QLatin1String("x")       ? &x
-                                         : key == QLatin1String("y")     ? &y
-                                         : key == QLatin1String("w")     ? &w
-                                         : key == QLatin1String("h")     ? &h
-                                         : key == QLatin1String("angle") ? &angle
-                                                                         : nullptr;
+        std::optional<double> *number = key == QLatin1String("x") ? &x
+            : key == QLatin1String("y")                           ? &y
+            : key == QLatin1String("w")                           ? &w
+            : key == QLatin1String("h")                           ? &h
+            : key == QLatin1String("angle")                       ? &angle
+                                                                  : nullptr;
         if (!number || in.peek() != JsonText::Reader::Kind::number) {
             if (number)
                 number->reset();
@@ -186,8 +186,8 @@ std::optional<QByteArray> Marks::encodeAttribute() const
         JsonText::appendKey(out, "k", first);
         out.append('{');
         const bool finite = appendKeyed(out, "x", k->x, true) && appendKeyed(out, "y", k->y)
-                            && appendKeyed(out, "w", k->w) && appendKeyed(out, "h", k->h)
-                            && appendKeyed(out, "angle", k->angle);
+            && appendKeyed(out, "w", k->w) && appendKeyed(out, "h", k->h)
+            && appendKeyed(out, "angle", k->angle);
         if (!finite)
             return std::nullopt;
         out.append('}');
@@ -207,9 +207,9 @@ bool Marks::appendSorted(QByteArray &out) const
     if (k) {
         JsonText::appendKey(out, "k", first);
         out.append('{');
-        const bool finite = appendKeyed(out, "angle", k->angle, true)
-                            && appendKeyed(out, "h", k->h) && appendKeyed(out, "w", k->w)
-                            && appendKeyed(out, "x", k->x) && appendKeyed(out, "y", k->y);
+        const bool finite = appendKeyed(out, "angle", k->angle, true) && appendKeyed(out, "h", k->h)
+            && appendKeyed(out, "w", k->w) && appendKeyed(out, "x", k->x)
+            && appendKeyed(out, "y", k->y);
         if (!finite)
             return false;
         out.append('}');

@@ -33,7 +33,8 @@ void MarksBook::setMarks(
     Marks::Fields &unsaved = m_unsaved[folder][file];
     if (marks) {
         const auto previous = records->constFind(file);
-        unsaved |= Marks::differingFields(previous != records->cend() ? *previous : Marks(), *marks);
+        unsaved
+            |= Marks::differingFields(previous != records->cend() ? *previous : Marks(), *marks);
         records->insert(file, *marks);
     } else {
         unsaved = Marks::allFields;

@@ -29,7 +29,7 @@ std::vector<std::pair<QByteArray, typename Hash::const_iterator>> sortedEntries(
     for (auto it = hash.cbegin(); it != hash.cend(); ++it)
         entries.emplace_back(FileNames::encode(it.key()), it);
     std::sort(entries.begin(), entries.end(),
-              [](const auto &a, const auto &b) { return a.first < b.first; });
+        [](const auto &a, const auto &b) { return a.first < b.first; });
     return entries;
 }
 
@@ -72,8 +72,8 @@ MarksFile::Read MarksFile::readFile(const QString &path, Records records)
 {
     Read result;
     // Never through a link, and never waiting on a FIFO or a device.
-    const int fd = ::open(FileNames::encode(path).constData(),
-                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(
+        FileNames::encode(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR)
@@ -84,7 +84,9 @@ MarksFile::Read MarksFile::readFile(const QString &path, Records records)
     }
     const auto closeFile = qScopeGuard([fd] { ::close(fd); });
     result.state = ReadState::unreadable;
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::fstat(fd, &status) != 0) {
         result.error = systemErrorText(errno);
         return result;
@@ -210,40 +212,41 @@ MarksFile::Read MarksFile::parse(QByteArrayView bytes, Records records)
     };
 
     const bool read = in.peek() == JsonText::Reader::Kind::object
-                      && in.readObject([&](const QString &key, bool keyValid) {
-        if (!keyValid) {
-            whole = false;
-            return in.skipValue(&whole);
-        }
-        if (key == QLatin1String("marks"))
-            return readRecords();
-        if (key == QLatin1String("cameraOffsets"))
-            return readOffsets();
-        if (key == QLatin1String("app")) {
-            hasApp = in.peek() == JsonText::Reader::Kind::string;
-            return hasApp ? in.readString(&file.app, &whole) : in.skipValue(&whole);
-        }
-        if (key == QLatin1String("version")) {
-            std::optional<qint64> version;
-            if (in.peek() != JsonText::Reader::Kind::number)
-                return in.skipValue(&whole);
-            if (!in.readNumber(nullptr, &version, &whole))
-                return false;
-            hasVersion = version.has_value();
-            file.version = version.value_or(1);
-            return true;
-        }
-        in.peek();
-        const qsizetype start = in.position();
-        bool valid = true;
-        if (!in.skipValue(&valid))
-            return false;
-        if (valid)
-            file.otherFields.insert(key, in.text().sliced(start, in.position() - start).toByteArray());
-        else
-            whole = false;
-        return true;
-    });
+        && in.readObject([&](const QString &key, bool keyValid) {
+               if (!keyValid) {
+                   whole = false;
+                   return in.skipValue(&whole);
+               }
+               if (key == QLatin1String("marks"))
+                   return readRecords();
+               if (key == QLatin1String("cameraOffsets"))
+                   return readOffsets();
+               if (key == QLatin1String("app")) {
+                   hasApp = in.peek() == JsonText::Reader::Kind::string;
+                   return hasApp ? in.readString(&file.app, &whole) : in.skipValue(&whole);
+               }
+               if (key == QLatin1String("version")) {
+                   std::optional<qint64> version;
+                   if (in.peek() != JsonText::Reader::Kind::number)
+                       return in.skipValue(&whole);
+                   if (!in.readNumber(nullptr, &version, &whole))
+                       return false;
+                   hasVersion = version.has_value();
+                   file.version = version.value_or(1);
+                   return true;
+               }
+               in.peek();
+               const qsizetype start = in.position();
+               bool valid = true;
+               if (!in.skipValue(&valid))
+                   return false;
+               if (valid)
+                   file.otherFields.insert(
+                       key, in.text().sliced(start, in.position() - start).toByteArray());
+               else
+                   whole = false;
+               return true;
+           });
     if (hasRawOffsets)
         file.cameraOffsets = offsets;
     if (read && in.atEnd() && whole && hasApp && hasVersion && hasMarks)

@@ -65,7 +65,8 @@ struct MarksFile
     static std::optional<MarksFile> load(const QString &folder, ReadState *current);
     // The same without clearing anything: the folder is only read (a catalogue run leaves the
     // volume it reads as it found it).
-    static std::optional<MarksFile> loadReadOnly(const QString &folder, ReadState *current = nullptr);
+    static std::optional<MarksFile> loadReadOnly(
+        const QString &folder, ReadState *current = nullptr);
     // Whether the records are wanted or only checked and counted.
     enum class Records {
         keep,

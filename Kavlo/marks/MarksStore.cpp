@@ -82,15 +82,15 @@ QString lastComponent(const QString &folder)
 QString failedWrite(const QString &folder, const QString &error)
 {
     return QStringLiteral("No se pudieron guardar las marcas en «") + lastComponent(folder)
-           + QStringLiteral("»: ") + error;
+        + QStringLiteral("»: ") + error;
 }
 
 QString keptAside(const QString &folder, qsizetype salvaged)
 {
     return QStringLiteral("El archivo de marcas de «") + lastComponent(folder)
-           + QStringLiteral("» estaba dañado: se ha guardado aparte y ")
-           + (salvaged == 1 ? QStringLiteral("se ha recuperado 1 imagen")
-                            : QStringLiteral("se han recuperado %1 imágenes").arg(salvaged));
+        + QStringLiteral("» estaba dañado: se ha guardado aparte y ")
+        + (salvaged == 1 ? QStringLiteral("se ha recuperado 1 imagen")
+                         : QStringLiteral("se han recuperado %1 imágenes").arg(salvaged));
 }
 
 QString notWritableName()
@@ -182,7 +182,7 @@ struct MarksStore::Private
     // Normal priority, as the attribute and sidecar queues: the main thread waits on all three
     // when marks are flushed (a folder change, quitting), and a waiting thread lends no priority
     // to the one it waits on here, so a lowered queue would stall the window under load.
-    SerialQueue queue{QStringLiteral("com.morvek.kavlo.marks")};
+    SerialQueue queue { QStringLiteral("com.morvek.kavlo.marks") };
 };
 
 MarksStore::MarksChange MarksStore::MarksChange::followedBy(const MarksChange &later) const
@@ -216,8 +216,7 @@ MarksStore &MarksStore::shared()
 
 MarksStore::MarksStore()
     : d(std::make_unique<Private>())
-{
-}
+{ }
 
 MarksStore::~MarksStore() = default;
 
@@ -299,16 +298,16 @@ void MarksStore::flush()
     d->queue.sync([this] { writePending(); });
 }
 
-void MarksStore::mergeNow(const FolderMarks &records, const QString &folder,
-                          const CameraOffsets &offsets)
+void MarksStore::mergeNow(
+    const FolderMarks &records, const QString &folder, const CameraOffsets &offsets)
 {
     if (records.isEmpty() && offsets.isEmpty())
         return;
     d->queue.sync([&] { reportWrite(folder, merge(records, folder, offsets)); });
 }
 
-MarksStore::WriteResult MarksStore::merge(const FolderMarks &records, const QString &folder,
-                                          const CameraOffsets &offsets)
+MarksStore::WriteResult MarksStore::merge(
+    const FolderMarks &records, const QString &folder, const CameraOffsets &offsets)
 {
     return updateFile(folder, [&](FolderMarks &fileRecords, CameraOffsets &fileOffsets) {
         fileRecords.insert(records);
@@ -381,9 +380,8 @@ void MarksStore::reportWrite(const QString &folder, const WriteResult &result)
         reportError(keptAside(folder, result.salvaged));
 }
 
-MarksStore::WriteResult MarksStore::writeFile(const FolderMarks &records,
-                                              const std::optional<CameraOffsets> &offsets,
-                                              const QString &folder)
+MarksStore::WriteResult MarksStore::writeFile(
+    const FolderMarks &records, const std::optional<CameraOffsets> &offsets, const QString &folder)
 {
     return updateFile(folder, [&](FolderMarks &fileRecords, CameraOffsets &fileOffsets) {
         fileRecords = records;
@@ -576,8 +574,7 @@ void MarksStore::writeStamps(const Stamp &stamp, const QStringList &files)
     }
 }
 
-std::optional<Marks> MarksStore::newerAttributeMarks(const QStringList &files,
-                                                    MarksStorage storage)
+std::optional<Marks> MarksStore::newerAttributeMarks(const QStringList &files, MarksStorage storage)
 {
     const std::optional<Stamp> stamp = readStamp(files);
     if (!stamp || stamp->storage == storage)
@@ -597,7 +594,7 @@ void MarksStore::mirrorToXattrs(const QList<FileMarks> &photos)
         for (const FileMarks &photo : photos) {
             for (const QString &file : photo.second) {
                 if (readXattr(file, attributeName()) != photo.first)
-                    writeXattrs(photo.first, {file});
+                    writeXattrs(photo.first, { file });
             }
         }
     });

@@ -63,12 +63,10 @@ public:
         MarksChange(const Marks &marks, Marks::Fields changed = Marks::allFields)
             : record(marks)
             , fields(changed)
-        {
-        }
+        { }
         MarksChange(const std::optional<Marks> &marks)
             : record(marks)
-        {
-        }
+        { }
         // `later` made after this one: what applying both gives.
         MarksChange followedBy(const MarksChange &later) const;
         // Applies the change to the entry `key` of `records`.
@@ -99,9 +97,9 @@ public:
     static MarksStore &shared();
     ~MarksStore();
 
-    static constexpr std::chrono::milliseconds saveDelay{400};
+    static constexpr std::chrono::milliseconds saveDelay { 400 };
     // The longest a change waits for its write while changes keep coming.
-    static constexpr std::chrono::milliseconds maxSaveDelay{1000};
+    static constexpr std::chrono::milliseconds maxSaveDelay { 1000 };
     // The wait before the next write, once the oldest unwritten change has waited `waited`.
     static std::chrono::milliseconds saveWait(std::chrono::milliseconds waited);
 
@@ -136,8 +134,8 @@ public:
     // and after a move they leave the file of the folder they came from.
     void mergeNow(const FolderMarks &records, const QString &folder, const CameraOffsets &offsets);
     // The merging step of mergeNow(), on the store's queue.
-    WriteResult merge(const FolderMarks &records, const QString &folder,
-                      const CameraOffsets &offsets);
+    WriteResult merge(
+        const FolderMarks &records, const QString &folder, const CameraOffsets &offsets);
 
     // The records of the folder's file as they are now, with the changes of this process that
     // are not written yet laid over them; nothing when the file cannot be read whole (damaged or
@@ -177,8 +175,7 @@ public:
     // fails when it cannot be); a file that cannot be read is left alone and the write fails.
     // Stale temporary files of interrupted writes are cleared.
     static WriteResult writeFile(const FolderMarks &records,
-                                 const std::optional<CameraOffsets> &offsets,
-                                 const QString &folder);
+        const std::optional<CameraOffsets> &offsets, const QString &folder);
 
     // ---- Marks attributes -------------------------------------------------------------------
 

@@ -5,7 +5,7 @@ namespace {
 bool isUnsafe(char32_t scalar)
 {
     return scalar < 0x20 || scalar == 0x7F || scalar == 0x200E || scalar == 0x200F
-           || (scalar >= 0x202A && scalar <= 0x202E) || (scalar >= 0x2066 && scalar <= 0x2069);
+        || (scalar >= 0x202A && scalar <= 0x202E) || (scalar >= 0x2066 && scalar <= 0x2069);
 }
 
 } // namespace

@@ -11,15 +11,13 @@ namespace {
 
 // The counting pass over code units (bytes of UTF-8, whose multi-byte sequences hold no ASCII
 // byte, or UTF-16 units).
-template <typename Unit>
-class Counter
+template<typename Unit> class Counter
 {
 public:
     Counter(const Unit *units, qsizetype size)
         : m_units(units)
         , m_size(size)
-    {
-    }
+    { }
 
     bool exceeded()
     {
@@ -65,10 +63,7 @@ public:
     }
 
 private:
-    char32_t unit(qsizetype at) const
-    {
-        return char32_t(std::make_unsigned_t<Unit>(m_units[at]));
-    }
+    char32_t unit(qsizetype at) const { return char32_t(std::make_unsigned_t<Unit>(m_units[at])); }
 
     bool startsWith(qsizetype at, std::string_view text) const
     {

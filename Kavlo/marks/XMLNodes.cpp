@@ -68,7 +68,7 @@ QByteArray XMLNodes::prefixFor(xmlNode *element, const QByteArray &namespaceURI)
 }
 
 bool XMLNodes::attributeMatches(xmlAttr *attribute, const QByteArray &localName,
-                                const QByteArray &namespaceURI, const QByteArray &prefix)
+    const QByteArray &namespaceURI, const QByteArray &prefix)
 {
     if (attribute->ns && equals(attribute->ns->href, namespaceURI)
         && equals(attribute->name, localName))
@@ -76,11 +76,11 @@ bool XMLNodes::attributeMatches(xmlAttr *attribute, const QByteArray &localName,
     return !prefix.isEmpty() && qualifiedName(attribute) == prefix + ':' + localName;
 }
 
-bool XMLNodes::elementMatches(const xmlNode *node, const QByteArray &localName,
-                              const QByteArray &namespaceURI)
+bool XMLNodes::elementMatches(
+    const xmlNode *node, const QByteArray &localName, const QByteArray &namespaceURI)
 {
     return node->type == XML_ELEMENT_NODE && node->ns && equals(node->ns->href, namespaceURI)
-           && equals(node->name, localName);
+        && equals(node->name, localName);
 }
 
 QList<xmlNode *> XMLNodes::childElements(xmlNode *node)
@@ -148,8 +148,8 @@ QByteArray XMLNodes::serialize(_xmlDoc *document, int options, bool rootOnly)
     }
     QByteArray bytes;
     if (saved >= 0)
-        bytes = QByteArray(reinterpret_cast<const char *>(xmlBufferContent(buffer)),
-                           xmlBufferLength(buffer));
+        bytes = QByteArray(
+            reinterpret_cast<const char *>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
     xmlBufferFree(buffer);
     return bytes;
 }

@@ -27,10 +27,10 @@ QByteArray prefixFor(_xmlNode *element, const QByteArray &namespaceURI);
 // The attribute is the property: same namespace and local name, or written with the prefix the
 // element has in scope for the namespace (`prefix`, possibly empty).
 bool attributeMatches(_xmlAttr *attribute, const QByteArray &localName,
-                      const QByteArray &namespaceURI, const QByteArray &prefix);
+    const QByteArray &namespaceURI, const QByteArray &prefix);
 // An element with this local name in this namespace.
-bool elementMatches(const _xmlNode *node, const QByteArray &localName,
-                    const QByteArray &namespaceURI);
+bool elementMatches(
+    const _xmlNode *node, const QByteArray &localName, const QByteArray &namespaceURI);
 // The element children of a node, in order.
 QList<_xmlNode *> childElements(_xmlNode *node);
 // Drops the characters XML 1.0 cannot carry (control characters other than tab, line feed and

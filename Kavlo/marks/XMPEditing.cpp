@@ -15,15 +15,14 @@ const xmlChar *xml(const QByteArray &bytes)
 
 } // namespace
 
-void removeXMPProperty(const QList<xmlNode *> &descriptions, const QString &localName,
-                       const QString &namespaceURI)
+void removeXMPProperty(
+    const QList<xmlNode *> &descriptions, const QString &localName, const QString &namespaceURI)
 {
-    XMPStore::setProperty(descriptions, nullptr, localName, namespaceURI, QString(),
-                          std::nullopt);
+    XMPStore::setProperty(descriptions, nullptr, localName, namespaceURI, QString(), std::nullopt);
 }
 
-xmlNs *ensureNamespace(xmlNode *element, const QByteArray &namespaceURI,
-                       const QByteArray &preferredPrefix)
+xmlNs *ensureNamespace(
+    xmlNode *element, const QByteArray &namespaceURI, const QByteArray &preferredPrefix)
 {
     if (!element)
         return nullptr;
@@ -45,8 +44,8 @@ xmlNs *ensureNamespace(xmlNode *element, const QByteArray &namespaceURI,
     return xmlNewNs(element, xml(namespaceURI), xml(prefix));
 }
 
-QString ensureNamespacePrefix(xmlNode *element, const QString &namespaceURI,
-                              const QString &preferredPrefix)
+QString ensureNamespacePrefix(
+    xmlNode *element, const QString &namespaceURI, const QString &preferredPrefix)
 {
     const xmlNs *ns = ensureNamespace(element, namespaceURI.toUtf8(), preferredPrefix.toUtf8());
     return ns ? XMLNodes::text(ns->prefix) : QString();

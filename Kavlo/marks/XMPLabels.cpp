@@ -6,10 +6,15 @@ namespace {
 
 const QStringList &fixedNames()
 {
-    static const QStringList names{
-        QStringLiteral("Rojo"), QStringLiteral("Amarillo"), QStringLiteral("Verde"),
-        QStringLiteral("Azul"), QStringLiteral("Morado"),   QStringLiteral("Naranja"),
-        QStringLiteral("Rosa"), QStringLiteral("Gris"),
+    static const QStringList names {
+        QStringLiteral("Rojo"),
+        QStringLiteral("Amarillo"),
+        QStringLiteral("Verde"),
+        QStringLiteral("Azul"),
+        QStringLiteral("Morado"),
+        QStringLiteral("Naranja"),
+        QStringLiteral("Rosa"),
+        QStringLiteral("Gris"),
     };
     return names;
 }
@@ -43,16 +48,16 @@ std::optional<int> positionIn(const QStringList &names, const QString &lowered)
 
 const QList<AdobeLabelPreset> &adobeLabelPresets()
 {
-    static const QList<AdobeLabelPreset> presets{
-        {QStringLiteral("Lightroom en español"),
-         {QStringLiteral("Rojo"), QStringLiteral("Amarillo"), QStringLiteral("Verde"),
-          QStringLiteral("Azul"), QStringLiteral("Morado")}},
-        {QStringLiteral("Lightroom en inglés"),
-         {QStringLiteral("Red"), QStringLiteral("Yellow"), QStringLiteral("Green"),
-          QStringLiteral("Blue"), QStringLiteral("Purple")}},
-        {QStringLiteral("Bridge en inglés"),
-         {QStringLiteral("Select"), QStringLiteral("Second"), QStringLiteral("Approved"),
-          QStringLiteral("Review"), QStringLiteral("To Do")}},
+    static const QList<AdobeLabelPreset> presets {
+        { QStringLiteral("Lightroom en español"),
+            { QStringLiteral("Rojo"), QStringLiteral("Amarillo"), QStringLiteral("Verde"),
+                QStringLiteral("Azul"), QStringLiteral("Morado") } },
+        { QStringLiteral("Lightroom en inglés"),
+            { QStringLiteral("Red"), QStringLiteral("Yellow"), QStringLiteral("Green"),
+                QStringLiteral("Blue"), QStringLiteral("Purple") } },
+        { QStringLiteral("Bridge en inglés"),
+            { QStringLiteral("Select"), QStringLiteral("Second"), QStringLiteral("Approved"),
+                QStringLiteral("Review"), QStringLiteral("To Do") } },
     };
     return presets;
 }

@@ -2,7 +2,6 @@
 
 #include "marks/XMLNodes.h"
 
-
 #include <libxml/tree.h>
 
 namespace {
@@ -28,19 +27,17 @@ void collectDescriptions(xmlNode *first, QList<xmlNode *> &found)
 
 const QByteArray &xmpSkeleton()
 {
-    static const QByteArray skeleton = QByteArrayLiteral(
-                                           "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" "
-                                           "x:xmptk=\"Kavlo\"><rdf:RDF xmlns:rdf=\"")
-                                       + rdfNamespace()
-                                       + QByteArrayLiteral("\"><rdf:Description rdf:about=\"\"/>"
-                                                           "</rdf:RDF></x:xmpmeta>");
+    static const QByteArray skeleton = QByteArrayLiteral("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" "
+                                                         "x:xmptk=\"Kavlo\"><rdf:RDF xmlns:rdf=\"")
+        + rdfNamespace()
+        + QByteArrayLiteral("\"><rdf:Description rdf:about=\"\"/>"
+                            "</rdf:RDF></x:xmpmeta>");
     return skeleton;
 }
 
 XMLDocument xmpDocument(const std::optional<QByteArray> &bytes)
 {
-    if (bytes && !bytes->isEmpty() && bytes->size() <= XMPStore::maxBytes
-        && !isUnsafeXML(*bytes)) {
+    if (bytes && !bytes->isEmpty() && bytes->size() <= XMPStore::maxBytes && !isUnsafeXML(*bytes)) {
         XMLDocument document = XMPStore::parseDocument(*bytes, XMPStore::Form::preserveAll);
         if (document && !xmpDescriptions(document.get()).isEmpty())
             return document;
@@ -81,7 +78,7 @@ QStringList xmpItemValues(xmlNode *property)
     }
     if (!container) {
         const QString own = XMLNodes::content(property).trimmed();
-        return own.isEmpty() ? QStringList() : QStringList{own};
+        return own.isEmpty() ? QStringList() : QStringList { own };
     }
 
     QList<xmlNode *> items;
@@ -92,12 +89,12 @@ QStringList xmpItemValues(xmlNode *property)
     }
     if (XMLNodes::equals(container->name, "Alt")) {
         for (xmlNode *item : std::as_const(items)) {
-            xmlChar *language = xmlGetNsProp(item, reinterpret_cast<const xmlChar *>("lang"),
-                                             XML_XML_NAMESPACE);
+            xmlChar *language
+                = xmlGetNsProp(item, reinterpret_cast<const xmlChar *>("lang"), XML_XML_NAMESPACE);
             const bool isDefault = XMLNodes::equals(language, "x-default");
             xmlFree(language);
             if (isDefault)
-                return QStringList{XMLNodes::content(item)};
+                return QStringList { XMLNodes::content(item) };
         }
     }
     QStringList values;
@@ -106,21 +103,19 @@ QStringList xmpItemValues(xmlNode *property)
     return values;
 }
 
-std::optional<QStringList> xmpPropertyValues(const QList<xmlNode *> &descriptions,
-                                             const QString &localName,
-                                             const QString &namespaceURI)
+std::optional<QStringList> xmpPropertyValues(
+    const QList<xmlNode *> &descriptions, const QString &localName, const QString &namespaceURI)
 {
     const QByteArray local = localName.toUtf8();
     const QByteArray uri = namespaceURI.toUtf8();
     for (xmlNode *description : descriptions) {
         const QByteArray prefix = XMLNodes::prefixFor(description, uri);
-        for (xmlAttr *attribute = description->properties; attribute;
-             attribute = attribute->next) {
+        for (xmlAttr *attribute = description->properties; attribute; attribute = attribute->next) {
             if (!XMLNodes::attributeMatches(attribute, local, uri, prefix))
                 continue;
             const QString value = XMLNodes::attributeValue(attribute);
             if (!value.isEmpty())
-                return QStringList{value};
+                return QStringList { value };
         }
         const QList<xmlNode *> children = XMLNodes::childElements(description);
         for (xmlNode *child : children) {

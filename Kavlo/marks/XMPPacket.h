@@ -35,6 +35,5 @@ QStringList xmpItemValues(_xmlNode *property);
 
 // The texts of the first description that has the property, as an attribute (its text, as it
 // is) or else as a child element (xmpItemValues()); nothing when none has it.
-std::optional<QStringList> xmpPropertyValues(const QList<_xmlNode *> &descriptions,
-                                             const QString &localName,
-                                             const QString &namespaceURI);
+std::optional<QStringList> xmpPropertyValues(
+    const QList<_xmlNode *> &descriptions, const QString &localName, const QString &namespaceURI);

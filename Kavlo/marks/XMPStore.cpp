@@ -82,10 +82,9 @@ QByteArray qualifiedName(const xmlAttr *attribute)
 }
 
 bool attributeMatches(xmlAttr *attribute, const QByteArray &name, const QByteArray &namespaceURI,
-                      const QByteArray &prefix)
+    const QByteArray &prefix)
 {
-    if (attribute->ns && equals(attribute->ns->href, namespaceURI)
-        && equals(attribute->name, name))
+    if (attribute->ns && equals(attribute->ns->href, namespaceURI) && equals(attribute->name, name))
         return true;
     return !prefix.isEmpty() && qualifiedName(attribute) == prefix + ':' + name;
 }
@@ -93,7 +92,7 @@ bool attributeMatches(xmlAttr *attribute, const QByteArray &name, const QByteArr
 bool elementMatches(const xmlNode *node, const QByteArray &name, const QByteArray &namespaceURI)
 {
     return node->type == XML_ELEMENT_NODE && node->ns && equals(node->ns->href, namespaceURI)
-           && equals(node->name, name);
+        && equals(node->name, name);
 }
 
 void collectDescriptions(xmlNode *node, QList<xmlNode *> &found)
@@ -150,7 +149,7 @@ QString decimal(qint64 value)
 // nothing for no stars.
 std::optional<QString> ratingPercent(int stars)
 {
-    static const int percents[] = {1, 25, 50, 75, 99};
+    static const int percents[] = { 1, 25, 50, 75, 99 };
     if (stars < 1 || stars > 5)
         return std::nullopt;
     return decimal(percents[stars - 1]);
@@ -169,8 +168,8 @@ void retire(xmlNode *node)
     }
     auto *holder = static_cast<xmlNode *>(document->_private);
     if (!holder) {
-        holder = xmlNewDocNode(document, nullptr, reinterpret_cast<const xmlChar *>("retired"),
-                               nullptr);
+        holder = xmlNewDocNode(
+            document, nullptr, reinterpret_cast<const xmlChar *>("retired"), nullptr);
         document->_private = holder;
     }
     if (!holder || !xmlAddChild(holder, node))
@@ -204,8 +203,8 @@ void XMLDocumentFree::operator()(_xmlDoc *document) const
 
 bool isUnsafeXML(const QByteArray &bytes)
 {
-    static const char *const declarations[] = {"<!DOCTYPE", "<!doctype", "<!Doctype",
-                                               "<!ENTITY",  "<!entity",  "<!Entity"};
+    static const char *const declarations[]
+        = { "<!DOCTYPE", "<!doctype", "<!Doctype", "<!ENTITY", "<!entity", "<!Entity" };
     for (const char *declaration : declarations) {
         if (bytes.contains(declaration))
             return true;
@@ -217,12 +216,11 @@ bool isUnsafeXML(const QByteArray &bytes)
         const qsizetype start = at + 9 + 1;
         qsizetype end = start;
         while (end < head.size() && head.at(end) != QLatin1Char('"')
-               && head.at(end) != QLatin1Char('\''))
+            && head.at(end) != QLatin1Char('\''))
             ++end;
         const QString name = head.mid(start, end - start);
-        static const QStringList allowed{QStringLiteral("utf-8"), QStringLiteral("utf8"),
-                                         QStringLiteral("utf-16"), QStringLiteral("utf-16le"),
-                                         QStringLiteral("utf-16be")};
+        static const QStringList allowed { QStringLiteral("utf-8"), QStringLiteral("utf8"),
+            QStringLiteral("utf-16"), QStringLiteral("utf-16le"), QStringLiteral("utf-16be") };
         if (!allowed.contains(name))
             return true;
     }
@@ -233,10 +231,9 @@ bool isUnsafeXML(const QByteArray &bytes)
 
     // Encodings the checks above cannot read through: UTF-32 in either order and EBCDIC, which
     // the parser would recognise from the first bytes.
-    static const QByteArray wide[] = {
-        QByteArray("\x00\x00\x00\x3C", 4), QByteArray("\x3C\x00\x00\x00", 4),
-        QByteArray("\x00\x00\xFE\xFF", 4), QByteArray("\xFF\xFE\x00\x00", 4),
-        QByteArray("\x4C\x6F\xA7\x94", 4)};
+    static const QByteArray wide[] = { QByteArray("\x00\x00\x00\x3C", 4),
+        QByteArray("\x3C\x00\x00\x00", 4), QByteArray("\x00\x00\xFE\xFF", 4),
+        QByteArray("\xFF\xFE\x00\x00", 4), QByteArray("\x4C\x6F\xA7\x94", 4) };
     for (const QByteArray &signature : wide) {
         if (bytes.startsWith(signature))
             return true;
@@ -251,7 +248,7 @@ void logFileError(const QString &message, const QString &path)
 
 struct XMPStore::Private
 {
-    SerialQueue queue{QStringLiteral("com.morvek.kavlo.xmp")};
+    SerialQueue queue { QStringLiteral("com.morvek.kavlo.xmp") };
 };
 
 XMPStore &XMPStore::shared()
@@ -314,14 +311,14 @@ QByteArray XMPStore::newSidecarPacket()
     return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                              "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Kavlo\">\n"
                              " <rdf:RDF xmlns:rdf=\"")
-           + rdfNamespace().toUtf8()
-           + QByteArrayLiteral("\">\n"
-                               "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"")
-           + xmpNamespace().toUtf8() + QByteArrayLiteral("\" xmlns:photomechanic=\"")
-           + photoMechanicNamespace().toUtf8()
-           + QByteArrayLiteral("\"/>\n"
-                               " </rdf:RDF>\n"
-                               "</x:xmpmeta>");
+        + rdfNamespace().toUtf8()
+        + QByteArrayLiteral("\">\n"
+                            "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"")
+        + xmpNamespace().toUtf8() + QByteArrayLiteral("\" xmlns:photomechanic=\"")
+        + photoMechanicNamespace().toUtf8()
+        + QByteArrayLiteral("\"/>\n"
+                            " </rdf:RDF>\n"
+                            "</x:xmpmeta>");
 }
 
 std::optional<QString> XMPStore::existingSidecar(const QString &path, FolderNameIndex *names)
@@ -341,7 +338,9 @@ std::optional<QByteArray> XMPStore::readFile(const QString &path, Refusal *refus
     code = 0;
 
     const QByteArray name = FileNames::encode(path);
-    struct stat status {};
+    struct stat status
+    {
+    };
     // A pipe or a device is not even opened (opening some has effects); the descriptor is
     // checked again in case the entry changes in between.
     if (::lstat(name.constData(), &status) == 0 && !S_ISREG(status.st_mode)) {
@@ -465,14 +464,13 @@ XMLDocument XMPStore::parseDocument(const QByteArray &bytes, Form form, Refusal 
         why = Refusal::notXML;
         return nullptr;
     }
-    xmlDoc *document = xmlCtxtReadMemory(context, bytes.constData(), int(bytes.size()), nullptr,
-                                         nullptr, options);
+    xmlDoc *document = xmlCtxtReadMemory(
+        context, bytes.constData(), int(bytes.size()), nullptr, nullptr, options);
     // A prefix used without a declaration: the element or attribute would change its meaning as
     // soon as an edit declares that prefix, so such a document counts as not XML.
     const bool namespacesWellFormed = context->nsWellFormed;
     xmlFreeParserCtxt(context);
-    if (document
-        && (document->intSubset || document->extSubset || !namespacesWellFormed)) {
+    if (document && (document->intSubset || document->extSubset || !namespacesWellFormed)) {
         xmlFreeDoc(document);
         document = nullptr;
     }
@@ -489,15 +487,14 @@ QList<xmlNode *> XMPStore::descriptions(xmlDoc *document)
     return found;
 }
 
-std::optional<QString> XMPStore::propertyValue(const QList<xmlNode *> &descriptions,
-                                               const QString &name, const QString &namespaceURI)
+std::optional<QString> XMPStore::propertyValue(
+    const QList<xmlNode *> &descriptions, const QString &name, const QString &namespaceURI)
 {
     const QByteArray local = name.toUtf8();
     const QByteArray uri = namespaceURI.toUtf8();
     for (xmlNode *description : descriptions) {
         const QByteArray prefix = prefixFor(description, uri);
-        for (xmlAttr *attribute = description->properties; attribute;
-             attribute = attribute->next) {
+        for (xmlAttr *attribute = description->properties; attribute; attribute = attribute->next) {
             if (attributeMatches(attribute, local, uri, prefix))
                 return attributeValue(attribute);
         }
@@ -510,8 +507,8 @@ std::optional<QString> XMPStore::propertyValue(const QList<xmlNode *> &descripti
 }
 
 void XMPStore::setProperty(const QList<xmlNode *> &descriptions, xmlNode *target,
-                           const QString &name, const QString &namespaceURI,
-                           const QString &preferredPrefix, const std::optional<QString> &value)
+    const QString &name, const QString &namespaceURI, const QString &preferredPrefix,
+    const std::optional<QString> &value)
 {
     const QByteArray local = name.toUtf8();
     const QByteArray uri = namespaceURI.toUtf8();
@@ -583,31 +580,29 @@ std::optional<XMPMarkValues> XMPStore::readMarks(
         0, 5);
 
     QStringList prefs;
-    if (const std::optional<QString> stored = propertyValue(found, QStringLiteral("Prefs"),
-                                                            photoMechanicNamespace()))
+    if (const std::optional<QString> stored
+        = propertyValue(found, QStringLiteral("Prefs"), photoMechanicNamespace()))
         prefs = stored->split(QLatin1Char(':'), Qt::SkipEmptyParts);
 
     if (const std::optional<qint64> colorClass = strictInteger(
             propertyValue(found, QStringLiteral("ColorClass"), photoMechanicNamespace()))) {
         values.colorClass = clamped(*colorClass, 0, 8);
-    } else if (const std::optional<qint64> fromPrefs = prefs.size() >= 2
-                                                           ? strictInteger(prefs.at(1))
-                                                           : std::nullopt) {
+    } else if (const std::optional<qint64> fromPrefs
+        = prefs.size() >= 2 ? strictInteger(prefs.at(1)) : std::nullopt) {
         values.colorClass = clamped(*fromPrefs, 0, 8);
-    } else if (const std::optional<QString> label = propertyValue(found, QStringLiteral("Label"),
-                                                                  xmpNamespace())) {
-        values.colorClass = ColorClasses::rawValue(
-            colorClassForLabel(*label).value_or(ColorClass::none));
+    } else if (const std::optional<QString> label
+        = propertyValue(found, QStringLiteral("Label"), xmpNamespace())) {
+        values.colorClass
+            = ColorClasses::rawValue(colorClassForLabel(*label).value_or(ColorClass::none));
     }
 
-    if (const std::optional<qint64> rotation = strictInteger(
-            propertyValue(found, QStringLiteral("Rotation"), kavloNamespace())))
+    if (const std::optional<qint64> rotation
+        = strictInteger(propertyValue(found, QStringLiteral("Rotation"), kavloNamespace())))
         values.rotation = int(((*rotation % 4) + 4) % 4);
 
-    if (const std::optional<QString> tagged = propertyValue(found, QStringLiteral("Tagged"),
-                                                            photoMechanicNamespace()))
-        values.tagged = tagged->toLower() == QLatin1String("true")
-                        || *tagged == QLatin1String("1");
+    if (const std::optional<QString> tagged
+        = propertyValue(found, QStringLiteral("Tagged"), photoMechanicNamespace()))
+        values.tagged = tagged->toLower() == QLatin1String("true") || *tagged == QLatin1String("1");
     else
         values.tagged = !prefs.isEmpty() && prefs.first() == QLatin1String("1");
     return values;
@@ -640,16 +635,15 @@ EditableSidecar openForEdit(const QString &sidecar)
     const std::optional<QString> existing = XMPStore::existingSidecar(sidecar);
     result.path = existing.value_or(sidecar);
     if (!existing) {
-        result.document = XMPStore::parseDocument(XMPStore::newSidecarPacket(),
-                                                  XMPStore::Form::plain, &result.refusal);
+        result.document = XMPStore::parseDocument(
+            XMPStore::newSidecarPacket(), XMPStore::Form::plain, &result.refusal);
         return result;
     }
-    const std::optional<QByteArray> bytes = XMPStore::readFile(result.path, &result.refusal,
-                                                               &result.error);
+    const std::optional<QByteArray> bytes
+        = XMPStore::readFile(result.path, &result.refusal, &result.error);
     if (!bytes)
         return result;
-    result.document = XMPStore::parseDocument(*bytes, XMPStore::Form::preserveAll,
-                                              &result.refusal);
+    result.document = XMPStore::parseDocument(*bytes, XMPStore::Form::preserveAll, &result.refusal);
     result.layout = startsWithDeclaration(*bytes) ? XMPStore::Layout::own
                                                   : XMPStore::Layout::ownWithoutDeclaration;
     return result;
@@ -657,8 +651,8 @@ EditableSidecar openForEdit(const QString &sidecar)
 
 } // namespace
 
-XMPStore::WriteResult XMPStore::writeMarks(const XMPMarkValues &values, const QString &sidecar,
-                                           Turn turn)
+XMPStore::WriteResult XMPStore::writeMarks(
+    const XMPMarkValues &values, const QString &sidecar, Turn turn)
 {
     WriteResult result;
     const EditableSidecar opened = openForEdit(sidecar);
@@ -690,41 +684,41 @@ XMPStore::WriteResult XMPStore::writeMarks(const XMPMarkValues &values, const QS
     const bool keepsRejection = values.rating == 0 && storedRating && *storedRating < 0;
     if (!keepsRejection) {
         setProperty(found, target, QStringLiteral("Rating"), xmpNamespace(), xmpPrefix,
-                    decimal(values.rating));
+            decimal(values.rating));
         // Windows' percentage beside the stars follows them when they change; with no stars it
         // goes.
         if ((!storedRating || *storedRating != values.rating)
             && propertyValue(found, QStringLiteral("RatingPercent"), microsoftPhotoNamespace()))
             setProperty(found, target, QStringLiteral("RatingPercent"), microsoftPhotoNamespace(),
-                        QStringLiteral("MicrosoftPhoto"), ratingPercent(values.rating));
+                QStringLiteral("MicrosoftPhoto"), ratingPercent(values.rating));
     }
     setProperty(found, target, QStringLiteral("Label"), xmpNamespace(), xmpPrefix,
-                xmpLabelName(values.colorClass));
+        xmpLabelName(values.colorClass));
     setProperty(found, target, QStringLiteral("ColorClass"), photoMechanicNamespace(), pmPrefix,
-                decimal(values.colorClass));
+        decimal(values.colorClass));
     setProperty(found, target, QStringLiteral("Tagged"), photoMechanicNamespace(), pmPrefix,
-                values.tagged ? QStringLiteral("True") : QStringLiteral("False"));
+        values.tagged ? QStringLiteral("True") : QStringLiteral("False"));
 
     if (turn == Turn::write) {
-        const std::optional<QString> orientation = values.orientation ? std::optional<QString>(
-                                                       decimal(*values.orientation))
-                                                                      : std::nullopt;
+        const std::optional<QString> orientation = values.orientation
+            ? std::optional<QString>(decimal(*values.orientation))
+            : std::nullopt;
         if (values.rotation != 0) {
             setProperty(found, target, QStringLiteral("Rotation"), kavloNamespace(),
-                        QStringLiteral("kavlo"), decimal(values.rotation));
+                QStringLiteral("kavlo"), decimal(values.rotation));
             if (orientation)
                 setProperty(found, target, QStringLiteral("Orientation"), tiffNamespace(),
-                            QStringLiteral("tiff"), orientation);
+                    QStringLiteral("tiff"), orientation);
         } else if (propertyValue(found, QStringLiteral("Rotation"), kavloNamespace())) {
             setProperty(found, target, QStringLiteral("Rotation"), kavloNamespace(),
-                        QStringLiteral("kavlo"), std::nullopt);
+                QStringLiteral("kavlo"), std::nullopt);
             setProperty(found, target, QStringLiteral("Orientation"), tiffNamespace(),
-                        QStringLiteral("tiff"), orientation);
+                QStringLiteral("tiff"), orientation);
         }
     }
 
-    if (const std::optional<QString> prefs = propertyValue(found, QStringLiteral("Prefs"),
-                                                           photoMechanicNamespace())) {
+    if (const std::optional<QString> prefs
+        = propertyValue(found, QStringLiteral("Prefs"), photoMechanicNamespace())) {
         QStringList pieces = prefs->split(QLatin1Char(':'));
         if (pieces.size() >= 3) {
             pieces[0] = values.tagged ? QStringLiteral("1") : QStringLiteral("0");
@@ -732,13 +726,14 @@ XMPStore::WriteResult XMPStore::writeMarks(const XMPMarkValues &values, const QS
             if (!keepsRejection)
                 pieces[2] = decimal(values.rating);
             setProperty(found, target, QStringLiteral("Prefs"), photoMechanicNamespace(), pmPrefix,
-                        pieces.join(QLatin1Char(':')));
+                pieces.join(QLatin1Char(':')));
         }
     }
 
     const QByteArray bytes = serialize(document.get(), layout);
-    const AtomicFile::Result written = bytes.isEmpty() ? AtomicFile::Result{false, EIO, QString()}
-                                                       : AtomicFile::write(path, bytes);
+    const AtomicFile::Result written = bytes.isEmpty()
+        ? AtomicFile::Result { false, EIO, QString() }
+        : AtomicFile::write(path, bytes);
     if (!written) {
         result.status = WriteResult::Status::failed;
         result.message = kWriteFailed + systemErrorText(written.error);

@@ -40,9 +40,10 @@ void logFileError(const QString &message, const QString &path = {});
 // "ColorClass", "Tagged" and "Prefs" (Photo Mechanic), "Orientation" (TIFF), and the turn in the
 // application's own "Rotation". A rating below zero (another tool's rejection) reads as no stars
 // and is kept until stars are set; Windows' "RatingPercent", where a sidecar has it, follows a
-// changed rating (1, 25, 50, 75, 99 for one to five stars; removed for none). Sidecars are edited in place, namespace-aware: everything else in
-// them, and their layout, is kept. Documents are parsed only after isUnsafeXML(), without network
-// access, DTD loading or entity substitution, and up to 16 MiB.
+// changed rating (1, 25, 50, 75, 99 for one to five stars; removed for none). Sidecars are edited
+// in place, namespace-aware: everything else in them, and their layout, is kept. Documents are
+// parsed only after isUnsafeXML(), without network access, DTD loading or entity substitution, and
+// up to 16 MiB.
 //
 // On Linux a sidecar may be spelled "IMG_1.XMP": the sidecar of a photo is found without regard
 // to letter case, and written where it is found; a new one is made only when there is none.
@@ -122,8 +123,8 @@ public:
     std::optional<XMPMarkValues> readMarks(
         const QString &sidecar, FolderNameIndex *names = nullptr) const;
     // Creates or updates the sidecar with the values. Run it on queue().
-    WriteResult writeMarks(const XMPMarkValues &values, const QString &sidecar,
-                           Turn turn = Turn::write);
+    WriteResult writeMarks(
+        const XMPMarkValues &values, const QString &sidecar, Turn turn = Turn::write);
     // Loads the sidecar (or a new packet), runs `edit` on it and, when that returns true, writes
     // it back. True when the sidecar was written. Run it on queue().
     bool editSidecar(const QString &sidecar, const std::function<bool(_xmlDoc *)> &edit);
@@ -131,17 +132,17 @@ public:
     // The parsed document of a file; nothing when it is not a regular file (links are not
     // followed), cannot be read, is empty, larger than maxBytes, unsafe or not XML (a prefix
     // used without a declaration included). `refusal`, when given, receives the reason.
-    static XMLDocument loadDocument(const QString &path, Form form = Form::plain,
-                                    Refusal *refusal = nullptr);
+    static XMLDocument loadDocument(
+        const QString &path, Form form = Form::plain, Refusal *refusal = nullptr);
     // The same for bytes.
-    static XMLDocument parseDocument(const QByteArray &bytes, Form form = Form::plain,
-                                     Refusal *refusal = nullptr);
+    static XMLDocument parseDocument(
+        const QByteArray &bytes, Form form = Form::plain, Refusal *refusal = nullptr);
 
     // The bytes of a regular file, read without following a link and without waiting on a pipe
     // or a device; nothing when it is anything else, cannot be read or is larger than maxBytes
     // (`refusal` then says which, `error` the system's error number where there is one).
-    static std::optional<QByteArray> readFile(const QString &path, Refusal *refusal = nullptr,
-                                              int *error = nullptr);
+    static std::optional<QByteArray> readFile(
+        const QString &path, Refusal *refusal = nullptr, int *error = nullptr);
     // The words for the user when a sidecar was refused: its name, why, and that it was left
     // as it was.
     static QString refusalMessage(const QString &path, Refusal refusal, int error = 0);
@@ -149,14 +150,14 @@ public:
     static QList<_xmlNode *> descriptions(_xmlDoc *document);
     // The text of a property: an attribute of a description element (as it is), else the
     // trimmed text of a child element; the first description that has it wins.
-    static std::optional<QString> propertyValue(const QList<_xmlNode *> &descriptions,
-                                                const QString &name, const QString &namespaceURI);
+    static std::optional<QString> propertyValue(
+        const QList<_xmlNode *> &descriptions, const QString &name, const QString &namespaceURI);
     // Removes the property from every description element and, given a value, sets it as an
     // attribute of `target`, declaring `preferredPrefix` (with a suffix when that prefix is
     // taken by another namespace) when no prefix is in scope for the namespace.
     static void setProperty(const QList<_xmlNode *> &descriptions, _xmlNode *target,
-                            const QString &name, const QString &namespaceURI,
-                            const QString &preferredPrefix, const std::optional<QString> &value);
+        const QString &name, const QString &namespaceURI, const QString &preferredPrefix,
+        const std::optional<QString> &value);
 
     // The packet a new sidecar starts from.
     static QByteArray newSidecarPacket();

@@ -14,8 +14,7 @@ AppState::FolderChooser folderChooser = nullptr;
 
 AppState::AppState(QObject *parent)
     : AppState(Preferences::shared(), parent)
-{
-}
+{ }
 
 AppState::AppState(Preferences &preferences, QObject *parent)
     : CoreState(preferences, parent)
@@ -25,7 +24,7 @@ AppState::AppState(Preferences &preferences, QObject *parent)
     d->gridColumns = 1;
     d->autoAdvance = preferences.boolValue(QStringLiteral("autoAdvance")).value_or(false);
     d->recentFolders = loadRecentFolders();
-    d->faceCycle = FaceCycle{};
+    d->faceCycle = FaceCycle {};
     d->showSidebar = preferences.boolValue(QStringLiteral("showSidebar")).value_or(true);
     const std::optional<QString> storedSortKey = preferences.string(QStringLiteral("sortKey"));
     d->sortKey = SortKeys::fromRaw(storedSortKey.value_or(QString())).value_or(SortKey::name);
@@ -101,8 +100,8 @@ QStringList AppState::loadRecentFolders() const
     return d->preferences->stringList(QStringLiteral("recentFolders")).value_or(QStringList());
 }
 
-void AppState::swapVisiblePhoto(const std::shared_ptr<Photo> &old,
-                                const std::shared_ptr<Photo> &fresh)
+void AppState::swapVisiblePhoto(
+    const std::shared_ptr<Photo> &old, const std::shared_ptr<Photo> &fresh)
 {
     const qsizetype shown = d->visible.indexOf(old);
     if (shown >= 0)

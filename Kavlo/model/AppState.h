@@ -91,8 +91,7 @@ public:
     // `sidecarKeys`, from the scan that found the photos (ScanResult::xmpKeys), tells which
     // photos have a sidecar to read; without it every photo's sidecar is looked for.
     void loadMetadata(const PhotoList &photos, bool forSort,
-                      const std::function<void()> &finished = {},
-                      const QSet<QString> *sidecarKeys = nullptr);
+        const std::function<void()> &finished = {}, const QSet<QString> *sidecarKeys = nullptr);
     // Re-applies the filter while metadata arrives, when the filter depends on metadata (words,
     // an advanced search, chosen facet values): at most every 0.8 s unless forced.
     void liveRefilter(bool force);
@@ -142,8 +141,8 @@ public:
 
     // Produces a folder's scan result off the main thread, given the load's token and a progress
     // callback (a count of files found so far, from any thread).
-    using FolderScanner =
-        std::function<ScanResult(const LoadToken &token, const std::function<void(int)> &progress)>;
+    using FolderScanner = std::function<ScanResult(
+        const LoadToken &token, const std::function<void(int)> &progress)>;
 
     // Shows a folder: records the step in the history, ends a search unless `keepSearch`, and
     // opens the folder (with its subfolders' photos when `includeSubfolders`). Ignored while a
@@ -153,8 +152,8 @@ public:
     // search results) and starts the load with a fresh token; the previous load's token is
     // cancelled and the previous load stops at its next step. Ignored while a long operation
     // runs.
-    void openFolder(const QString &url, BrowseMode browse, const QString &title,
-                    const FolderScanner &scanner);
+    void openFolder(
+        const QString &url, BrowseMode browse, const QString &title, const FolderScanner &scanner);
     // The button of the placeholder of an unreadable folder. Linux desktops have no setting
     // that grants a program access to every folder, so there is nothing to open.
     void openFullDiskAccessSettings();
@@ -165,7 +164,7 @@ public:
     // filter and selection, marks, metadata and the after-load analyses, each step after a wait
     // only while `token` is still the state's load token.
     void loadFolder(const QString &url, BrowseMode browse, const FolderScanner &scanner,
-                    const std::shared_ptr<LoadToken> &token);
+        const std::shared_ptr<LoadToken> &token);
     // The progress callback of a scan: shows the count while the load is current. Any thread.
     void reportScanCount(int count, const std::shared_ptr<LoadToken> &token);
     // Selects and shows the photo pendingSelect names (either file of a pair), then forgets it.
@@ -177,8 +176,7 @@ public:
     // at once; `finished` runs on the main thread when the read is done (not when it stopped
     // because another load began).
     void loadMarks(const PhotoList &photos, const std::shared_ptr<LoadToken> &token,
-                   const QSet<QString> &xmpKeys, bool mirror,
-                   const std::function<void()> &finished = {});
+        const QSet<QString> &xmpKeys, bool mirror, const std::function<void()> &finished = {});
     // The part of loadMarks() after the folder files are in the book, for photos whose folders
     // the book holds: each photo takes the first record in the order of the storage mode
     // (`usesXMP` false: folder file, attribute, sidecar; true: sidecar, attribute, folder file;
@@ -188,8 +186,8 @@ public:
     // step after a wait runs only while `current()` holds; `finished` runs on the main thread
     // when the marks are applied (not when `current()` stopped holding).
     void applyStoredMarks(const PhotoList &photos, const QSet<QString> &xmpKeys, bool usesXMP,
-                          bool mirror, const std::function<bool()> &current,
-                          const std::function<void()> &finished = {});
+        bool mirror, const std::function<bool()> &current,
+        const std::function<void()> &finished = {});
 
     // ---- Marking photos (model) -------------------------------------------------------------
 
@@ -214,8 +212,8 @@ public:
 
     void selectRange(int a, int b);
     // A click on a photo's grid cell with the modifiers held and the click count.
-    void clickThumbnail(const std::shared_ptr<Photo> &photo, Qt::KeyboardModifiers modifiers,
-                        int clickCount = 1);
+    void clickThumbnail(
+        const std::shared_ptr<Photo> &photo, Qt::KeyboardModifiers modifiers, int clickCount = 1);
     // Moves the current photo by `step` (clamped to the list); `extend` grows a range in the grid.
     void moveCurrent(int step, bool extend);
     void selectWithColor(ColorClass color);

@@ -64,7 +64,7 @@ void AppState::setCrop(const std::optional<CropSpec> &crop, const PhotoList &pho
         photo->setCrop(value);
         storeMarks(photo);
         if (cropOnlyInAttributes)
-            written.append({photo->marks(), photo->files()});
+            written.append({ photo->marks(), photo->files() });
     }
     if (!written.isEmpty())
         checkCropAttributes(written);
@@ -75,7 +75,7 @@ void AppState::setCrop(const std::optional<CropSpec> &crop, const PhotoList &pho
                              : QStringLiteral("Recorte quitado de %1 imágenes").arg(count));
     } else {
         showToast(count == 1
-                      ? QStringLiteral("Recorte guardado (se aplica al exportar y al enviar)")
-                      : QStringLiteral("Recorte aplicado a %1 imágenes").arg(count));
+                ? QStringLiteral("Recorte guardado (se aplica al exportar y al enviar)")
+                : QStringLiteral("Recorte aplicado a %1 imágenes").arg(count));
     }
 }

@@ -15,18 +15,19 @@ void AppState::applyFilter(const PhotoFilter &filter)
 
     const PhotoList &photos = d->photos;
     const FacetChoice chosen(installed.meta);
-    ShownPhotos shown = shownPhotos(photos, installed.matchSlice(photos.size()), d->selection,
-        [&](qsizetype i) {
-            // The photos lie far apart in memory: each is asked for a few ahead of its test.
-            constexpr qsizetype kAhead = 8;
-            if (i + kAhead < photos.size())
-                photos.at(i + kAhead)->prefetchFilterFields();
-            return installed.matches(*photos.at(i), chosen);
-        });
+    ShownPhotos shown
+        = shownPhotos(photos, installed.matchSlice(photos.size()), d->selection, [&](qsizetype i) {
+              // The photos lie far apart in memory: each is asked for a few ahead of its test.
+              constexpr qsizetype kAhead = 8;
+              if (i + kAhead < photos.size())
+                  photos.at(i + kAhead)->prefetchFilterFields();
+              return installed.matches(*photos.at(i), chosen);
+          });
     installFilter(installed, std::move(shown.photos), shown.selection);
 }
 
-void AppState::installFilter(const PhotoFilter &filter, PhotoList shown, const QSet<QUuid> &selection)
+void AppState::installFilter(
+    const PhotoFilter &filter, PhotoList shown, const QSet<QUuid> &selection)
 {
     const std::shared_ptr<Photo> before = current();
     setFilter(filter);

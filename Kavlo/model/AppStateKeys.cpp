@@ -70,8 +70,7 @@ bool AppState::handleKey(const KeyPress &key)
         return false;
     // 6.
     const int flags = key.modifiers
-                      & (KeyPress::shift | KeyPress::control | KeyPress::option
-                         | KeyPress::command);
+        & (KeyPress::shift | KeyPress::control | KeyPress::option | KeyPress::command);
     if (flags == KeyPress::command && key.character == QLatin1String("a")) {
         if (canAct()) {
             QSet<QUuid> all;
@@ -289,7 +288,7 @@ void AppState::targetFocusPoint(double percent)
     const std::shared_ptr<Photo> photo = current();
     if (!photo || !photo->focusPoint())
         return;
-    setFaceCycle(FaceCycle{});
+    setFaceCycle(FaceCycle {});
     const double x = photo->focusPoint()->x();
     const double y = photo->focusPoint()->y();
     QPointF turned(x, y);
@@ -306,5 +305,5 @@ void AppState::targetFocusPoint(double percent)
     default:
         break;
     }
-    setFaceTarget(FocusTarget{QUuid::createUuid(), turned, percent, std::nullopt});
+    setFaceTarget(FocusTarget { QUuid::createUuid(), turned, percent, std::nullopt });
 }

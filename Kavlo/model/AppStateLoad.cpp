@@ -15,9 +15,8 @@
 #include <QFileInfo>
 #include <QPointer>
 
-
 void AppState::loadFolder(const QString &url, BrowseMode browse, const FolderScanner &scanner,
-                          const std::shared_ptr<LoadToken> &token)
+    const std::shared_ptr<LoadToken> &token)
 {
     const QPointer<AppState> weak(this);
     const auto progress = [weak, token](int count) {
@@ -82,8 +81,7 @@ void AppState::loadFolder(const QString &url, BrowseMode browse, const FolderSca
                     // sets meanwhile are laid over them there.
                     for (const auto &[folder, records] : files.records)
                         d->book->setFolderMarks(folder, records);
-                    const auto publish = [this, loaded = list, browse, token, current,
-                                          xmpKeys] {
+                    const auto publish = [this, loaded = list, browse, token, current, xmpKeys] {
                         PhotoList list = loaded;
                         // 9.
                         if (d->sortKey != SortKey::name || !d->sortAscending)
@@ -105,32 +103,38 @@ void AppState::loadFolder(const QString &url, BrowseMode browse, const FolderSca
                         // 16.
                         const bool mirror = browse != BrowseMode::results;
                         applyStoredMarks(list, xmpKeys, MarksStore::usesXMP(), mirror, current,
-                                         [this, list, browse, current, xmpKeys] {
-                            // 17.
-                            if (!current())
-                                return;
-                            if (d->filter.isActive())
-                                applyFilter(d->filter);
-                            // 18.
-                            loadMetadata(list, false, [this, browse, current] {
-                                // 19.
+                            [this, list, browse, current, xmpKeys] {
+                                // 17.
                                 if (!current())
                                     return;
-                                Q_EMIT loadMetadataRead();
-                                liveRefilter(true);
-                                Q_EMIT loadMetadataFiltered();
-                                if (browse == BrowseMode::folder && d->folder)
-                                    Q_EMIT loadWatchDue(*d->folder);
-                                Q_EMIT folderLoaded();
-                            }, &xmpKeys);
-                        });
+                                if (d->filter.isActive())
+                                    applyFilter(d->filter);
+                                // 18.
+                                loadMetadata(
+                                    list, false,
+                                    [this, browse, current] {
+                                        // 19.
+                                        if (!current())
+                                            return;
+                                        Q_EMIT loadMetadataRead();
+                                        liveRefilter(true);
+                                        Q_EMIT loadMetadataFiltered();
+                                        if (browse == BrowseMode::folder && d->folder)
+                                            Q_EMIT loadWatchDue(*d->folder);
+                                        Q_EMIT folderLoaded();
+                                    },
+                                    &xmpKeys);
+                            });
                     };
                     // 8. The two sort keys that need metadata read it before publication.
                     if (d->sortKey == SortKey::captureDate || d->sortKey == SortKey::dimensions) {
-                        loadMetadata(list, true, [current, publish] {
-                            if (current())
-                                publish();
-                        }, &xmpKeys);
+                        loadMetadata(
+                            list, true,
+                            [current, publish] {
+                                if (current())
+                                    publish();
+                            },
+                            &xmpKeys);
                     } else {
                         publish();
                     }
@@ -169,7 +173,7 @@ void AppState::restorePendingSelection()
         return;
     setCurrentIndex(found);
     setAnchorIndex(found);
-    setSelection({d->visible.at(found)->id()});
+    setSelection({ d->visible.at(found)->id() });
     switchMode(ViewMode::preview);
     Q_EMIT currentPhotoSettled();
 }

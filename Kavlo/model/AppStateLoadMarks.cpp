@@ -27,8 +27,7 @@ constexpr qsizetype kMarksSlice = 256;
 } // namespace
 
 void AppState::loadMarks(const PhotoList &photos, const std::shared_ptr<LoadToken> &token,
-                         const QSet<QString> &xmpKeys, bool mirror,
-                         const std::function<void()> &finished)
+    const QSet<QString> &xmpKeys, bool mirror, const std::function<void()> &finished)
 {
     // 1, 2.
     const bool usesXMP = MarksStore::usesXMP();
@@ -50,16 +49,13 @@ void AppState::loadMarks(const PhotoList &photos, const std::shared_ptr<LoadToke
         });
 }
 
-void AppState::applyStoredMarks(const PhotoList &photos, const QSet<QString> &xmpKeys,
-                                bool usesXMP, bool mirror,
-                                const std::function<bool()> &current,
-                                const std::function<void()> &finished)
+void AppState::applyStoredMarks(const PhotoList &photos, const QSet<QString> &xmpKeys, bool usesXMP,
+    bool mirror, const std::function<bool()> &current, const std::function<void()> &finished)
 {
     // A photo the user marked since the load began keeps the user's marks: the load applies
     // nothing to it and stores nothing for it.
-    const auto userMarked = [this](const Photo &photo) {
-        return d->markedSinceLoad.contains(photo.id());
-    };
+    const auto userMarked
+        = [this](const Photo &photo) { return d->markedSinceLoad.contains(photo.id()); };
     // 6.
     PhotoList pending;
     // In folder-file mode, the photos that took their folder record: their attributes may hold
@@ -81,7 +77,8 @@ void AppState::applyStoredMarks(const PhotoList &photos, const QSet<QString> &xm
             folder = MarksFile::folderOf(photo->url());
             records = d->book->folderMarks(folder);
         }
-        const auto record = records.isEmpty() ? records.cend() : records.constFind(photo->marksKey());
+        const auto record
+            = records.isEmpty() ? records.cend() : records.constFind(photo->marksKey());
         if (record != records.cend()) {
             photo->applyMarks(*record);
             recorded.append(photo);
@@ -96,7 +93,7 @@ void AppState::applyStoredMarks(const PhotoList &photos, const QSet<QString> &xm
         for (const std::shared_ptr<Photo> &photo : list) {
             const Marks marks = photo->marks();
             if (!marks.isEmpty() && !skipped.contains(photo.get()))
-                mirrored.append({marks, photo->files()});
+                mirrored.append({ marks, photo->files() });
         }
         MarksStore::shared().mirrorToXattrs(mirrored);
     };

@@ -28,7 +28,7 @@ namespace {
 bool isVideo(const Photo &photo)
 {
     return FileKinds::kindOfExtension(FileKinds::lowerExtension(photo.url()))
-           == FileKinds::Kind::video;
+        == FileKinds::Kind::video;
 }
 
 // A still and a video of one name share a sidecar: the turn written there describes the still,
@@ -47,7 +47,7 @@ std::function<QStringList()> markSidecarsOf(const Photo &photo)
     // (marksKey()) and cannot tell its sidecars from the other's.
     const bool twin = photo.marksKey() != MarksFile::fileKey(photo.url());
     return [sidecar = photo.sidecarURL(), files = photo.files(), twin] {
-        QStringList sidecars{sidecar};
+        QStringList sidecars { sidecar };
         if (!twin)
             sidecars += FileNamedSidecars::existing(files, sidecar);
         return sidecars;
@@ -63,11 +63,11 @@ CoreState::PhotoList CoreState::actionTargets() const
         return selectedPhotos();
     case ViewMode::preview: {
         const std::shared_ptr<Photo> photo = current();
-        return photo ? PhotoList{photo} : PhotoList();
+        return photo ? PhotoList { photo } : PhotoList();
     }
     case ViewMode::compare: {
         const std::shared_ptr<Photo> photo = activeComparePhoto();
-        return photo ? PhotoList{photo} : PhotoList();
+        return photo ? PhotoList { photo } : PhotoList();
     }
     }
     return {};
@@ -119,7 +119,7 @@ void AppState::setColor(ColorClass color, const std::optional<PhotoList> &photos
     bool clearing = false;
     if (!photos && color != ColorClass::none && Prefs::toggleSameKey(*d->preferences)) {
         const bool allHave = std::all_of(targets.cbegin(), targets.cend(),
-                                         [color](const auto &p) { return p->colorClass() == color; });
+            [color](const auto &p) { return p->colorClass() == color; });
         if (allHave) {
             newColor = ColorClass::none;
             clearing = true;
@@ -149,7 +149,7 @@ void AppState::setRating(int stars, const std::optional<PhotoList> &photos)
     bool clearing = false;
     if (!photos && stars > 0 && Prefs::toggleSameKey(*d->preferences)) {
         const bool allHave = std::all_of(targets.cbegin(), targets.cend(),
-                                         [stars](const auto &p) { return p->rating() == stars; });
+            [stars](const auto &p) { return p->rating() == stars; });
         if (allHave) {
             newRating = 0;
             clearing = true;
@@ -228,7 +228,7 @@ void AppState::exportMarksToXMP(const std::optional<PhotoList> &photos)
         text += QStringLiteral(": marcas exportadas a .xmp");
         if (!outcome->failed.isEmpty()) {
             text += QStringLiteral("; no se pudieron escribir: ")
-                    + outcome->failed.join(QStringLiteral(", "));
+                + outcome->failed.join(QStringLiteral(", "));
         }
         BackgroundTask::onMainThread(guard, [text](AppState *state) { state->showToast(text); });
     });

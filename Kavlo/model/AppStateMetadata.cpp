@@ -284,7 +284,7 @@ void AppState::reloadMeta(const PhotoList &photos, const std::function<void()> &
 {
     QList<PhotoItem> items;
     for (const auto &photo : photos)
-        items.append({photo->url(), photo->previewURL()});
+        items.append({ photo->url(), photo->previewURL() });
     BackgroundTask::run(
         this, BackgroundTask::userInitiated(),
         [items] {

@@ -37,12 +37,11 @@ void AppState::goToFolder(const QString &url, bool includeSubfolders, bool keepS
             return scanFolderWithSubfolderList(url);
         };
     }
-    openFolder(url, includeSubfolders ? BrowseMode::tree : BrowseMode::folder, QString(),
-               scanner);
+    openFolder(url, includeSubfolders ? BrowseMode::tree : BrowseMode::folder, QString(), scanner);
 }
 
-void AppState::openFolder(const QString &url, BrowseMode browse, const QString &title,
-                          const FolderScanner &scanner)
+void AppState::openFolder(
+    const QString &url, BrowseMode browse, const QString &title, const FolderScanner &scanner)
 {
     if (d->progress)
         return;
@@ -112,8 +111,8 @@ void AppState::addRecentFolder(const QString &url)
 {
     // The same folder reached through "." or ".." is one entry.
     const QString path = QDir::cleanPath(url);
-    QStringList folders =
-        d->preferences->stringList(QStringLiteral("recentFolders")).value_or(QStringList());
+    QStringList folders
+        = d->preferences->stringList(QStringLiteral("recentFolders")).value_or(QStringList());
     folders.removeAll(path);
     folders.prepend(path);
     while (folders.size() > kRecentFolderLimit)

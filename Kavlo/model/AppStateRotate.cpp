@@ -19,8 +19,7 @@ void AppState::rotateSelection(int turn, const std::optional<PhotoList> &photos)
         storeMarks(photo);
     }
     if (targets.size() >= 2) {
-        showToast(
-            QString::number(targets.size()) + QStringLiteral(" imágenes giradas ")
+        showToast(QString::number(targets.size()) + QStringLiteral(" imágenes giradas ")
             + (turn > 0 ? QStringLiteral("a la derecha") : QStringLiteral("a la izquierda")));
     }
 }

@@ -20,7 +20,7 @@ CoreState::PhotoList CoreState::selectedPhotos() const
 {
     if (d->selection.isEmpty()) {
         const std::shared_ptr<Photo> photo = current();
-        return photo ? PhotoList{photo} : PhotoList();
+        return photo ? PhotoList { photo } : PhotoList();
     }
     PhotoList selected;
     for (const std::shared_ptr<Photo> &photo : std::as_const(d->visible)) {
@@ -40,8 +40,8 @@ void AppState::selectRange(int a, int b)
     setSelection(range);
 }
 
-void AppState::clickThumbnail(const std::shared_ptr<Photo> &photo,
-                              Qt::KeyboardModifiers modifiers, int clickCount)
+void AppState::clickThumbnail(
+    const std::shared_ptr<Photo> &photo, Qt::KeyboardModifiers modifiers, int clickCount)
 {
     const qsizetype found = d->visible.indexOf(photo);
     if (found < 0)
@@ -65,7 +65,7 @@ void AppState::clickThumbnail(const std::shared_ptr<Photo> &photo,
         setSelection(selection);
         setAnchorIndex(index);
     } else {
-        setSelection({photo->id()});
+        setSelection({ photo->id() });
         setAnchorIndex(index);
     }
     setCurrentIndex(index);
@@ -86,7 +86,7 @@ void AppState::moveCurrent(int step, bool extend)
         setAnchorIndex(anchor);
         selectRange(anchor, index);
     } else {
-        setSelection({d->visible.at(index)->id()});
+        setSelection({ d->visible.at(index)->id() });
         setAnchorIndex(index);
     }
     if (step != 0)
@@ -143,8 +143,8 @@ void AppState::selectWithColor(ColorClass color)
 
 void AppState::selectWithoutColor()
 {
-    selectMatching(*this,
-                   [](const Photo &photo) { return photo.colorClass() == ColorClass::none; });
+    selectMatching(
+        *this, [](const Photo &photo) { return photo.colorClass() == ColorClass::none; });
 }
 
 void AppState::selectWithRating(int stars)

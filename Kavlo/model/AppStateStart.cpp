@@ -42,7 +42,9 @@ QThreadPool &pruningPool()
 // reach a name that is not UTF-8. Nothing when there is no such entry.
 std::optional<bool> isFolderAt(const QString &path)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::stat(FileNames::encode(path).constData(), &status) != 0)
         return std::nullopt;
     return S_ISDIR(status.st_mode);

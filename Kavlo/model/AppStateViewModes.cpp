@@ -122,8 +122,8 @@ void AppState::reportZoom(double shown, double fit)
 {
     if (std::abs(d->zoomFit - fit) > 0.01)
         setZoomFit(fit);
-    const std::optional<double> zoom =
-        std::abs(shown - fit) < 0.5 ? std::nullopt : std::optional<double>(shown);
+    const std::optional<double> zoom
+        = std::abs(shown - fit) < 0.5 ? std::nullopt : std::optional<double>(shown);
     setZoom(zoom);
 }
 

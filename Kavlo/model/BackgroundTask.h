@@ -39,17 +39,16 @@ void run(QObject *context, QThreadPool &pool, Work work, Then then)
     using Result = decltype(work());
     auto *watcher = new QFutureWatcher<Result>(context);
     QObject::connect(watcher, &QFutureWatcherBase::finished, context,
-                     [watcher, then = std::move(then)]() mutable {
-                         watcher->deleteLater();
-                         then(watcher->result());
-                     });
+        [watcher, then = std::move(then)]() mutable {
+            watcher->deleteLater();
+            then(watcher->result());
+        });
     watcher->setFuture(QtConcurrent::run(&pool, std::move(work)));
 }
 
 // Calls `work` with `object` on the main thread later, if `object` still exists then. Callable
 // from any thread: the object is looked at only on the main thread.
-template<typename T, typename Work>
-void onMainThread(const QPointer<T> &object, Work work)
+template<typename T, typename Work> void onMainThread(const QPointer<T> &object, Work work)
 {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),

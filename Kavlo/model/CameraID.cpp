@@ -27,7 +27,7 @@ std::optional<QString> cameraID(const std::optional<PhotoMeta> &meta)
     if (!meta)
         return std::nullopt;
     QStringList parts;
-    for (const std::optional<QString> &part : {meta->make, meta->model, meta->serial}) {
+    for (const std::optional<QString> &part : { meta->make, meta->model, meta->serial }) {
         if (!part)
             continue;
         const QString trimmed = trimmedOfBlanks(*part);

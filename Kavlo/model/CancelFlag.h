@@ -14,5 +14,5 @@ public:
     void setCancelled(bool cancelled) { m_cancelled.store(cancelled, std::memory_order_release); }
 
 private:
-    std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_cancelled { false };
 };

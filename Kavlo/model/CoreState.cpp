@@ -44,7 +44,7 @@ void CoreState::showToast(const QString &message, const QStringList &reveal)
     delete d->toastTask;
     d->toastTask = nullptr;
 
-    setToast(Toast{QUuid::createUuid(), message, reveal});
+    setToast(Toast { QUuid::createUuid(), message, reveal });
 
     auto *timer = new QTimer(this);
     timer->setSingleShot(true);
@@ -76,8 +76,6 @@ void CoreState::modifyProgress(const std::function<void(std::optional<OpProgress
     change(d->progress);
     Q_EMIT progressChanged();
 }
-
-
 
 // ---- Feature objects --------------------------------------------------------------------------
 

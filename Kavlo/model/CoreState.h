@@ -75,8 +75,8 @@ public:
     // How long a toast stays: 3 s, or 6 s when it offers files to reveal.
     struct ToastTiming
     {
-        std::chrono::milliseconds plain{3000};
-        std::chrono::milliseconds withReveal{6000};
+        std::chrono::milliseconds plain { 3000 };
+        std::chrono::milliseconds withReveal { 6000 };
     };
 
     // A new application state on the preference store, for a holder that only watches the
@@ -202,24 +202,38 @@ public:
     // state destroys them, last made first, once its analyses have ended.
 
     // In the order of their subsystems.
-    DragState &drag() const;                 // fileops/DragState.cpp
-    FileOpsState &fileOps() const;           // fileops/FileOpsState.cpp
-    FocusState &focus() const;               // focus/FocusState.cpp
-    IngestState &ingest() const;             // ingest/IngestState.cpp
-    TetherState &tether() const;             // tether/TetherState.cpp
-    UploadState &upload() const;             // upload/UploadState.cpp
-    PeopleState &people() const;             // people/PeopleState.cpp
-    PreselectState &preselect() const;       // preselect/PreselectState.cpp
-    SearchState &search() const;             // search/SearchState.cpp
-    IPTCState &iptc() const;                 // iptc/IPTCState.cpp
-    GeoState &geo() const;                   // geo/GeoState.cpp
-    CatalogState &catalog() const;           // catalog/CatalogState.cpp
+    DragState &drag() const; // fileops/DragState.cpp
+    FileOpsState &fileOps() const; // fileops/FileOpsState.cpp
+    FocusState &focus() const; // focus/FocusState.cpp
+    IngestState &ingest() const; // ingest/IngestState.cpp
+    TetherState &tether() const; // tether/TetherState.cpp
+    UploadState &upload() const; // upload/UploadState.cpp
+    PeopleState &people() const; // people/PeopleState.cpp
+    PreselectState &preselect() const; // preselect/PreselectState.cpp
+    SearchState &search() const; // search/SearchState.cpp
+    IPTCState &iptc() const; // iptc/IPTCState.cpp
+    GeoState &geo() const; // geo/GeoState.cpp
+    CatalogState &catalog() const; // catalog/CatalogState.cpp
     ContactSheetState &contactSheet() const; // contactsheet/ContactSheetState.cpp
 
     // Where the state keeps them.
     enum class FeatureSlot {
-        navigator, liveFolder, drag, fileOps, focus, ingest, tether, upload, people, preselect,
-        search, iptc, geo, catalog, contactSheet, count
+        navigator,
+        liveFolder,
+        drag,
+        fileOps,
+        focus,
+        ingest,
+        tether,
+        upload,
+        people,
+        preselect,
+        search,
+        iptc,
+        geo,
+        catalog,
+        contactSheet,
+        count
     };
     // The feature object in the slot once it has been made; none before (asking makes nothing,
     // for the calls at quit that must not start a feature).
@@ -328,8 +342,7 @@ protected:
     // Only AppState makes one; it fills in the settings the state mirrors.
     CoreState(Preferences &preferences, QObject *parent);
 
-    template<typename T>
-    T &feature(FeatureSlot slot) const
+    template<typename T> T &feature(FeatureSlot slot) const
     {
         if (QObject *object = featureObject(slot))
             return *static_cast<T *>(object);

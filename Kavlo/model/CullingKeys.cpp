@@ -19,22 +19,22 @@ struct KeyRow
 };
 
 // The table's physical keys and their Qt keys.
-constexpr std::array<KeyRow, 14> keyRows{{
-    {Qt::Key_Return, KeyPress::Code::returnKey, "Return", "↩", "Intro"},
-    {Qt::Key_Enter, KeyPress::Code::keypadEnter, "Enter", "⌤", "Intro"},
-    {Qt::Key_Tab, KeyPress::Code::tab, "Tab", "⇥", "Tab"},
-    {Qt::Key_Backtab, KeyPress::Code::tab, "Backtab", "⇤", "Tab"},
-    {Qt::Key_Space, KeyPress::Code::space, "Space", "␣", "Espacio"},
-    {Qt::Key_Backspace, KeyPress::Code::deleteKey, "Backspace", "⌫", "Retroceso"},
-    {Qt::Key_Delete, KeyPress::Code::forwardDelete, "Delete", "⌦", "Supr"},
-    {Qt::Key_Escape, KeyPress::Code::escape, "Escape", "⎋", "Esc"},
-    {Qt::Key_Home, KeyPress::Code::home, "Home", "↖", "Inicio"},
-    {Qt::Key_End, KeyPress::Code::end, "End", "↘", "Fin"},
-    {Qt::Key_Left, KeyPress::Code::left, "Left", "←", "Izquierda"},
-    {Qt::Key_Right, KeyPress::Code::right, "Right", "→", "Derecha"},
-    {Qt::Key_Down, KeyPress::Code::down, "Down", "↓", "Abajo"},
-    {Qt::Key_Up, KeyPress::Code::up, "Up", "↑", "Arriba"},
-}};
+constexpr std::array<KeyRow, 14> keyRows { {
+    { Qt::Key_Return, KeyPress::Code::returnKey, "Return", "↩", "Intro" },
+    { Qt::Key_Enter, KeyPress::Code::keypadEnter, "Enter", "⌤", "Intro" },
+    { Qt::Key_Tab, KeyPress::Code::tab, "Tab", "⇥", "Tab" },
+    { Qt::Key_Backtab, KeyPress::Code::tab, "Backtab", "⇤", "Tab" },
+    { Qt::Key_Space, KeyPress::Code::space, "Space", "␣", "Espacio" },
+    { Qt::Key_Backspace, KeyPress::Code::deleteKey, "Backspace", "⌫", "Retroceso" },
+    { Qt::Key_Delete, KeyPress::Code::forwardDelete, "Delete", "⌦", "Supr" },
+    { Qt::Key_Escape, KeyPress::Code::escape, "Escape", "⎋", "Esc" },
+    { Qt::Key_Home, KeyPress::Code::home, "Home", "↖", "Inicio" },
+    { Qt::Key_End, KeyPress::Code::end, "End", "↘", "Fin" },
+    { Qt::Key_Left, KeyPress::Code::left, "Left", "←", "Izquierda" },
+    { Qt::Key_Right, KeyPress::Code::right, "Right", "→", "Derecha" },
+    { Qt::Key_Down, KeyPress::Code::down, "Down", "↓", "Abajo" },
+    { Qt::Key_Up, KeyPress::Code::up, "Up", "↑", "Arriba" },
+} };
 
 struct ModifierRow
 {
@@ -47,17 +47,16 @@ struct ModifierRow
 };
 
 // In the order menus name them.
-constexpr std::array<ModifierRow, 4> modifierRows{{
-    {Qt::ControlModifier, KeyPress::command, "Ctrl", "⌘", "Ctrl"},
-    {Qt::AltModifier, KeyPress::option, "Alt", "⌥", "Alt"},
-    {Qt::ShiftModifier, KeyPress::shift, "Shift", "⇧", "Mayús"},
-    {Qt::MetaModifier, KeyPress::control, "Meta", "⌃", "Super"},
-}};
+constexpr std::array<ModifierRow, 4> modifierRows { {
+    { Qt::ControlModifier, KeyPress::command, "Ctrl", "⌘", "Ctrl" },
+    { Qt::AltModifier, KeyPress::option, "Alt", "⌥", "Alt" },
+    { Qt::ShiftModifier, KeyPress::shift, "Shift", "⇧", "Mayús" },
+    { Qt::MetaModifier, KeyPress::control, "Meta", "⌃", "Super" },
+} };
 
 bool isArrow(int key)
 {
-    return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up
-           || key == Qt::Key_Down;
+    return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
 }
 
 bool isDigit(int key)
@@ -172,11 +171,11 @@ std::optional<std::pair<int, Qt::KeyboardModifiers>> parseName(const QString &na
     if (keyName.size() == 1) {
         const QChar c = keyName.at(0).toUpper();
         if (c.isDigit())
-            return std::pair<int, Qt::KeyboardModifiers>(Qt::Key_0 + (c.unicode() - '0'),
-                                                         modifiers);
+            return std::pair<int, Qt::KeyboardModifiers>(
+                Qt::Key_0 + (c.unicode() - '0'), modifiers);
         if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            return std::pair<int, Qt::KeyboardModifiers>(Qt::Key_A + (c.unicode() - 'A'),
-                                                         modifiers);
+            return std::pair<int, Qt::KeyboardModifiers>(
+                Qt::Key_A + (c.unicode() - 'A'), modifiers);
         return std::pair<int, Qt::KeyboardModifiers>(c.unicode(), modifiers);
     }
     return std::nullopt;
@@ -198,8 +197,8 @@ std::optional<KeyPress> fromName(const QString &name, bool isRepeat)
     if (!parsed)
         return std::nullopt;
     const QString text = parsed->first < 0x80 && parsed->first >= 0x20
-                             ? QString(QChar(parsed->first)).toLower()
-                             : QString();
+        ? QString(QChar(parsed->first)).toLower()
+        : QString();
     return keyPressOf(parsed->first, parsed->second, text, isRepeat);
 }
 
@@ -295,8 +294,8 @@ QString keysText(const QString &text)
             continue;
         }
         const QString modifiers = text.mid(at, end - at);
-        const bool wordFollows = end + 1 < text.size() && text.at(end).isLetter()
-                                 && text.at(end + 1).isLetter();
+        const bool wordFollows
+            = end + 1 < text.size() && text.at(end).isLetter() && text.at(end + 1).isLetter();
         if (end < text.size() && !wordFollows && !text.at(end).isSpace()) {
             // The minus sign of "⌘−" is the minus key.
             const QChar key = text.at(end) == QChar(0x2212) ? QLatin1Char('-') : text.at(end);

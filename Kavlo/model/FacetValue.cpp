@@ -4,12 +4,12 @@
 
 FacetValue FacetValue::noData()
 {
-    return {QStringLiteral("(sin dato)"), std::numeric_limits<double>::max()};
+    return { QStringLiteral("(sin dato)"), std::numeric_limits<double>::max() };
 }
 
 FacetValue FacetValue::noKeywords()
 {
-    return {QStringLiteral("(sin palabras clave)"), std::numeric_limits<double>::max()};
+    return { QStringLiteral("(sin palabras clave)"), std::numeric_limits<double>::max() };
 }
 
 size_t qHash(const FacetValue &value, size_t seed) noexcept

@@ -30,9 +30,11 @@ FolderListing::Type typeOfMode(mode_t mode)
 
 std::optional<FileFacts> factsAt(int folderFd, const char *name)
 {
-    struct statx status {};
+    struct statx status
+    {
+    };
     if (::statx(folderFd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
-                STATX_SIZE | STATX_BTIME | STATX_MTIME, &status)
+            STATX_SIZE | STATX_BTIME | STATX_MTIME, &status)
         != 0)
         return std::nullopt;
     const auto milliseconds = [](const struct statx_timestamp &stamp) {
@@ -94,7 +96,9 @@ FolderListing FolderListing::read(const QByteArray &path, Follow follow, Facts f
             item.type = Type::symlink;
             break;
         case DT_UNKNOWN: {
-            struct stat status {};
+            struct stat status
+            {
+            };
             if (::fstatat(fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0)
                 item.type = typeOfMode(status.st_mode);
             else
@@ -105,8 +109,7 @@ FolderListing FolderListing::read(const QByteArray &path, Follow follow, Facts f
             item.type = Type::special;
             break;
         }
-        if (facts == Facts::mediaFiles && item.type != Type::directory
-            && item.type != Type::special
+        if (facts == Facts::mediaFiles && item.type != Type::directory && item.type != Type::special
             && FileKinds::isMedia(FileKinds::kindOfName(item.name)))
             withFacts.push_back(listing.entries.size());
         listing.entries.push_back(std::move(item));

@@ -26,9 +26,9 @@ using Kind = FileKinds::Kind;
 // The parts of a path the scan needs, as views into it.
 struct PathParts
 {
-    QStringView folder;    // "" for a bare name, "/" for a file at the root
+    QStringView folder; // "" for a bare name, "/" for a file at the root
     QStringView name;
-    QStringView base;      // name without its last extension
+    QStringView base; // name without its last extension
     QStringView extension; // empty when none
 };
 
@@ -147,10 +147,10 @@ struct Grouping
 
 // The first sidecar named after the whole name of a file of the group ("IMG_1.CR2.xmp"), the
 // primary file's before the others'; nothing when there is none.
-std::optional<QString> fileNamedSidecarOf(const Group &group, int primary,
-    const QList<ScanInput> &inputs, const Grouping &grouping)
+std::optional<QString> fileNamedSidecarOf(
+    const Group &group, int primary, const QList<ScanInput> &inputs, const Grouping &grouping)
 {
-    QVarLengthArray<int, 3> members{primary};
+    QVarLengthArray<int, 3> members { primary };
     for (const int member : group.members) {
         if (member != primary)
             members.append(member);
@@ -493,7 +493,7 @@ ScanResult scanFolder(const QStringList &files)
     QList<ScanInput> inputs;
     inputs.reserve(files.size());
     for (const QString &file : files)
-        inputs.append(ScanInput{file, std::nullopt});
+        inputs.append(ScanInput { file, std::nullopt });
     return scanInputs(inputs);
 }
 
@@ -557,7 +557,7 @@ QList<ScanInput> scanInputsOf(const QString &folder, const FolderListing &listin
         if (entry.type == FolderListing::Type::directory
             || entry.type == FolderListing::Type::special)
             continue;
-        files.append(ScanInput{childPath(folder, entry.name), entry.facts});
+        files.append(ScanInput { childPath(folder, entry.name), entry.facts });
     }
     return files;
 }
@@ -576,9 +576,8 @@ QStringList visibleSubfolders(const QString &folder, const FolderListing &listin
         keys.push_back(collator.sortKey(name));
     std::vector<qsizetype> order(size_t(names.size()));
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        return keys[size_t(a)].compare(keys[size_t(b)]) < 0;
-    });
+    std::stable_sort(order.begin(), order.end(),
+        [&](qsizetype a, qsizetype b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
     QStringList paths;
     paths.reserve(names.size());
     for (const qsizetype index : order)
@@ -599,8 +598,8 @@ QString withoutTrailingSlash(QString path)
 
 QStringList visibleSubfolders(const QString &folder)
 {
-    const FolderListing listing =
-        FolderListing::read(FileNames::encode(folder), FolderListing::Follow::rootLink);
+    const FolderListing listing
+        = FolderListing::read(FileNames::encode(folder), FolderListing::Follow::rootLink);
     return visibleSubfolders(folder, listing);
 }
 
@@ -608,8 +607,7 @@ ScanResult scanFolderWithSubfolderList(const QString &url)
 {
     const QString folder = withoutTrailingSlash(url);
     const FolderListing listing = FolderListing::read(FileNames::encode(folder),
-                                                      FolderListing::Follow::rootLink,
-                                                      FolderListing::Facts::mediaFiles);
+        FolderListing::Follow::rootLink, FolderListing::Facts::mediaFiles);
     if (!listing.ok()) {
         ScanResult failed;
         failed.denied = isAccessDenied(listing.error);

@@ -9,8 +9,7 @@
 KeyMonitor::KeyMonitor(AppState *state)
     : QObject(state)
     , m_state(state)
-{
-}
+{ }
 
 bool KeyMonitor::eventFilter(QObject *watched, QEvent *event)
 {

@@ -14,7 +14,7 @@ QList<QPair<QString, FolderMarks>> loadFolderMarks(const QStringList &folders)
     result.reserve(folders.size());
     for (const QString &folder : folders) {
         const std::optional<MarksFile> file = MarksFile::load(folder);
-        result.append({folder, file ? file->marks : FolderMarks()});
+        result.append({ folder, file ? file->marks : FolderMarks() });
     }
     return result;
 }
@@ -61,8 +61,7 @@ std::optional<Marks> readPhotoMarks(const Input &input, bool usesXMP, FolderName
         if (stamp && stamp->storage == MarksStorage::folderFile) {
             const std::optional<QString> sidecar = XMPStore::existingSidecar(input.sidecar, names);
             const QFileInfo info(sidecar.value_or(QString()));
-            if (!sidecar
-                || stamp->at > info.lastModified().toMSecsSinceEpoch())
+            if (!sidecar || stamp->at > info.lastModified().toMSecsSinceEpoch())
                 return fromAttributes().value_or(Marks());
         }
         if (std::optional<Marks> marks = fromSidecar()) {

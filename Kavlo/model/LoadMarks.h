@@ -31,7 +31,8 @@ struct Input
 QList<QPair<QString, FolderMarks>> loadFolderMarks(const QStringList &folders);
 // One photo's marks from its attributes and sidecar, in the order of the storage mode (a sidecar
 // that wins takes the attribute's crop along; attributes stamped in folder-file mode after the
-// sidecar was written win over it); nothing when neither holds any. The reads of one load share `names`, where sidecars are looked up.
+// sidecar was written win over it); nothing when neither holds any. The reads of one load share
+// `names`, where sidecars are looked up.
 std::optional<Marks> readPhotoMarks(
     const Input &input, bool usesXMP, FolderNameIndex *names = nullptr);
 // A sidecar's marks as a stored record: colour and rating from 1, the tag when set, the turn

@@ -23,7 +23,9 @@ namespace {
 
 bool entryExists(const QString &path)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     return ::lstat(FileNames::encode(path).constData(), &status) == 0;
 }
 
@@ -76,8 +78,7 @@ Photo::Photo(const ScannedItem &item, QObject *parent)
     , m_fileCreated(item.created)
     , m_fileModified(item.modified)
     , m_fileSize(item.size)
-{
-}
+{ }
 
 QString Photo::marksKey() const
 {
@@ -164,8 +165,8 @@ XMPMarkValues Photo::xmpValues() const
 
 void Photo::applyMarks(const Marks &marks)
 {
-    setColorClass(marks.c ? ColorClasses::fromRaw(*marks.c).value_or(ColorClass::none)
-                          : ColorClass::none);
+    setColorClass(
+        marks.c ? ColorClasses::fromRaw(*marks.c).value_or(ColorClass::none) : ColorClass::none);
     setRating(marks.r ? int(*marks.r) : 0);
     setTagged(marks.t.value_or(false));
     setRotation(marks.o ? int(*marks.o) : 0);

@@ -19,7 +19,7 @@ constexpr double kMaxDateSeconds = 1e15;
 bool isWordBreak(QChar c)
 {
     return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')
-           || c == QLatin1Char('\r') || c == QChar(0x2028) || c == QChar(0x2029);
+        || c == QLatin1Char('\r') || c == QChar(0x2028) || c == QChar(0x2029);
 }
 
 // Each word's first letter upper case and the rest lower case.
@@ -53,8 +53,7 @@ class Reader
 public:
     explicit Reader(const QJsonObject &object)
         : m_object(object)
-    {
-    }
+    { }
 
     bool ok() const { return m_ok; }
 

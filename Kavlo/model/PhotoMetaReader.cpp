@@ -545,9 +545,9 @@ PhotoMeta readPhotoItem(
             meta.distance = main.distance;
     }
 
-    const auto [iptc, position] = readXMPLocation(IPTCTarget { { item.primary, item.preview },
-                                                      item.primary },
-        names, item.mayHaveSidecar, &previewXMP);
+    const auto [iptc, position]
+        = readXMPLocation(IPTCTarget { { item.primary, item.preview }, item.primary }, names,
+            item.mayHaveSidecar, &previewXMP);
     meta.applyIPTC(iptc);
     if (meta.lat && meta.lon) {
         const bool sameAsEmbedded = position && std::fabs(position->lat - *meta.lat) <= 0.000001

@@ -31,7 +31,8 @@ int Photo::sharpnessVerdict() const
         const double threshold = Prefs::sharpnessThreshold();
         if (!(*score >= threshold))
             return 1;
-        if (const std::optional<double> &sharpest = burstSharpest(); sharpest && *score < kBurstShare * *sharpest)
+        if (const std::optional<double> &sharpest = burstSharpest();
+            sharpest && *score < kBurstShare * *sharpest)
             return 1;
         return *score >= 2.5 * threshold ? 3 : 2;
     }
@@ -63,7 +64,8 @@ std::optional<QString> Photo::sharpnessCaption() const
         prefix = face ? QStringLiteral("Ojos poco nítidos · ") : QStringLiteral("Poco nítida · ");
         break;
     default:
-        prefix = face ? QStringLiteral("Ojos desenfocados · ") : QStringLiteral("Desenfocada o movida · ");
+        prefix = face ? QStringLiteral("Ojos desenfocados · ")
+                      : QStringLiteral("Desenfocada o movida · ");
         break;
     }
     return prefix + QString::number(*percent);

@@ -13,25 +13,25 @@ struct OpInfo
 };
 
 // One row per operator, in operator order.
-constexpr std::array<OpInfo, 17> kOps = {{
-    {"contains", "contiene"},
-    {"notContains", "no contiene"},
-    {"equals", "es exactamente"},
-    {"beginsWith", "empieza por"},
-    {"isEmpty", "está vacío"},
-    {"isNotEmpty", "tiene algo"},
-    {"eq", "es"},
-    {"gte", "es como mínimo"},
-    {"lte", "es como máximo"},
-    {"between", "está entre"},
-    {"onDay", "es el día"},
-    {"before", "es antes del"},
-    {"after", "es después del"},
-    {"dateBetween", "está entre"},
-    {"lastDays", "en los últimos"},
-    {"isChoice", "es"},
-    {"isNotChoice", "no es"},
-}};
+constexpr std::array<OpInfo, 17> kOps = { {
+    { "contains", "contiene" },
+    { "notContains", "no contiene" },
+    { "equals", "es exactamente" },
+    { "beginsWith", "empieza por" },
+    { "isEmpty", "está vacío" },
+    { "isNotEmpty", "tiene algo" },
+    { "eq", "es" },
+    { "gte", "es como mínimo" },
+    { "lte", "es como máximo" },
+    { "between", "está entre" },
+    { "onDay", "es el día" },
+    { "before", "es antes del" },
+    { "after", "es después del" },
+    { "dateBetween", "está entre" },
+    { "lastDays", "en los últimos" },
+    { "isChoice", "es" },
+    { "isNotChoice", "no es" },
+} };
 
 } // namespace
 

@@ -28,7 +28,7 @@ QJsonObject SearchQuery::toJson() const
     QJsonArray list;
     for (const SearchRule &rule : rules)
         list.append(rule.toJson());
-    return QJsonObject{{QStringLiteral("all"), all}, {QStringLiteral("rules"), list}};
+    return QJsonObject { { QStringLiteral("all"), all }, { QStringLiteral("rules"), list } };
 }
 
 std::optional<SearchQuery> SearchQuery::fromJson(const QJsonObject &object)

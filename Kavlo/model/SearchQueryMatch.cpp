@@ -108,13 +108,13 @@ QStringList textValues(SearchField field, const Photo &photo)
     };
     switch (field) {
     case SearchField::anyText:
-        return {photo.searchText()};
+        return { photo.searchText() };
     case SearchField::fileName:
         for (const QString &file : photo.files())
             values.append(file.mid(file.lastIndexOf(QLatin1Char('/')) + 1));
         return values;
     case SearchField::folderName:
-        return {photo.dirPath()};
+        return { photo.dirPath() };
     default:
         break;
     }
@@ -122,20 +122,47 @@ QStringList textValues(SearchField field, const Photo &photo)
     if (!meta)
         return values;
     switch (field) {
-    case SearchField::headline: add(meta->headline); break;
-    case SearchField::title: add(meta->title); break;
-    case SearchField::caption: add(meta->caption); break;
-    case SearchField::event: add(meta->event); break;
-    case SearchField::city: add(meta->city); break;
-    case SearchField::country: add(meta->country); break;
-    case SearchField::artist: add(meta->artist); break;
-    case SearchField::copyright: add(meta->copyright); break;
-    case SearchField::lens: add(meta->lens); break;
-    case SearchField::serial: add(meta->serial); break;
-    case SearchField::keywords: values = meta->keywords; break;
-    case SearchField::persons: values = meta->persons; break;
-    case SearchField::camera: add(meta->cameraName()); break;
-    default: break;
+    case SearchField::headline:
+        add(meta->headline);
+        break;
+    case SearchField::title:
+        add(meta->title);
+        break;
+    case SearchField::caption:
+        add(meta->caption);
+        break;
+    case SearchField::event:
+        add(meta->event);
+        break;
+    case SearchField::city:
+        add(meta->city);
+        break;
+    case SearchField::country:
+        add(meta->country);
+        break;
+    case SearchField::artist:
+        add(meta->artist);
+        break;
+    case SearchField::copyright:
+        add(meta->copyright);
+        break;
+    case SearchField::lens:
+        add(meta->lens);
+        break;
+    case SearchField::serial:
+        add(meta->serial);
+        break;
+    case SearchField::keywords:
+        values = meta->keywords;
+        break;
+    case SearchField::persons:
+        values = meta->persons;
+        break;
+    case SearchField::camera:
+        add(meta->cameraName());
+        break;
+    default:
+        break;
     }
     return values;
 }
@@ -149,12 +176,18 @@ std::optional<double> numberValue(SearchField field, const Photo &photo)
         return double(*((*meta).*member));
     };
     switch (field) {
-    case SearchField::shutter: return fromMeta(&PhotoMeta::exposure);
-    case SearchField::aperture: return fromMeta(&PhotoMeta::aperture);
-    case SearchField::iso: return fromMeta(&PhotoMeta::iso);
-    case SearchField::focal: return fromMeta(&PhotoMeta::focal);
-    case SearchField::bias: return fromMeta(&PhotoMeta::bias);
-    case SearchField::fileSize: return double(photo.fileSize()) / 1000000.0;
+    case SearchField::shutter:
+        return fromMeta(&PhotoMeta::exposure);
+    case SearchField::aperture:
+        return fromMeta(&PhotoMeta::aperture);
+    case SearchField::iso:
+        return fromMeta(&PhotoMeta::iso);
+    case SearchField::focal:
+        return fromMeta(&PhotoMeta::focal);
+    case SearchField::bias:
+        return fromMeta(&PhotoMeta::bias);
+    case SearchField::fileSize:
+        return double(photo.fileSize()) / 1000000.0;
     case SearchField::megapixels: {
         if (!meta)
             return std::nullopt;
@@ -170,8 +203,10 @@ std::optional<double> numberValue(SearchField field, const Photo &photo)
             return std::nullopt;
         return double(field == SearchField::width ? size->width() : size->height());
     }
-    case SearchField::rating: return double(photo.rating());
-    default: return std::nullopt;
+    case SearchField::rating:
+        return double(photo.rating());
+    default:
+        return std::nullopt;
     }
 }
 
@@ -194,7 +229,7 @@ bool matchesFileType(const QString &choice, const Photo &photo)
         return false;
     };
     const bool raw = exts.intersects(FileKinds::rawExtensions());
-    const bool jpeg = has({"jpg", "jpeg"});
+    const bool jpeg = has({ "jpg", "jpeg" });
     if (choice == QLatin1String("raw"))
         return raw;
     if (choice == QLatin1String("rawjpg"))
@@ -202,13 +237,13 @@ bool matchesFileType(const QString &choice, const Photo &photo)
     if (choice == QLatin1String("jpg"))
         return jpeg && !raw;
     if (choice == QLatin1String("dng"))
-        return has({"dng"});
+        return has({ "dng" });
     if (choice == QLatin1String("heic"))
-        return has({"heic", "heif"});
+        return has({ "heic", "heif" });
     if (choice == QLatin1String("tiff"))
-        return has({"tif", "tiff"});
+        return has({ "tif", "tiff" });
     if (choice == QLatin1String("psd"))
-        return has({"psd", "psb"});
+        return has({ "psd", "psb" });
     if (choice == QLatin1String("png") || choice == QLatin1String("webp")
         || choice == QLatin1String("avif") || choice == QLatin1String("jxl")) {
         return exts.contains(choice);
@@ -283,14 +318,21 @@ bool CompiledSearchRule::matches(const Photo &photo) const
             if (v.isEmpty())
                 continue;
             ++present;
-            const Qt::CaseSensitivity cs =
-                field == SearchField::anyText || !asIs ? Qt::CaseSensitive : Qt::CaseInsensitive;
+            const Qt::CaseSensitivity cs
+                = field == SearchField::anyText || !asIs ? Qt::CaseSensitive : Qt::CaseInsensitive;
             switch (op) {
             case SearchOp::contains:
-            case SearchOp::notContains: found = found || v.contains(folded, cs); break;
-            case SearchOp::equals: found = found || v.compare(folded, cs) == 0; break;
-            case SearchOp::beginsWith: found = found || v.startsWith(folded, cs); break;
-            default: break;
+            case SearchOp::notContains:
+                found = found || v.contains(folded, cs);
+                break;
+            case SearchOp::equals:
+                found = found || v.compare(folded, cs) == 0;
+                break;
+            case SearchOp::beginsWith:
+                found = found || v.startsWith(folded, cs);
+                break;
+            default:
+                break;
             }
         }
         switch (op) {
@@ -414,10 +456,9 @@ QString Photo::searchText() const
     const QString folder = slash > 0 ? m_url.left(slash) : QString();
     parts.append(folder.mid(folder.lastIndexOf(QLatin1Char('/')) + 1));
     if (m_meta) {
-        for (const std::optional<QString> &value :
-             {m_meta->title, m_meta->headline, m_meta->caption, m_meta->event, m_meta->city,
-              m_meta->country, m_meta->artist, m_meta->copyright, m_meta->cameraName(),
-              m_meta->lens}) {
+        for (const std::optional<QString> &value : { m_meta->title, m_meta->headline,
+                 m_meta->caption, m_meta->event, m_meta->city, m_meta->country, m_meta->artist,
+                 m_meta->copyright, m_meta->cameraName(), m_meta->lens }) {
             if (value)
                 parts.append(*value);
         }

@@ -22,8 +22,7 @@ constexpr double kFarthestMSecs = 8.0e15;
 
 SearchDate::SearchDate(const QDateTime &moment)
     : m_seconds(double(moment.toMSecsSinceEpoch() - kReferenceMSecs) / 1000.0)
-{
-}
+{ }
 
 SearchDate SearchDate::fromStored(double seconds)
 {
@@ -132,16 +131,16 @@ QString SearchRule::formatDate(const QDateTime &date)
 
 QJsonObject SearchRule::toJson() const
 {
-    return QJsonObject{
-        {QStringLiteral("id"), id.toString(QUuid::WithoutBraces).toUpper()},
-        {QStringLiteral("field"), SearchFields::rawValue(field)},
-        {QStringLiteral("op"), SearchOps::rawValue(op)},
-        {QStringLiteral("text"), text},
-        {QStringLiteral("text2"), text2},
-        {QStringLiteral("date"), date.stored()},
-        {QStringLiteral("date2"), date2.stored()},
-        {QStringLiteral("days"), days},
-        {QStringLiteral("choice"), choice},
+    return QJsonObject {
+        { QStringLiteral("id"), id.toString(QUuid::WithoutBraces).toUpper() },
+        { QStringLiteral("field"), SearchFields::rawValue(field) },
+        { QStringLiteral("op"), SearchOps::rawValue(op) },
+        { QStringLiteral("text"), text },
+        { QStringLiteral("text2"), text2 },
+        { QStringLiteral("date"), date.stored() },
+        { QStringLiteral("date2"), date2.stored() },
+        { QStringLiteral("days"), days },
+        { QStringLiteral("choice"), choice },
     };
 }
 

@@ -39,8 +39,8 @@ std::optional<double> readDecimal(const QString &text)
     if (*begin == '+')
         ++begin;
     double value = 0;
-    const std::from_chars_result read =
-        std::from_chars(begin, bytes.constData() + bytes.size(), value);
+    const std::from_chars_result read
+        = std::from_chars(begin, bytes.constData() + bytes.size(), value);
     // A value beyond the range of a double (either way) is no number.
     if (read.ec != std::errc() || !std::isfinite(value))
         return std::nullopt;
@@ -67,9 +67,17 @@ std::optional<double> parseSearchNumber(const QString &text)
     if (value.isEmpty())
         return std::nullopt;
     static const QStringList units = {
-        QStringLiteral("f/"), QStringLiteral("iso"), QStringLiteral("mm"), QStringLiteral("ev"),
-        QStringLiteral("mb"), QStringLiteral("mp"),  QStringLiteral("px"), QStringLiteral("seg"),
-        QStringLiteral("s"),  QStringLiteral("″"),   QStringLiteral("\""),
+        QStringLiteral("f/"),
+        QStringLiteral("iso"),
+        QStringLiteral("mm"),
+        QStringLiteral("ev"),
+        QStringLiteral("mb"),
+        QStringLiteral("mp"),
+        QStringLiteral("px"),
+        QStringLiteral("seg"),
+        QStringLiteral("s"),
+        QStringLiteral("″"),
+        QStringLiteral("\""),
     };
     for (const QString &unit : units)
         value.remove(unit);

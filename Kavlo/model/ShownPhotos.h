@@ -34,17 +34,20 @@ ShownPhotos shownPhotos(const QList<std::shared_ptr<Photo>> &photos, qsizetype s
         QList<QUuid> selected;
     };
     std::vector<Part> parts(size_t(std::max<qsizetype>((count + slice - 1) / slice, 1)));
-    inSlices(count, slice, [&](qsizetype first, qsizetype end) {
-        Part &part = parts[size_t(first / slice)];
-        for (qsizetype i = first; i < end; ++i) {
-            if (!passes(i))
-                continue;
-            const std::shared_ptr<Photo> &photo = photos.at(i);
-            part.shown.append(photo);
-            if (!selected.isEmpty() && selected.contains(photo->id()))
-                part.selected.append(photo->id());
-        }
-    }, pool);
+    inSlices(
+        count, slice,
+        [&](qsizetype first, qsizetype end) {
+            Part &part = parts[size_t(first / slice)];
+            for (qsizetype i = first; i < end; ++i) {
+                if (!passes(i))
+                    continue;
+                const std::shared_ptr<Photo> &photo = photos.at(i);
+                part.shown.append(photo);
+                if (!selected.isEmpty() && selected.contains(photo->id()))
+                    part.selected.append(photo->id());
+            }
+        },
+        pool);
     qsizetype shownCount = 0;
     for (const Part &part : parts)
         shownCount += part.shown.size();

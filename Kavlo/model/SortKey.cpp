@@ -11,14 +11,14 @@ struct SortKeyRow
 
 // One table for the raw values, the titles and the order of the cases.
 constexpr SortKeyRow kRows[] = {
-    {SortKey::name, "name", "Nombre de archivo"},
-    {SortKey::captureDate, "captureDate", "Fecha de disparo"},
-    {SortKey::created, "created", "Fecha de creación del archivo"},
-    {SortKey::modified, "modified", "Fecha de modificación"},
-    {SortKey::size, "size", "Tamaño de archivo"},
-    {SortKey::dimensions, "dimensions", "Dimensiones (píxeles)"},
-    {SortKey::type, "type", "Tipo de archivo"},
-    {SortKey::taste, "taste", "Mi gusto (puntuación)"},
+    { SortKey::name, "name", "Nombre de archivo" },
+    { SortKey::captureDate, "captureDate", "Fecha de disparo" },
+    { SortKey::created, "created", "Fecha de creación del archivo" },
+    { SortKey::modified, "modified", "Fecha de modificación" },
+    { SortKey::size, "size", "Tamaño de archivo" },
+    { SortKey::dimensions, "dimensions", "Dimensiones (píxeles)" },
+    { SortKey::type, "type", "Tipo de archivo" },
+    { SortKey::taste, "taste", "Mi gusto (puntuación)" },
 };
 
 const SortKeyRow &row(SortKey key)

@@ -44,41 +44,40 @@ QString safeForFileName(const QString &value)
 } // namespace
 
 QString expandTemplateVariables(const QString &text, const std::optional<PhotoMeta> &meta,
-                                const QString &file, const IPTCData &iptc, TemplateUse use)
+    const QString &file, const IPTCData &iptc, TemplateUse use)
 {
     if (!text.contains(QLatin1Char('{')))
         return text;
 
-    const QDateTime date = (meta && meta->date ? *meta->date : QDateTime::currentDateTime())
-                               .toLocalTime();
+    const QDateTime date
+        = (meta && meta->date ? *meta->date : QDateTime::currentDateTime()).toLocalTime();
     const QLocale &locale = spanish();
     const QString year = locale.toString(date, QStringLiteral("yyyy"));
     const QString fileName = QFileInfo(file).fileName();
     const QString camera = meta ? meta->cameraName().value_or(QString()) : QString();
     const QString country = iptc.textValue(IPTCKey::country);
 
-    const QHash<QString, QString> values{
-        {QStringLiteral("{fecha}"), locale.toString(date, QStringLiteral("dd/MM/yyyy"))},
-        {QStringLiteral("{fecha_larga}"),
-         locale.toString(date, QStringLiteral("d 'de' MMMM 'de' yyyy"))},
-        {QStringLiteral("{dia}"), locale.toString(date, QStringLiteral("dd"))},
-        {QStringLiteral("{mes}"), locale.toString(date, QStringLiteral("MM"))},
-        {QStringLiteral("{mes_nombre}"), locale.toString(date, QStringLiteral("MMMM"))},
-        {QStringLiteral("{año}"), year},
-        {QStringLiteral("{ano}"), year},
-        {QStringLiteral("{hora}"), locale.toString(date, QStringLiteral("HH:mm"))},
-        {QStringLiteral("{archivo}"), fileName},
-        {QStringLiteral("{nombre}"), withoutExtension(fileName)},
-        {QStringLiteral("{camara}"), camera},
-        {QStringLiteral("{cámara}"), camera},
-        {QStringLiteral("{objetivo}"), meta ? meta->lens.value_or(QString()) : QString()},
-        {QStringLiteral("{focal}"),
-         meta && meta->focal ? formatFocal(*meta->focal) : QString()},
-        {QStringLiteral("{autor}"), iptc.textValue(IPTCKey::creator)},
-        {QStringLiteral("{ciudad}"), iptc.textValue(IPTCKey::city)},
-        {QStringLiteral("{pais}"), country},
-        {QStringLiteral("{país}"), country},
-        {QStringLiteral("{evento}"), iptc.textValue(IPTCKey::event)},
+    const QHash<QString, QString> values {
+        { QStringLiteral("{fecha}"), locale.toString(date, QStringLiteral("dd/MM/yyyy")) },
+        { QStringLiteral("{fecha_larga}"),
+            locale.toString(date, QStringLiteral("d 'de' MMMM 'de' yyyy")) },
+        { QStringLiteral("{dia}"), locale.toString(date, QStringLiteral("dd")) },
+        { QStringLiteral("{mes}"), locale.toString(date, QStringLiteral("MM")) },
+        { QStringLiteral("{mes_nombre}"), locale.toString(date, QStringLiteral("MMMM")) },
+        { QStringLiteral("{año}"), year },
+        { QStringLiteral("{ano}"), year },
+        { QStringLiteral("{hora}"), locale.toString(date, QStringLiteral("HH:mm")) },
+        { QStringLiteral("{archivo}"), fileName },
+        { QStringLiteral("{nombre}"), withoutExtension(fileName) },
+        { QStringLiteral("{camara}"), camera },
+        { QStringLiteral("{cámara}"), camera },
+        { QStringLiteral("{objetivo}"), meta ? meta->lens.value_or(QString()) : QString() },
+        { QStringLiteral("{focal}"), meta && meta->focal ? formatFocal(*meta->focal) : QString() },
+        { QStringLiteral("{autor}"), iptc.textValue(IPTCKey::creator) },
+        { QStringLiteral("{ciudad}"), iptc.textValue(IPTCKey::city) },
+        { QStringLiteral("{pais}"), country },
+        { QStringLiteral("{país}"), country },
+        { QStringLiteral("{evento}"), iptc.textValue(IPTCKey::event) },
     };
 
     // One pass over the text: what is inserted is never read again as a variable.

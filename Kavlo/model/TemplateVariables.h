@@ -25,4 +25,4 @@ enum class TemplateUse {
 // For a file name every inserted value is made safe first: unsafe characters become "_", "/",
 // "\" and ":" become "-", surrounding spaces and tabs go, and "." or ".." becomes "_".
 QString expandTemplateVariables(const QString &text, const std::optional<PhotoMeta> &meta,
-                                const QString &file, const IPTCData &iptc, TemplateUse use);
+    const QString &file, const IPTCData &iptc, TemplateUse use);

@@ -169,8 +169,8 @@ Walk walkTree(const QString &root, const LoadToken &token, FolderListing::Facts 
 }
 
 // Collects the photo files and sidecars below `url` and scans them into one result.
-ScanResult scanWholeTree(const QString &url, const LoadToken &token, int limit,
-                         const std::function<void(int)> &report)
+ScanResult scanWholeTree(
+    const QString &url, const LoadToken &token, int limit, const std::function<void(int)> &report)
 {
     QList<ScanInput> files;
     int count = 0;
@@ -180,13 +180,13 @@ ScanResult scanWholeTree(const QString &url, const LoadToken &token, int limit,
             return Step::next;
         const FileKinds::Kind kind = FileKinds::kindOfName(entry.name);
         if (kind == FileKinds::Kind::sidecar) {
-            files.append(ScanInput{FileNames::decode(childPath(frame.path, entry.name)), {}});
+            files.append(ScanInput { FileNames::decode(childPath(frame.path, entry.name)), {} });
             return Step::next;
         }
         if (!FileKinds::isMedia(kind))
             return Step::next;
         files.append(
-            ScanInput{FileNames::decode(childPath(frame.path, entry.name)), entry.facts});
+            ScanInput { FileNames::decode(childPath(frame.path, entry.name)), entry.facts });
         ++count;
         if (count % kProgressPeriod == 0 && report)
             report(count);
@@ -221,35 +221,45 @@ ScanResult scanWholeTree(const QString &url, const LoadToken &token, int limit,
 const QSet<QString> &systemFolderPaths()
 {
     static const QSet<QString> paths = {
-        QStringLiteral("/proc"), QStringLiteral("/sys"),  QStringLiteral("/dev"),
-        QStringLiteral("/run"),  QStringLiteral("/boot"), QStringLiteral("/usr"),
-        QStringLiteral("/bin"),  QStringLiteral("/sbin"), QStringLiteral("/lib"),
-        QStringLiteral("/lib64"), QStringLiteral("/etc"), QStringLiteral("/var"),
-        QStringLiteral("/tmp"),  QStringLiteral("/snap"), QStringLiteral("/lost+found"),
-        QStringLiteral("/opt"),  QStringLiteral("/media"), QStringLiteral("/mnt"),
+        QStringLiteral("/proc"),
+        QStringLiteral("/sys"),
+        QStringLiteral("/dev"),
+        QStringLiteral("/run"),
+        QStringLiteral("/boot"),
+        QStringLiteral("/usr"),
+        QStringLiteral("/bin"),
+        QStringLiteral("/sbin"),
+        QStringLiteral("/lib"),
+        QStringLiteral("/lib64"),
+        QStringLiteral("/etc"),
+        QStringLiteral("/var"),
+        QStringLiteral("/tmp"),
+        QStringLiteral("/snap"),
+        QStringLiteral("/lost+found"),
+        QStringLiteral("/opt"),
+        QStringLiteral("/media"),
+        QStringLiteral("/mnt"),
     };
     return paths;
 }
 
-ScanResult scanTree(const QString &url, const LoadToken &token,
-                              const std::function<void(int)> &progress, int limit)
+ScanResult scanTree(
+    const QString &url, const LoadToken &token, const std::function<void(int)> &progress, int limit)
 {
     return scanWholeTree(url, token, limit, progress);
 }
 
 ScanResult catalogScan(const QString &url, const LoadToken &token, int limit,
-                                 const std::function<void(const CatalogProgress &)> &progress,
-                                 const QString &name)
+    const std::function<void(const CatalogProgress &)> &progress, const QString &name)
 {
     const QString phase = QStringLiteral("Buscando imágenes");
     return scanWholeTree(url, token, limit, [&](int count) {
         if (progress)
-            progress(CatalogProgress{name, phase, count, 0});
+            progress(CatalogProgress { name, phase, count, 0 });
     });
 }
 
-QStringList walkImageFiles(const QString &root, const QStringList &words,
-                                     const LoadToken &token)
+QStringList walkImageFiles(const QString &root, const QStringList &words, const LoadToken &token)
 {
     QStringList found;
     if (words.isEmpty())
@@ -261,8 +271,8 @@ QStringList walkImageFiles(const QString &root, const QStringList &words,
             const qsizetype slash = frame.path.lastIndexOf('/');
             frame.foldedName = foldedForSearch(FileNames::decode(frame.path.mid(slash + 1)));
         }
-        const QString text = foldedForSearch(FileNames::decode(entry.name)) + QLatin1Char(' ')
-                             + *frame.foldedName;
+        const QString text
+            = foldedForSearch(FileNames::decode(entry.name)) + QLatin1Char(' ') + *frame.foldedName;
         for (const QString &word : words) {
             if (!text.contains(word))
                 return Step::next;
@@ -306,8 +316,8 @@ QStringList groupFoundFiles(const QStringList &files)
         result.append(path);
     };
     for (const QString &folder : std::as_const(folders)) {
-        const FolderListing listing =
-            FolderListing::read(FileNames::encode(folder), FolderListing::Follow::rootLink);
+        const FolderListing listing
+            = FolderListing::read(FileNames::encode(folder), FolderListing::Follow::rootLink);
         if (!listing.ok())
             continue;
         const QSet<QString> &bases = basesByFolder.value(folder);

@@ -17,11 +17,10 @@ struct CatalogProgress;
 // Collects the photo files of the folder tree below `url`, up to `limit` media files, reporting
 // the count every 400 of them, and scans them into one result.
 ScanResult scanTree(const QString &url, const LoadToken &token,
-                    const std::function<void(int)> &progress, int limit);
+    const std::function<void(int)> &progress, int limit);
 // The same walk for the disk catalogue, reporting a CatalogProgress named `name`.
 ScanResult catalogScan(const QString &url, const LoadToken &token, int limit,
-                       const std::function<void(const CatalogProgress &)> &progress,
-                       const QString &name);
+    const std::function<void(const CatalogProgress &)> &progress, const QString &name);
 // The photo files below `root` whose name and folder name together contain every word of
 // `words` (folded with foldedForSearch), in the order found, at most 100000.
 QStringList walkImageFiles(const QString &root, const QStringList &words, const LoadToken &token);

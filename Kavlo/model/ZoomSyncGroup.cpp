@@ -13,8 +13,7 @@ ZoomTarget::~ZoomTarget()
 
 ZoomSyncGroup::ZoomSyncGroup(const Preferences &preferences)
     : m_linked(preferences.boolValue(QStringLiteral("compareLinked")).value_or(true))
-{
-}
+{ }
 
 ZoomSyncGroup::~ZoomSyncGroup()
 {

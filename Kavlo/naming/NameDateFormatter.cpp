@@ -42,7 +42,7 @@ std::optional<std::vector<NumericPiece>> numericPieces(const QString &format)
             if (c == QLatin1Char('\''))
                 return std::nullopt;
             while (end < format.size() && !isAsciiLetter(format.at(end))
-                   && format.at(end) != QLatin1Char('\''))
+                && format.at(end) != QLatin1Char('\''))
                 ++end;
             pieces.push_back({ 0, 0, format.mid(i, end - i) });
             i = end;

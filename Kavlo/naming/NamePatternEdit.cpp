@@ -32,8 +32,8 @@ void NamePatternEdit::move(NamePattern &pattern, const QUuid &id, qint64 offset)
     if (from < 0)
         return;
     // Compared in 64 bits: an offset near the integer limits must not wrap into the list.
-    const qint64 to = qint64(from) + std::clamp<qint64>(offset, -pattern.tokens.size(),
-                                                        pattern.tokens.size());
+    const qint64 to
+        = qint64(from) + std::clamp<qint64>(offset, -pattern.tokens.size(), pattern.tokens.size());
     if (to < 0 || to >= pattern.tokens.size())
         return;
     pattern.tokens.swapItemsAt(from, qsizetype(to));
@@ -46,8 +46,8 @@ std::optional<QUuid> NamePatternEdit::droppedId(const QStringList &texts)
     return nameTokenIdFromText(texts.first());
 }
 
-bool NamePatternEdit::dropOnBlock(NamePattern &pattern, const QStringList &texts,
-                                  const QUuid &target)
+bool NamePatternEdit::dropOnBlock(
+    NamePattern &pattern, const QStringList &texts, const QUuid &target)
 {
     const std::optional<QUuid> dragged = droppedId(texts);
     if (!dragged)
@@ -89,7 +89,7 @@ QList<NamePatternPreset> NamePatternEdit::presetsFor(const QList<NameToken::Kind
     QList<NamePatternPreset> offered = NamePattern::presets();
     offered.removeIf([&kinds](const NamePatternPreset &preset) {
         return std::any_of(preset.pattern.tokens.cbegin(), preset.pattern.tokens.cend(),
-                           [&kinds](const NameToken &token) { return !kinds.contains(token.kind); });
+            [&kinds](const NameToken &token) { return !kinds.contains(token.kind); });
     });
     return offered;
 }

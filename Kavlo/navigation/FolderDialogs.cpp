@@ -46,8 +46,8 @@ void askForFolderName(const QString &title, const QString &informativeText,
     const QString &initialText, const QString &confirmTitle,
     const std::function<void(const std::optional<QString> &name)> &reply, int fieldWidth)
 {
-    FolderDialogs::askName(
-        FolderDialogs::NameQuestion { title, informativeText, initialText, confirmTitle, fieldWidth },
+    FolderDialogs::askName(FolderDialogs::NameQuestion { title, informativeText, initialText,
+                               confirmTitle, fieldWidth },
         [reply](const std::optional<QString> &typed) {
             if (!typed) {
                 reply(std::nullopt);

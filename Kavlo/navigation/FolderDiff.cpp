@@ -12,8 +12,7 @@ FolderDiff diffFolder(
     FolderDiff diff;
     const QString root = FolderPath::standardized(folder);
     const FolderListing listing = FolderListing::read(
-        FileNames::encode(root), FolderListing::Follow::rootLink,
-        FolderListing::Facts::mediaFiles);
+        FileNames::encode(root), FolderListing::Follow::rootLink, FolderListing::Facts::mediaFiles);
     if (!listing.ok())
         return diff;
 

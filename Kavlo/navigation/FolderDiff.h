@@ -28,7 +28,7 @@ struct FolderDiff
 // Lists `folder` and compares its media files with the `known` paths and the `pending` sizes of
 // the previous rescan. Reads only the file system; any thread. A folder that cannot be listed
 // gives the empty diff with no subfolders.
-FolderDiff diffFolder(const QString &folder, const QSet<QString> &known,
-                      const QHash<QString, qint64> &pending);
+FolderDiff diffFolder(
+    const QString &folder, const QSet<QString> &known, const QHash<QString, qint64> &pending);
 // The visible subfolders of a folder in name order; none when it cannot be listed. Any thread.
 QStringList listSubfolders(const QString &folder);

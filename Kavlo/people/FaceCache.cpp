@@ -29,8 +29,8 @@ QHash<QString, QList<FaceRecord>> readFile(const QString &path)
             return {};
         QList<FaceRecord> records;
         for (const QJsonValue &face : it.value().toArray()) {
-            const std::optional<FaceRecord> record =
-                face.isObject() ? FaceRecord::fromJson(face.toObject()) : std::nullopt;
+            const std::optional<FaceRecord> record
+                = face.isObject() ? FaceRecord::fromJson(face.toObject()) : std::nullopt;
             if (!record)
                 return {};
             records.append(*record);
@@ -95,7 +95,8 @@ void FaceCache::save()
     for (auto it = copy.constBegin(); it != copy.constEnd(); ++it) {
         if (text.size() > 1)
             text += ',';
-        const QByteArray name = QJsonDocument(QJsonArray { it.key() }).toJson(QJsonDocument::Compact);
+        const QByteArray name
+            = QJsonDocument(QJsonArray { it.key() }).toJson(QJsonDocument::Compact);
         text += name.mid(1, name.size() - 2);
         text += ':';
         QJsonArray faces;

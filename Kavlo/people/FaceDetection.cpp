@@ -66,7 +66,7 @@ std::optional<QList<FaceRecord>> facesIn(const QImage &image, const Stop &stop)
         return std::nullopt;
     // Widest first; equal widths keep the detector's order.
     std::stable_sort(faces.begin(), faces.end(),
-                     [](const QRectF &a, const QRectF &b) { return a.width() > b.width(); });
+        [](const QRectF &a, const QRectF &b) { return a.width() > b.width(); });
     faces = faces.mid(0, facesExamined);
     const std::shared_ptr<const FaceDetector> detector = FaceDetector::shared();
     const std::shared_ptr<const FacePrinter> printer = FacePrinter::shared();
@@ -89,7 +89,8 @@ std::optional<QList<FaceRecord>> facesIn(const QImage &image, const Stop &stop)
         const QImage crop = image.copy(*rect);
         if (crop.isNull())
             continue;
-        const QList<QPointF> landmarks = detector->landmarks(crop, face.translated(-rect->topLeft()));
+        const QList<QPointF> landmarks
+            = detector->landmarks(crop, face.translated(-rect->topLeft()));
         if (stopped())
             return std::nullopt;
         const std::optional<FeaturePrint> print = printer->print(crop, landmarks);
@@ -108,11 +109,11 @@ QImage analysisImage(const QString &path, bool isRaw)
     QImage image;
     if (isRaw)
         image = ImagePipeline::embeddedJPEG(path, analysisSize, smallestPreview,
-                                            ImagePipeline::ThumbnailMode::Off,
-                                            ImagePipeline::ByteSearch::Allowed)
+            ImagePipeline::ThumbnailMode::Off, ImagePipeline::ByteSearch::Allowed)
                     .image;
     if (image.isNull())
-        image = ImagePipeline::sourceThumbnail(path, analysisSize, ImagePipeline::FromImage::Always);
+        image
+            = ImagePipeline::sourceThumbnail(path, analysisSize, ImagePipeline::FromImage::Always);
     // An embedded preview is only decoded towards the size asked for: a subsampled decode of a
     // large one can come out nearly twice as large, and the smallest face counts in 2000 pixels.
     return Sharpness::downscale(image, analysisSize);

@@ -23,7 +23,7 @@ constexpr int smallestPreview = 800;
 constexpr int facesExamined = 12;
 constexpr double smallestFace = FaceAcceptance::smallestWidth;
 constexpr double cropEnlargement = 1.4;
-constexpr int smallestCrop = 24;     // a crop must be wider and higher than this
+constexpr int smallestCrop = 24; // a crop must be wider and higher than this
 constexpr int thumbSide = 112;
 constexpr int thumbQuality = 80;
 

@@ -9,7 +9,7 @@
 namespace FaceGrouping {
 
 QList<QList<int>> group(int count, float threshold, const std::function<bool(int)> &hasPrint,
-                        const std::function<std::optional<float>(int a, int b)> &distance)
+    const std::function<std::optional<float>(int a, int b)> &distance)
 {
     QList<int> leaders;
     QList<QList<int>> groups;
@@ -33,7 +33,7 @@ QList<QList<int>> group(int count, float threshold, const std::function<bool(int
         }
     }
     std::stable_sort(groups.begin(), groups.end(),
-                     [](const QList<int> &a, const QList<int> &b) { return a.size() > b.size(); });
+        [](const QList<int> &a, const QList<int> &b) { return a.size() > b.size(); });
     return groups;
 }
 

@@ -23,7 +23,7 @@ constexpr int maxFaces = 2000;
 // else opens a group; faces without a print join none. Groups come largest first, equal sizes in
 // opening order. `distance` gives none when two faces do not compare.
 QList<QList<int>> group(int count, float threshold, const std::function<bool(int)> &hasPrint,
-                        const std::function<std::optional<float>(int a, int b)> &distance);
+    const std::function<std::optional<float>(int a, int b)> &distance);
 
 // The groups of face prints (FeaturePrint archives).
 QList<QList<int>> groupFacesByLikeness(const QList<QByteArray> &prints, float threshold);

@@ -59,8 +59,8 @@ Loaded load(const Item &item)
     return loaded;
 }
 
-std::optional<QList<FaceRecord>> finish(const Item &item, Loaded loaded,
-                                        const FaceDetection::Stop &stop)
+std::optional<QList<FaceRecord>> finish(
+    const Item &item, Loaded loaded, const FaceDetection::Stop &stop)
 {
     if (loaded.cached)
         return loaded.cached;

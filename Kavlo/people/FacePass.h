@@ -21,7 +21,7 @@ constexpr int chunkSize = 16;
 struct Item
 {
     QUuid photo;
-    QString path;   // the file the viewer previews
+    QString path; // the file the viewer previews
     bool isRaw = false;
 };
 
@@ -53,8 +53,8 @@ Loaded load(const Item &item);
 // The second half, the analysis: the cached records, else those detected (in the image read, or
 // by the detection installed) and stored under the key. An analysis of the image read is given
 // up between its steps once `stop` answers true: none then, and nothing is stored.
-std::optional<QList<FaceRecord>> finish(const Item &item, Loaded loaded,
-                                        const FaceDetection::Stop &stop = {});
+std::optional<QList<FaceRecord>> finish(
+    const Item &item, Loaded loaded, const FaceDetection::Stop &stop = {});
 
 // The records of one item: the cached ones of its file's key, else detected and stored under the
 // key (when the file has one). None when the file is not cached and detection is not available:

@@ -20,7 +20,7 @@ std::optional<FaceRecord> FaceRecord::fromJson(const QJsonObject &object)
 {
     FaceRecord record;
     for (const auto &[name, field] : { std::pair { "x", &record.x }, std::pair { "y", &record.y },
-                                       std::pair { "w", &record.w }, std::pair { "h", &record.h } }) {
+             std::pair { "w", &record.w }, std::pair { "h", &record.h } }) {
         const QJsonValue value = object.value(QLatin1String(name));
         if (!value.isDouble())
             return std::nullopt;

@@ -9,9 +9,8 @@ QStringList sortedNames(const QStringList &names)
     QStringList sorted;
     for (const QString &name : names)
         sorted.append(name.normalized(QString::NormalizationForm_C));
-    std::stable_sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) {
-        return a.toUcs4() < b.toUcs4();
-    });
+    std::stable_sort(sorted.begin(), sorted.end(),
+        [](const QString &a, const QString &b) { return a.toUcs4() < b.toUcs4(); });
     return sorted;
 }
 

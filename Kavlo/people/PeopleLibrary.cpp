@@ -49,8 +49,8 @@ PeopleLibrary::PeopleLibrary(const QString &filePath, QObject *parent)
         QList<Person> persons;
         bool ok = document.isArray();
         for (const QJsonValue &value : document.array()) {
-            const std::optional<Person> person =
-                value.isObject() ? Person::fromJson(value.toObject()) : std::nullopt;
+            const std::optional<Person> person
+                = value.isObject() ? Person::fromJson(value.toObject()) : std::nullopt;
             if (!person) {
                 ok = false;
                 break;
@@ -87,7 +87,7 @@ void PeopleLibrary::setThreshold(double threshold)
 const Person *PeopleLibrary::person(const QUuid &id) const
 {
     const auto it = std::find_if(m_persons.cbegin(), m_persons.cend(),
-                                 [&](const Person &person) { return person.id == id; });
+        [&](const Person &person) { return person.id == id; });
     return it == m_persons.cend() ? nullptr : &*it;
 }
 
@@ -104,8 +104,8 @@ QUuid PeopleLibrary::create(const QString &name)
 void PeopleLibrary::rename(const QUuid &id, const QString &name)
 {
     QList<Person> persons = m_persons;
-    const auto it = std::find_if(persons.begin(), persons.end(),
-                                 [&](const Person &person) { return person.id == id; });
+    const auto it = std::find_if(
+        persons.begin(), persons.end(), [&](const Person &person) { return person.id == id; });
     if (it == persons.end())
         return;
     it->name = name;
@@ -134,8 +134,8 @@ void PeopleLibrary::deleteAll()
 void PeopleLibrary::addSamples(const QUuid &id, const QList<FaceRecord> &records)
 {
     QList<Person> persons = m_persons;
-    const auto it = std::find_if(persons.begin(), persons.end(),
-                                 [&](const Person &person) { return person.id == id; });
+    const auto it = std::find_if(
+        persons.begin(), persons.end(), [&](const Person &person) { return person.id == id; });
     if (it == persons.end() || records.isEmpty())
         return;
     for (const FaceRecord &record : records) {
@@ -154,8 +154,8 @@ void PeopleLibrary::addSamples(const QUuid &id, const QList<FaceRecord> &records
 void PeopleLibrary::removeSample(const QUuid &id, const QByteArray &print)
 {
     QList<Person> persons = m_persons;
-    const auto it = std::find_if(persons.begin(), persons.end(),
-                                 [&](const Person &person) { return person.id == id; });
+    const auto it = std::find_if(
+        persons.begin(), persons.end(), [&](const Person &person) { return person.id == id; });
     if (it == persons.end())
         return;
     it->samples.removeAll(print);
@@ -188,14 +188,15 @@ void PeopleLibrary::save()
         if (kept) {
             ArchivosLog::error(QStringLiteral("La biblioteca de personas estaba dañada; se ha "
                                               "guardado una copia aparte"),
-                               kept.path);
+                kept.path);
             m_damaged = false;
         } else {
             // Never replace the only copy of the user's people: memory stays authoritative
             // until the damaged file can be kept.
             ArchivosLog::error(QStringLiteral("No se ha podido apartar la biblioteca de personas "
-                                              "dañada: %1").arg(kept.error),
-                               m_filePath);
+                                              "dañada: %1")
+                                   .arg(kept.error),
+                m_filePath);
             write = false;
         }
     }
@@ -210,9 +211,8 @@ void PeopleLibrary::save()
 QList<Person> PeopleLibrary::sortedByName(QList<Person> persons)
 {
     const QCollator collator = nameCollator();
-    std::stable_sort(persons.begin(), persons.end(), [&](const Person &a, const Person &b) {
-        return collator.compare(a.name, b.name) < 0;
-    });
+    std::stable_sort(persons.begin(), persons.end(),
+        [&](const Person &a, const Person &b) { return collator.compare(a.name, b.name) < 0; });
     return persons;
 }
 

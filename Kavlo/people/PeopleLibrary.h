@@ -13,9 +13,9 @@
 // The people the user has named, kept in "personas.json" in the application support folder (a
 // compact JSON array of Person objects), with the likeness threshold of recognition (the setting
 // "faceThreshold", 0.45 when unset) and the decoded sample prints. Main thread only; every change
-// reaches PeopleNames before personsChanged and is saved at once. A file that cannot be decoded loads as
-// an empty library and is copied aside ("personas-ilegible-<date>.json") before the first save
-// replaces it.
+// reaches PeopleNames before personsChanged and is saved at once. A file that cannot be decoded
+// loads as an empty library and is copied aside ("personas-ilegible-<date>.json") before the first
+// save replaces it.
 class PeopleLibrary final : public QObject
 {
     Q_OBJECT

@@ -88,7 +88,7 @@ QThreadPool &analysisPool()
 // results to the state once all of them are there. Once the pass is abandoned (or the state is
 // gone) the workers start no further chunk.
 void runPass(const QList<FacePass::Item> &items, const QUuid &run, int workers,
-             const QPointer<PeopleState> &state, const std::shared_ptr<std::atomic<bool>> &halt)
+    const QPointer<PeopleState> &state, const std::shared_ptr<std::atomic<bool>> &halt)
 {
     const auto halted = [&halt] { return passesStopped.load() || halt->load(); };
     const qsizetype count = items.size();
@@ -238,8 +238,8 @@ void PeopleState::startFaceScan()
     const int workers = FacePass::workerCount(QThread::idealThreadCount(), rotational);
     const QPointer<PeopleState> state(this);
     m_facePasses.removeIf([](const QFuture<void> &pass) { return pass.isFinished(); });
-    m_facePasses.append(QtConcurrent::run(QThreadPool::globalInstance(),
-        [items, run, workers, state, halt = m_faceHalt] {
+    m_facePasses.append(QtConcurrent::run(
+        QThreadPool::globalInstance(), [items, run, workers, state, halt = m_faceHalt] {
             runPass(items, run, workers, state, halt);
         }));
 }

@@ -138,10 +138,10 @@ QFuture<void> PeopleState::writePeopleToIPTC(const std::optional<QUuid> &person)
     }
     m_state.setActiveSheet(std::nullopt);
     return writeIPTC(m_state, chosen, QStringLiteral("Escribiendo personas en IPTC"),
-                     [names](const IPTCData &current, const IPTCTarget &target,
-                             const std::optional<PhotoMeta> &) {
-                         return PeopleIPTC::mergePersonNames(current, names.value(target.primary));
-                     });
+        [names](
+            const IPTCData &current, const IPTCTarget &target, const std::optional<PhotoMeta> &) {
+            return PeopleIPTC::mergePersonNames(current, names.value(target.primary));
+        });
 }
 
 void PeopleState::openPeople()

@@ -207,20 +207,20 @@ PreselectOutcome decide(const QList<std::shared_ptr<Photo>> &photos, const QList
     }
 
     // Each count agrees with its noun: "1 imagen", "2 imágenes".
-    const auto counted = [](qsizetype count, const QString &one,
-                             const QString &many) -> QString {
+    const auto counted = [](qsizetype count, const QString &one, const QString &many) -> QString {
         return QString::number(count) + QLatin1Char(' ') + (count == 1 ? one : many);
     };
     outcome.toast = counted(photos.size(), QStringLiteral("imagen"), QStringLiteral("imágenes"))
         + QStringLiteral(" · ")
         + counted(repeatGroups, QStringLiteral("grupo de repetidas"),
-              QStringLiteral("grupos de repetidas"))
+            QStringLiteral("grupos de repetidas"))
         + QStringLiteral(" · ")
         + counted(outcome.chosen.size(), QStringLiteral("elegida"), QStringLiteral("elegidas"))
         + QStringLiteral(" · ")
         + counted(outcome.rest.size(), QStringLiteral("repetida"), QStringLiteral("repetidas"))
         + QStringLiteral(" · ")
-        + counted(outcome.aside.size(), QStringLiteral("descartada"), QStringLiteral("descartadas"));
+        + counted(
+            outcome.aside.size(), QStringLiteral("descartada"), QStringLiteral("descartadas"));
     return outcome;
 }
 

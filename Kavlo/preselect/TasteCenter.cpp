@@ -76,8 +76,7 @@ TasteCenter &TasteCenter::shared()
 TasteCenter::TasteCenter(TasteStore &store, QObject *parent)
     : QObject(parent)
     , m_store(store)
-{
-}
+{ }
 
 void TasteCenter::stopLearning()
 {
@@ -135,7 +134,7 @@ QList<TasteInput> TasteCenter::makeInputs(const PhotoList &photos, const Prefere
     QList<TasteInput> inputs;
     for (const std::shared_ptr<Photo> &photo : tastePhotos(photos)) {
         inputs.append({ standardPath(photo->url()), photo->previewURL(), photo->previewIsRaw(),
-                        isPicked(*photo, store), TasteTraining::extras(*photo) });
+            isPicked(*photo, store), TasteTraining::extras(*photo) });
     }
     return inputs;
 }
@@ -172,15 +171,15 @@ void TasteCenter::learn(const PhotoList &photos, AppState &state, bool automatic
     if (m_working || (!automatic && state.progress()))
         return;
     const QList<TasteInput> inputs = makeInputs(photos, state.preferences());
-    const qsizetype picked = std::count_if(inputs.cbegin(), inputs.cend(),
-                                           [](const TasteInput &input) { return input.picked; });
+    const qsizetype picked = std::count_if(
+        inputs.cbegin(), inputs.cend(), [](const TasteInput &input) { return input.picked; });
     const qsizetype unpicked = inputs.size() - picked;
     if (picked < kMinimumPerClass || unpicked < kMinimumPerClass) {
         if (!automatic) {
-            setMessage(QStringLiteral("Para aprender de una carpeta hacen falta al menos 5 imágenes "
-                                      "elegidas y 5 sin elegir (aquí hay ")
-                       + number(picked) + QStringLiteral(" y ") + number(unpicked)
-                       + QStringLiteral(")."));
+            setMessage(
+                QStringLiteral("Para aprender de una carpeta hacen falta al menos 5 imágenes "
+                               "elegidas y 5 sin elegir (aquí hay ")
+                + number(picked) + QStringLiteral(" y ") + number(unpicked) + QStringLiteral(")."));
         }
         return;
     }
@@ -224,8 +223,7 @@ void TasteCenter::learn(const PhotoList &photos, AppState &state, bool automatic
                     entries.append({ input.key, input.picked, *found });
             }
             store->add(entries);
-            LearnResult result { TasteTraining::learnModel(store->samples()),
-                                 int(vectors.size()) };
+            LearnResult result { TasteTraining::learnModel(store->samples()), int(vectors.size()) };
             if (result.model)
                 store->setModel(*result.model);
             return result;
@@ -247,10 +245,10 @@ void TasteCenter::learn(const PhotoList &photos, AppState &state, bool automatic
             const auto [total, picked] = m_store.counts();
             if (!result.model) {
                 setMessage(QStringLiteral("Guardado. Aún necesita más ejemplos: al menos ")
-                           + number(TasteTraining::minimumPerClass) + QStringLiteral(" elegidas y ")
-                           + number(TasteTraining::minimumPerClass)
-                           + QStringLiteral(" sin elegir (lleva ") + number(picked)
-                           + QStringLiteral(" y ") + number(total - picked) + QStringLiteral(")."));
+                    + number(TasteTraining::minimumPerClass) + QStringLiteral(" elegidas y ")
+                    + number(TasteTraining::minimumPerClass) + QStringLiteral(" sin elegir (lleva ")
+                    + number(picked) + QStringLiteral(" y ") + number(total - picked)
+                    + QStringLiteral(")."));
             } else {
                 QString accuracy;
                 if (result.model->accuracy) {

@@ -50,7 +50,7 @@ BrowseBannerText BrowseBannerText::of(const CoreState &state)
     if (state.isLoading()) {
         if (state.scanCount() > 0) {
             parts.append(QStringLiteral("Buscando imágenes… ") + number(state.scanCount())
-                         + QStringLiteral(" encontradas"));
+                + QStringLiteral(" encontradas"));
         } else {
             parts.append(QStringLiteral("Buscando imágenes…"));
         }
@@ -58,9 +58,9 @@ BrowseBannerText BrowseBannerText::of(const CoreState &state)
         const qint64 images = state.photos().size();
         const int folders = state.folderCount();
         parts.append(number(images)
-                     + (images == 1 ? QStringLiteral(" imagen en ") : QStringLiteral(" imágenes en "))
-                     + number(folders)
-                     + (folders == 1 ? QStringLiteral(" carpeta") : QStringLiteral(" carpetas")));
+            + (images == 1 ? QStringLiteral(" imagen en ") : QStringLiteral(" imágenes en "))
+            + number(folders)
+            + (folders == 1 ? QStringLiteral(" carpeta") : QStringLiteral(" carpetas")));
         if (state.truncatedScan())
             parts.append(QStringLiteral("solo las primeras ") + number(kScanLimit));
     }
@@ -69,7 +69,7 @@ BrowseBannerText BrowseBannerText::of(const CoreState &state)
             parts.append(QStringLiteral("cumplen ") + number(state.visible().size()));
         if (state.metaTotal() > 0) {
             parts.append(QStringLiteral("revisando datos ") + number(state.metaDone())
-                         + QStringLiteral(" de ") + number(state.metaTotal()));
+                + QStringLiteral(" de ") + number(state.metaTotal()));
         }
         parts.append(advanced->summary());
     }

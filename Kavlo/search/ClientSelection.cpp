@@ -22,8 +22,7 @@ const QString filterKey = QStringLiteral("client.filter");
 ClientSelection::ClientSelection(AppState &state, QObject *parent)
     : QAbstractListModel(parent)
     , m_state(state)
-{
-}
+{ }
 
 ClientSelection::~ClientSelection() = default;
 
@@ -112,8 +111,8 @@ int ClientSelection::colorRaw() const
 {
     const qint64 raw = m_state.preferences().integer(colorKey).value_or(3);
     // Any value but 0 stays a chosen colour, also one that names no label.
-    return int(std::clamp<qint64>(
-        raw, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return int(
+        std::clamp<qint64>(raw, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 void ClientSelection::setColorRaw(int raw)

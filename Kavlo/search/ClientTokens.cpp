@@ -24,8 +24,7 @@ const QRegularExpression &rangePattern()
 // A run of ASCII letters, underscores and hyphens, digits, then letters, digits, "_" and "-".
 const QRegularExpression &tokenPattern()
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("[A-Za-z_\\-]*\\d+[A-Za-z0-9_\\-]*"),
+    static const QRegularExpression pattern(QStringLiteral("[A-Za-z_\\-]*\\d+[A-Za-z0-9_\\-]*"),
         QRegularExpression::UseUnicodePropertiesOption);
     return pattern;
 }
@@ -121,7 +120,7 @@ QStringList clientTokens(const QString &message)
             continue;
         for (int number = *low; number <= *high; ++number)
             tokens.add(QString::number(number));
-        spans.append({match.capturedStart(), match.capturedLength()});
+        spans.append({ match.capturedStart(), match.capturedLength() });
     }
     for (qsizetype i = spans.size() - 1; i >= 0; --i)
         text.replace(spans.at(i).first, spans.at(i).second, QStringLiteral(" "));
@@ -139,8 +138,8 @@ QStringList clientTokens(const QString &message)
     return tokens.take();
 }
 
-QList<ClientMatch> matchClientTokens(const QStringList &tokens,
-                                     const QList<std::shared_ptr<Photo>> &photos)
+QList<ClientMatch> matchClientTokens(
+    const QStringList &tokens, const QList<std::shared_ptr<Photo>> &photos)
 {
     QList<ClientMatch> matches;
     if (tokens.isEmpty())

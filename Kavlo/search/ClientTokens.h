@@ -38,5 +38,5 @@ QStringList clientTokens(const QString &message);
 // One match per token, in the order of the tokens: the photos whose base name (the file name
 // without its last extension) equals the token without regard to case, else the photos whose
 // file number equals the token's, else none. Every match gets a new id and is included.
-QList<ClientMatch> matchClientTokens(const QStringList &tokens,
-                                     const QList<std::shared_ptr<Photo>> &photos);
+QList<ClientMatch> matchClientTokens(
+    const QStringList &tokens, const QList<std::shared_ptr<Photo>> &photos);

@@ -130,38 +130,38 @@ void FacetTabModel::applyFilter(const PhotoFilter &filter)
     const PhotoFilter base = m_state.filter();
     const quint64 epoch = m_facetsEpoch;
     const QSet<QUuid> selected = m_state.selection();
-    BackgroundTask::userInitiated().start([model = QPointer<FacetTabModel>(this),
-                                              photos = m_state.photos(), facets = m_facets,
-                                              filter, base, epoch, selected, match]() mutable {
-        const FacetChoice choice(filter.meta);
-        ShownPhotos shown = shownPhotos(
-            photos, filter.matchSlice(photos.size()), selected,
-            [&](qsizetype i) { return choice.passes(facets, i); },
-            &BackgroundTask::userInitiated());
-        // The photos go back to the main thread with the result: the last hold of a photo is
-        // never dropped here.
-        BackgroundTask::onMainThread(model,
-            [photos = std::move(photos), shown = std::move(shown), filter = std::move(filter),
-                base = std::move(base), epoch, selected = std::move(selected),
-                match](FacetTabModel *self) mutable {
-                if (match != self->m_matches)
-                    return;
-                self->m_target.reset();
-                AppState &state = self->m_state;
-                if (photos.isSharedWith(state.photos()) && epoch == self->m_facetsEpoch
-                    && state.filter() == base && state.selection() == selected) {
-                    state.installFilter(filter, std::move(shown.photos), shown.selection);
-                    return;
-                }
-                // The state changed meanwhile: the chosen values are installed on its filter
-                // as it is now, unless other values were chosen since.
-                if (state.filter().meta != base.meta)
-                    return;
-                PhotoFilter now = state.filter();
-                now.meta = filter.meta;
-                state.applyFilter(now);
-            });
-    });
+    BackgroundTask::userInitiated().start(
+        [model = QPointer<FacetTabModel>(this), photos = m_state.photos(), facets = m_facets,
+            filter, base, epoch, selected, match]() mutable {
+            const FacetChoice choice(filter.meta);
+            ShownPhotos shown = shownPhotos(
+                photos, filter.matchSlice(photos.size()), selected,
+                [&](qsizetype i) { return choice.passes(facets, i); },
+                &BackgroundTask::userInitiated());
+            // The photos go back to the main thread with the result: the last hold of a photo is
+            // never dropped here.
+            BackgroundTask::onMainThread(model,
+                [photos = std::move(photos), shown = std::move(shown), filter = std::move(filter),
+                    base = std::move(base), epoch, selected = std::move(selected),
+                    match](FacetTabModel *self) mutable {
+                    if (match != self->m_matches)
+                        return;
+                    self->m_target.reset();
+                    AppState &state = self->m_state;
+                    if (photos.isSharedWith(state.photos()) && epoch == self->m_facetsEpoch
+                        && state.filter() == base && state.selection() == selected) {
+                        state.installFilter(filter, std::move(shown.photos), shown.selection);
+                        return;
+                    }
+                    // The state changed meanwhile: the chosen values are installed on its filter
+                    // as it is now, unless other values were chosen since.
+                    if (state.filter().meta != base.meta)
+                        return;
+                    PhotoFilter now = state.filter();
+                    now.meta = filter.meta;
+                    state.applyFilter(now);
+                });
+        });
 }
 
 bool FacetTabModel::isListed(const QList<FacetCount> &counts, const QSet<QString> &chosen)

@@ -128,7 +128,8 @@ std::optional<QString> readingLine(const AppState &state);
 
 // A click on a value: with Alt it selects the visible photos that have it (Shift+Alt adds them
 // to the selection); any other click ticks or unticks it in the filter.
-void click(FacetTabModel &model, Facet facet, const QString &label, Qt::KeyboardModifiers modifiers);
+void click(
+    FacetTabModel &model, Facet facet, const QString &label, Qt::KeyboardModifiers modifiers);
 // Drops every chosen value of one facet, or of all facets (the rest of the filter stays).
 void clearFacet(FacetTabModel &model, Facet facet);
 void clearAll(FacetTabModel &model);

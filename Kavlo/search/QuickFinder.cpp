@@ -25,8 +25,7 @@ QString withoutQueryMarks(QString text)
 
 QuickFinder::QuickFinder(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 QuickFinder::~QuickFinder()
 {
@@ -76,9 +75,8 @@ void QuickFinder::walk()
         m_walkToken.reset();
         deliver(watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [root, words, token] {
-        return walkImageFiles(root, words, *token);
-    }));
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
+        [root, words, token] { return walkImageFiles(root, words, *token); }));
 }
 
 void QuickFinder::deliver(const QStringList &files)
@@ -90,13 +88,12 @@ void QuickFinder::deliver(const QStringList &files)
     const quint64 generation = m_generation;
     auto *watcher = new QFutureWatcher<QStringList>(this);
     connect(watcher, &QFutureWatcherBase::finished, this,
-            [this, watcher, generation, completion = std::move(completion)] {
-                watcher->deleteLater();
-                if (generation != m_generation)
-                    return;
-                completion(watcher->result());
-            });
-    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [files] {
-        return groupFoundFiles(files);
-    }));
+        [this, watcher, generation, completion = std::move(completion)] {
+            watcher->deleteLater();
+            if (generation != m_generation)
+                return;
+            completion(watcher->result());
+        });
+    watcher->setFuture(QtConcurrent::run(
+        QThreadPool::globalInstance(), [files] { return groupFoundFiles(files); }));
 }

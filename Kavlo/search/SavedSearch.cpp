@@ -58,11 +58,11 @@ void storeList(const QString &key, const QList<SavedSearch> &list, Preferences &
 
 QJsonObject SavedSearch::toJson() const
 {
-    return QJsonObject{
-        {QStringLiteral("id"), id.toString(QUuid::WithoutBraces).toUpper()},
-        {QStringLiteral("name"), name},
-        {QStringLiteral("query"), query.toJson()},
-        {QStringLiteral("scope"), SearchScopes::rawValue(scope)},
+    return QJsonObject {
+        { QStringLiteral("id"), id.toString(QUuid::WithoutBraces).toUpper() },
+        { QStringLiteral("name"), name },
+        { QStringLiteral("query"), query.toJson() },
+        { QStringLiteral("scope"), SearchScopes::rawValue(scope) },
     };
 }
 
@@ -79,7 +79,7 @@ std::optional<SavedSearch> SavedSearch::fromJson(const QJsonObject &object)
     const std::optional<SearchQuery> knownQuery = SearchQuery::fromJson(query.toObject());
     if (!uuid || !knownScope || !knownQuery)
         return std::nullopt;
-    return SavedSearch{*uuid, name.toString(), *knownQuery, *knownScope};
+    return SavedSearch { *uuid, name.toString(), *knownQuery, *knownScope };
 }
 
 QList<SavedSearch> loadSearches(const QString &key, Preferences &preferences)
@@ -100,7 +100,7 @@ void addRecentSearch(const SearchQuery &query, SearchScope scope, Preferences &p
     const QString key = QStringLiteral("recentSearches");
     const QString summary = query.summary();
     QList<SavedSearch> list;
-    list.append(SavedSearch{QUuid::createUuid(), summary, query, scope});
+    list.append(SavedSearch { QUuid::createUuid(), summary, query, scope });
     const QList<SavedSearch> stored = loadSearches(key, preferences);
     for (const SavedSearch &search : stored) {
         if (search.query.summary() != summary)
@@ -112,12 +112,12 @@ void addRecentSearch(const SearchQuery &query, SearchScope scope, Preferences &p
 }
 
 QList<SavedSearch> withSavedSearch(const QList<SavedSearch> &list, const QString &name,
-                                   const SearchQuery &query, SearchScope scope)
+    const SearchQuery &query, SearchScope scope)
 {
     const QString trimmed = trimmedOfSpacesAndTabs(name);
     if (trimmed.isEmpty())
         return list;
-    QList<SavedSearch> result{SavedSearch{QUuid::createUuid(), trimmed, query, scope}};
+    QList<SavedSearch> result { SavedSearch { QUuid::createUuid(), trimmed, query, scope } };
     for (const SavedSearch &search : list) {
         if (search.name.toLower() != trimmed.toLower())
             result.append(search);

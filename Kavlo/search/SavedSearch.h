@@ -44,4 +44,4 @@ void addRecentSearch(const SearchQuery &query, SearchScope scope, Preferences &p
 // first, and no other entry named the same without regard to letter case. An empty name leaves
 // the list as it is.
 QList<SavedSearch> withSavedSearch(const QList<SavedSearch> &list, const QString &name,
-                                   const SearchQuery &query, SearchScope scope);
+    const SearchQuery &query, SearchScope scope);

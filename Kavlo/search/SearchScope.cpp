@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr std::array<const char *, 5> kRaw = {"folder", "tree", "disk", "other", "catalog"};
+constexpr std::array<const char *, 5> kRaw = { "folder", "tree", "disk", "other", "catalog" };
 
 } // namespace
 
@@ -26,9 +26,8 @@ std::optional<SearchScope> fromRaw(const QString &rawValue)
 
 const QList<SearchScope> &allCases()
 {
-    static const QList<SearchScope> cases = {SearchScope::folder, SearchScope::tree,
-                                             SearchScope::disk, SearchScope::other,
-                                             SearchScope::catalog};
+    static const QList<SearchScope> cases = { SearchScope::folder, SearchScope::tree,
+        SearchScope::disk, SearchScope::other, SearchScope::catalog };
     return cases;
 }
 

@@ -229,11 +229,12 @@ void SearchState::setQuickSearchText(const QString &text)
         delete m_searchTask.data();
         m_searchTask.clear();
     }
-    FolderSearchCenter::shared().search(
-        text, m_state.folder() ? std::optional<QString>(volumeRoot(*m_state.folder())) : std::nullopt, 350);
+    FolderSearchCenter::shared().search(text,
+        m_state.folder() ? std::optional<QString>(volumeRoot(*m_state.folder())) : std::nullopt,
+        350);
     const QString trimmed = trimmedText(text);
-    const bool subfolders = m_searchSubfolders && m_state.browseMode() != BrowseMode::tree
-        && !m_state.resultsPlace();
+    const bool subfolders
+        = m_searchSubfolders && m_state.browseMode() != BrowseMode::tree && !m_state.resultsPlace();
     if (subfolders) {
         m_finder->stop();
         if (trimmed.isEmpty()) {
@@ -291,8 +292,8 @@ void SearchState::runQuickSearch()
     });
 }
 
-void SearchState::showQuickSearchResults(const QStringList &files, const QString &text,
-                                      const QString &folder)
+void SearchState::showQuickSearchResults(
+    const QStringList &files, const QString &text, const QString &folder)
 {
     // A newer search is under way.
     if (trimmedText(m_searchText) != text)
@@ -303,7 +304,7 @@ void SearchState::showQuickSearchResults(const QStringList &files, const QString
         [files](const LoadToken &, const std::function<void(int)> &) { return scanFolder(files); });
     if (files.isEmpty()) {
         m_state.showToast(QStringLiteral("No hay imágenes con «") + text + QStringLiteral("» en «")
-                  + Workspace::displayName(folder) + QStringLiteral("»"));
+            + Workspace::displayName(folder) + QStringLiteral("»"));
     }
 }
 
@@ -389,7 +390,8 @@ void SearchState::runAdvancedSearch()
         root = m_advancedOther.value_or(*base);
         break;
     }
-    if (m_state.folder() && QDir::cleanPath(*m_state.folder()) == QDir::cleanPath(root) && !m_state.isLoading()
+    if (m_state.folder() && QDir::cleanPath(*m_state.folder()) == QDir::cleanPath(root)
+        && !m_state.isLoading()
         && m_state.browseMode() == (tree ? BrowseMode::tree : BrowseMode::folder)) {
         PhotoFilter filter = m_state.filter();
         filter.advanced = query;

@@ -83,8 +83,8 @@ public:
     // The quick finder's result: shows the found files as results of `folder`, named by
     // `text`; dropped when the search text has changed meanwhile. Nothing found: a toast says
     // so over the empty results.
-    void showQuickSearchResults(const QStringList &files, const QString &text,
-                                const QString &folder);
+    void showQuickSearchResults(
+        const QStringList &files, const QString &text, const QString &folder);
     // Opens the advanced search sheet (on `scope` when given) with the filter's query or the
     // draft, when no sheet is open and no operation runs.
     void openAdvancedSearch(const std::optional<SearchScope> &scope = std::nullopt);

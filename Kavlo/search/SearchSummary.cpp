@@ -21,7 +21,7 @@ QString nameOf(const std::optional<QString> &path, const QString &fallback = {})
 SearchSummary SearchSummary::of(const CoreState &state)
 {
     return make(state.search().advancedDraft(), state.search().advancedScope(), state.folder(),
-                state.search().advancedOther(), state.browseMode(), state.photos());
+        state.search().advancedOther(), state.browseMode(), state.photos());
 }
 
 SearchSummary SearchSummary::make(const SearchQuery &draft, SearchScope scope,
@@ -37,8 +37,7 @@ SearchSummary SearchSummary::make(const SearchQuery &draft, SearchScope scope,
 }
 
 SearchSummary SearchSummary::sentence(const SearchQuery &draft, SearchScope scope,
-                                      const std::optional<QString> &folder,
-                                      const std::optional<QString> &other)
+    const std::optional<QString> &folder, const std::optional<QString> &other)
 {
     SearchSummary summary;
     const QList<SearchRule> usable = draft.activeRules();
@@ -70,8 +69,8 @@ SearchSummary::Tally SearchSummary::countMatching(
     return tally;
 }
 
-QString SearchSummary::scopePhrase(SearchScope scope, const std::optional<QString> &folder,
-                                   const std::optional<QString> &other)
+QString SearchSummary::scopePhrase(
+    SearchScope scope, const std::optional<QString> &folder, const std::optional<QString> &other)
 {
     switch (scope) {
     case SearchScope::folder:

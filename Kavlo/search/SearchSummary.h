@@ -32,14 +32,12 @@ struct SearchSummary
     // photos.
     static SearchSummary of(const CoreState &state);
     static SearchSummary make(const SearchQuery &draft, SearchScope scope,
-                              const std::optional<QString> &folder,
-                              const std::optional<QString> &other, BrowseMode mode,
-                              const PhotoList &photos);
+        const std::optional<QString> &folder, const std::optional<QString> &other, BrowseMode mode,
+        const PhotoList &photos);
 
     // The headline and the lines of the conditions, without counting.
     static SearchSummary sentence(const SearchQuery &draft, SearchScope scope,
-                                  const std::optional<QString> &folder,
-                                  const std::optional<QString> &other);
+        const std::optional<QString> &folder, const std::optional<QString> &other);
 
     // How far a count of the photos matching `draft` got: the index of the next photo to test
     // and how many of those tested matched.
@@ -51,13 +49,13 @@ struct SearchSummary
     // Goes on with `tally`, testing the photos from its next one on, and stops once
     // `budgetNSecs` have gone (when above 0) so that a long list can be counted in turns of the
     // event loop. Main thread.
-    static Tally countMatching(const SearchQuery &draft, const PhotoList &photos,
-                               Tally tally, qint64 budgetNSecs = 0);
+    static Tally countMatching(
+        const SearchQuery &draft, const PhotoList &photos, Tally tally, qint64 budgetNSecs = 0);
 
     // Where the search looks, in words: "en «Boda» y sus subcarpetas". Names are the file
     // manager's display names.
     static QString scopePhrase(SearchScope scope, const std::optional<QString> &folder,
-                               const std::optional<QString> &other);
+        const std::optional<QString> &other);
     // Whether the scope is what the grid shows, so that the loaded photos can be counted.
     static bool countsLoadedPhotos(SearchScope scope, BrowseMode mode);
 

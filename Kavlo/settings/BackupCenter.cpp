@@ -107,8 +107,8 @@ QString BackupCenter::folderDescription() const
 QString BackupCenter::copyName(const QDateTime &date)
 {
     return kCopyPrefix + QLatin1Char(' ')
-           + QLocale::c().toString(date.toLocalTime(), QStringLiteral("yyyy-MM-dd HHmm"))
-           + QStringLiteral(".zip");
+        + QLocale::c().toString(date.toLocalTime(), QStringLiteral("yyyy-MM-dd HHmm"))
+        + QStringLiteral(".zip");
 }
 
 QStringList BackupCenter::listCopies(const QString &folder)
@@ -118,7 +118,8 @@ QStringList BackupCenter::listCopies(const QString &folder)
     QDir dir(folder);
     if (!dir.exists())
         return {};
-    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    const QStringList entries
+        = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
     QSet<QString> names;
     for (const QString &name : entries) {
         if (name.startsWith(kCopyPrefix) && name.toLower().endsWith(QLatin1String(".zip")))
@@ -186,7 +187,8 @@ QMap<QString, QString> BackupCenter::serverPasswords(const QList<QUuid> &servers
     return table;
 }
 
-BackupArchiveResult BackupCenter::writeArchive(BackupArchiveRequest request, const QList<QUuid> &passwordServers)
+BackupArchiveResult BackupCenter::writeArchive(
+    BackupArchiveRequest request, const QList<QUuid> &passwordServers)
 {
     request.passwords = serverPasswords(passwordServers);
     return BackupArchive::write(request);
@@ -213,16 +215,16 @@ bool BackupCenter::isCopyDue(double lastAutoSeconds, double nowSeconds)
 
 QStringList BackupCenter::relaunchArguments(qint64 pid)
 {
-    return {QStringLiteral("--after-pid"), QString::number(pid)};
+    return { QStringLiteral("--after-pid"), QString::number(pid) };
 }
 
 QString BackupCenter::describe(const std::optional<BackupInfo> &info)
 {
     if (!info)
         return QStringLiteral("Copia de Kavlo.");
-    const QString passwords
-        = info->passwords ? QStringLiteral(" Incluye las contraseñas de los servidores FTP.")
-                          : QStringLiteral(" Sin contraseñas de los servidores FTP.");
+    const QString passwords = info->passwords
+        ? QStringLiteral(" Incluye las contraseñas de los servidores FTP.")
+        : QStringLiteral(" Sin contraseñas de los servidores FTP.");
     // The full date, weekday first, that tells one copy from another; the pane's shorter date
     // goes without it.
     static const DateFormatter formatter(QLocale(QLocale::Spanish, QLocale::Spain),
@@ -323,27 +325,28 @@ void BackupCenter::makeCopy(const QString &destination, std::function<void(bool)
     const QList<QUuid> servers = passwordServers();
     const QString pruneFolder = automatic ? *folder : QString();
     auto *watcher = new QFutureWatcher<BackupArchiveResult>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, automatic, target, completion] {
-        watcher->deleteLater();
-        const BackupArchiveResult result = watcher->result();
-        setWorking(false);
-        if (!result) {
-            setLastMessage(QStringLiteral("No se pudo hacer la copia: ") + result.message);
-            Q_EMIT copyFinished(false, target);
+    connect(watcher, &QFutureWatcherBase::finished, this,
+        [this, watcher, automatic, target, completion] {
+            watcher->deleteLater();
+            const BackupArchiveResult result = watcher->result();
+            setWorking(false);
+            if (!result) {
+                setLastMessage(QStringLiteral("No se pudo hacer la copia: ") + result.message);
+                Q_EMIT copyFinished(false, target);
+                if (completion)
+                    completion(false);
+                return;
+            }
+            if (automatic) {
+                m_preferences.setValue(kLastAutoKey, double(now().toMSecsSinceEpoch()) / 1000.0);
+                m_preferences.setValue(kLastSizeKey, result.size);
+            }
+            setLastMessage(QStringLiteral("Copia hecha: ") + QFileInfo(target).fileName()
+                + QStringLiteral(" · ") + ThumbFields::fileSizeText(result.size));
+            Q_EMIT copyFinished(true, target);
             if (completion)
-                completion(false);
-            return;
-        }
-        if (automatic) {
-            m_preferences.setValue(kLastAutoKey, double(now().toMSecsSinceEpoch()) / 1000.0);
-            m_preferences.setValue(kLastSizeKey, result.size);
-        }
-        setLastMessage(QStringLiteral("Copia hecha: ") + QFileInfo(target).fileName()
-                       + QStringLiteral(" · ") + ThumbFields::fileSizeText(result.size));
-        Q_EMIT copyFinished(true, target);
-        if (completion)
-            completion(true);
-    });
+                completion(true);
+        });
     watcher->setFuture(QtConcurrent::run([request, servers, pruneFolder] {
         const BackupArchiveResult result = writeArchive(request, servers);
         if (result && !pruneFolder.isEmpty())
@@ -387,9 +390,8 @@ void BackupCenter::restore(const QString &archive, bool confirm)
                 BackupRestore::removeExtraction(opened);
         });
     });
-    watcher->setFuture(QtConcurrent::run([archive, support] {
-        return BackupRestore::open(archive, support);
-    }));
+    watcher->setFuture(
+        QtConcurrent::run([archive, support] { return BackupRestore::open(archive, support); }));
 }
 
 QString BackupCenter::restoreWarning(bool safetyCopy)
@@ -409,7 +411,7 @@ BackupArchiveRequest BackupCenter::safetyCopyRequest() const
     QString path;
     if (const std::optional<QString> folder = copiesFolder()) {
         path = *folder + QStringLiteral("/Kavlo copia antes de recuperar ")
-               + copyName(now()).mid(kCopyPrefix.size() + 1);
+            + copyName(now()).mid(kCopyPrefix.size() + 1);
     }
     BackupArchiveRequest request = archiveRequest(path);
     request.thumbs = false;
@@ -418,8 +420,8 @@ BackupArchiveRequest BackupCenter::safetyCopyRequest() const
     return request;
 }
 
-QString BackupCenter::applyOpened(const BackupArchiveRequest &safetyCopy, const BackupOpenResult &opened,
-                                  Preferences &preferences, const QList<QUuid> &passwordServers)
+QString BackupCenter::applyOpened(const BackupArchiveRequest &safetyCopy,
+    const BackupOpenResult &opened, Preferences &preferences, const QList<QUuid> &passwordServers)
 {
     if (!safetyCopy.destination.isEmpty())
         writeArchive(safetyCopy, passwordServers);
@@ -484,8 +486,8 @@ void BackupCenter::relaunch()
 {
     // The restored settings are on disk; nothing this process still holds may replace them.
     m_preferences.stopWriting();
-    const QString program = m_relaunchProgram.isEmpty() ? QCoreApplication::applicationFilePath()
-                                                        : m_relaunchProgram;
+    const QString program
+        = m_relaunchProgram.isEmpty() ? QCoreApplication::applicationFilePath() : m_relaunchProgram;
     QProcess::startDetached(program, relaunchArguments(QCoreApplication::applicationPid()));
     Q_EMIT relaunched();
     if (m_quit)

@@ -73,7 +73,8 @@ public:
     // thread.
     static QMap<QString, QString> serverPasswords(const QList<QUuid> &servers);
     // Writes the copy with the passwords of `passwordServers`. Blocks: never on the main thread.
-    static BackupArchiveResult writeArchive(BackupArchiveRequest request, const QList<QUuid> &passwordServers);
+    static BackupArchiveResult writeArchive(
+        BackupArchiveRequest request, const QList<QUuid> &passwordServers);
     // Everything a copy to `destination` takes, gathered now.
     BackupArchiveRequest archiveRequest(const QString &destination) const;
     // The copy made before a restore: "Kavlo copia antes de recuperar <date>.zip" in the copies
@@ -85,8 +86,9 @@ public:
     // The work of a restore once the copy is open and accepted: the safety copy (a failure
     // does not stop the restore), then the copy applied; its unpacked folder is removed
     // whatever the outcome. Returns the error, empty on success. Blocks; for a background task.
-    static QString applyOpened(const BackupArchiveRequest &safetyCopy, const BackupOpenResult &opened,
-                               Preferences &preferences, const QList<QUuid> &passwordServers = {});
+    static QString applyOpened(const BackupArchiveRequest &safetyCopy,
+        const BackupOpenResult &opened, Preferences &preferences,
+        const QList<QUuid> &passwordServers = {});
     // Finishes or undoes a restore that an earlier run left cut short, on the shared store and
     // data folder. Once at start, before anything reads either.
     static void recoverInterruptedRestore();

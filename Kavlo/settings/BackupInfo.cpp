@@ -29,12 +29,12 @@ std::optional<QDateTime> isoDate(const QJsonValue &value)
 
 QJsonObject BackupInfo::toJson() const
 {
-    return QJsonObject{
-        {kVersion, version},
-        {kDate, date.toUTC().toString(Qt::ISODate)},
-        {kMac, mac},
-        {kPasswords, passwords},
-        {kThumbs, thumbs},
+    return QJsonObject {
+        { kVersion, version },
+        { kDate, date.toUTC().toString(Qt::ISODate) },
+        { kMac, mac },
+        { kPasswords, passwords },
+        { kThumbs, thumbs },
     };
 }
 
@@ -63,6 +63,6 @@ std::optional<BackupInfo> BackupInfo::fromJson(const QJsonObject &json)
     const std::optional<QDateTime> date = isoDate(json.value(kDate));
     if (!version.isString() || !mac.isString() || !passwords.isBool() || !thumbs.isBool() || !date)
         return std::nullopt;
-    return BackupInfo{version.toString(), *date, mac.toString(), passwords.toBool(),
-                      thumbs.toBool()};
+    return BackupInfo { version.toString(), *date, mac.toString(), passwords.toBool(),
+        thumbs.toBool() };
 }

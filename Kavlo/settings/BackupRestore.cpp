@@ -163,8 +163,8 @@ std::optional<QList<BackupZipEntry>> directoryOf(zip_t *zip)
     for (zip_int64_t index = 0; index < count; ++index) {
         zip_stat_t stat;
         zip_stat_init(&stat);
-        if (zip_stat_index(zip, zip_uint64_t(index), 0, &stat) != 0
-            || !(stat.valid & ZIP_STAT_NAME) || !(stat.valid & ZIP_STAT_SIZE))
+        if (zip_stat_index(zip, zip_uint64_t(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME)
+            || !(stat.valid & ZIP_STAT_SIZE))
             return std::nullopt;
         zip_uint8_t system = 0;
         zip_uint32_t attributes = 0;
@@ -240,8 +240,8 @@ UnpackOutcome unpack(zip_t *zip, const QString &folder)
     for (zip_int64_t index = 0; index < count; ++index) {
         zip_stat_t stat;
         zip_stat_init(&stat);
-        if (zip_stat_index(zip, zip_uint64_t(index), 0, &stat) != 0
-            || !(stat.valid & ZIP_STAT_NAME) || !(stat.valid & ZIP_STAT_SIZE))
+        if (zip_stat_index(zip, zip_uint64_t(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME)
+            || !(stat.valid & ZIP_STAT_SIZE))
             return { Unpacked::Damaged };
         const QString name = QString::fromUtf8(stat.name);
         const QString relative = QDir::cleanPath(name);
@@ -293,9 +293,8 @@ QString findRoot(const QString &unpacked)
 {
     if (QFileInfo(unpacked + QLatin1Char('/') + kPreferencesName).isFile())
         return unpacked;
-    const QStringList folders
-        = QDir(unpacked).entryList(
-            QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
+    const QStringList folders = QDir(unpacked).entryList(
+        QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
     for (const QString &name : folders) {
         const QString candidate = unpacked + QLatin1Char('/') + name;
         if (QFileInfo(candidate + QLatin1Char('/') + kPreferencesName).isFile())
@@ -329,8 +328,8 @@ std::optional<QString> realFolder(const QString &folder)
 // The opening a data folder's marker names; empty without a marker.
 QString markerOf(const QString &folder)
 {
-    const auto bytes = readSmallFile(folder + QLatin1Char('/') + QString::fromLatin1(kMarkerName),
-        1024);
+    const auto bytes
+        = readSmallFile(folder + QLatin1Char('/') + QString::fromLatin1(kMarkerName), 1024);
     return bytes ? QString::fromUtf8(*bytes) : QString();
 }
 
@@ -384,8 +383,8 @@ QString stage(const BackupOpenResult &opened, const QJsonObject &pending)
             return systemErrorText(error);
     }
     const QString name = QFileInfo(opened.extraction).fileName();
-    if (const int error = writeNewFile(
-            fresh + QLatin1Char('/') + QString::fromLatin1(kMarkerName), name.toUtf8()))
+    if (const int error
+        = writeNewFile(fresh + QLatin1Char('/') + QString::fromLatin1(kMarkerName), name.toUtf8()))
         return systemErrorText(error);
     if (const int error = writeNewFile(opened.extraction + kPendingName,
             QJsonDocument(pending).toJson(QJsonDocument::Compact)))
@@ -434,7 +433,8 @@ BackupOpenResult BackupRestore::open(const QString &archive, const QString &supp
     }
     const ZipHandle zip = openZip(archive);
     if (zip && zip_get_num_entries(zip.get(), 0) > maxEntries) {
-        result.error = kTooManyEntries.arg(QLocale(QLocale::Spanish, QLocale::Spain).toString(maxEntries));
+        result.error
+            = kTooManyEntries.arg(QLocale(QLocale::Spanish, QLocale::Spain).toString(maxEntries));
         return result;
     }
     const std::optional<QList<BackupZipEntry>> entries
@@ -483,8 +483,8 @@ BackupOpenResult BackupRestore::open(const QString &archive, const QString &supp
     }
     const UnpackOutcome outcome = unpack(zip.get(), unpacked);
     if (outcome.kind != Unpacked::Ok) {
-        result.error = outcome.kind == Unpacked::Damaged ? kDamaged
-                                                         : systemErrorText(outcome.error);
+        result.error
+            = outcome.kind == Unpacked::Damaged ? kDamaged : systemErrorText(outcome.error);
         return result;
     }
     if (!reached(Step::unpacked)) {
@@ -612,8 +612,8 @@ QString BackupRestore::apply(const BackupOpenResult &opened, Preferences &prefer
 void BackupRestore::recoverInterrupted(const QString &supportFolder, Preferences &preferences)
 {
     const QFileInfo given(supportFolder);
-    const QString support = given.exists() ? given.canonicalFilePath()
-                                           : QDir::cleanPath(given.absoluteFilePath());
+    const QString support
+        = given.exists() ? given.canonicalFilePath() : QDir::cleanPath(given.absoluteFilePath());
     const QString parent = QFileInfo(support).absolutePath();
     const QStringList leftovers = QDir(parent).entryList({ kExtractionPrefix + QLatin1Char('*') },
         QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);

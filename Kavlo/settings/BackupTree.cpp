@@ -118,8 +118,8 @@ int copyAt(int from, int to, const char *name, const struct stat &status)
     if (in < 0)
         return errno;
     const auto closeIn = qScopeGuard([in] { ::close(in); });
-    const int out = ::openat(to, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-        status.st_mode & 07777);
+    const int out = ::openat(
+        to, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, status.st_mode & 07777);
     if (out < 0)
         return errno;
     const auto closeOut = qScopeGuard([out] { ::close(out); });
@@ -195,8 +195,8 @@ int addMissingIn(int from, int to, const QByteArray &skipName, int depth)
 
 int BackupTree::removeHidden(const QString &folder)
 {
-    const int fd = ::open(FileNames::encode(folder).constData(),
-        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(
+        FileNames::encode(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return errno;
     const int error = removeHiddenIn(fd, 0);
@@ -206,12 +206,12 @@ int BackupTree::removeHidden(const QString &folder)
 
 int BackupTree::addMissing(const QString &current, const QString &fresh, const QByteArray &skipName)
 {
-    const int from = ::open(FileNames::encode(current).constData(),
-        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int from = ::open(
+        FileNames::encode(current).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (from < 0)
         return errno;
-    const int to = ::open(FileNames::encode(fresh).constData(),
-        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int to = ::open(
+        FileNames::encode(fresh).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (to < 0) {
         const int error = errno;
         ::close(from);
@@ -230,8 +230,8 @@ int BackupTree::exchange(const QString &fresh, const QString &current, const QSt
 {
     const QByteArray freshPath = FileNames::encode(fresh);
     const QByteArray currentPath = FileNames::encode(current);
-    if (::renameat2(AT_FDCWD, freshPath.constData(), AT_FDCWD, currentPath.constData(),
-            RENAME_EXCHANGE)
+    if (::renameat2(
+            AT_FDCWD, freshPath.constData(), AT_FDCWD, currentPath.constData(), RENAME_EXCHANGE)
         == 0)
         return 0;
     if (errno == ENOENT && ::access(currentPath.constData(), F_OK) != 0)

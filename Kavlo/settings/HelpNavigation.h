@@ -5,9 +5,9 @@
 
 // What the help window does with a link it is asked to follow.
 enum class HelpPolicy {
-    allow,    // shown in the help window
+    allow, // shown in the help window
     external, // handed to the desktop (browser, mail program); the help keeps its page
-    cancel,   // ignored; the help keeps its page
+    cancel, // ignored; the help keeps its page
 };
 
 // Where the help pages are (compiled in as Qt resources under "Ayuda") and which links the help

@@ -96,7 +96,8 @@ QList<CameraInfo> folderCameras(const QList<std::shared_ptr<Photo>> &photos)
         if (found == indexOf.cend()) {
             CameraInfo camera;
             camera.id = *key;
-            camera.name = meta->cameraName().value_or(meta->model.value_or(QStringLiteral("Cámara")));
+            camera.name
+                = meta->cameraName().value_or(meta->model.value_or(QStringLiteral("Cámara")));
             camera.serial = meta->serial;
             found = indexOf.insert(*key, cameras.size());
             cameras.append(camera);
@@ -108,9 +109,8 @@ QList<CameraInfo> folderCameras(const QList<std::shared_ptr<Photo>> &photos)
     }
     for (CameraInfo &camera : cameras)
         std::sort(camera.rawDates.begin(), camera.rawDates.end());
-    std::stable_sort(cameras.begin(), cameras.end(), [](const CameraInfo &a, const CameraInfo &b) {
-        return a.photos.size() > b.photos.size();
-    });
+    std::stable_sort(cameras.begin(), cameras.end(),
+        [](const CameraInfo &a, const CameraInfo &b) { return a.photos.size() > b.photos.size(); });
     return cameras;
 }
 

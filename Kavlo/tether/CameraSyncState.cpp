@@ -29,7 +29,7 @@ QString photoCameraKey(const Photo &photo)
 }
 
 void CameraSyncState::load(const QList<CameraInfo> &cameras, const CameraOffsets &stored,
-                           const QList<std::shared_ptr<Photo>> &selected)
+    const QList<std::shared_ptr<Photo>> &selected)
 {
     cams = cameras;
     offsets = stored;

@@ -27,7 +27,7 @@ struct CameraSyncState
     // offsets, the reference (the first camera without a non-zero offset, else the first), and
     // the pair when the selection holds exactly two photos of two cameras, both dated.
     void load(const QList<CameraInfo> &cameras, const CameraOffsets &stored,
-              const QList<std::shared_ptr<Photo>> &selected);
+        const QList<std::shared_ptr<Photo>> &selected);
 
     // The working offset of a camera key; 0 without an entry.
     double offset(const QString &key) const;
@@ -49,7 +49,7 @@ struct CameraSyncState
     // corrected time (whole seconds); the reference camera is set when there is none. An offset
     // beyond the 48 h a marks file keeps sets nothing: the text saying why comes back instead.
     std::optional<QString> syncPair(const Photo &reference, const QString &referenceKey,
-                                    const Photo &other, const QString &otherKey);
+        const Photo &other, const QString &otherKey);
     // "Cambiar cuál es la referencia": the pair reversed, its new first photo's camera the
     // reference.
     void swapReference();

@@ -392,9 +392,8 @@ bool isWholeIsoMedia(QByteArrayView bytes)
     if (topLevel.isEmpty() || topLevel.first().type != fourCC("ftyp"))
         return false;
     // A photo has an index of what it holds: the movie box of a CR3, the meta box of a HEIF.
-    const bool indexed = std::any_of(topLevel.cbegin(), topLevel.cend(), [](const Box &box) {
-        return box.type == fourCC("moov") || box.type == fourCC("meta");
-    });
+    const bool indexed = std::any_of(topLevel.cbegin(), topLevel.cend(),
+        [](const Box &box) { return box.type == fourCC("moov") || box.type == fourCC("meta"); });
     if (!indexed)
         return false;
     // The index boxes inside them, walked with a stack of bounded depth. Only boxes that hold
@@ -405,8 +404,8 @@ bool isWholeIsoMedia(QByteArrayView bytes)
         quint64 end = 0;
         int depth = 0;
     };
-    const quint32 containers[] = { fourCC("moov"), fourCC("trak"), fourCC("mdia"),
-        fourCC("minf"), fourCC("stbl") };
+    const quint32 containers[]
+        = { fourCC("moov"), fourCC("trak"), fourCC("mdia"), fourCC("minf"), fourCC("stbl") };
     const auto isContainer = [&containers](quint32 type) {
         return std::find(std::begin(containers), std::end(containers), type)
             != std::end(containers);

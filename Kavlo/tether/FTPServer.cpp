@@ -25,13 +25,12 @@ void FTPServer::listen(quint16 port)
 {
     m_listener = new QTcpServer(this);
     connect(m_listener, &QTcpServer::newConnection, this, &FTPServer::acceptConnections);
-    connect(m_listener, &QTcpServer::acceptError, this,
-        [this](QAbstractSocket::SocketError error) {
-            ArchivosLog::error(
-                QStringLiteral("servidor FTP: no acepta conexiones: ") + m_listener->errorString());
-            report(FTPReceiver::Event::Kind::failed,
-                QStringLiteral("No se pudo abrir el servidor: ") + NetworkErrorText::socket(error));
-        });
+    connect(m_listener, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError error) {
+        ArchivosLog::error(
+            QStringLiteral("servidor FTP: no acepta conexiones: ") + m_listener->errorString());
+        report(FTPReceiver::Event::Kind::failed,
+            QStringLiteral("No se pudo abrir el servidor: ") + NetworkErrorText::socket(error));
+    });
     if (m_listener->listen(QHostAddress::Any, port)) {
         report(FTPReceiver::Event::Kind::ready);
         return;
@@ -46,7 +45,8 @@ void FTPServer::listen(quint16 port)
                 .arg(QString::number(port), QString::number(portToPropose(port, &canListen))));
         return;
     }
-    QString text = QStringLiteral("No se pudo abrir el servidor: ") + NetworkErrorText::socket(error);
+    QString text
+        = QStringLiteral("No se pudo abrir el servidor: ") + NetworkErrorText::socket(error);
     if (port < 1024)
         text += QStringLiteral(". En este ordenador los puertos por debajo de 1024 necesitan "
                                "permisos de administrador: prueba con otro (p. ej. %1) y ponlo "

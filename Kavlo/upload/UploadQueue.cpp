@@ -153,8 +153,8 @@ void UploadQueue::setRunning(bool running)
     Q_EMIT runningChanged();
 }
 
-int UploadQueue::enqueue(const QList<std::shared_ptr<Photo>> &photos, const UploadServer &server,
-                         bool force)
+int UploadQueue::enqueue(
+    const QList<std::shared_ptr<Photo>> &photos, const UploadServer &server, bool force)
 {
     int added = 0;
     bool removed = false;
@@ -171,8 +171,8 @@ int UploadQueue::enqueue(const QList<std::shared_ptr<Photo>> &photos, const Uplo
             [&](const UploadJob &job) { return job.isPending() && sameTarget(job); });
         if (pending)
             continue;
-        removed = m_jobs.removeIf([&](const UploadJob &job) { return sameTarget(job); }) > 0
-            || removed;
+        removed
+            = m_jobs.removeIf([&](const UploadJob &job) { return sameTarget(job); }) > 0 || removed;
         UploadJob job;
         job.photo = photo;
         job.sentKey = key;
@@ -205,7 +205,7 @@ void UploadQueue::autoSendForColor(const QList<std::shared_ptr<Photo>> &photos, 
         const int added = enqueue(unsent, server);
         if (added > 0 && m_state) {
             m_state->showToast(countText(added) + QStringLiteral(" a la cola de «") + server.name
-                               + QStringLiteral("»"));
+                + QStringLiteral("»"));
         }
     }
 }
@@ -255,11 +255,10 @@ void UploadQueue::startNext()
         // Preparing and sending give way to what the user waits for; the pool is the queue's own.
         ThreadPriority::lowerToUtility();
         const auto onMain = [this](auto &&function) {
-            QMetaObject::invokeMethod(this, std::forward<decltype(function)>(function),
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, std::forward<decltype(function)>(function), Qt::QueuedConnection);
         };
-        const std::optional<UploadPreparation::Prepared> prepared
-            = box->isCancelled()
+        const std::optional<UploadPreparation::Prepared> prepared = box->isCancelled()
             ? std::nullopt
             : UploadPreparation::prepare(input.item, input.preset, input.jpegFile);
         if (!prepared) {
@@ -327,8 +326,8 @@ void UploadQueue::reportProgress(const QUuid &id, double fraction)
     }
 }
 
-void UploadQueue::finish(const QUuid &id, const std::optional<QString> &failure,
-                         const UploadServer &server)
+void UploadQueue::finish(
+    const QUuid &id, const std::optional<QString> &failure, const UploadServer &server)
 {
     m_box.reset();
     setRunning(false);
@@ -354,7 +353,7 @@ void UploadQueue::finish(const QUuid &id, const std::optional<QString> &failure,
         }
         if (pendingCount() == 0 && m_state) {
             m_state->showToast(QStringLiteral("Envío terminado: ") + countText(doneCount())
-                               + QStringLiteral(" en «") + server.name + QStringLiteral("»"));
+                + QStringLiteral(" en «") + server.name + QStringLiteral("»"));
         }
     } else {
         if (finished) {
@@ -364,7 +363,7 @@ void UploadQueue::finish(const QUuid &id, const std::optional<QString> &failure,
         }
         if (m_state) {
             m_state->showToast(QStringLiteral("No se pudo enviar a «") + server.name
-                               + QStringLiteral("»: ") + *failure);
+                + QStringLiteral("»: ") + *failure);
         }
         if (const std::optional<KeychainStatus> problem = UploadPasswords::missingProblem(*failure))
             Q_EMIT passwordNeeded(server.id, server.name, *problem);

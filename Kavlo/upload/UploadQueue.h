@@ -75,7 +75,7 @@ public:
     // for the same file and server: the list holds each photo once per server. Returns the
     // number of jobs added.
     int enqueue(const QList<std::shared_ptr<Photo>> &photos, const UploadServer &server,
-                bool force = false);
+        bool force = false);
     // Queues the photos not yet sent for every server bound to the colour, with a toast per
     // server that got jobs.
     void autoSendForColor(const QList<std::shared_ptr<Photo>> &photos, ColorClass color);
@@ -122,8 +122,7 @@ private:
     UploadJob *job(const QUuid &id);
     void setRunning(bool running);
     void reportProgress(const QUuid &id, double fraction);
-    void finish(const QUuid &id, const std::optional<QString> &failure,
-                const UploadServer &server);
+    void finish(const QUuid &id, const std::optional<QString> &failure, const UploadServer &server);
 
     QList<UploadJob> m_jobs;
     bool m_running = false;

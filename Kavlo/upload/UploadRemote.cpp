@@ -118,8 +118,7 @@ const CurlErrorRow curlErrorRows[] = {
     { { CURLE_ABORTED_BY_CALLBACK }, "se ha interrumpido la transferencia" },
     { { CURLE_FAILED_INIT, CURLE_OUT_OF_MEMORY, CURLE_FUNCTION_NOT_FOUND,
           CURLE_BAD_FUNCTION_ARGUMENT, CURLE_UNKNOWN_OPTION, CURLE_SETOPT_OPTION_SYNTAX,
-          CURLE_INTERFACE_FAILED, CURLE_RECURSIVE_API_CALL, CURLE_AGAIN,
-          CURLE_UNRECOVERABLE_POLL },
+          CURLE_INTERFACE_FAILED, CURLE_RECURSIVE_API_CALL, CURLE_AGAIN, CURLE_UNRECOVERABLE_POLL },
         "no se pudo preparar la conexión" },
     // Codes of other protocols (HTTP, TFTP, LDAP, RTSP...) and withdrawn ones: an upload never
     // meets them, but none goes out in English.
@@ -128,10 +127,9 @@ const CurlErrorRow curlErrorRows[] = {
           CURLE_TFTP_UNKNOWNID, CURLE_TFTP_NOSUCHUSER, CURLE_LDAP_CANNOT_BIND,
           CURLE_LDAP_SEARCH_FAILED, CURLE_RTSP_CSEQ_ERROR, CURLE_RTSP_SESSION_ERROR,
           CURLE_CHUNK_FAILED, CURLE_HTTP2_STREAM, CURLE_HTTP3, CURLE_QUIC_CONNECT_ERROR,
-          CURLE_OBSOLETE20, CURLE_OBSOLETE24, CURLE_OBSOLETE29, CURLE_OBSOLETE32,
-          CURLE_OBSOLETE40, CURLE_OBSOLETE44, CURLE_OBSOLETE46, CURLE_OBSOLETE50,
-          CURLE_OBSOLETE51, CURLE_OBSOLETE57, CURLE_OBSOLETE62, CURLE_OBSOLETE75,
-          CURLE_OBSOLETE76 },
+          CURLE_OBSOLETE20, CURLE_OBSOLETE24, CURLE_OBSOLETE29, CURLE_OBSOLETE32, CURLE_OBSOLETE40,
+          CURLE_OBSOLETE44, CURLE_OBSOLETE46, CURLE_OBSOLETE50, CURLE_OBSOLETE51, CURLE_OBSOLETE57,
+          CURLE_OBSOLETE62, CURLE_OBSOLETE75, CURLE_OBSOLETE76 },
         "error inesperado en la conexión con el servidor" },
 };
 
@@ -317,8 +315,8 @@ std::optional<qint64> listedSize(const QString &listing, const QString &name)
         const QString line = raw.trimmed();
         if (!line.endsWith(QLatin1Char(' ') + name))
             continue;
-        const QStringList fields = line.left(line.size() - name.size() - 1)
-                                       .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QStringList fields
+            = line.left(line.size() - name.size() - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (fields.size() < 8 || !fields.at(0).startsWith(QLatin1Char('-')))
             return -1;
         bool ok = false;

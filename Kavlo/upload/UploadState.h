@@ -28,12 +28,12 @@ public:
     void openUpload();
     // Queues the photos (default: the selected photos) for the server and says how many joined
     // the queue.
-    void queueUpload(const UploadServer &server,
-                     const std::optional<PhotoList> &photos = std::nullopt);
+    void queueUpload(
+        const UploadServer &server, const std::optional<PhotoList> &photos = std::nullopt);
     // Hands the photos (default: the selected photos) to the editor (default: the one chosen in
     // the settings).
     void sendToEditor(const std::optional<EditorApp> &editor,
-                      const std::optional<PhotoList> &photos = std::nullopt);
+        const std::optional<PhotoList> &photos = std::nullopt);
 
 private:
     CoreState &m_state;

@@ -68,11 +68,13 @@ void UploadState::sendToEditor(
 {
     if (m_state.progress())
         return;
-    const std::optional<EditorApp> chosen = editor ? editor : EditorApp::lastUsed(m_state.preferences());
+    const std::optional<EditorApp> chosen
+        = editor ? editor : EditorApp::lastUsed(m_state.preferences());
     if (!chosen) {
         // Linux has no Applications folder: the words name the installed applications instead.
-        m_state.showToast(QStringLiteral("No se ha encontrado Lightroom, Capture One ni otro editor "
-                                 "entre las aplicaciones instaladas"));
+        m_state.showToast(
+            QStringLiteral("No se ha encontrado Lightroom, Capture One ni otro editor "
+                           "entre las aplicaciones instaladas"));
         return;
     }
     PhotoList targets;
@@ -146,8 +148,9 @@ void UploadState::queueUpload(const UploadServer &server, const std::optional<Ph
     queue.setState(&m_state.app());
     const int added = queue.enqueue(photos ? *photos : m_state.selectedPhotos(), server);
     if (added == 0)
-        m_state.showToast(QStringLiteral("Ya estaban enviadas a «") + server.name + QStringLiteral("»"));
+        m_state.showToast(
+            QStringLiteral("Ya estaban enviadas a «") + server.name + QStringLiteral("»"));
     else
-        m_state.showToast(UploadQueue::countText(added) + QStringLiteral(" a la cola de «") + server.name
-                  + QStringLiteral("»"));
+        m_state.showToast(UploadQueue::countText(added) + QStringLiteral(" a la cola de «")
+            + server.name + QStringLiteral("»"));
 }

@@ -263,7 +263,7 @@ bool UploadStore::moveDamagedAside()
         if (moved || moved.error == ENOENT) {
             if (moved)
                 logFileError(name + QStringLiteral(" no se puede leer: apartado como ")
-                             + QFileInfo(aside).fileName());
+                    + QFileInfo(aside).fileName());
             return true;
         }
         if (moved.error != EEXIST)

@@ -162,8 +162,8 @@ UploadOutcome sendFtp(
         return kavlo_ftp_claim(url.constData(), folder.constData(),
             temporary.isEmpty() ? nullptr : from.constData(),
             temporary.isEmpty() ? nullptr : to.constData(), user.constData(), password.constData(),
-            tls, work.passive ? 1 : 0, work.verify ? 1 : 0, 60, cut, taken, error, errorSize,
-            reply, sizeof reply);
+            tls, work.passive ? 1 : 0, work.verify ? 1 : 0, 60, cut, taken, error, errorSize, reply,
+            sizeof reply);
     };
     const auto isSame = [&](const QString &candidate, int64_t taken) {
         return taken == bytes.size() && sameOnServer(work, candidate, bytes);
@@ -292,8 +292,7 @@ UploadOutcome sendSftp(
     std::optional<QString> listing = list();
     if (!listing)
         return failed(listCode, temporary);
-    const QString from
-        = UploadRemote::sftpQuote(UploadRemote::sftpRemotePath(work, temporary));
+    const QString from = UploadRemote::sftpQuote(UploadRemote::sftpRemotePath(work, temporary));
     const QByteArray fromText = from.toUtf8();
     for (int number = 1; number <= maximumNumber; ++number) {
         const QString candidate = UploadRemote::keepBothName(name, number);
@@ -308,9 +307,9 @@ UploadOutcome sendSftp(
         // file that took the name since the listing.
         const QByteArray to
             = UploadRemote::sftpQuote(UploadRemote::sftpRemotePath(work, candidate)).toUtf8();
-        const int renamed = kavlo_sftp_rename(folder.constData(), user.constData(),
-            password.constData(), knownHosts.constData(), 60, fromText.constData(),
-            to.constData(), error, errorSize);
+        const int renamed
+            = kavlo_sftp_rename(folder.constData(), user.constData(), password.constData(),
+                knownHosts.constData(), 60, fromText.constData(), to.constData(), error, errorSize);
         if (renamed == 0) {
             UploadLeftovers::settled(work, temporary);
             return confirmed(candidate);

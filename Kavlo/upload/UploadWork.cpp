@@ -49,8 +49,7 @@ int UploadProgressBox::report(qint64 sent, qint64 total, double now)
 UploadProgressBox::UploadProgressBox(Progress onProgress)
     : m_cut(kavlo_cut_new())
     , m_onProgress(std::move(onProgress))
-{
-}
+{ }
 
 UploadProgressBox::~UploadProgressBox()
 {

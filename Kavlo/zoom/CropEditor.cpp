@@ -17,7 +17,7 @@ QSizeF CropEditor::fittedSize(QSizeF available) const
 QRectF CropEditor::frameRect(QSizeF box) const
 {
     return QRectF(frame.x * box.width(), frame.y * box.height(), frame.w * box.width(),
-                  frame.h * box.height());
+        frame.h * box.height());
 }
 
 bool CropEditor::orientationEnabled() const
@@ -39,9 +39,8 @@ void CropEditor::moveFrame(QPointF translation, QSizeF box)
     const CropSpec start = startDrag();
     const double dx = translation.x() / box.width();
     const double dy = translation.y() / box.height();
-    frame = CropSpec{std::min(1 - start.w, std::max(0.0, start.x + dx)),
-                    std::min(1 - start.h, std::max(0.0, start.y + dy)), start.w, start.h,
-                    start.angle};
+    frame = CropSpec { std::min(1 - start.w, std::max(0.0, start.x + dx)),
+        std::min(1 - start.h, std::max(0.0, start.y + dy)), start.w, start.h, start.angle };
 }
 
 void CropEditor::dragCorner(Corner corner, QPointF translation, QSizeF box)
@@ -54,7 +53,7 @@ void CropEditor::dragCorner(Corner corner, QPointF translation, QSizeF box)
     const QPointF moving(left ? start.x : start.x + start.w, top ? start.y : start.y + start.h);
     const QPointF fixed(left ? start.x + start.w : start.x, top ? start.y + start.h : start.y);
     const QPointF pointer(std::clamp(moving.x() + translation.x() / box.width(), 0.0, 1.0),
-                          std::clamp(moving.y() + translation.y() / box.height(), 0.0, 1.0));
+        std::clamp(moving.y() + translation.y() / box.height(), 0.0, 1.0));
 
     double width = std::max(std::abs(pointer.x() - fixed.x()), minimumSide);
     double height = std::max(std::abs(pointer.y() - fixed.y()), minimumSide);
@@ -79,8 +78,8 @@ void CropEditor::dragCorner(Corner corner, QPointF translation, QSizeF box)
             width = roomY * n;
         }
     }
-    frame = CropSpec{left ? fixed.x() - width : fixed.x(), top ? fixed.y() - height : fixed.y(),
-                    width, height, start.angle};
+    frame = CropSpec { left ? fixed.x() - width : fixed.x(), top ? fixed.y() - height : fixed.y(),
+        width, height, start.angle };
 }
 
 void CropEditor::applyRatio()
@@ -91,7 +90,7 @@ void CropEditor::applyRatio()
     const double n = *shape;
     const double width = std::min(1.0, n);
     const double height = n > 1 ? 1 / n : 1;
-    frame = CropSpec{(1 - width) / 2, (1 - height) / 2, width, height, frame.angle};
+    frame = CropSpec { (1 - width) / 2, (1 - height) / 2, width, height, frame.angle };
 }
 
 QString CropEditor::angleText(double angle)

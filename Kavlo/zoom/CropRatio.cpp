@@ -12,13 +12,13 @@ struct Entry
 };
 
 const Entry entries[] = {
-    {CropRatio::free, "free", "Libre", 0},
-    {CropRatio::original, "original", "Original", 0},
-    {CropRatio::square, "square", "1:1", 1},
-    {CropRatio::r45, "r45", "5:4 · 4:5", 1.25},
-    {CropRatio::r32, "r32", "3:2 · 2:3", 1.5},
-    {CropRatio::r43, "r43", "4:3 · 3:4", 4.0 / 3.0},
-    {CropRatio::r169, "r169", "16:9", 16.0 / 9.0},
+    { CropRatio::free, "free", "Libre", 0 },
+    { CropRatio::original, "original", "Original", 0 },
+    { CropRatio::square, "square", "1:1", 1 },
+    { CropRatio::r45, "r45", "5:4 · 4:5", 1.25 },
+    { CropRatio::r32, "r32", "3:2 · 2:3", 1.5 },
+    { CropRatio::r43, "r43", "4:3 · 3:4", 4.0 / 3.0 },
+    { CropRatio::r169, "r169", "16:9", 16.0 / 9.0 },
 };
 
 const Entry &entryOf(CropRatio ratio)
@@ -59,8 +59,8 @@ QString CropRatios::label(CropRatio ratio)
     return QString::fromUtf8(entryOf(ratio).label);
 }
 
-std::optional<double> CropRatios::aspect(CropRatio ratio, QSizeF shown, QSizeF imagePixels,
-                                         bool vertical)
+std::optional<double> CropRatios::aspect(
+    CropRatio ratio, QSizeF shown, QSizeF imagePixels, bool vertical)
 {
     if (ratio == CropRatio::free || imagePixels.isEmpty() || shown.isEmpty())
         return std::nullopt;

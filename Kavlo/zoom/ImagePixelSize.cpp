@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-QSize imagePixelSize(const QImage &provisional, const QImage &full,
-    const std::optional<PhotoMeta> &meta)
+QSize imagePixelSize(
+    const QImage &provisional, const QImage &full, const std::optional<PhotoMeta> &meta)
 {
     if (!full.isNull())
         return full.size();

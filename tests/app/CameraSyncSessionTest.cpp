@@ -14,7 +14,8 @@ TEST(CameraSyncSession, TheKeyOpensTheWindowAtItsSize)
     ASSERT_TRUE(writeColourPhotos(dir, QSize(300, 200)));
 
     const ToolResult session = app.run(QStringLiteral("app/camera-sync-session.sh"),
-        { dir, app.preferencesFile(), QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py") });
+        { dir, app.preferencesFile(),
+            QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py") });
     ASSERT_TRUE(session.started);
     const QHash<QString, QString> seen = sessionValues(session.out);
     SCOPED_TRACE(session.out.toStdString() + session.err.right(4000).toStdString());

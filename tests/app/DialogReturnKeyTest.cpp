@@ -191,13 +191,11 @@ TEST_F(DialogReturnKey, ReturnPressesOnlyTheButtonItsWindowGivesItTo)
             { "exportButton", "Cerrar" }, "exportButton" },
         { "client selection", [](AppState &s) { return sheet(s, SheetKind::clientSelection); },
             { "Aplicar a" }, "" },
-        { "IPTC, photos tab", [](AppState &s) { return iptcWindow(s, IPTCTab::photos); }, {},
-            "" },
+        { "IPTC, photos tab", [](AppState &s) { return iptcWindow(s, IPTCTab::photos); }, {}, "" },
         // The library's template applies to the current photo; no code list exists yet.
-        { "IPTC, templates tab", [](AppState &s) { return iptcWindow(s, IPTCTab::templates); },
-            {}, "" },
-        { "IPTC, codes tab", [](AppState &s) { return iptcWindow(s, IPTCTab::codes); }, {},
+        { "IPTC, templates tab", [](AppState &s) { return iptcWindow(s, IPTCTab::templates); }, {},
             "" },
+        { "IPTC, codes tab", [](AppState &s) { return iptcWindow(s, IPTCTab::codes); }, {}, "" },
         { "upload", [](AppState &s) { return sheet(s, SheetKind::upload); }, {}, "" },
         // "Buscar" waits for a complete rule.
         { "advanced search", [](AppState &s) { return sheet(s, SheetKind::advancedSearch); },
@@ -251,8 +249,8 @@ TEST_F(DialogReturnKey, ReturnPressesOnlyTheButtonItsWindowGivesItTo)
                 for (const QString &name : pressed)
                     EXPECT_TRUE(isReturnButton(window, name)) << name.toStdString();
                 if (target == dialog) {
-                    EXPECT_EQ(pressed.value(0).toStdString(),
-                        window.pressedFromTheWindow.toStdString());
+                    EXPECT_EQ(
+                        pressed.value(0).toStdString(), window.pressedFromTheWindow.toStdString());
                 }
             }
         }

@@ -60,7 +60,7 @@ TEST(FocusSession, CacheFilledComparePanesTheLinkAndTheReportOnTheClipboard)
     EXPECT_LT(widthOf(seen.value(QStringLiteral("free_right_square"))), 60);
     // Two photos: the header, then a blank line and two lines each (no final line break).
     EXPECT_EQ(seen.value(QStringLiteral("report_first_line")),
-              QStringLiteral("Informe de enfoque de Kavlo · 2 imágenes"));
+        QStringLiteral("Informe de enfoque de Kavlo · 2 imágenes"));
     EXPECT_EQ(seen.value(QStringLiteral("report_lines")), QStringLiteral("6"));
     EXPECT_EQ(seen.value(QStringLiteral("exit")), QStringLiteral("0"));
 }

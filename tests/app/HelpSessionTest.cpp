@@ -15,9 +15,9 @@ TEST(HelpSession, CtrlQuestionShowsTheHelpEscHidesItAndItComesBack)
     const TempDir &home = app.home();
     const QString dir = home.mkdir(QStringLiteral("fotos"));
     ASSERT_TRUE(FixtureMaker::writeJpeg(dir + QStringLiteral("/A.jpg"), {}));
-    const ToolResult session = app.run(
-        QStringLiteral("app/help-session.sh"),
-        {dir, app.preferencesFile(), QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py")});
+    const ToolResult session = app.run(QStringLiteral("app/help-session.sh"),
+        { dir, app.preferencesFile(),
+            QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py") });
     ASSERT_TRUE(session.started);
     const QHash<QString, QString> seen = sessionValues(session.out);
     SCOPED_TRACE(session.out.toStdString() + session.err.right(4000).toStdString());

@@ -36,7 +36,8 @@ protected:
         m_state = std::make_unique<AppState>(*m_prefs);
         // The map sheet asks this test's empty folder for its tiles, never a public server.
         Preferences::shared().setValue(QStringLiteral("geo.tileURL"),
-            QString(QUrl::fromLocalFile(m_dir.path()).toString() + QStringLiteral("/{z}/{x}/{y}.png")));
+            QString(
+                QUrl::fromLocalFile(m_dir.path()).toString() + QStringLiteral("/{z}/{x}/{y}.png")));
         m_window = std::make_unique<MainWindow>(*m_state);
         m_window->resize(1400, 800);
         m_window->show();
@@ -103,10 +104,9 @@ TEST_F(Frame, TheMainWindowIsTitledKavloAndKeepsItsMinimumSize)
     EXPECT_GT(m_window->menuBar()->height(), 0);
     EXPECT_GE(m_window->centralWidget()->width(), 1100);
     EXPECT_GE(m_window->centralWidget()->height(), 600);
-    for (const char *name : {"TopBar", "BottomBar", "SidebarView", "InfoPanel", "PathBar",
-                             "BrowseBanner", "GridView", "PreviewView", "FacePanel", "CompareView",
-                             "ToastView", "RecentsDrawer", "LauncherOverlay", "LoupeOverlay",
-                             "EmptyStateView"}) {
+    for (const char *name : { "TopBar", "BottomBar", "SidebarView", "InfoPanel", "PathBar",
+             "BrowseBanner", "GridView", "PreviewView", "FacePanel", "CompareView", "ToastView",
+             "RecentsDrawer", "LauncherOverlay", "LoupeOverlay", "EmptyStateView" }) {
         EXPECT_TRUE(m_window->findChild<QWidget *>(QString::fromLatin1(name))) << name;
     }
 }
@@ -150,11 +150,11 @@ TEST_F(Frame, DraggingAHandleStoresAClampedWholeWidth)
         double expected;
     };
     const Case cases[] = {
-        {330, 40.4, {200, 520}, true, 370},   // rounded to a whole point
-        {330, -500, {200, 520}, true, 200},   // clamped at the bottom
-        {330, 40, {260, 560}, false, 290},    // a column on the right narrows to the right
-        {330, -400, {260, 560}, false, 560},
-        {700, 1, {260, 560}, false, 560},     // an out-of-range width is clamped once dragged
+        { 330, 40.4, { 200, 520 }, true, 370 }, // rounded to a whole point
+        { 330, -500, { 200, 520 }, true, 200 }, // clamped at the bottom
+        { 330, 40, { 260, 560 }, false, 290 }, // a column on the right narrows to the right
+        { 330, -400, { 260, 560 }, false, 560 },
+        { 700, 1, { 260, 560 }, false, 560 }, // an out-of-range width is clamped once dragged
     };
     for (const Case &c : cases)
         EXPECT_EQ(PanelResizer::draggedWidth(c.start, c.dx, c.range, c.growsToRight), c.expected);
@@ -166,7 +166,7 @@ TEST_F(Frame, DraggingAHandleStoresAClampedWholeWidth)
     ASSERT_TRUE(handle);
     QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(2, 50));
     QMouseEvent move(QEvent::MouseMove, QPointF(62, 50), handle->mapToGlobal(QPointF(62, 50)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(handle, &move);
     QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(62, 50));
     EXPECT_EQ(m_prefs->doubleValue(QStringLiteral("sidebarWidth330")), 390.0);
@@ -209,14 +209,14 @@ TEST_F(Frame, TheCentreShowsTheEmptyStateOrTheGridWithThePreviewOrCompareOverIt)
 TEST_F(Frame, AToastShowsAtTheBottomOfTheCentreExceptInThePreview)
 {
     givePhotos(1);
-    m_state->setToast(Toast{QUuid::createUuid(), QStringLiteral("Hecho"), {}});
+    m_state->setToast(Toast { QUuid::createUuid(), QStringLiteral("Hecho"), {} });
     EXPECT_TRUE(shown("ToastView"));
     auto *toast = static_cast<ToastView *>(region("ToastView"));
     QWidget *stack = toast->parentWidget();
     // The pill 14 above the foot, its shadow below it within the centre.
     EXPECT_EQ(stack->height() - (toast->geometry().top() + toast->pillRect().bottom() + 1), 14);
-    EXPECT_EQ(toast->geometry().bottom() - (toast->geometry().top() + toast->pillRect().bottom()),
-        10);
+    EXPECT_EQ(
+        toast->geometry().bottom() - (toast->geometry().top() + toast->pillRect().bottom()), 10);
     EXPECT_LE(toast->geometry().bottom(), stack->height() - 1);
 
     m_state->setMode(ViewMode::preview);
@@ -266,20 +266,23 @@ TEST_F(Frame, TheEmptyStateIsTheFirstOfItsStatesThatHolds)
     auto *empty = m_window->findChild<EmptyStateView *>();
     ASSERT_TRUE(empty);
     using Kind = EmptyStateView::Kind;
-    const QString open = QStringLiteral("Elige una carpeta en la columna de la izquierda, Ctrl+O o arrástrala aquí");
+    const QString open = QStringLiteral(
+        "Elige una carpeta en la columna de la izquierda, Ctrl+O o arrástrala aquí");
 
     EXPECT_EQ(empty->kind(), Kind::openFolder);
-    EXPECT_EQ(empty->texts(), (QStringList{QStringLiteral("Abre una carpeta de imágenes"), open}));
+    EXPECT_EQ(
+        empty->texts(), (QStringList { QStringLiteral("Abre una carpeta de imágenes"), open }));
     m_state->setFolder(m_dir.path());
-    EXPECT_EQ(empty->texts(), (QStringList{QStringLiteral("No hay imágenes en esta carpeta"), open}));
+    EXPECT_EQ(
+        empty->texts(), (QStringList { QStringLiteral("No hay imágenes en esta carpeta"), open }));
 
     // Other files show as tiles only with "gridOtherFiles" on.
-    m_state->setOtherFiles({m_dir.filePath(QStringLiteral("notes.txt"))});
+    m_state->setOtherFiles({ m_dir.filePath(QStringLiteral("notes.txt")) });
     EXPECT_EQ(empty->kind(), Kind::openFolder);
     m_prefs->setValue(QStringLiteral("gridOtherFiles"), true);
     EXPECT_EQ(empty->kind(), Kind::folderTiles);
     m_prefs->setValue(QStringLiteral("gridOtherFiles"), false);
-    m_state->setSubfolders({m_dir.filePath(QStringLiteral("sub"))});
+    m_state->setSubfolders({ m_dir.filePath(QStringLiteral("sub")) });
     EXPECT_EQ(empty->kind(), Kind::folderTiles);
 
     m_state->setAccessDenied(true);
@@ -290,19 +293,21 @@ TEST_F(Frame, TheEmptyStateIsTheFirstOfItsStatesThatHolds)
     m_state->setResultsTitle(QStringLiteral("novia"));
     EXPECT_EQ(empty->kind(), Kind::noResults);
     const QString name = QFileInfo(m_dir.path()).fileName();
-    EXPECT_EQ(empty->texts(), (QStringList{QStringLiteral("Ninguna imagen con «novia»"),
-                                           QStringLiteral("Se ha buscado en «%1» y todas sus subcarpetas").arg(name)}));
+    EXPECT_EQ(empty->texts(),
+        (QStringList { QStringLiteral("Ninguna imagen con «novia»"),
+            QStringLiteral("Se ha buscado en «%1» y todas sus subcarpetas").arg(name) }));
     m_state->setResultsPlace(QStringLiteral("Catálogo"));
     EXPECT_EQ(empty->texts().value(1), QStringLiteral("Se ha buscado en Catálogo"));
 
     m_state->setLoading(true);
     EXPECT_EQ(empty->kind(), Kind::reading);
-    EXPECT_EQ(empty->texts(), QStringList{QStringLiteral("Preparando los resultados…")});
+    EXPECT_EQ(empty->texts(), QStringList { QStringLiteral("Preparando los resultados…") });
     m_state->setBrowseMode(BrowseMode::tree);
-    EXPECT_EQ(empty->texts(), QStringList{QStringLiteral("Leyendo las subcarpetas…")});
+    EXPECT_EQ(empty->texts(), QStringList { QStringLiteral("Leyendo las subcarpetas…") });
     m_state->setScanCount(12345);
-    EXPECT_EQ(empty->texts(), (QStringList{QStringLiteral("Leyendo las subcarpetas…"),
-                                           QStringLiteral("12.345 imágenes encontradas")}));
+    EXPECT_EQ(empty->texts(),
+        (QStringList { QStringLiteral("Leyendo las subcarpetas…"),
+            QStringLiteral("12.345 imágenes encontradas") }));
     m_state->setBrowseMode(BrowseMode::folder);
-    EXPECT_EQ(empty->texts(), QStringList{QStringLiteral("Leyendo carpeta…")});
+    EXPECT_EQ(empty->texts(), QStringList { QStringLiteral("Leyendo carpeta…") });
 }

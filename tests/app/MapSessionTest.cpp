@@ -31,21 +31,21 @@ TEST(MapSession, TheMapPaintsTheServersTilesFollowsADragAndKeepsItsTilesOffline)
     constexpr double kLon = -8.4115;
     AppSession app;
     const QString dir = app.home().mkdir(QStringLiteral("fotos"));
-    for (const char *name : {"IMG_1.jpg", "IMG_2.jpg"}) {
+    for (const char *name : { "IMG_1.jpg", "IMG_2.jpg" }) {
         QImage photo(600, 400, QImage::Format_RGB32);
         photo.fill(QColor(90, 90, 90));
         ASSERT_TRUE(photo.save(dir + QLatin1Char('/') + QLatin1String(name), "JPEG", 90));
     }
     // One photo located, the other not.
     const ToolResult located = runTool(QStringLiteral("exiftool"),
-        {QStringLiteral("-overwrite_original"), QStringLiteral("-GPSLatitude=%1").arg(kLat),
-         QStringLiteral("-GPSLatitudeRef=N"), QStringLiteral("-GPSLongitude=%1").arg(-kLon),
-         QStringLiteral("-GPSLongitudeRef=W"), dir + QStringLiteral("/IMG_1.jpg")});
+        { QStringLiteral("-overwrite_original"), QStringLiteral("-GPSLatitude=%1").arg(kLat),
+            QStringLiteral("-GPSLatitudeRef=N"), QStringLiteral("-GPSLongitude=%1").arg(-kLon),
+            QStringLiteral("-GPSLongitudeRef=W"), dir + QStringLiteral("/IMG_1.jpg") });
     ASSERT_EQ(located.exitCode, 0) << located.err.toStdString();
 
     const ToolResult session = app.run(QStringLiteral("app/map-session.sh"),
-        {dir, app.preferencesFile(), QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py"),
-         QString::number(kLat, 'f', 4), QString::number(kLon, 'f', 4)});
+        { dir, app.preferencesFile(), QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py"),
+            QString::number(kLat, 'f', 4), QString::number(kLon, 'f', 4) });
     ASSERT_TRUE(session.started);
     const QHash<QString, QString> seen = sessionValues(session.out);
     SCOPED_TRACE(session.out.toStdString() + session.err.right(4000).toStdString());
@@ -66,11 +66,12 @@ TEST(MapSession, TheMapPaintsTheServersTilesFollowsADragAndKeepsItsTilesOffline)
     ASSERT_EQ(dragged.size(), 4);
     EXPECT_LT(dragged[1].toDouble(), first[1].toDouble() - first[3].toDouble() * 0.05);
     EXPECT_GT(dragged[0].toDouble(), first[0].toDouble() + first[2].toDouble() * 0.02);
-    EXPECT_NEAR(dragged[3].toDouble(), first[3].toDouble(), first[3].toDouble() * 1e-6); // same zoom
+    EXPECT_NEAR(
+        dragged[3].toDouble(), first[3].toDouble(), first[3].toDouble() * 1e-6); // same zoom
 
     // The second session, with no server: the same tiles, from disk.
     EXPECT_FALSE(seen.value(QStringLiteral("cached")).isEmpty());
     EXPECT_EQ(seen.value(QStringLiteral("cached")).section(QLatin1Char(':'), 0, 0),
-              seen.value(QStringLiteral("tiles")).section(QLatin1Char(':'), 0, 0));
+        seen.value(QStringLiteral("tiles")).section(QLatin1Char(':'), 0, 0));
     EXPECT_EQ(seen.value(QStringLiteral("exit")), QStringLiteral("0"));
 }

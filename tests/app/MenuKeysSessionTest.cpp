@@ -19,7 +19,8 @@ TEST(MenuKeysSession, RatingAndColourKeysOfTheImagesMenuReachTheFiles)
     for (const QString &name : { QStringLiteral("A.jpg"), QStringLiteral("B.jpg") })
         ASSERT_TRUE(FixtureMaker::writeJpeg(dir + QLatin1Char('/') + name, {}));
     const ToolResult session = app.run(QStringLiteral("app/menu-keys-session.sh"),
-        { dir, app.preferencesFile(), QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py") });
+        { dir, app.preferencesFile(),
+            QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py") });
     ASSERT_TRUE(session.started);
     const QHash<QString, QString> seen = sessionValues(session.out);
     SCOPED_TRACE(session.out.toStdString() + session.err.right(4000).toStdString());

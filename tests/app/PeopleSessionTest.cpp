@@ -19,9 +19,9 @@ namespace {
 QStringList personsIn(const QString &file)
 {
     const ToolResult read = runTool(QStringLiteral("exiftool"),
-                                    { QStringLiteral("-j"), QStringLiteral("-XMP-iptcExt:PersonInImage"), file });
-    const QJsonValue value =
-        QJsonDocument::fromJson(read.out).array().first().toObject().value(QLatin1String("PersonInImage"));
+        { QStringLiteral("-j"), QStringLiteral("-XMP-iptcExt:PersonInImage"), file });
+    const QJsonValue value = QJsonDocument::fromJson(read.out).array().first().toObject().value(
+        QLatin1String("PersonInImage"));
     if (value.isArray())
         return value.toVariant().toStringList();
     return value.isString() ? QStringList { value.toString() } : QStringList {};
@@ -38,8 +38,8 @@ TEST(PeopleSession, NameAGroupAndWriteTheName)
     AppSession app;
     const TempDir &home = app.home();
     const QString dir = home.mkdir(QStringLiteral("retratos"));
-    const QStringList astronaut { QStringLiteral("astronaut.jpg"), QStringLiteral("astronaut-1024.jpg"),
-                                  QStringLiteral("astronaut-mirrored.jpg") };
+    const QStringList astronaut { QStringLiteral("astronaut.jpg"),
+        QStringLiteral("astronaut-1024.jpg"), QStringLiteral("astronaut-mirrored.jpg") };
     for (const QString &name : astronaut + QStringList { QStringLiteral("party.jpg") }) {
         const QString copy = dir + QLatin1Char('/') + name;
         ASSERT_TRUE(QFile::copy(QStringLiteral(KAVLO_FIXTURES_DIR "/faces/") + name, copy));
@@ -48,9 +48,9 @@ TEST(PeopleSession, NameAGroupAndWriteTheName)
 
     // The screenshots stay beside the test's output.
     const QString shots = QDir::currentPath() + QStringLiteral("/people-session");
-    const ToolResult session = app.run(
-        QStringLiteral("app/people-session.sh"),
-        { dir, app.preferencesFile(), QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py"), shots });
+    const ToolResult session = app.run(QStringLiteral("app/people-session.sh"),
+        { dir, app.preferencesFile(), QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py"),
+            shots });
     ASSERT_TRUE(session.started);
     const QHash<QString, QString> seen = sessionValues(session.out);
     SCOPED_TRACE(session.out.toStdString() + session.err.right(4000).toStdString());
@@ -67,6 +67,7 @@ TEST(PeopleSession, NameAGroupAndWriteTheName)
     EXPECT_FALSE(QImage(shots + QStringLiteral("-person.png")).isNull());
 
     for (const QString &name : astronaut)
-        EXPECT_EQ(personsIn(dir + QLatin1Char('/') + name), QStringList { QStringLiteral("Ana") }) << name.toStdString();
+        EXPECT_EQ(personsIn(dir + QLatin1Char('/') + name), QStringList { QStringLiteral("Ana") })
+            << name.toStdString();
     EXPECT_TRUE(personsIn(dir + QStringLiteral("/party.jpg")).isEmpty());
 }

@@ -32,22 +32,21 @@ TEST(PreviewSession, DoubleClickStepLabelBackAndPlay)
     // A tall clip: red for its first 1.5 s, then yellow for half a minute. Qt's player drops every
     // frame the window takes more than 300 ms to take, and on a loaded machine seconds of the clip
     // can go by with none drawn: a long yellow part is drawn at some point, seen at once here.
-    const ToolResult clip = runTool(
-        QStringLiteral("ffmpeg"),
-        {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-         QStringLiteral("color=c=red:s=160x480:d=1.5:r=25"), QStringLiteral("-f"),
-         QStringLiteral("lavfi"), QStringLiteral("-i"),
-         QStringLiteral("color=c=yellow:s=160x480:d=30:r=25"), QStringLiteral("-filter_complex"),
-         QStringLiteral("[0][1]concat=n=2:v=1[v]"), QStringLiteral("-map"), QStringLiteral("[v]"),
-         QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), dir + QStringLiteral("/IMG_4.mp4")});
+    const ToolResult clip = runTool(QStringLiteral("ffmpeg"),
+        { QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("color=c=red:s=160x480:d=1.5:r=25"), QStringLiteral("-f"),
+            QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("color=c=yellow:s=160x480:d=30:r=25"), QStringLiteral("-filter_complex"),
+            QStringLiteral("[0][1]concat=n=2:v=1[v]"), QStringLiteral("-map"),
+            QStringLiteral("[v]"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+            dir + QStringLiteral("/IMG_4.mp4") });
     ASSERT_TRUE(clip.started && clip.exitCode == 0) << clip.err.toStdString();
 
     const QString shot = home.filePath(QStringLiteral("preview.png"));
-    const ToolResult session = app.run(
-        QStringLiteral("app/preview-session.sh"),
-        {dir, app.preferencesFile(), QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py"),
-         shot});
+    const ToolResult session = app.run(QStringLiteral("app/preview-session.sh"),
+        { dir, app.preferencesFile(), QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py"),
+            shot });
     ASSERT_TRUE(session.started);
     const QHash<QString, QString> seen = sessionValues(session.out);
     SCOPED_TRACE(session.out.toStdString() + session.err.right(4000).toStdString());

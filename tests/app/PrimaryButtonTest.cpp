@@ -19,10 +19,8 @@ TEST(PrimaryButton, FillsTheBarWithTheAccentAtTheOpacityOfItsState)
         double opacity;
     };
     const Case cases[] = {
-        {true, false, 1.0},
-        {true, true, 0.8},
-        {false, false, 0.35},
-        {false, true, 0.35}, // disabled wins over pressed
+        { true, false, 1.0 }, { true, true, 0.8 }, { false, false, 0.35 },
+        { false, true, 0.35 }, // disabled wins over pressed
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "enabled " << c.enabled << " down " << c.down);

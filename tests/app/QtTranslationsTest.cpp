@@ -86,8 +86,7 @@ TEST_F(MenuTest, TheFolderDialogWritesItsDatesAndKindsInSpanish)
     ASSERT_TRUE(list);
     const QAbstractItemModel *model = list->model();
     // The folder is listed in the background.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return dialog && model->rowCount(list->rootIndex()) == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog && model->rowCount(list->rootIndex()) == 1; }));
     EXPECT_EQ(model->index(0, 0, list->rootIndex()).data().toString(), QStringLiteral("Boda"));
     EXPECT_EQ(model->index(0, 2, list->rootIndex()).data().toString(), QStringLiteral("Carpeta"));
     const QString date = model->index(0, 3, list->rootIndex()).data().toString();
@@ -119,8 +118,7 @@ TEST(QtTranslations, TheFolderDialogsNameTheKindOfAFolderInSpanish)
     const auto *list = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
     ASSERT_TRUE(list);
     const QAbstractItemModel *model = list->model();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return dialog && model->rowCount(list->rootIndex()) == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog && model->rowCount(list->rootIndex()) == 1; }));
     EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Tipo"));
     EXPECT_EQ(model->index(0, 0, list->rootIndex()).data().toString(), QStringLiteral("Boda"));
     EXPECT_EQ(model->index(0, 2, list->rootIndex()).data().toString(), QStringLiteral("Carpeta"));

@@ -88,8 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Tasks, QuitSession,
         QuitCase { "ftp-idle", { { "portOpen", "no" }, { "leftovers", "0" } } },
         // A camera (curl) in the middle of sending a large file: its connection is cut, the
         // part received is deleted and nothing arrives in the folder.
-        QuitCase { "ftp-upload",
-            { { "portOpen", "no" }, { "leftovers", "0" }, { "done", "0" } } },
+        QuitCase { "ftp-upload", { { "portOpen", "no" }, { "leftovers", "0" }, { "done", "0" } } },
         // Cable reception looking for a camera through the camera library.
         QuitCase { "usb", {} },
         // A photo going to a server that takes it slowly: the transfer is abandoned and the

@@ -31,16 +31,19 @@ constexpr int kWaitMs = 60000;
 VolumeIdentities::Sources twoCards(const TempDir &dir, const QString &large, const QString &small)
 {
     const QByteArray table = "20 1 0:30 / / rw - ext4 /dev/vda1 rw\n"
-                             "41 20 0:41 / " + QFile::encodeName(large) + " rw - vfat /dev/sdb1 rw\n"
-                             "42 20 0:42 / " + QFile::encodeName(small) + " rw - vfat /dev/sdc1 rw\n";
+                             "41 20 0:41 / "
+        + QFile::encodeName(large)
+        + " rw - vfat /dev/sdb1 rw\n"
+          "42 20 0:42 / "
+        + QFile::encodeName(small) + " rw - vfat /dev/sdc1 rw\n";
     VolumeIdentities::Sources sources;
     sources.mountInfo = dir.write(QStringLiteral("mountinfo"), table);
     sources.byUUID = dir.mkdir(QStringLiteral("by-uuid"));
     QList<UDisks::Disk> disks;
-    for (const auto &[mountPoint, uuid] : {std::pair{large, QStringLiteral("4A21-0C7E")},
-             std::pair{small, QStringLiteral("5B32-1D8F")}}) {
+    for (const auto &[mountPoint, uuid] : { std::pair { large, QStringLiteral("4A21-0C7E") },
+             std::pair { small, QStringLiteral("5B32-1D8F") } }) {
         UDisks::Disk disk;
-        disk.mountPoints = {QFile::encodeName(mountPoint)};
+        disk.mountPoints = { QFile::encodeName(mountPoint) };
         disk.uuid = uuid;
         disk.label = QFileInfo(mountPoint).fileName();
         disk.deviceNumber = 0xffffffff;
@@ -60,15 +63,18 @@ VolumeIdentities::Sources twoCards(const TempDir &dir, const QString &large, con
     FixtureMaker::JpegOptions options;
     options.size = QSize(400, 300);
     const QString first = large + QStringLiteral("/IMG_0000.JPG");
-    if (!FixtureMaker::writeJpeg(first, options) || !FixtureMaker::writeJpeg(small + "/A.JPG", options))
+    if (!FixtureMaker::writeJpeg(first, options)
+        || !FixtureMaker::writeJpeg(small + "/A.JPG", options))
         std::_Exit(2);
     // 20,000 images in 200 folders: more than a run reads in the time the test waits for.
     for (int folder = 0; folder < 200; ++folder) {
         const QString name = large + QStringLiteral("/DCIM/%1CANON").arg(100 + folder);
         QDir().mkpath(name);
         for (int i = 0; i < 100; ++i) {
-            const QString link = name + QStringLiteral("/IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0'));
-            if (::link(QFile::encodeName(first).constData(), QFile::encodeName(link).constData()) != 0)
+            const QString link
+                = name + QStringLiteral("/IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0'));
+            if (::link(QFile::encodeName(first).constData(), QFile::encodeName(link).constData())
+                != 0)
                 std::_Exit(2);
         }
     }
@@ -79,7 +85,10 @@ VolumeIdentities::Sources twoCards(const TempDir &dir, const QString &large, con
 
     CatalogControl::startCatalog(state, large);
     const bool reading = QTest::qWaitFor(
-        [&state] { return state.catalog().catalogProgress() && state.catalog().catalogProgress()->done > 0; }, kWaitMs);
+        [&state] {
+            return state.catalog().catalogProgress() && state.catalog().catalogProgress()->done > 0;
+        },
+        kWaitMs);
     if (!reading)
         std::_Exit(3);
     AppDelegate(state).applicationWillTerminate();
@@ -87,7 +96,8 @@ VolumeIdentities::Sources twoCards(const TempDir &dir, const QString &large, con
     CatalogControl::startCatalog(state, small);
     if (!state.catalog().catalogProgress())
         std::_Exit(4);
-    const bool ended = QTest::qWaitFor([&state] { return !state.catalog().catalogProgress(); }, kWaitMs);
+    const bool ended
+        = QTest::qWaitFor([&state] { return !state.catalog().catalogProgress(); }, kWaitMs);
     // The large card's run wrote nothing: its previous files, none, are as they were.
     const bool untouched = !QFile::exists(Catalog::volumeFilePath(QStringLiteral("4A21-0C7E")));
     std::_Exit(ended ? (untouched ? 0 : 6) : 5);

@@ -23,7 +23,8 @@ TEST(SearchSession, CtrlFTypingReturnThenThreeLabelsTheFoundPhoto)
     ASSERT_TRUE(write(QStringLiteral("playa.jpg"), QColor(0, 160, 0)));
 
     const ToolResult session = app.run(QStringLiteral("app/search-session.sh"),
-        { dir, app.preferencesFile(), QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py") });
+        { dir, app.preferencesFile(),
+            QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py") });
     ASSERT_TRUE(session.started);
     const QHash<QString, QString> seen = sessionValues(session.out);
     SCOPED_TRACE(session.out.toStdString() + session.err.right(4000).toStdString());

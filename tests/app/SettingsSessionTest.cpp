@@ -15,7 +15,8 @@ TEST(SettingsSession, CtrlCommaOpensTheSettingsAndEscAloneClosesThem)
     const QString dir = home.mkdir(QStringLiteral("boda"));
     ASSERT_TRUE(FixtureMaker::writeJpeg(dir + QStringLiteral("/A.jpg"), {}));
     const ToolResult session = app.run(QStringLiteral("app/settings-session.sh"),
-        { dir, app.preferencesFile(), QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py") });
+        { dir, app.preferencesFile(),
+            QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py") });
     ASSERT_TRUE(session.started);
     const QHash<QString, QString> seen = sessionValues(session.out);
     SCOPED_TRACE(session.out.toStdString() + session.err.right(4000).toStdString());

@@ -18,13 +18,13 @@ TEST(ShellSession, ASecondStartHandsOverItsFolderAndSIGTERMKeepsTheLastMark)
     const TempDir &home = session.home();
     const QString dir = home.mkdir(QStringLiteral("boda"));
     const QString dir2 = home.mkdir(QStringLiteral("preboda"));
-    for (const QString &name : {QStringLiteral("A.jpg"), QStringLiteral("B.jpg")})
+    for (const QString &name : { QStringLiteral("A.jpg"), QStringLiteral("B.jpg") })
         ASSERT_TRUE(FixtureMaker::writeJpeg(dir + QLatin1Char('/') + name, {}));
     const QString photo = dir2 + QStringLiteral("/C.jpg");
     ASSERT_TRUE(FixtureMaker::writeJpeg(photo, {}));
 
-    const ToolResult run = session.run(QStringLiteral("app/shell-session.sh"),
-                                       {dir, dir2, session.preferencesFile()});
+    const ToolResult run = session.run(
+        QStringLiteral("app/shell-session.sh"), { dir, dir2, session.preferencesFile() });
     ASSERT_TRUE(run.started);
     const QHash<QString, QString> seen = sessionValues(run.out);
     SCOPED_TRACE(run.out.toStdString() + run.err.right(4000).toStdString());
@@ -39,10 +39,10 @@ TEST(ShellSession, ASecondStartHandsOverItsFolderAndSIGTERMKeepsTheLastMark)
     const std::optional<Marks> marks = attributeMarks(photo);
     ASSERT_TRUE(marks) << "no marks attribute on " << photo.toStdString();
     EXPECT_EQ(marks->r, 3);
-    const QJsonObject file =
-        QJsonDocument::fromJson(home.read(QStringLiteral("preboda/.kavlo.json"))).object();
-    const std::optional<Marks> stored =
-        Marks::fromJson(file.value(QStringLiteral("marks")).toObject().value(QStringLiteral("c")));
+    const QJsonObject file
+        = QJsonDocument::fromJson(home.read(QStringLiteral("preboda/.kavlo.json"))).object();
+    const std::optional<Marks> stored = Marks::fromJson(
+        file.value(QStringLiteral("marks")).toObject().value(QStringLiteral("c")));
     ASSERT_TRUE(stored) << QJsonDocument(file).toJson().toStdString();
     EXPECT_EQ(stored->r, 3);
 }
@@ -58,8 +58,8 @@ TEST(ShellSession, ASecondStartOpensItsOwnWindowWhenTheRunningOneDoesNotAnswer)
     ASSERT_TRUE(FixtureMaker::writeJpeg(dir + QStringLiteral("/A.jpg"), {}));
     ASSERT_TRUE(FixtureMaker::writeJpeg(dir2 + QStringLiteral("/C.jpg"), {}));
 
-    const ToolResult run = session.run(QStringLiteral("app/handoff-session.sh"),
-                                       {dir, dir2, session.preferencesFile()});
+    const ToolResult run = session.run(
+        QStringLiteral("app/handoff-session.sh"), { dir, dir2, session.preferencesFile() });
     ASSERT_TRUE(run.started);
     const QHash<QString, QString> seen = sessionValues(run.out);
     SCOPED_TRACE(run.out.toStdString() + run.err.right(4000).toStdString());

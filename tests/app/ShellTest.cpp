@@ -47,22 +47,19 @@ protected:
     {
         m_prefs = std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("kavlo/prefs.json")));
         m_former = writeJson(m_dir, QStringLiteral("tavik/preferences.json"),
-                             QJsonObject{{QStringLiteral("cellSize"), 220},
-                                         {QStringLiteral("thumbLine1"), QStringLiteral("name")},
-                                         {QStringLiteral("autoAdvance"), true},
-                                         {QStringLiteral("NSWindow Frame main"), QStringLiteral("0 0 1 1")},
-                                         {QStringLiteral("AppleLanguages"), QJsonArray{QStringLiteral("es")}},
-                                         {QStringLiteral("nsTheme"), QStringLiteral("kept")},
-                                         {QStringLiteral("labelNames"),
-                                          QJsonObject{{QStringLiteral("1"), QStringLiteral("Rojo")}}}});
+            QJsonObject { { QStringLiteral("cellSize"), 220 },
+                { QStringLiteral("thumbLine1"), QStringLiteral("name") },
+                { QStringLiteral("autoAdvance"), true },
+                { QStringLiteral("NSWindow Frame main"), QStringLiteral("0 0 1 1") },
+                { QStringLiteral("AppleLanguages"), QJsonArray { QStringLiteral("es") } },
+                { QStringLiteral("nsTheme"), QStringLiteral("kept") },
+                { QStringLiteral("labelNames"),
+                    QJsonObject { { QStringLiteral("1"), QStringLiteral("Rojo") } } } });
         m_formerHistory = m_dir.write(QStringLiteral("data/tavik/importadas.json"), "[\"former\"]");
         m_support = m_dir.filePath(QStringLiteral("data/kavlo"));
     }
 
-    void migrate()
-    {
-        KavloApp::migrateFromTavik(*m_prefs, m_former, m_formerHistory, m_support);
-    }
+    void migrate() { KavloApp::migrateFromTavik(*m_prefs, m_former, m_formerHistory, m_support); }
 
     TempDir m_dir;
     std::unique_ptr<Preferences> m_prefs;
@@ -82,14 +79,14 @@ TEST_F(Migration, CopiesTheFormerSettingsThatAreNotTheSystemsOrAlreadyStored)
         QJsonValue expected; // Undefined: the key is absent
     };
     const Case cases[] = {
-        {"cellSize", 150.0},                         // Kavlo's own value wins
-        {"thumbLine1", QStringLiteral("name")},      // copied
-        {"autoAdvance", true},                       // copied with its kind
-        {"NSWindow Frame main", QJsonValue::Undefined},
-        {"AppleLanguages", QJsonValue::Undefined},
-        {"nsTheme", QStringLiteral("kept")},         // the prefix test is case-sensitive
-        {"labelNames", QJsonObject{{QStringLiteral("1"), QStringLiteral("Rojo")}}},
-        {"migratedFromTavik", true},
+        { "cellSize", 150.0 }, // Kavlo's own value wins
+        { "thumbLine1", QStringLiteral("name") }, // copied
+        { "autoAdvance", true }, // copied with its kind
+        { "NSWindow Frame main", QJsonValue::Undefined },
+        { "AppleLanguages", QJsonValue::Undefined },
+        { "nsTheme", QStringLiteral("kept") }, // the prefix test is case-sensitive
+        { "labelNames", QJsonObject { { QStringLiteral("1"), QStringLiteral("Rojo") } } },
+        { "migratedFromTavik", true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key);
@@ -102,7 +99,7 @@ TEST_F(Migration, RunsOnceEvenWhenTheFormerSettingsChangeLater)
 {
     migrate();
     writeJson(m_dir, QStringLiteral("tavik/preferences.json"),
-              QJsonObject{{QStringLiteral("later"), 1}});
+        QJsonObject { { QStringLiteral("later"), 1 } });
     m_prefs->remove(QStringLiteral("thumbLine1"));
     migrate();
     EXPECT_FALSE(m_prefs->contains(QStringLiteral("later")));
@@ -114,7 +111,7 @@ TEST_F(Migration, WithoutTheFormerProductTheFlagIsStillSet)
     m_former = m_dir.filePath(QStringLiteral("nothing/preferences.json"));
     m_formerHistory = m_dir.filePath(QStringLiteral("nothing/importadas.json"));
     migrate();
-    EXPECT_EQ(m_prefs->keys(), QStringList{QStringLiteral("migratedFromTavik")});
+    EXPECT_EQ(m_prefs->keys(), QStringList { QStringLiteral("migratedFromTavik") });
     EXPECT_FALSE(QFileInfo::exists(m_support));
 }
 
@@ -171,15 +168,16 @@ protected:
 
 TEST_F(HandOver, BeforeStartTheLastListIsKeptAndOpenedByStart)
 {
-    const QString a = folder(QStringLiteral("a"), {QStringLiteral("1.jpg")});
-    const QString b = folder(QStringLiteral("b"), {QStringLiteral("1.jpg"), QStringLiteral("2.jpg")});
+    const QString a = folder(QStringLiteral("a"), { QStringLiteral("1.jpg") });
+    const QString b
+        = folder(QStringLiteral("b"), { QStringLiteral("1.jpg"), QStringLiteral("2.jpg") });
     m_prefs->setValue(QStringLiteral("reopenLastFolder"), true);
     m_prefs->setValue(QStringLiteral("lastFolder"), a);
     AppState state(*m_prefs);
     AppDelegate delegate(state);
 
-    delegate.handleOpen({a});
-    delegate.handleOpen({b + QStringLiteral("/2.jpg")});
+    delegate.handleOpen({ a });
+    delegate.handleOpen({ b + QStringLiteral("/2.jpg") });
     delegate.handleOpen({}); // ignored: the kept list stays
     EXPECT_FALSE(state.folder());
 
@@ -195,14 +193,14 @@ TEST_F(HandOver, BeforeStartTheLastListIsKeptAndOpenedByStart)
 
 TEST_F(HandOver, AfterStartTheFirstItemOpensAtOnceAndAnEmptyListDoesNothing)
 {
-    const QString a = folder(QStringLiteral("a"), {QStringLiteral("1.jpg")});
-    const QString b = folder(QStringLiteral("b"), {QStringLiteral("1.jpg")});
+    const QString a = folder(QStringLiteral("a"), { QStringLiteral("1.jpg") });
+    const QString b = folder(QStringLiteral("b"), { QStringLiteral("1.jpg") });
     AppState state(*m_prefs);
     AppDelegate delegate(state);
     state.start();
     QSignalSpy loaded(&state, &AppState::folderLoaded);
 
-    delegate.handleOpen({a, b});
+    delegate.handleOpen({ a, b });
     ASSERT_TRUE(loaded.wait(30000));
     EXPECT_EQ(state.folder(), a);
 
@@ -293,8 +291,8 @@ TEST_F(HandOver, AStartWithNothingToOpenBringsTheWindowBack)
 
 TEST_F(HandOver, ADroppedLocationOpensAFolderOrTheFolderOfAnythingElse)
 {
-    const QString a = folder(QStringLiteral("a"), {QStringLiteral("1.jpg")});
-    const QString b = folder(QStringLiteral("b"), {QStringLiteral("1.jpg")});
+    const QString a = folder(QStringLiteral("a"), { QStringLiteral("1.jpg") });
+    const QString b = folder(QStringLiteral("b"), { QStringLiteral("1.jpg") });
     AppState state(*m_prefs);
     EXPECT_FALSE(state.fileOps().openLocation({}));
     EXPECT_FALSE(state.folder());
@@ -305,9 +303,9 @@ TEST_F(HandOver, ADroppedLocationOpensAFolderOrTheFolderOfAnythingElse)
         QString opened;
     };
     const Case cases[] = {
-        {{b, a}, b},                                // only the first counts
-        {{a + QStringLiteral("/1.jpg")}, a},        // a file opens its folder
-        {{b + QStringLiteral("/gone.jpg")}, b},     // so does a missing item
+        { { b, a }, b }, // only the first counts
+        { { a + QStringLiteral("/1.jpg") }, a }, // a file opens its folder
+        { { b + QStringLiteral("/gone.jpg") }, b }, // so does a missing item
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.dropped.join(QLatin1Char(' ')).toStdString());
@@ -325,12 +323,12 @@ TEST(SingleInstanceSocket, ALaterStartHandsItsItemsToTheRunningOne)
     TempDir dir;
     const QString path = dir.filePath(QStringLiteral("instance"));
     SingleInstance running(path);
-    EXPECT_FALSE(running.handToRunning({QStringLiteral("/x")}, 500)); // nobody listens yet
+    EXPECT_FALSE(running.handToRunning({ QStringLiteral("/x") }, 500)); // nobody listens yet
     ASSERT_TRUE(running.listen());
     QSignalSpy received(&running, &SingleInstance::itemsHandedOver);
 
     // The later start blocks on its socket: it runs on another thread while this one answers.
-    const QStringList items{QStringLiteral("/photos/boda"), QStringLiteral("/photos/a b/c.jpg")};
+    const QStringList items { QStringLiteral("/photos/boda"), QStringLiteral("/photos/a b/c.jpg") };
     QFuture<bool> handed = QtConcurrent::run([path, items] {
         SingleInstance later(path);
         return later.handToRunning(items);
@@ -372,7 +370,7 @@ TEST(SingleInstanceSocket, MessagesThatAreNotAListOfAbsolutePathsAreRefused)
     relative.write("[\"relative/path\", \"/abs/../abs/ok\"]\n");
     relative.flush();
     ASSERT_TRUE(received.wait(30000));
-    EXPECT_EQ(received.at(0).at(0).toStringList(), QStringList{QStringLiteral("/abs/ok")});
+    EXPECT_EQ(received.at(0).at(0).toStringList(), QStringList { QStringLiteral("/abs/ok") });
 }
 
 TEST(SingleInstanceSocket, ASocketLeftByAnEndedRunIsReplacedAndTheFolderIsPrivate)
@@ -387,10 +385,10 @@ TEST(SingleInstanceSocket, ASocketLeftByAnEndedRunIsReplacedAndTheFolderIsPrivat
     const QString standard = SingleInstance::defaultSocketPath();
     const QFileInfo folder(QFileInfo(standard).absolutePath());
     EXPECT_TRUE(folder.isDir());
-    EXPECT_EQ(folder.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup
-                                      | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                                      | QFileDevice::WriteOther | QFileDevice::ExeOther),
-              QFileDevice::Permissions());
+    EXPECT_EQ(folder.permissions()
+            & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
+        QFileDevice::Permissions());
 }
 
 TEST(SingleInstanceSocket, AnInstanceThatDoesNotAnswerIsPassedOverAndItsSocketTakenOver)
@@ -404,18 +402,19 @@ TEST(SingleInstanceSocket, AnInstanceThatDoesNotAnswerIsPassedOverAndItsSocketTa
     ASSERT_TRUE(hung.listen(path));
 
     SingleInstance later(path);
-    EXPECT_FALSE(later.handToRunning({QStringLiteral("/photos/boda")}, 1000));
+    EXPECT_FALSE(later.handToRunning({ QStringLiteral("/photos/boda") }, 1000));
     ASSERT_TRUE(later.listen());
 
     // The socket is the later start's now: a third start hands its items to it.
     QSignalSpy received(&later, &SingleInstance::itemsHandedOver);
     QFuture<bool> handed = QtConcurrent::run([path] {
-        return SingleInstance(path).handToRunning({QStringLiteral("/photos/preboda")});
+        return SingleInstance(path).handToRunning({ QStringLiteral("/photos/preboda") });
     });
     ASSERT_TRUE(received.wait(30000));
     handed.waitForFinished();
     EXPECT_TRUE(handed.result());
-    EXPECT_EQ(received.at(0).at(0).toStringList(), QStringList{QStringLiteral("/photos/preboda")});
+    EXPECT_EQ(
+        received.at(0).at(0).toStringList(), QStringList { QStringLiteral("/photos/preboda") });
 }
 
 TEST(SingleInstanceSocket, AnInstanceThatQuitsTakesNothingMore)
@@ -428,7 +427,7 @@ TEST(SingleInstanceSocket, AnInstanceThatQuitsTakesNothingMore)
 
     running.close();
     EXPECT_FALSE(QFile::exists(path));
-    EXPECT_FALSE(SingleInstance(path).handToRunning({QStringLiteral("/photos/boda")}, 1000));
+    EXPECT_FALSE(SingleInstance(path).handToRunning({ QStringLiteral("/photos/boda") }, 1000));
     QCoreApplication::processEvents();
     EXPECT_TRUE(received.isEmpty());
     // A later start listens in its place.

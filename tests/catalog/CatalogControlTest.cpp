@@ -31,8 +31,8 @@ struct CardSession
 {
     CatalogTest::Machine machine;
     TempDir settings;
-    Preferences preferences{settings.filePath("settings.json")};
-    AppState state{preferences};
+    Preferences preferences { settings.filePath("settings.json") };
+    AppState state { preferences };
     QStringList toasts;
 
     CardSession()
@@ -66,15 +66,17 @@ TEST(CatalogControl, ARunStartedDeepOnAVolumeCataloguesItAndEndsWithTheCount)
     CardSession session;
     CatalogControl::startCatalog(session.state, session.machine.card + "/DCIM/100CANON");
     ASSERT_TRUE(session.state.catalog().catalogProgress());
-    EXPECT_EQ(*session.state.catalog().catalogProgress(), (CatalogProgress{"EOS_DIGITAL", "Empezando", 0, 0}));
+    EXPECT_EQ(*session.state.catalog().catalogProgress(),
+        (CatalogProgress { "EOS_DIGITAL", "Empezando", 0, 0 }));
     ASSERT_TRUE(session.state.catalog().catalogToken());
 
     // A second start only says that one is going.
     CatalogControl::startCatalog(session.state, session.machine.card);
-    EXPECT_EQ(session.toasts, QStringList{"Ya se está catalogando un disco"});
+    EXPECT_EQ(session.toasts, QStringList { "Ya se está catalogando un disco" });
 
     ASSERT_TRUE(session.waitForEnd());
-    EXPECT_EQ(session.toasts.last(), QStringLiteral("Catálogo de «EOS_DIGITAL» al día: 3 imágenes"));
+    EXPECT_EQ(
+        session.toasts.last(), QStringLiteral("Catálogo de «EOS_DIGITAL» al día: 3 imágenes"));
     EXPECT_FALSE(session.state.catalog().catalogToken());
     EXPECT_EQ(session.state.catalog().catalogVersion(), 1);
     const std::optional<CatalogSummary> summary = Catalog::catalogSummary(session.machine.uuid);
@@ -109,10 +111,10 @@ TEST(CatalogControl, ACancelSaysNothingAndARestartRightAfterKeepsItsPack)
     // never removes the new pack being written.
     CatalogControl::startCatalog(session.state, session.machine.card);
     ASSERT_TRUE(session.waitForEnd());
-    EXPECT_EQ(session.toasts, QStringList{"Catálogo de «EOS_DIGITAL» al día: 120 imágenes"});
+    EXPECT_EQ(session.toasts, QStringList { "Catálogo de «EOS_DIGITAL» al día: 120 imágenes" });
     EXPECT_EQ(session.state.catalog().catalogVersion(), 1);
-    const std::optional<CatalogVolume> volume =
-        CatalogVolume::decode(CatalogTest::fileBytes(Catalog::volumeFilePath(session.machine.uuid)));
+    const std::optional<CatalogVolume> volume = CatalogVolume::decode(
+        CatalogTest::fileBytes(Catalog::volumeFilePath(session.machine.uuid)));
     ASSERT_TRUE(volume);
     EXPECT_EQ(volume->entries.size(), 120);
     EXPECT_GT(thumbnailBytes(*volume), 0);
@@ -130,11 +132,11 @@ TEST(CatalogControl, MountingUpdatesOnlyACataloguedVolumeWithTheSettingOn)
         bool starts;
     };
     const Case cases[] = {
-        {"on, catalogued", QVariant(true), true, true},
-        {"on, new volume", QVariant(true), false, false},
-        {"off, catalogued", QVariant(false), true, false},
-        {"never set", std::nullopt, true, false},
-        {"not a Bool", QVariant(QStringLiteral("true")), true, false},
+        { "on, catalogued", QVariant(true), true, true },
+        { "on, new volume", QVariant(true), false, false },
+        { "off, catalogued", QVariant(false), true, false },
+        { "never set", std::nullopt, true, false },
+        { "not a Bool", QVariant(QStringLiteral("true")), true, false },
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
@@ -143,8 +145,8 @@ TEST(CatalogControl, MountingUpdatesOnlyACataloguedVolumeWithTheSettingOn)
             session.preferences.setValue("catalogAutoUpdate", *test.setting);
         Catalog::deleteCatalog(session.machine.uuid);
         if (test.catalogued) {
-            CatalogVolume volume{session.machine.uuid, "EOS_DIGITAL", session.machine.card,
-                                 QDateTime::currentDateTimeUtc(), {}};
+            CatalogVolume volume { session.machine.uuid, "EOS_DIGITAL", session.machine.card,
+                QDateTime::currentDateTimeUtc(), {} };
             QFile file(Catalog::volumeFilePath(session.machine.uuid));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(*volume.encoded());
@@ -154,7 +156,7 @@ TEST(CatalogControl, MountingUpdatesOnlyACataloguedVolumeWithTheSettingOn)
         if (test.starts) {
             // Mounted again while it runs: the one-run rule speaks.
             CatalogControl::autoUpdateCatalog(session.state, session.machine.card);
-            EXPECT_EQ(session.toasts, QStringList{"Ya se está catalogando un disco"});
+            EXPECT_EQ(session.toasts, QStringList { "Ya se está catalogando un disco" });
             ASSERT_TRUE(session.waitForEnd());
         }
     }
@@ -206,14 +208,16 @@ TEST(CatalogControl, TwoOfflineHitsOfOnePathShowTheirOwnDataAndThumbnails)
         image.save(&buffer, "JPEG", 90);
         return bytes;
     };
-    const std::pair<const char *, QColor> cards[] = {{"Tarjeta A", Qt::red}, {"Tarjeta B", Qt::blue}};
+    const std::pair<const char *, QColor> cards[]
+        = { { "Tarjeta A", Qt::red }, { "Tarjeta B", Qt::blue } };
     for (const auto &[name, colour] : cards) {
         const QByteArray thumb = jpeg(colour);
         CatalogEntry entry;
         entry.rel = "DCIM/IMG_1.JPG";
-        entry.files = {"IMG_1.JPG"};
+        entry.files = { "IMG_1.JPG" };
         entry.tl = thumb.size();
-        const CatalogVolume volume{name, name, "/media/ana/CARD", QDateTime::currentDateTimeUtc(), {entry}};
+        const CatalogVolume volume { name, name, "/media/ana/CARD", QDateTime::currentDateTimeUtc(),
+            { entry } };
         const QString uuid = QString::fromUtf8(name).replace(' ', '-');
         QFile file(Catalog::volumeFilePath(uuid));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -287,16 +287,16 @@ TEST(CatalogJson, NumbersWithoutACodingAreNeverWritten)
         std::function<void(CatalogEntry &)> change;
         std::function<void(CatalogEntry &)> written;
     } cases[] {
-        {"focal not a number", [nan](CatalogEntry &entry) { entry.meta.focal = nan; },
-            [](CatalogEntry &entry) { entry.meta.focal.reset(); }},
-        {"latitude infinite", [infinity](CatalogEntry &entry) { entry.meta.lat = infinity; },
-            [](CatalogEntry &entry) { entry.meta.lat.reset(); }},
-        {"invalid date", [](CatalogEntry &entry) { entry.meta.date = QDateTime(); },
-            [](CatalogEntry &entry) { entry.meta.date.reset(); }},
-        {"mtime not a number", [nan](CatalogEntry &entry) { entry.mtime = nan; },
-            [](CatalogEntry &entry) { entry.mtime = 0; }},
-        {"mtime infinite", [infinity](CatalogEntry &entry) { entry.mtime = -infinity; },
-            [](CatalogEntry &entry) { entry.mtime = 0; }},
+        { "focal not a number", [nan](CatalogEntry &entry) { entry.meta.focal = nan; },
+            [](CatalogEntry &entry) { entry.meta.focal.reset(); } },
+        { "latitude infinite", [infinity](CatalogEntry &entry) { entry.meta.lat = infinity; },
+            [](CatalogEntry &entry) { entry.meta.lat.reset(); } },
+        { "invalid date", [](CatalogEntry &entry) { entry.meta.date = QDateTime(); },
+            [](CatalogEntry &entry) { entry.meta.date.reset(); } },
+        { "mtime not a number", [nan](CatalogEntry &entry) { entry.mtime = nan; },
+            [](CatalogEntry &entry) { entry.mtime = 0; } },
+        { "mtime infinite", [infinity](CatalogEntry &entry) { entry.mtime = -infinity; },
+            [](CatalogEntry &entry) { entry.mtime = 0; } },
     };
     for (const auto &each : cases) {
         SCOPED_TRACE(each.what);
@@ -558,9 +558,8 @@ TEST(CatalogJson, ManyEntriesAreReadAsTheJsonParserReadsThemWhereverTheyAreBroke
     const auto inserted = [&good](qsizetype at, const QByteArray &bytes) {
         return QByteArray(good).insert(at, bytes);
     };
-    const auto removed = [&good](qsizetype at, qsizetype length) {
-        return QByteArray(good).remove(at, length);
-    };
+    const auto removed
+        = [&good](qsizetype at, qsizetype length) { return QByteArray(good).remove(at, length); };
     // The comma before entry i, and a place inside its name.
     const auto separator = [&good](int i) { return entryStart(good, i) - 1; };
     const auto insideName
@@ -574,8 +573,8 @@ TEST(CatalogJson, ManyEntriesAreReadAsTheJsonParserReadsThemWhereverTheyAreBroke
     };
     std::vector<Case> cases {
         { "the whole file", good, true },
-        { "the whole file, indented",
-            QJsonDocument::fromJson(good).toJson(QJsonDocument::Indented), true },
+        { "the whole file, indented", QJsonDocument::fromJson(good).toJson(QJsonDocument::Indented),
+            true },
         { "a trailing comma after the last entry", inserted(good.lastIndexOf("}]") + 1, ","),
             false },
         { "a bracket closing the entries early", inserted(separator(400), "]"), false },
@@ -588,8 +587,8 @@ TEST(CatalogJson, ManyEntriesAreReadAsTheJsonParserReadsThemWhereverTheyAreBroke
         { "an unknown key in a late entry",
             inserted(entryStart(good, 550) + 1, "\"extra\":[1,{\"a\":\"]\"}],"), false },
         { "a text where a number goes in a late entry",
-            QByteArray(good).replace(good.indexOf("\"size\":1234", insideName(590)) + 7, 4,
-                "\"1234\""),
+            QByteArray(good).replace(
+                good.indexOf("\"size\":1234", insideName(590)) + 7, 4, "\"1234\""),
             false },
         { "nothing after the volume's last brace but spacing", good + " \n", true },
         { "an element too short to be an entry", inserted(separator(300), ",{}"), false },
@@ -603,10 +602,10 @@ TEST(CatalogJson, ManyEntriesAreReadAsTheJsonParserReadsThemWhereverTheyAreBroke
     for (const int index : { 1, 255, 256, 257, 511, 512, kEntries - 1 }) {
         const qsizetype comma = separator(index);
         ASSERT_EQ(good.at(comma), ',');
-        cases.push_back({ "no comma before entry " + std::to_string(index), removed(comma, 1),
-            false });
-        cases.push_back({ "two commas before entry " + std::to_string(index),
-            inserted(comma, ","), false });
+        cases.push_back(
+            { "no comma before entry " + std::to_string(index), removed(comma, 1), false });
+        cases.push_back(
+            { "two commas before entry " + std::to_string(index), inserted(comma, ","), false });
         for (const qsizetype cut : { comma, comma + 1 }) {
             cases.push_back({ "cut at " + std::to_string(cut), good.left(cut), false });
         }

@@ -44,10 +44,10 @@ using CatalogTest::kWaitMs;
 
 void writeVolumeFile(const QString &uuid, const QString &name, int count)
 {
-    CatalogVolume volume{uuid, name, "/media/" + name, QDateTime::currentDateTimeUtc(), {}};
+    CatalogVolume volume { uuid, name, "/media/" + name, QDateTime::currentDateTimeUtc(), {} };
     CatalogEntry entry;
     entry.rel = "DCIM/1.jpg";
-    entry.files = {"1.jpg"};
+    entry.files = { "1.jpg" };
     for (int i = 0; i < count; ++i)
         volume.entries.append(entry);
     QFile file(Catalog::volumeFilePath(uuid));
@@ -59,8 +59,8 @@ struct PanelSession
 {
     CatalogTest::Machine machine;
     TempDir settings;
-    Preferences preferences{settings.filePath("settings.json")};
-    AppState state{preferences};
+    Preferences preferences { settings.filePath("settings.json") };
+    AppState state { preferences };
 
     PanelSession() { CatalogTest::clearCatalogue(); }
 
@@ -107,7 +107,8 @@ TEST(CatalogPanel, AnEmptyCatalogueOffersTheMountedVolumeAndNoSearch)
     const QList<QLabel *> labels = panel.listBox()->findChildren<QLabel *>();
     ASSERT_EQ(labels.size(), 1);
     EXPECT_EQ(labels.first()->text(), QStringLiteral("Aún no hay discos en el catálogo."));
-    EXPECT_EQ(menuTexts(panel), (QStringList{"EOS_DIGITAL", "—", "Elegir una carpeta o disco…"}));
+    EXPECT_EQ(
+        menuTexts(panel), (QStringList { "EOS_DIGITAL", "—", "Elegir una carpeta o disco…" }));
 
     // The switch is the stored setting.
     panel.autoUpdateSwitch()->setChecked(true);
@@ -161,7 +162,7 @@ TEST(CatalogPanel, RowsShowConnectionAndRemovalNeedsAConfirmation)
     ASSERT_TRUE(session.reloaded(panel));
     ASSERT_EQ(panel.list().size(), 2);
     EXPECT_TRUE(panel.searchButton()->isEnabled());
-    EXPECT_EQ(menuTexts(panel), QStringList{"Elegir una carpeta o disco…"});
+    EXPECT_EQ(menuTexts(panel), QStringList { "Elegir una carpeta o disco…" });
 
     QWidget *mounted = panel.listBox()->findChild<QWidget *>(session.machine.uuid);
     QWidget *gone = panel.listBox()->findChild<QWidget *>("GONE-1");
@@ -208,7 +209,8 @@ TEST(CatalogPanel, RowsShowConnectionAndRemovalNeedsAConfirmation)
     ASSERT_TRUE(reloads.wait(kWaitMs));
     EXPECT_FALSE(QFileInfo::exists(Catalog::volumeFilePath(session.machine.uuid)));
     ASSERT_EQ(panel.list().size(), 1);
-    EXPECT_EQ(menuTexts(panel), (QStringList{"EOS_DIGITAL", "—", "Elegir una carpeta o disco…"}));
+    EXPECT_EQ(
+        menuTexts(panel), (QStringList { "EOS_DIGITAL", "—", "Elegir una carpeta o disco…" }));
 }
 
 TEST(CatalogPanel, ARunShowsItsProgressAndItsVolumeCannotBeRemoved)
@@ -221,7 +223,8 @@ TEST(CatalogPanel, ARunShowsItsProgressAndItsVolumeCannotBeRemoved)
     panel.setConfirmDelete(session.machine.uuid);
     CatalogControl::startCatalog(session.state, session.machine.card);
     ASSERT_TRUE(panel.progressRow()->isVisibleTo(&panel));
-    EXPECT_EQ(panel.progressLabel()->text(), QStringLiteral("Catalogando «EOS_DIGITAL»: empezando"));
+    EXPECT_EQ(
+        panel.progressLabel()->text(), QStringLiteral("Catalogando «EOS_DIGITAL»: empezando"));
     EXPECT_EQ(panel.progressBar()->maximum(), 0);
     EXPECT_FALSE(panel.addMenuButton()->isEnabled());
     QWidget *row = panel.listBox()->findChild<QWidget *>(session.machine.uuid);
@@ -229,7 +232,8 @@ TEST(CatalogPanel, ARunShowsItsProgressAndItsVolumeCannotBeRemoved)
 
     // Its end reloads the list with the new count.
     QSignalSpy reloads(&panel, &CatalogPanel::reloaded);
-    ASSERT_TRUE(QTest::qWaitFor([&session] { return !session.state.catalog().catalogProgress(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&session] { return !session.state.catalog().catalogProgress(); }, kWaitMs));
     ASSERT_TRUE(reloads.count() > 0 || reloads.wait(kWaitMs));
     EXPECT_FALSE(panel.progressRow()->isVisibleTo(&panel));
     ASSERT_EQ(panel.list().size(), 1);
@@ -245,15 +249,17 @@ TEST(CatalogPanel, ALongProgressLineShortensInsteadOfPushingTheStopButtonOut)
     CatalogPanel panel(session.state, false, &sheet);
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
-    const QString name = QStringLiteral("Disco del estudio con un nombre muy largo ") + QString(80, QLatin1Char('x'));
+    const QString name = QStringLiteral("Disco del estudio con un nombre muy largo ")
+        + QString(80, QLatin1Char('x'));
     session.state.catalog().setCatalogProgress(
-        CatalogProgress{name, QStringLiteral("Leyendo datos y miniaturas"), 3, 40});
+        CatalogProgress { name, QStringLiteral("Leyendo datos y miniaturas"), 3, 40 });
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     ASSERT_TRUE(panel.progressRow()->isVisible());
     EXPECT_EQ(panel.size(), QSize(760, 600));
     const auto *line = qobject_cast<ElidedLabel *>(panel.progressLabel());
     ASSERT_NE(line, nullptr);
-    EXPECT_EQ(line->text(), CatalogPanel::progressText(session.state.catalog().catalogProgress().value()));
+    EXPECT_EQ(line->text(),
+        CatalogPanel::progressText(session.state.catalog().catalogProgress().value()));
     EXPECT_TRUE(line->shown().startsWith(QStringLiteral("Catalogando «Disco del estudio")))
         << line->shown().toStdString();
     EXPECT_TRUE(line->shown().endsWith(QStringLiteral("…"))) << line->shown().toStdString();
@@ -275,7 +281,8 @@ TEST(CatalogPanel, TheSheetHasAHelpButtonAndThePaneNone)
     CatalogPanel inSheet(session.state, false, &sheet);
     ASSERT_NE(inSheet.helpButton(), nullptr);
     EXPECT_EQ(inSheet.helpButton()->section(), QStringLiteral("catalogo"));
-    EXPECT_TRUE(inSheet.helpButton()->toolTip().startsWith(QStringLiteral("Ayuda de esta ventana")));
+    EXPECT_TRUE(
+        inSheet.helpButton()->toolTip().startsWith(QStringLiteral("Ayuda de esta ventana")));
     // In the header, between the title and "Cerrar".
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
@@ -299,7 +306,8 @@ TEST(CatalogPanel, TheSheetHasAHelpButtonAndThePaneNone)
     const QList<SettingsHeader *> headers = pane.findChildren<SettingsHeader *>();
     ASSERT_EQ(headers.size(), 1);
     EXPECT_EQ(headers.first()->title(), QStringLiteral("Catálogo de discos"));
-    EXPECT_EQ(headers.first()->symbol(), QStringLiteral("externaldrive.fill.badge.magnifyingglass"));
+    EXPECT_EQ(
+        headers.first()->symbol(), QStringLiteral("externaldrive.fill.badge.magnifyingglass"));
     for (const QPushButton *button : pane.findChildren<QPushButton *>())
         EXPECT_NE(button->text(), QStringLiteral("Cerrar"));
     for (const QLabel *label : pane.findChildren<QLabel *>()) {
@@ -420,23 +428,30 @@ TEST(CatalogPanel, ADiskWithoutIdentifierIsNotAddedAndThePanelSaysWhy)
     panel.catalogueFolder(session.machine.card);
     EXPECT_FALSE(panel.notice()->isVisibleTo(&panel));
     ASSERT_TRUE(session.state.catalog().catalogProgress());
-    ASSERT_TRUE(QTest::qWaitFor([&session] { return !session.state.catalog().catalogProgress(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&session] { return !session.state.catalog().catalogProgress(); }, kWaitMs));
 }
 
 TEST(CatalogPanel, ProgressAndSizeTexts)
 {
     const std::pair<CatalogProgress, const char *> progress[] = {
-        {{"EOS", "Buscando imágenes", 0, 0}, "Catalogando «EOS»: buscando imágenes"},
-        {{"EOS", "Buscando imágenes", 5, 0}, "Catalogando «EOS»: buscando imágenes · 5"},
-        {{"EOS", "Leyendo datos y miniaturas", 3, 40}, "Catalogando «EOS»: leyendo datos y miniaturas · 3 de 40"},
-        {{"EOS", "Leyendo datos y miniaturas", 1200, 2500},
-         "Catalogando «EOS»: leyendo datos y miniaturas · 1.200 de 2.500"},
+        { { "EOS", "Buscando imágenes", 0, 0 }, "Catalogando «EOS»: buscando imágenes" },
+        { { "EOS", "Buscando imágenes", 5, 0 }, "Catalogando «EOS»: buscando imágenes · 5" },
+        { { "EOS", "Leyendo datos y miniaturas", 3, 40 },
+            "Catalogando «EOS»: leyendo datos y miniaturas · 3 de 40" },
+        { { "EOS", "Leyendo datos y miniaturas", 1200, 2500 },
+            "Catalogando «EOS»: leyendo datos y miniaturas · 1.200 de 2.500" },
     };
     for (const auto &[value, text] : progress)
         EXPECT_EQ(CatalogPanel::progressText(value), QString::fromUtf8(text));
     const std::pair<qint64, const char *> sizes[] = {
-        {0, "0 bytes"}, {999, "999 bytes"}, {48'000, "48 KB"}, {1'234'000, "1,2 MB"}, {3'500'000'000, "3,5 GB"},
-        {1'000'000, "1 MB"}, {1'234'567'890, "1,23 GB"},
+        { 0, "0 bytes" },
+        { 999, "999 bytes" },
+        { 48'000, "48 KB" },
+        { 1'234'000, "1,2 MB" },
+        { 3'500'000'000, "3,5 GB" },
+        { 1'000'000, "1 MB" },
+        { 1'234'567'890, "1,23 GB" },
     };
     for (const auto &[bytes, text] : sizes)
         EXPECT_EQ(CatalogPanel::byteCount(bytes), QString::fromUtf8(text));

@@ -43,28 +43,31 @@ struct Card
         dir.mkdir("EOS_DIGITAL/DCIM/100CANON");
         FixtureMaker::JpegOptions big;
         big.size = QSize(3000, 2000);
-        big.tags = {{"Exif.Photo.DateTimeOriginal", "2024:06:01 12:00:00"}, {"Exif.Image.Model", "Canon EOS R5"}};
+        big.tags = { { "Exif.Photo.DateTimeOriginal", "2024:06:01 12:00:00" },
+            { "Exif.Image.Model", "Canon EOS R5" } };
         FixtureMaker::writeJpeg(root + "/DCIM/100CANON/IMG_0001.JPG", big);
         FixtureMaker::JpegOptions small;
         small.size = QSize(150, 100);
         FixtureMaker::writeJpeg(root + "/DCIM/100CANON/IMG_0002.JPG", small);
-        QFile::copy(fixturePath("raw-with-preview/preview1600.cr2"), root + "/DCIM/100CANON/IMG_0003.CR2");
+        QFile::copy(
+            fixturePath("raw-with-preview/preview1600.cr2"), root + "/DCIM/100CANON/IMG_0003.CR2");
         // A marks file naming the first image with a colour only.
         dir.write("EOS_DIGITAL/DCIM/100CANON/.kavlo.json",
-                  R"({"app":"Kavlo","marks":{"img_0001":{"c":4}},"version":1})");
+            R"({"app":"Kavlo","marks":{"img_0001":{"c":4}},"version":1})");
         // The RAW's marks in the former attribute only.
         Marks raw;
         raw.r = 5;
         raw.c = 2;
-        ExtendedAttributes::set(root + "/DCIM/100CANON/IMG_0003.CR2", MarksStore::formerAttributeName(),
-                                *raw.encodeAttribute());
+        ExtendedAttributes::set(root + "/DCIM/100CANON/IMG_0003.CR2",
+            MarksStore::formerAttributeName(), *raw.encodeAttribute());
     }
 
     std::optional<int> run(const LoadToken &token = LoadToken(),
-                           const std::function<void(const CatalogProgress &)> &progress = {},
-                           const CatalogRun::BeforePackRename &hook = {}) const
+        const std::function<void(const CatalogProgress &)> &progress = {},
+        const CatalogRun::BeforePackRename &hook = {}) const
     {
-        return CatalogRun::runCatalog(root, kUUID, QStringLiteral("EOS_DIGITAL"), token, progress, hook);
+        return CatalogRun::runCatalog(
+            root, kUUID, QStringLiteral("EOS_DIGITAL"), token, progress, hook);
     }
 };
 
@@ -72,7 +75,8 @@ using CatalogTest::fileBytes;
 
 CatalogVolume stored()
 {
-    const std::optional<CatalogVolume> volume = CatalogVolume::decode(fileBytes(Catalog::volumeFilePath(kUUID)));
+    const std::optional<CatalogVolume> volume
+        = CatalogVolume::decode(fileBytes(Catalog::volumeFilePath(kUUID)));
     EXPECT_TRUE(volume);
     return volume.value_or(CatalogVolume());
 }
@@ -113,15 +117,16 @@ TEST(CatalogRun, FirstRunCataloguesEveryImageWithMarksAndThumbnails)
     QList<CatalogProgress> reports;
     ASSERT_EQ(card.run(LoadToken(), [&](const CatalogProgress &p) { reports.append(p); }), 3);
     ASSERT_FALSE(reports.isEmpty());
-    EXPECT_EQ(reports.first(), (CatalogProgress{"EOS_DIGITAL", "Buscando imágenes", 0, 0}));
-    EXPECT_EQ(reports.last(), (CatalogProgress{"EOS_DIGITAL", "Leyendo datos y miniaturas", 3, 3}));
+    EXPECT_EQ(reports.first(), (CatalogProgress { "EOS_DIGITAL", "Buscando imágenes", 0, 0 }));
+    EXPECT_EQ(
+        reports.last(), (CatalogProgress { "EOS_DIGITAL", "Leyendo datos y miniaturas", 3, 3 }));
 
     const CatalogVolume volume = stored();
     EXPECT_EQ(volume.root, card.root);
     ASSERT_EQ(volume.entries.size(), 3);
     const CatalogEntry *first = entryNamed(volume, "DCIM/100CANON/IMG_0001.JPG");
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->files, QStringList{"IMG_0001.JPG"});
+    EXPECT_EQ(first->files, QStringList { "IMG_0001.JPG" });
     EXPECT_EQ(first->c, 4);
     EXPECT_FALSE(first->r);
     EXPECT_EQ(first->meta.model, QStringLiteral("Canon EOS R5"));
@@ -156,17 +161,22 @@ TEST(CatalogRun, ASecondRunOpensNoUnchangedImageAndTakesTheMarksOfNow)
 
     // Garbage of the same size with the same times: read again, it would lose its data.
     const QString jpeg = card.root + "/DCIM/100CANON/IMG_0001.JPG";
-    struct stat info {};
+    struct stat info
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(jpeg).constData(), &info), 0);
     QFile file(jpeg);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     file.write(QByteArray(info.st_size, 'x'));
     file.close();
-    const struct utimbuf times{info.st_atime, info.st_mtime};
+    const struct utimbuf times
+    {
+        info.st_atime, info.st_mtime
+    };
     ASSERT_EQ(::utime(QFile::encodeName(jpeg).constData(), &times), 0);
     // A label set since the first run.
     card.dir.write("EOS_DIGITAL/DCIM/100CANON/.kavlo.json",
-                   R"({"app":"Kavlo","marks":{"img_0001":{"c":7,"r":1}},"version":1})");
+        R"({"app":"Kavlo","marks":{"img_0001":{"c":7,"r":1}},"version":1})");
 
     ASSERT_EQ(card.run(), 3);
     EXPECT_EQ(fileBytes(Catalog::packPath(kUUID)), firstPack);
@@ -197,11 +207,13 @@ TEST(CatalogRun, CancellingLeavesThePreviousFilesAlone)
     Card card;
     // Two batches: a cancel after the first stops the run.
     for (int i = 10; i < 60; ++i)
-        ASSERT_TRUE(FixtureMaker::writeJpeg(card.root + QStringLiteral("/DCIM/100CANON/IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0')), {}));
+        ASSERT_TRUE(FixtureMaker::writeJpeg(
+            card.root + QStringLiteral("/DCIM/100CANON/IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0')),
+            {}));
     ASSERT_EQ(card.run(), 53);
     const QByteArray volumeFile = fileBytes(Catalog::volumeFilePath(kUUID));
     const QByteArray pack = fileBytes(Catalog::packPath(kUUID));
-    for (const char *phase : {"Buscando imágenes", "Leyendo datos y miniaturas"}) {
+    for (const char *phase : { "Buscando imágenes", "Leyendo datos y miniaturas" }) {
         LoadToken token;
         FixtureMaker::writeJpeg(card.root + "/DCIM/100CANON/IMG_0009.JPG", {});
         const auto cancelAt = [&](const CatalogProgress &progress) {
@@ -222,9 +234,11 @@ TEST(CatalogRun, ARunCutShortBeforeThePackMovedIsRepairedByTheNext)
     // A new image shifts every offset; the run dies after writing the volume file.
     FixtureMaker::JpegOptions first;
     first.size = QSize(400, 300);
-    ASSERT_TRUE(QFile::rename(card.root + "/DCIM/100CANON/IMG_0001.JPG", card.root + "/DCIM/100CANON/IMG_0005.JPG"));
+    ASSERT_TRUE(QFile::rename(
+        card.root + "/DCIM/100CANON/IMG_0001.JPG", card.root + "/DCIM/100CANON/IMG_0005.JPG"));
     ASSERT_TRUE(FixtureMaker::writeJpeg(card.root + "/DCIM/100CANON/IMG_0000.JPG", first));
-    EXPECT_EQ(card.run(LoadToken(), {}, [] { QFile::remove(Catalog::newPackPath(kUUID)); }), std::nullopt);
+    EXPECT_EQ(card.run(LoadToken(), {}, [] { QFile::remove(Catalog::newPackPath(kUUID)); }),
+        std::nullopt);
     EXPECT_FALSE(QFile::exists(Catalog::packPath(kUUID)));
     ASSERT_EQ(stored().entries.size(), 4);
 
@@ -242,9 +256,13 @@ TEST(CatalogRun, ARunCutShortBeforeThePackMovedIsRepairedByTheNext)
 
 TEST(CatalogRun, StoredThumbnailsAreAtMost180PixelsAndNeverEnlarged)
 {
-    const QList<std::pair<QSize, QSize>> cases{
-        {{3000, 2000}, {180, 120}}, {{2000, 3000}, {120, 180}}, {{150, 100}, {150, 100}},
-        {{4000, 10}, {180, 1}},     {{181, 181}, {180, 180}},   {{1, 1}, {1, 1}},
+    const QList<std::pair<QSize, QSize>> cases {
+        { { 3000, 2000 }, { 180, 120 } },
+        { { 2000, 3000 }, { 120, 180 } },
+        { { 150, 100 }, { 150, 100 } },
+        { { 4000, 10 }, { 180, 1 } },
+        { { 181, 181 }, { 180, 180 } },
+        { { 1, 1 }, { 1, 1 } },
     };
     for (const auto &[source, expected] : cases) {
         QImage image(source, QImage::Format_ARGB32);
@@ -268,8 +286,12 @@ TEST(CatalogRun, NothingChangedGivesTheSameFilesAndAChangedLabelOnlyChangesItsEn
     const QString seed = card.dir.filePath("seed.jpg");
     ASSERT_TRUE(FixtureMaker::writeJpeg(seed, tiny));
     for (int i = 0; i < 120; ++i) {
-        const QString path = card.root + QStringLiteral("/DCIM/%1CANON/IMG_%2.JPG").arg(100 + i % 2).arg(i + 100, 4, 10, QLatin1Char('0'));
-        ASSERT_EQ(::link(QFile::encodeName(seed).constData(), QFile::encodeName(path).constData()), 0);
+        const QString path = card.root
+            + QStringLiteral("/DCIM/%1CANON/IMG_%2.JPG")
+                  .arg(100 + i % 2)
+                  .arg(i + 100, 4, 10, QLatin1Char('0'));
+        ASSERT_EQ(
+            ::link(QFile::encodeName(seed).constData(), QFile::encodeName(path).constData()), 0);
     }
     ASSERT_EQ(card.run(), 123);
     const QByteArray firstPack = fileBytes(Catalog::packPath(kUUID));
@@ -287,8 +309,9 @@ TEST(CatalogRun, NothingChangedGivesTheSameFilesAndAChangedLabelOnlyChangesItsEn
     const QString labelled = card.root + "/DCIM/100CANON/IMG_0002.JPG";
     Marks marks;
     marks.c = 6;
-    ASSERT_EQ(ExtendedAttributes::set(labelled, MarksStore::attributeName(), *marks.encodeAttribute()),
-              ExtendedAttributes::Status::Ok);
+    ASSERT_EQ(
+        ExtendedAttributes::set(labelled, MarksStore::attributeName(), *marks.encodeAttribute()),
+        ExtendedAttributes::Status::Ok);
     ASSERT_EQ(card.run(), 123);
     EXPECT_EQ(fileBytes(Catalog::packPath(kUUID)), firstPack);
     CatalogVolume third = stored();
@@ -325,7 +348,7 @@ TEST(CatalogRun, ImagesChangedAmongUnchangedOnesLeaveEveryOtherThumbnailAsItWas)
 
     // Changed at the start of a batch, inside one and at the end of the volume; one removed,
     // and one added between two whose thumbnails lie back to back in the previous pack.
-    const QList<int> changed {0, 48, 61, kImages - 1};
+    const QList<int> changed { 0, 48, 61, kImages - 1 };
     for (const int i : changed) {
         FixtureMaker::JpegOptions larger;
         larger.size = QSize(96, 72);
@@ -342,9 +365,8 @@ TEST(CatalogRun, ImagesChangedAmongUnchangedOnesLeaveEveryOtherThumbnailAsItWas)
     for (const CatalogEntry &entry : second.entries) {
         SCOPED_TRACE(entry.rel.toStdString());
         const CatalogEntry *before = entryNamed(first, entry.rel);
-        const bool isChanged = std::any_of(changed.begin(), changed.end(), [&](int i) {
-            return pathOf(i).endsWith(entry.rel);
-        });
+        const bool isChanged = std::any_of(
+            changed.begin(), changed.end(), [&](int i) { return pathOf(i).endsWith(entry.rel); });
         if (before && !isChanged) {
             EXPECT_EQ(pack.mid(entry.to, entry.tl), firstPack.mid(before->to, before->tl));
             ++kept;
@@ -365,7 +387,9 @@ std::string volumeState(const QString &root)
 {
     QStringList lines;
     const auto note = [&lines](const QString &path) {
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
             lines.append(path + QStringLiteral(" unreadable"));
             return;
@@ -381,7 +405,7 @@ std::string volumeState(const QString &root)
     };
     note(root);
     QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
+        QDirIterator::Subdirectories);
     while (it.hasNext())
         note(it.next());
     lines.sort();
@@ -393,7 +417,7 @@ QStringList keptAside()
 {
     QStringList paths;
     const QDir folder(Catalog::catalogFolder());
-    for (const QString &name : folder.entryList({kUUID + "-ilegible-*.json"}, QDir::Files))
+    for (const QString &name : folder.entryList({ kUUID + "-ilegible-*.json" }, QDir::Files))
         paths.append(folder.filePath(name));
     return paths;
 }
@@ -419,22 +443,23 @@ TEST(CatalogRun, ARunOnlyReadsTheVolumeAndLeavesItsStaleTemporaries)
     Card card;
     // Temporary files of writes and copies cut short long ago, which opening the folder in the
     // application clears; an image in a folder of its own carries its marks in its attribute.
-    const QStringList stale{card.dir.write("EOS_DIGITAL/DCIM/100CANON/.kavlo-.kavlo.json-Ab12Cd.tmp", "cut"),
-                            card.dir.write("EOS_DIGITAL/DCIM/101CANON/.kavlo-IMG_0009.JPG-Xy34Zw.part", "cut")};
+    const QStringList stale { card.dir.write(
+                                  "EOS_DIGITAL/DCIM/100CANON/.kavlo-.kavlo.json-Ab12Cd.tmp", "cut"),
+        card.dir.write("EOS_DIGITAL/DCIM/101CANON/.kavlo-IMG_0009.JPG-Xy34Zw.part", "cut") };
     ASSERT_TRUE(FixtureMaker::writeJpeg(card.root + "/DCIM/101CANON/IMG_0009.JPG", {}));
     Marks marks;
     marks.r = 2;
-    ASSERT_EQ(ExtendedAttributes::set(card.root + "/DCIM/101CANON/IMG_0009.JPG", MarksStore::attributeName(),
-                                      *marks.encodeAttribute()),
-              ExtendedAttributes::Status::Ok);
-    const timespec longAgo{::time(nullptr) - 3600, 0};
-    const timespec times[2] = {longAgo, longAgo};
+    ASSERT_EQ(ExtendedAttributes::set(card.root + "/DCIM/101CANON/IMG_0009.JPG",
+                  MarksStore::attributeName(), *marks.encodeAttribute()),
+        ExtendedAttributes::Status::Ok);
+    const timespec longAgo { ::time(nullptr) - 3600, 0 };
+    const timespec times[2] = { longAgo, longAgo };
     for (const QString &path : stale)
         ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
     const std::string before = volumeState(card.root);
 
     // A first run reads every image, a second one none; both read the marks.
-    for (const char *which : {"first run", "second run"}) {
+    for (const char *which : { "first run", "second run" }) {
         SCOPED_TRACE(which);
         ASSERT_EQ(card.run(), 4);
         EXPECT_EQ(volumeState(card.root), before);
@@ -463,10 +488,10 @@ TEST(CatalogRun, AVolumeFileThatDoesNotReadIsKeptAsideAndMadeAgain)
     const qsizetype mtime = nullTime.indexOf("\"mtime\":") + 8;
     ASSERT_GT(mtime, 8);
     nullTime.replace(mtime, nullTime.indexOf(',', mtime) - mtime, "null");
-    const QList<std::pair<const char *, QByteArray>> cases{
-        {"a null mtime", nullTime},
-        {"cut short", good.left(good.size() / 2)},
-        {"not JSON", QByteArray("\x01\x02 no es un catálogo")},
+    const QList<std::pair<const char *, QByteArray>> cases {
+        { "a null mtime", nullTime },
+        { "cut short", good.left(good.size() / 2) },
+        { "not JSON", QByteArray("\x01\x02 no es un catálogo") },
     };
     for (const auto &[what, bytes] : cases) {
         SCOPED_TRACE(what);
@@ -481,7 +506,7 @@ TEST(CatalogRun, AVolumeFileThatDoesNotReadIsKeptAsideAndMadeAgain)
         ASSERT_EQ(aside.size(), 1);
         EXPECT_EQ(fileBytes(aside.first()), bytes);
         // The copy names no volume of its own.
-        EXPECT_EQ(Catalog::catalogVolumeIDs(), QStringList{kUUID});
+        EXPECT_EQ(Catalog::catalogVolumeIDs(), QStringList { kUUID });
         // Made again from the images: every entry with its thumbnail.
         const CatalogVolume volume = stored();
         EXPECT_EQ(thumbnails(volume), first);
@@ -542,7 +567,8 @@ TEST(CatalogRun, AThumbnailThatCannotBeCopiedIsLostAloneAndMadeAgainByTheNextRun
     expected.insert(raw, QByteArray());
     const QHash<QString, QByteArray> secondThumbnails = thumbnails(second);
     EXPECT_FALSE(secondThumbnails.value("DCIM/100CANON/IMG_0004.JPG").isEmpty());
-    expected.insert("DCIM/100CANON/IMG_0004.JPG", secondThumbnails.value("DCIM/100CANON/IMG_0004.JPG"));
+    expected.insert(
+        "DCIM/100CANON/IMG_0004.JPG", secondThumbnails.value("DCIM/100CANON/IMG_0004.JPG"));
     EXPECT_EQ(secondThumbnails, expected);
     // Its data stays; its time no longer matches the file's, so the next run reads it again.
     const CatalogEntry *without = entryNamed(second, raw);

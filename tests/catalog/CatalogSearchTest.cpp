@@ -12,7 +12,8 @@
 
 namespace {
 
-CatalogEntry entryOfFiles(const QString &rel, const QStringList &files, const QByteArray &thumb = {})
+CatalogEntry entryOfFiles(
+    const QString &rel, const QStringList &files, const QByteArray &thumb = {})
 {
     CatalogEntry made;
     made.rel = rel;
@@ -24,8 +25,8 @@ CatalogEntry entryOfFiles(const QString &rel, const QStringList &files, const QB
 }
 
 // Writes a volume file and a pack of the entries' thumbnails (given in entry order).
-void writeVolume(const QString &uuid, const QString &name, const QString &root, QList<CatalogEntry> entries,
-                 const QList<QByteArray> &thumbs)
+void writeVolume(const QString &uuid, const QString &name, const QString &root,
+    QList<CatalogEntry> entries, const QList<QByteArray> &thumbs)
 {
     QByteArray pack;
     for (qsizetype i = 0; i < entries.size(); ++i) {
@@ -34,7 +35,7 @@ void writeVolume(const QString &uuid, const QString &name, const QString &root, 
         entries[i].tl = thumb.size();
         pack += thumb;
     }
-    const CatalogVolume volume{uuid, name, root, QDateTime::currentDateTimeUtc(), entries};
+    const CatalogVolume volume { uuid, name, root, QDateTime::currentDateTimeUtc(), entries };
     QFile file(Catalog::volumeFilePath(uuid));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(*volume.encoded());
@@ -51,10 +52,11 @@ TEST(CatalogSearch, OfflineHitsCarryTheirStoredThumbnailsAndItemsPairFiles)
     CatalogTest::Machine machine;
     machine.unmount();
     writeVolume("CARD-1", "EOS_DIGITAL", "/media/ana/EOS",
-                {entryOfFiles("DCIM/IMG_1.CR3", {"IMG_1.CR3", "IMG_1.JPG"}),
-                 entryOfFiles("DCIM/IMG_2.JPG", {"IMG_2.JPG", "IMG_2.CR3"}),
-                 entryOfFiles("DCIM/RAW/IMG_3.NEF", {"IMG_3.NEF"}), entryOfFiles("IMG_4.JPG", {"IMG_4.JPG"})},
-                {"thumb-1", "thumb-2", "", "thumb-4"});
+        { entryOfFiles("DCIM/IMG_1.CR3", { "IMG_1.CR3", "IMG_1.JPG" }),
+            entryOfFiles("DCIM/IMG_2.JPG", { "IMG_2.JPG", "IMG_2.CR3" }),
+            entryOfFiles("DCIM/RAW/IMG_3.NEF", { "IMG_3.NEF" }),
+            entryOfFiles("IMG_4.JPG", { "IMG_4.JPG" }) },
+        { "thumb-1", "thumb-2", "", "thumb-4" });
 
     const ScanResult result = Catalog::searchCatalogEntries(true, {}, LoadToken());
     ASSERT_EQ(result.items.size(), 4);
@@ -69,10 +71,13 @@ TEST(CatalogSearch, OfflineHitsCarryTheirStoredThumbnailsAndItemsPairFiles)
         std::optional<QByteArray> thumb;
     };
     const Expected expected[] = {
-        {"/media/ana/EOS/DCIM/IMG_1.CR3", "/media/ana/EOS/DCIM/IMG_1.JPG", false, "CR3+JPG", "thumb-1"},
-        {"/media/ana/EOS/DCIM/IMG_2.JPG", "/media/ana/EOS/DCIM/IMG_2.JPG", false, "JPG", "thumb-2"},
-        {"/media/ana/EOS/DCIM/RAW/IMG_3.NEF", "/media/ana/EOS/DCIM/RAW/IMG_3.NEF", true, "NEF", std::nullopt},
-        {"/media/ana/EOS/IMG_4.JPG", "/media/ana/EOS/IMG_4.JPG", false, "JPG", "thumb-4"},
+        { "/media/ana/EOS/DCIM/IMG_1.CR3", "/media/ana/EOS/DCIM/IMG_1.JPG", false, "CR3+JPG",
+            "thumb-1" },
+        { "/media/ana/EOS/DCIM/IMG_2.JPG", "/media/ana/EOS/DCIM/IMG_2.JPG", false, "JPG",
+            "thumb-2" },
+        { "/media/ana/EOS/DCIM/RAW/IMG_3.NEF", "/media/ana/EOS/DCIM/RAW/IMG_3.NEF", true, "NEF",
+            std::nullopt },
+        { "/media/ana/EOS/IMG_4.JPG", "/media/ana/EOS/IMG_4.JPG", false, "JPG", "thumb-4" },
     };
     for (qsizetype i = 0; i < 4; ++i) {
         SCOPED_TRACE(expected[i].url.toStdString());
@@ -81,7 +86,8 @@ TEST(CatalogSearch, OfflineHitsCarryTheirStoredThumbnailsAndItemsPairFiles)
         EXPECT_EQ(item.previewURL, expected[i].preview);
         EXPECT_EQ(item.previewIsRaw, expected[i].raw);
         EXPECT_EQ(item.badge, expected[i].badge);
-        EXPECT_EQ(item.sidecarURL, QFileInfo(item.url).path() + '/' + QFileInfo(item.url).completeBaseName() + ".xmp");
+        EXPECT_EQ(item.sidecarURL,
+            QFileInfo(item.url).path() + '/' + QFileInfo(item.url).completeBaseName() + ".xmp");
         EXPECT_EQ(item.size, 1000);
         ASSERT_TRUE(result.extras.contains(i));
         EXPECT_TRUE(result.extras.value(i).offline);
@@ -95,13 +101,13 @@ TEST(CatalogSearch, TwoCardsOfOneMountPointKeepTheirOwnData)
     CatalogTest::clearCatalogue();
     CatalogTest::Machine machine;
     machine.unmount();
-    CatalogEntry first = entryOfFiles("DCIM/IMG_1.JPG", {"IMG_1.JPG"});
+    CatalogEntry first = entryOfFiles("DCIM/IMG_1.JPG", { "IMG_1.JPG" });
     first.c = 3;
     first.r = 2;
-    CatalogEntry second = entryOfFiles("DCIM/IMG_1.JPG", {"IMG_1.JPG"});
+    CatalogEntry second = entryOfFiles("DCIM/IMG_1.JPG", { "IMG_1.JPG" });
     second.c = 12;
-    writeVolume("CARD-A", "Tarjeta A", "/media/ana/CARD", {first}, {"from A"});
-    writeVolume("CARD-B", "Tarjeta B", "/media/ana/CARD", {second}, {"from B"});
+    writeVolume("CARD-A", "Tarjeta A", "/media/ana/CARD", { first }, { "from A" });
+    writeVolume("CARD-B", "Tarjeta B", "/media/ana/CARD", { second }, { "from B" });
 
     const ScanResult result = Catalog::searchCatalogEntries(true, {}, LoadToken());
     ASSERT_EQ(result.items.size(), 2);
@@ -109,7 +115,7 @@ TEST(CatalogSearch, TwoCardsOfOneMountPointKeepTheirOwnData)
     QHash<QString, std::pair<QByteArray, int>> byVolume;
     for (qsizetype i = 0; i < 2; ++i)
         byVolume.insert(result.extras.value(i).volume,
-                        {result.extras.value(i).thumb.value_or(QByteArray()), result.extras.value(i).color});
+            { result.extras.value(i).thumb.value_or(QByteArray()), result.extras.value(i).color });
     EXPECT_EQ(byVolume.value("Tarjeta A"), std::pair(QByteArray("from A"), 3));
     // A colour number out of range is carried as it is.
     EXPECT_EQ(byVolume.value("Tarjeta B"), std::pair(QByteArray("from B"), 12));
@@ -121,8 +127,9 @@ TEST(CatalogSearch, AMountedVolumeIsFoundWhereItIsNowAndAMissingFileIsOffline)
     CatalogTest::Machine machine;
     machine.photo("DCIM/IMG_1.JPG");
     writeVolume(machine.uuid, "EOS_DIGITAL", "/media/elsewhere",
-                {entryOfFiles("DCIM/IMG_1.JPG", {"IMG_1.JPG"}), entryOfFiles("DCIM/IMG_2.JPG", {"IMG_2.JPG"})},
-                {"one", "two"});
+        { entryOfFiles("DCIM/IMG_1.JPG", { "IMG_1.JPG" }),
+            entryOfFiles("DCIM/IMG_2.JPG", { "IMG_2.JPG" }) },
+        { "one", "two" });
 
     const ScanResult result = Catalog::searchCatalogEntries(true, {}, LoadToken());
     ASSERT_EQ(result.items.size(), 2);
@@ -140,9 +147,9 @@ TEST(CatalogSearch, RulesLimitDamagedFilesAndAPackOfTheWrongLengthAreHonoured)
     machine.unmount();
     QList<CatalogEntry> entries;
     for (int i = 1; i <= 5; ++i)
-        entries.append(
-            entryOfFiles(QStringLiteral("DCIM/IMG_%1.JPG").arg(i), {QStringLiteral("IMG_%1.JPG").arg(i)}));
-    writeVolume("CARD-1", "EOS_DIGITAL", "/media/ana/EOS", entries, {"a", "b", "c", "d", "e"});
+        entries.append(entryOfFiles(
+            QStringLiteral("DCIM/IMG_%1.JPG").arg(i), { QStringLiteral("IMG_%1.JPG").arg(i) }));
+    writeVolume("CARD-1", "EOS_DIGITAL", "/media/ana/EOS", entries, { "a", "b", "c", "d", "e" });
     // A run stopped between the volume file and the pack's move left a pack of other offsets.
     QFile pack(Catalog::packPath("CARD-1"));
     ASSERT_TRUE(pack.open(QIODevice::Append));
@@ -160,7 +167,7 @@ TEST(CatalogSearch, RulesLimitDamagedFilesAndAPackOfTheWrongLengthAreHonoured)
 
     SearchRule rule = SearchRule::forField(SearchField::fileName);
     rule.text = "img_3";
-    result = Catalog::searchCatalogEntries(true, {rule}, LoadToken());
+    result = Catalog::searchCatalogEntries(true, { rule }, LoadToken());
     ASSERT_EQ(result.items.size(), 1);
     EXPECT_EQ(result.items.first().url, QStringLiteral("/media/ana/EOS/DCIM/IMG_3.JPG"));
 

@@ -7,11 +7,13 @@
 
 TEST(CatalogState, SettersNotifyTheirOwnSignalOnlyWhenTheValueChanges)
 {
-    expectOwnSignals<CatalogState>([](AppState &state) -> CatalogState & { return state.catalog(); }, {
-        {"catalogProgressChanged",
-         [](CatalogState &s) {
-             s.setCatalogProgress(CatalogProgress{QStringLiteral("Disco"), {}, 0, 0});
-         }},
-        {"catalogVersionChanged", [](CatalogState &s) { s.setCatalogVersion(1); }},
-    });
+    expectOwnSignals<CatalogState>(
+        [](AppState &state) -> CatalogState & { return state.catalog(); },
+        {
+            { "catalogProgressChanged",
+                [](CatalogState &s) {
+                    s.setCatalogProgress(CatalogProgress { QStringLiteral("Disco"), {}, 0, 0 });
+                } },
+            { "catalogVersionChanged", [](CatalogState &s) { s.setCatalogVersion(1); } },
+        });
 }

@@ -52,7 +52,7 @@ struct Machine
     QString label;
 
     explicit Machine(const QString &cardUUID = QStringLiteral("4A21-0C7E"),
-                     const QString &cardLabel = QStringLiteral("EOS_DIGITAL"))
+        const QString &cardLabel = QStringLiteral("EOS_DIGITAL"))
         : card(dir.mkdir(QStringLiteral("media/CARD")))
         , uuid(cardUUID)
         , label(cardLabel)
@@ -69,14 +69,17 @@ struct Machine
         if (mounted)
             table += "41 20 0:41 / " + QFile::encodeName(card) + " rw - vfat /dev/sdb1 rw\n";
         VolumeIdentities::Sources made;
-        made.mountInfo = dir.write(mounted ? QStringLiteral("mountinfo") : QStringLiteral("mountinfo-bare"), table);
+        made.mountInfo = dir.write(
+            mounted ? QStringLiteral("mountinfo") : QStringLiteral("mountinfo-bare"), table);
         made.byUUID = dir.filePath(QStringLiteral("by-uuid"));
         UDisks::Disk disk;
-        disk.mountPoints = {QFile::encodeName(card)};
+        disk.mountPoints = { QFile::encodeName(card) };
         disk.uuid = uuid;
         disk.label = label;
         disk.deviceNumber = 0xffffffff;
-        made.disks = [disk]() -> std::optional<QList<UDisks::Disk>> { return QList<UDisks::Disk>{disk}; };
+        made.disks = [disk]() -> std::optional<QList<UDisks::Disk>> {
+            return QList<UDisks::Disk> { disk };
+        };
         return made;
     }
 

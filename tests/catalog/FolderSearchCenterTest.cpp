@@ -19,7 +19,8 @@ using CatalogTest::kWaitMs;
 
 FolderHit hit(const QString &path, bool online = true)
 {
-    return FolderHit{path, QFileInfo(path).fileName(), QString(), QString(), online, std::nullopt};
+    return FolderHit { path, QFileInfo(path).fileName(), QString(), QString(), online,
+        std::nullopt };
 }
 
 void drainSources()
@@ -37,15 +38,15 @@ TEST(FolderSearchCenter, TheOrderOfHits)
     const QCollator collator = nameCollator();
     const QString word = "fot";
     const std::pair<FolderHit, FolderHit> ordered[] = {
-        {hit("/x/Fotos 2024"), hit("/x/Mis fotos")},
-        {hit("/Volumes/A/Fotos"), hit("/Volumes/B/Fotos", false)},
-        {hit("/Users/x/Fotos"), hit("/Users/x/Trabajo/Fotos")},
-        {hit("/Fotos2/Foto 2"), hit("/Fotos/Foto 10")},
+        { hit("/x/Fotos 2024"), hit("/x/Mis fotos") },
+        { hit("/Volumes/A/Fotos"), hit("/Volumes/B/Fotos", false) },
+        { hit("/Users/x/Fotos"), hit("/Users/x/Trabajo/Fotos") },
+        { hit("/Fotos2/Foto 2"), hit("/Fotos/Foto 10") },
         // Paths are as long as the characters the user sees.
-        {hit("/x/Fotos \U0001F4F7\U0001F4F7\U0001F4F7"), hit("/x/Fotos 12345")},
-        {hit("/x/Fotos e\u0301e\u0301e\u0301"), hit("/x/Fotos 1234")},
+        { hit("/x/Fotos \U0001F4F7\U0001F4F7\U0001F4F7"), hit("/x/Fotos 12345") },
+        { hit("/x/Fotos e\u0301e\u0301e\u0301"), hit("/x/Fotos 1234") },
         // The name prefix comes before being online.
-        {hit("/a/Fotos", false), hit("/a/Mis fotos")},
+        { hit("/a/Fotos", false), hit("/a/Mis fotos") },
     };
     for (const auto &[first, second] : ordered) {
         SCOPED_TRACE(first.path.toStdString() + " / " + second.path.toStdString());
@@ -85,24 +86,25 @@ TEST(FolderSearchCenter, ARunMergesEverySourceInOrder)
     CatalogTest::clearCatalogue();
     CatalogTest::Machine machine;
     const QString home = machine.dir.mkdir("home");
-    for (const char *folder : {"home/Fotos", "home/Trabajo/Mis fotos", "home/.fotos", "home/b/Foto vieja",
-                               "media/CARD/DCIM/Fotos", "open/Fotos abiertas"})
+    for (const char *folder : { "home/Fotos", "home/Trabajo/Mis fotos", "home/.fotos",
+             "home/b/Foto vieja", "media/CARD/DCIM/Fotos", "open/Fotos abiertas" })
         machine.dir.mkdir(folder);
     // The catalogue knows the card's folder (with a count) and one of a card not connected.
-    CatalogVolume card{machine.uuid, "CARD", "/media/old", QDateTime::currentDateTimeUtc(), {}};
+    CatalogVolume card { machine.uuid, "CARD", "/media/old", QDateTime::currentDateTimeUtc(), {} };
     CatalogEntry entry;
     entry.rel = "DCIM/Fotos/1.jpg";
-    entry.files = {"1.jpg"};
-    card.entries = {entry, entry};
-    CatalogVolume gone{"GONE-1", "Viejo", "/media/gone", QDateTime::currentDateTimeUtc(), {entry}};
-    for (const CatalogVolume &volume : {card, gone}) {
+    entry.files = { "1.jpg" };
+    card.entries = { entry, entry };
+    CatalogVolume gone { "GONE-1", "Viejo", "/media/gone", QDateTime::currentDateTimeUtc(),
+        { entry } };
+    for (const CatalogVolume &volume : { card, gone }) {
         QFile file(Catalog::volumeFilePath(volume.uuid));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(*volume.encoded());
     }
 
     FolderSearchCenter center;
-    center.setPlaces(FolderSearchCenter::Places{home, {machine.card}});
+    center.setPlaces(FolderSearchCenter::Places { home, { machine.card } });
     center.search("fotos", machine.dir.filePath("open"), 0);
     EXPECT_TRUE(center.searching());
     ASSERT_TRUE(QTest::qWaitFor([&center] { return !center.searching(); }, kWaitMs));
@@ -111,11 +113,12 @@ TEST(FolderSearchCenter, ARunMergesEverySourceInOrder)
     for (const FolderHit &each : center.hits())
         found.append(each.path);
     // Names that begin with the word, online first, shorter paths first; then the others.
-    EXPECT_EQ(found, (QStringList{home + "/Fotos", machine.dir.filePath("open/Fotos abiertas"),
-                                  machine.card + "/DCIM/Fotos", "/media/gone/DCIM/Fotos",
-                                  home + "/Trabajo/Mis fotos"}));
+    EXPECT_EQ(found,
+        (QStringList { home + "/Fotos", machine.dir.filePath("open/Fotos abiertas"),
+            machine.card + "/DCIM/Fotos", "/media/gone/DCIM/Fotos", home + "/Trabajo/Mis fotos" }));
     // The card's folder, found by the walk and by the catalogue, is one hit with the count.
-    EXPECT_EQ(center.hits().at(2), (FolderHit{machine.card + "/DCIM/Fotos", "Fotos", "/DCIM", "CARD", true, 2}));
+    EXPECT_EQ(center.hits().at(2),
+        (FolderHit { machine.card + "/DCIM/Fotos", "Fotos", "/DCIM", "CARD", true, 2 }));
     EXPECT_FALSE(center.hits().at(3).online);
 }
 
@@ -126,7 +129,7 @@ TEST(FolderSearchCenter, AClearDropsWhatTheSourcesStillReport)
     for (int i = 0; i < 50; ++i)
         dir.mkdir(QStringLiteral("home/Fotos %1").arg(i));
     FolderSearchCenter center;
-    center.setPlaces(FolderSearchCenter::Places{dir.filePath("home"), {}});
+    center.setPlaces(FolderSearchCenter::Places { dir.filePath("home"), {} });
     QSignalSpy hits(&center, &FolderSearchCenter::hitsChanged);
     center.search("fotos", std::nullopt, 0);
     ASSERT_TRUE(QTest::qWaitFor([&center] { return !center.searching(); }, kWaitMs));

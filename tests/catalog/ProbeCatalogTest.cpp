@@ -26,17 +26,21 @@ std::optional<std::pair<QByteArray, QString>> someBlockDevice()
 {
     const QDir dev(QStringLiteral("/dev"));
     for (const QString &name : dev.entryList(QDir::System | QDir::Files)) {
-        struct stat info {};
+        struct stat info
+        {
+        };
         const QString path = dev.filePath(name);
         if (::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISBLK(info.st_mode))
-            return std::pair(QByteArray::number(major(info.st_rdev)) + ':' + QByteArray::number(minor(info.st_rdev)),
-                             path);
+            return std::pair(QByteArray::number(major(info.st_rdev)) + ':'
+                    + QByteArray::number(minor(info.st_rdev)),
+                path);
     }
     return std::nullopt;
 }
 
 // The thumbnails a volume's files give, by entry; none when the volume file does not parse.
-std::optional<QHash<QString, std::optional<QByteArray>>> storedThumbnails(const QString &folder, const QString &uuid)
+std::optional<QHash<QString, std::optional<QByteArray>>> storedThumbnails(
+    const QString &folder, const QString &uuid)
 {
     QFile file(folder + '/' + uuid + ".json");
     if (!file.open(QIODevice::ReadOnly))
@@ -74,26 +78,25 @@ TEST(ProbeCatalog, ListsTheSummariesAndRefusesVolumesWithoutIdentity)
     volume.date = QDateTime(QDate(2024, 6, 2), QTime(8, 0, 0, 250), Qt::UTC);
     CatalogEntry entry;
     entry.rel = "DCIM/IMG_1.JPG";
-    entry.files = {"IMG_1.JPG"};
-    volume.entries = {entry, entry};
+    entry.files = { "IMG_1.JPG" };
+    volume.entries = { entry, entry };
     const QString file = data.write("kavlo/Catalogo/4A21-0C7E.json", *volume.encoded());
     data.write("kavlo/Catalogo/4A21-0C7E.miniaturas", QByteArray(100, 'x'));
 
-    const ToolResult list = runProbe({"catalog", "list"}, {"XDG_DATA_HOME=" + data.path()});
+    const ToolResult list = runProbe({ "catalog", "list" }, { "XDG_DATA_HOME=" + data.path() });
     ASSERT_EQ(list.exitCode, 0) << list.err.toStdString();
     EXPECT_EQ(QJsonDocument::fromJson(list.out).array(),
-              (QJsonArray{QJsonObject{{"uuid", "4A21-0C7E"},
-                                      {"name", "EOS_DIGITAL"},
-                                      {"count", 2},
-                                      {"date", "2024-06-02T08:00:00.250Z"},
-                                      {"bytes", QFileInfo(file).size() + 100}}}));
+        (QJsonArray { QJsonObject { { "uuid", "4A21-0C7E" }, { "name", "EOS_DIGITAL" },
+            { "count", 2 }, { "date", "2024-06-02T08:00:00.250Z" },
+            { "bytes", QFileInfo(file).size() + 100 } } }));
 
-    const QString mountInfo = data.write("mountinfo", "20 1 0:30 / / rw - ext4 /dev/vda1 rw\n"
-                                                      "45 20 0:45 / /tmp/fotos rw - tmpfs tmpfs rw\n");
+    const QString mountInfo = data.write("mountinfo",
+        "20 1 0:30 / / rw - ext4 /dev/vda1 rw\n"
+        "45 20 0:45 / /tmp/fotos rw - tmpfs tmpfs rw\n");
     const QString links = data.mkdir("by-uuid");
-    for (const char *path : {"/tmp/fotos/a.jpg", "/home/ana"}) {
-        const ToolResult volumeOf =
-            runProbe({"catalog", "volume", path, "--mountinfo", mountInfo, "--by-uuid", links});
+    for (const char *path : { "/tmp/fotos/a.jpg", "/home/ana" }) {
+        const ToolResult volumeOf
+            = runProbe({ "catalog", "volume", path, "--mountinfo", mountInfo, "--by-uuid", links });
         ASSERT_EQ(volumeOf.exitCode, 0) << volumeOf.err.toStdString();
         EXPECT_EQ(volumeOf.out.trimmed(), "null") << path;
     }
@@ -105,10 +108,13 @@ TEST(ProbeCatalog, ASecondRunOpensNoImageAndACrashBeforeThePackMovesIsRepaired)
         GTEST_SKIP() << "strace is missing";
     TempDir dir;
     const QString card = dir.mkdir("card/DCIM");
-    for (const char *name : {"Canon.jpg", "Nikon.jpg", "GPS.jpg", "Sony.jpg"})
-        ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("exiftool/") + name), card + '/' + name));
-    const QStringList environment{"XDG_DATA_HOME=" + dir.filePath("data"), "ASAN_OPTIONS=detect_leaks=0"};
-    const QStringList run{"catalog", "run", dir.filePath("card"), "--uuid", "C-1", "--name", "Tarjeta"};
+    for (const char *name : { "Canon.jpg", "Nikon.jpg", "GPS.jpg", "Sony.jpg" })
+        ASSERT_TRUE(
+            QFile::copy(fixturePath(QStringLiteral("exiftool/") + name), card + '/' + name));
+    const QStringList environment { "XDG_DATA_HOME=" + dir.filePath("data"),
+        "ASAN_OPTIONS=detect_leaks=0" };
+    const QStringList run { "catalog", "run", dir.filePath("card"), "--uuid", "C-1", "--name",
+        "Tarjeta" };
     const auto count = [](const ToolResult &result) {
         return QJsonDocument::fromJson(result.out).object().value("count");
     };
@@ -120,8 +126,9 @@ TEST(ProbeCatalog, ASecondRunOpensNoImageAndACrashBeforeThePackMovesIsRepaired)
     packFile.close();
 
     const QString trace = dir.filePath("trace");
-    const ToolResult traced = runTool("strace", QStringList{"-f", "-e", "trace=openat", "-o", trace, KAVLO_PROBE_PATH} + run,
-                                      {}, environment);
+    const ToolResult traced = runTool("strace",
+        QStringList { "-f", "-e", "trace=openat", "-o", trace, KAVLO_PROBE_PATH } + run, {},
+        environment);
     ASSERT_EQ(count(traced), QJsonValue(4)) << traced.err.right(2000).toStdString();
     const QByteArray calls = dir.read("trace");
     EXPECT_TRUE(calls.contains("Catalogo/C-1.json"));
@@ -132,20 +139,23 @@ TEST(ProbeCatalog, ASecondRunOpensNoImageAndACrashBeforeThePackMovesIsRepaired)
 
     // A new first image shifts every offset; the process dies before the pack moves.
     ASSERT_TRUE(QFile::copy(fixturePath("exiftool/Olympus.jpg"), card + "/Aa.jpg"));
-    EXPECT_EQ(runProbe(run + QStringList{"--crash-before-pack-rename"}, environment).exitCode, 3);
-    const std::optional<CatalogVolume> halfway =
-        CatalogVolume::decode(dir.read("data/kavlo/Catalogo/C-1.json"));
+    EXPECT_EQ(
+        runProbe(run + QStringList { "--crash-before-pack-rename" }, environment).exitCode, 3);
+    const std::optional<CatalogVolume> halfway
+        = CatalogVolume::decode(dir.read("data/kavlo/Catalogo/C-1.json"));
     ASSERT_TRUE(halfway);
     EXPECT_EQ(halfway->entries.size(), 5);
     ASSERT_EQ(count(runProbe(run, environment)), QJsonValue(5));
-    const std::optional<CatalogVolume> repaired = CatalogVolume::decode(dir.read("data/kavlo/Catalogo/C-1.json"));
+    const std::optional<CatalogVolume> repaired
+        = CatalogVolume::decode(dir.read("data/kavlo/Catalogo/C-1.json"));
     ASSERT_TRUE(repaired);
     ASSERT_TRUE(packFile.open(QIODevice::ReadOnly));
     const QByteArray bytes = packFile.readAll();
     qint64 sum = 0;
     for (const CatalogEntry &entry : repaired->entries) {
         EXPECT_GT(entry.tl, 0);
-        EXPECT_FALSE(QImage::fromData(bytes.mid(entry.to, entry.tl), "JPEG").isNull()) << entry.rel.toStdString();
+        EXPECT_FALSE(QImage::fromData(bytes.mid(entry.to, entry.tl), "JPEG").isNull())
+            << entry.rel.toStdString();
         sum += entry.tl;
     }
     EXPECT_EQ(bytes.size(), sum);
@@ -161,23 +171,28 @@ TEST(ProbeCatalog, StartSearchAndFolderSearchThroughTheProbe)
     dir.mkdir("CARD/DCIM/100CANON");
     dir.mkdir("home/Fotos DCIM viejas");
     // Two images of different pixels, so that each hit's thumbnail can be told apart.
-    for (const char *name : {"Canon.jpg", "GPS.jpg"})
-        ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("exiftool/") + name), card + "/DCIM/100CANON/" + name));
-    const QString mounted = dir.write("mountinfo", "20 1 0:30 / / rw - ext4 /dev/vda1 rw\n41 20 " + device->first
-                                                      + " / " + QFile::encodeName(card) + " rw - vfat /dev/sdb1 rw\n");
+    for (const char *name : { "Canon.jpg", "GPS.jpg" })
+        ASSERT_TRUE(QFile::copy(
+            fixturePath(QStringLiteral("exiftool/") + name), card + "/DCIM/100CANON/" + name));
+    const QString mounted = dir.write("mountinfo",
+        "20 1 0:30 / / rw - ext4 /dev/vda1 rw\n41 20 " + device->first + " / "
+            + QFile::encodeName(card) + " rw - vfat /dev/sdb1 rw\n");
     const QString bare = dir.write("mountinfo-bare", "20 1 0:30 / / rw - ext4 /dev/vda1 rw\n");
     const QString links = dir.mkdir("by-uuid");
     ASSERT_TRUE(QFile::link(device->second, links + "/4A21-0C7E"));
-    const QStringList environment{"XDG_DATA_HOME=" + dir.filePath("data"), "ASAN_OPTIONS=detect_leaks=0"};
+    const QStringList environment { "XDG_DATA_HOME=" + dir.filePath("data"),
+        "ASAN_OPTIONS=detect_leaks=0" };
 
-    const ToolResult start = runProbe({"catalog", "start", card + "/DCIM", "--mountinfo", mounted, "--by-uuid", links},
-                                      environment);
+    const ToolResult start = runProbe(
+        { "catalog", "start", card + "/DCIM", "--mountinfo", mounted, "--by-uuid", links },
+        environment);
     ASSERT_EQ(start.exitCode, 0) << start.err.toStdString();
     EXPECT_EQ(QJsonDocument::fromJson(start.out).object(),
-              (QJsonObject{{"toast", QStringLiteral("Catálogo de «CARD» al día: 2 imágenes")}}));
+        (QJsonObject { { "toast", QStringLiteral("Catálogo de «CARD» al día: 2 imágenes") } }));
 
     // The card taken out: both hits offline, each with its own stored thumbnail.
-    const ToolResult search = runProbe({"catalog", "search", "--mountinfo", bare, "--by-uuid", links}, environment);
+    const ToolResult search
+        = runProbe({ "catalog", "search", "--mountinfo", bare, "--by-uuid", links }, environment);
     ASSERT_EQ(search.exitCode, 0) << search.err.toStdString();
     const QJsonObject found = QJsonDocument::fromJson(search.out).object();
     EXPECT_EQ(found.value("folderCount"), QJsonValue(1));
@@ -198,8 +213,8 @@ TEST(ProbeCatalog, StartSearchAndFolderSearchThroughTheProbe)
     EXPECT_EQ(thumbs.size(), 2);
 
     // Folders by name: the card walked as a volume, the home folder, and the catalogue's own.
-    const ToolResult folders =
-        runProbe({"folders", "dcim", "--home", dir.filePath("home"), "--volumes", card}, environment);
+    const ToolResult folders = runProbe(
+        { "folders", "dcim", "--home", dir.filePath("home"), "--volumes", card }, environment);
     ASSERT_EQ(folders.exitCode, 0) << folders.err.toStdString();
     const QJsonArray hits = QJsonDocument::fromJson(folders.out).object().value("hits").toArray();
     ASSERT_EQ(hits.size(), 2);
@@ -215,10 +230,13 @@ TEST(ProbeCatalog, ARunKilledAtAnyStepLeavesAVolumeFileThatParsesAndNoWrongThumb
         GTEST_SKIP() << "strace is missing";
     TempDir dir;
     const QString card = dir.mkdir("card/DCIM");
-    for (const char *name : {"Canon.jpg", "Nikon.jpg", "GPS.jpg", "Sony.jpg"})
-        ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("exiftool/") + name), card + '/' + name));
-    const QStringList environment{"XDG_DATA_HOME=" + dir.filePath("data"), "ASAN_OPTIONS=detect_leaks=0"};
-    const QStringList run{"catalog", "run", dir.filePath("card"), "--uuid", "C-1", "--name", "Tarjeta"};
+    for (const char *name : { "Canon.jpg", "Nikon.jpg", "GPS.jpg", "Sony.jpg" })
+        ASSERT_TRUE(
+            QFile::copy(fixturePath(QStringLiteral("exiftool/") + name), card + '/' + name));
+    const QStringList environment { "XDG_DATA_HOME=" + dir.filePath("data"),
+        "ASAN_OPTIONS=detect_leaks=0" };
+    const QStringList run { "catalog", "run", dir.filePath("card"), "--uuid", "C-1", "--name",
+        "Tarjeta" };
     const auto count = [](const ToolResult &result) {
         return QJsonDocument::fromJson(result.out).object().value("count");
     };
@@ -233,8 +251,10 @@ TEST(ProbeCatalog, ARunKilledAtAnyStepLeavesAVolumeFileThatParsesAndNoWrongThumb
     replaceFiles(folder, before);
     const QString trace = dir.filePath("trace");
     const auto traced = [&](const QStringList &options) {
-        return runTool("strace", QStringList{"-f", "-qq", "-o", trace} + options + QStringList{KAVLO_PROBE_PATH} + run,
-                       {}, environment);
+        return runTool("strace",
+            QStringList { "-f", "-qq", "-o", trace } + options + QStringList { KAVLO_PROBE_PATH }
+                + run,
+            {}, environment);
     };
 
     // What the whole run leaves: a thumbnail for every image.
@@ -245,18 +265,20 @@ TEST(ProbeCatalog, ARunKilledAtAnyStepLeavesAVolumeFileThatParsesAndNoWrongThumb
     for (const auto &thumbnail : *complete)
         ASSERT_TRUE(thumbnail.has_value());
 
-    // The steps: reading the new image, creating, each write to and closing the new pack, making the volume file durable, moving it into place, removing the old pack and
-    // moving the new one into place.
+    // The steps: reading the new image, creating, each write to and closing the new pack, making
+    // the volume file durable, moving it into place, removing the old pack and moving the new one
+    // into place.
     const QString newPack = folder + "/C-1.miniaturas.nuevo";
     replaceFiles(before, folder);
-    ASSERT_EQ(count(traced({"-P", newPack, "-e", "trace=write"})), QJsonValue(5));
+    ASSERT_EQ(count(traced({ "-P", newPack, "-e", "trace=write" })), QJsonValue(5));
     const qsizetype packWrites = dir.read("trace").count("write(");
     ASSERT_GT(packWrites, 0);
     QList<QStringList> steps;
     const auto killAt = [&steps](const QString &call, qsizetype when, const QString &path = {}) {
-        QStringList options{"-e", "trace=" + call, "-e", QStringLiteral("inject=%1:signal=KILL:when=%2").arg(call).arg(when)};
+        QStringList options { "-e", "trace=" + call, "-e",
+            QStringLiteral("inject=%1:signal=KILL:when=%2").arg(call).arg(when) };
         if (!path.isEmpty())
-            options += QStringList{"-P", path};
+            options += QStringList { "-P", path };
         steps.append(options);
     };
     killAt("openat", 1, added);
@@ -264,7 +286,7 @@ TEST(ProbeCatalog, ARunKilledAtAnyStepLeavesAVolumeFileThatParsesAndNoWrongThumb
     for (qsizetype when = 1; when <= packWrites; ++when)
         killAt("write", when, newPack);
     killAt("close", 1, newPack);
-    for (const char *call : {"fsync", "rename", "unlink", "renameat2"})
+    for (const char *call : { "fsync", "rename", "unlink", "renameat2" })
         killAt(call, 1);
 
     QSet<qsizetype> entryCounts;
@@ -285,7 +307,7 @@ TEST(ProbeCatalog, ARunKilledAtAnyStepLeavesAVolumeFileThatParsesAndNoWrongThumb
         }
     }
     // Stopped both before and after the volume file was replaced.
-    EXPECT_EQ(entryCounts, (QSet<qsizetype>{4, 5}));
+    EXPECT_EQ(entryCounts, (QSet<qsizetype> { 4, 5 }));
 
     // The next run, after the last stop, leaves every thumbnail again.
     ASSERT_EQ(count(runProbe(run, environment)), QJsonValue(5));
@@ -298,10 +320,13 @@ TEST(ProbeCatalog, APreviousPackThatCannotBeReadCostsItsThumbnailsUntilTheNextRu
         GTEST_SKIP() << "strace is missing";
     TempDir dir;
     const QString card = dir.mkdir("card/DCIM");
-    for (const char *name : {"Canon.jpg", "Nikon.jpg", "GPS.jpg", "Sony.jpg"})
-        ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("exiftool/") + name), card + '/' + name));
-    const QStringList environment{"XDG_DATA_HOME=" + dir.filePath("data"), "ASAN_OPTIONS=detect_leaks=0"};
-    const QStringList run{"catalog", "run", dir.filePath("card"), "--uuid", "C-1", "--name", "Tarjeta"};
+    for (const char *name : { "Canon.jpg", "Nikon.jpg", "GPS.jpg", "Sony.jpg" })
+        ASSERT_TRUE(
+            QFile::copy(fixturePath(QStringLiteral("exiftool/") + name), card + '/' + name));
+    const QStringList environment { "XDG_DATA_HOME=" + dir.filePath("data"),
+        "ASAN_OPTIONS=detect_leaks=0" };
+    const QStringList run { "catalog", "run", dir.filePath("card"), "--uuid", "C-1", "--name",
+        "Tarjeta" };
     const auto count = [](const ToolResult &result) {
         return QJsonDocument::fromJson(result.out).object().value("count");
     };
@@ -313,10 +338,10 @@ TEST(ProbeCatalog, APreviousPackThatCannotBeReadCostsItsThumbnailsUntilTheNextRu
 
     // Every read of the previous pack fails as on a bad disk.
     const QString trace = dir.filePath("trace");
-    const ToolResult failing = runTool(
-        "strace",
-        QStringList{"-f", "-qq", "-o", trace, "-P", folder + "/C-1.miniaturas", "-e", "trace=copy_file_range,pread64",
-                    "-e", "inject=copy_file_range,pread64:error=EIO", KAVLO_PROBE_PATH}
+    const ToolResult failing = runTool("strace",
+        QStringList { "-f", "-qq", "-o", trace, "-P", folder + "/C-1.miniaturas", "-e",
+            "trace=copy_file_range,pread64", "-e", "inject=copy_file_range,pread64:error=EIO",
+            KAVLO_PROBE_PATH }
             + run,
         {}, environment);
     ASSERT_EQ(count(failing), QJsonValue(4)) << failing.err.right(2000).toStdString();

@@ -69,9 +69,9 @@ TEST(ContactSheetKilled, TheNextSheetIntoTheFolderClearsWhatTheKilledOneLeft)
     for (const QString &name : left)
         EXPECT_TRUE(name.startsWith(QLatin1Char('.'))) << name.toStdString();
 
-    const ToolResult again = runProbe(
-        { QStringLiteral("contactsheet"), folder, QStringLiteral("-o"), out },
-        { QStringLiteral("XDG_CONFIG_HOME=") + config });
+    const ToolResult again
+        = runProbe({ QStringLiteral("contactsheet"), folder, QStringLiteral("-o"), out },
+            { QStringLiteral("XDG_CONFIG_HOME=") + config });
     ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
     EXPECT_EQ(killedSheetEntries(sheets), QStringList { QStringLiteral("hoja.pdf") });
     QFile sheet(out);
@@ -87,7 +87,8 @@ TEST(ContactSheetKilled, PartsThatEarlierSheetsLeftGoWithTheNextSheet)
     const QString folder = dir.mkdir(QStringLiteral("Boda"));
     FixtureMaker::JpegOptions options;
     options.size = QSize(160, 120);
-    ASSERT_TRUE(FixtureMaker::writeJpeg(dir.filePath(QStringLiteral("Boda/DSC_0001.JPG")), options));
+    ASSERT_TRUE(
+        FixtureMaker::writeJpeg(dir.filePath(QStringLiteral("Boda/DSC_0001.JPG")), options));
     const QString config = dir.mkdir(QStringLiteral("config"));
     const QString sheets = dir.mkdir(QStringLiteral("hojas"));
     struct Case
@@ -110,13 +111,12 @@ TEST(ContactSheetKilled, PartsThatEarlierSheetsLeftGoWithTheNextSheet)
         if (c.old) {
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-            ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-600),
-                QFileDevice::FileModificationTime));
+            ASSERT_TRUE(file.setFileTime(
+                QDateTime::currentDateTimeUtc().addSecs(-600), QFileDevice::FileModificationTime));
         }
     }
-    const ToolResult made = runProbe(
-        { QStringLiteral("contactsheet"), folder, QStringLiteral("-o"),
-            sheets + QStringLiteral("/hoja.pdf") },
+    const ToolResult made = runProbe({ QStringLiteral("contactsheet"), folder, QStringLiteral("-o"),
+                                         sheets + QStringLiteral("/hoja.pdf") },
         { QStringLiteral("XDG_CONFIG_HOME=") + config });
     ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
     for (const Case &c : cases) {

@@ -143,8 +143,8 @@ TEST(ContactSheetRun, TheDesktopsApplicationOpensThePdfOrTheToastSaysWhyNot)
         EXPECT_EQ(printed.value(QStringLiteral("opened")).toString().toStdString(),
             c.opened.toStdString());
         const QJsonObject toast = printed.value(QStringLiteral("toast")).toObject();
-        EXPECT_EQ(toast.value(QStringLiteral("message")).toString().toStdString(),
-            c.toast.toStdString());
+        EXPECT_EQ(
+            toast.value(QStringLiteral("message")).toString().toStdString(), c.toast.toStdString());
         EXPECT_EQ(toast.value(QStringLiteral("reveal")).toArray(), QJsonArray { out });
     }
     // The working viewer was given the PDF.

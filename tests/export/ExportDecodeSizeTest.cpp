@@ -83,8 +83,8 @@ const Source sources[] = {
     { "dng preview", [](const TempDir &) { return shared("raw-with-preview/preview1600.dng"); },
         true },
     // A 4:3 sensor with a 3:2 preview.
-    { "rw2 preview",
-        [](const TempDir &) { return shared("raw-with-preview/jpgfromraw1600.rw2"); }, true },
+    { "rw2 preview", [](const TempDir &) { return shared("raw-with-preview/jpgfromraw1600.rw2"); },
+        true },
     { "dng developed",
         [](const TempDir &dir) {
             FixtureMaker::DngOptions options;
@@ -137,7 +137,8 @@ ExportSize exportSize(const Size &size)
 }
 
 class ExportDecodeSize : public testing::TestWithParam<Source>
-{ };
+{
+};
 
 } // namespace
 
@@ -196,7 +197,8 @@ TEST_P(ExportDecodeSize, CoversEveryCopyAsTheWholeSourceDoes)
                 const auto found = croppedSizes.constFind(crop);
                 if (found != croppedSizes.cend())
                     return *found;
-                return *croppedSizes.insert(crop, CropSpec::apply(turned, crops[crop].rectangle).size());
+                return *croppedSizes.insert(
+                    crop, CropSpec::apply(turned, crops[crop].rectangle).size());
             };
             if (group.key() == 0) {
                 for (int crop = 0; crop < int(std::size(crops)); ++crop)
@@ -206,13 +208,13 @@ TEST_P(ExportDecodeSize, CoversEveryCopyAsTheWholeSourceDoes)
                 const Case &test = cases.at(index);
                 if (test.rotation != rotation)
                     continue;
-                SCOPED_TRACE(QStringLiteral("%1, %2, %3 turn(s), %4, decode %5")
-                                 .arg(QLatin1String(kind.name),
-                                     QLatin1String(crops[test.crop].name))
-                                 .arg(rotation)
-                                 .arg(QLatin1String(test.size->name))
-                                 .arg(test.decode)
-                                 .toStdString());
+                SCOPED_TRACE(
+                    QStringLiteral("%1, %2, %3 turn(s), %4, decode %5")
+                        .arg(QLatin1String(kind.name), QLatin1String(crops[test.crop].name))
+                        .arg(rotation)
+                        .arg(QLatin1String(test.size->name))
+                        .arg(test.decode)
+                        .toStdString());
                 const QSize image = croppedSize(test.crop);
                 const QSize whole = wholeSizes.value({ rotation, test.crop });
                 const ExportSize exported = exportSize(*test.size);

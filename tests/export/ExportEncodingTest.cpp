@@ -59,8 +59,8 @@ TEST(ExportCapSearch, FirstAttemptsHalveTheQualityInterval)
     // 450 KB at 0.85; 0.45 fits.
     FakeEncoder fits { [](double q) { return q > 0.5 ? 450 * 1024 : 200 * 1024; }, {} };
     QList<double> heard;
-    ASSERT_TRUE(ExportRunner::searchWithinLimit(settings, fits.encoder(),
-        [&](double quality) { heard.append(quality); }));
+    ASSERT_TRUE(ExportRunner::searchWithinLimit(
+        settings, fits.encoder(), [&](double quality) { heard.append(quality); }));
     ASSERT_GE(fits.qualities.size(), 3);
     EXPECT_DOUBLE_EQ(fits.qualities[0], 0.85);
     EXPECT_DOUBLE_EQ(fits.qualities[1], 0.45);

@@ -59,7 +59,6 @@ QImage gradient(int width, int height, QImage::Format format = QImage::Format_RG
     return image;
 }
 
-
 // Noise in every byte of an image of that format and size, the same for every run.
 QImage noise(QImage::Format format, QSize size, quint32 seed)
 {
@@ -164,8 +163,8 @@ TEST(ExportColour, ProfilesAreReadableAndNamed)
     // Pure sRGB red lies inside P3: its red falls, green and blue stay near 0 but not below.
     QImage red(4, 4, QImage::Format_RGBX8888);
     red.fill(QColor(255, 0, 0));
-    const QImage inP3 = IccTransform::convert(red, {},
-        IccTransform::profile(IccTransform::Space::displayP3), IccTransform::Alpha::drop);
+    const QImage inP3 = IccTransform::convert(
+        red, {}, IccTransform::profile(IccTransform::Space::displayP3), IccTransform::Alpha::drop);
     ASSERT_FALSE(inP3.isNull());
     const QColor converted = inP3.pixelColor(1, 1);
     EXPECT_NEAR(converted.red(), 234, 3);
@@ -182,7 +181,8 @@ TEST(ExportColour, AProfileQtCannotReadIsCarriedNotDropped)
     const QByteArray profile = file.readAll();
     QImage image = gradient(8, 8);
     IccTransform::attach(image, profile);
-    EXPECT_EQ(IccTransform::profileOf(image), QColorSpace::fromIccProfile(profile).isValid()
+    EXPECT_EQ(IccTransform::profileOf(image),
+        QColorSpace::fromIccProfile(profile).isValid()
             ? QColorSpace::fromIccProfile(profile).iccProfile()
             : profile);
 }
@@ -346,14 +346,14 @@ TEST(ExportDecoding, DecodeSizeRules)
     const CropSpec half { 0.1, 0.1, 0.5, 0.8, 0 };
     // 3000 × 3200 is the cropped size: T = 3200, then divided by the crop's smaller side.
     EXPECT_EQ(ExportRunner::decodeSize(QSize(3000, 3200), { web }, true, half), 6400);
-    EXPECT_EQ(ExportRunner::outputSize(QSize(2048, 1365), QSize(3000, 2000), true),
-        QSize(2048, 1365));
+    EXPECT_EQ(
+        ExportRunner::outputSize(QSize(2048, 1365), QSize(3000, 2000), true), QSize(2048, 1365));
     // The height follows the decoded image, one pixel off the size rule's.
-    EXPECT_EQ(ExportRunner::outputSize(QSize(2048, 1365), QSize(3000, 2001), true),
-        QSize(2048, 1366));
+    EXPECT_EQ(
+        ExportRunner::outputSize(QSize(2048, 1365), QSize(3000, 2001), true), QSize(2048, 1366));
     // No enlargement: the target shrinks to the image.
-    EXPECT_EQ(ExportRunner::outputSize(QSize(2048, 1365), QSize(1024, 683), true),
-        QSize(1024, 683));
+    EXPECT_EQ(
+        ExportRunner::outputSize(QSize(2048, 1365), QSize(1024, 683), true), QSize(1024, 683));
 }
 
 TEST(ExportDecoding, NonImagesGiveNothing)
@@ -455,9 +455,9 @@ TEST(ExportFilters, BlurAndSharpeningFollowTheirDefinitions)
     for (const auto &format : formats) {
         for (const QSize size : { QSize(1, 1), QSize(2, 5), QSize(7, 3), QSize(37, 23) }) {
             for (const double sigma : { 0.5, 1.4, 3.0 }) {
-                SCOPED_TRACE(testing::Message() << "format " << int(format.format) << ", "
-                                                << size.width() << "×" << size.height()
-                                                << ", sigma " << sigma);
+                SCOPED_TRACE(testing::Message()
+                    << "format " << int(format.format) << ", " << size.width() << "×"
+                    << size.height() << ", sigma " << sigma);
                 const QImage image = noise(format.format, size, seed++);
                 const QImage blurred = ExportFilters::gaussianBlur(image, sigma);
                 const double amount = 0.8;
@@ -469,20 +469,21 @@ TEST(ExportFilters, BlurAndSharpeningFollowTheirDefinitions)
                     for (int x = 0; x < size.width(); ++x) {
                         const int at = x * format.bytes;
                         for (int c = 0; c < format.channels; ++c) {
-                            const double expected
-                                = gaussianAt(image, format.bytes, c, x, y, sigma);
+                            const double expected = gaussianAt(image, format.bytes, c, x, y, sigma);
                             const int original = image.constScanLine(y)[at + c];
                             const int blur = blurred.constScanLine(y)[at + c];
                             worst = std::max(worst, int(std::lround(std::abs(blur - expected))));
-                            const double sharpened = std::clamp(
-                                original + amount * (original - expected), 0.0, 255.0);
+                            const double sharpened
+                                = std::clamp(original + amount * (original - expected), 0.0, 255.0);
                             worst = std::max(worst,
                                 int(std::lround(
                                     std::abs(sharp.constScanLine(y)[at + c] - sharpened))));
                         }
                         if (format.bytes == 4) {
-                            EXPECT_EQ(blurred.constScanLine(y)[at + 3], image.constScanLine(y)[at + 3]);
-                            EXPECT_EQ(sharp.constScanLine(y)[at + 3], image.constScanLine(y)[at + 3]);
+                            EXPECT_EQ(
+                                blurred.constScanLine(y)[at + 3], image.constScanLine(y)[at + 3]);
+                            EXPECT_EQ(
+                                sharp.constScanLine(y)[at + 3], image.constScanLine(y)[at + 3]);
                         }
                     }
                 }

@@ -85,8 +85,7 @@ TEST(ExportLeftovers, AKilledExportLeavesNoEmptyFileAndTheNextRunNumbersOnlyWhol
             [&] {
                 probe.waitForReadyRead(50);
                 printed += probe.readAllStandardOutput();
-                return printed.contains("\"holding\"")
-                    || probe.state() == QProcess::NotRunning;
+                return printed.contains("\"holding\"") || probe.state() == QProcess::NotRunning;
             },
             leftoversWaitMs);
         ASSERT_TRUE(holding && printed.contains("\"holding\""))
@@ -105,8 +104,7 @@ TEST(ExportLeftovers, AKilledExportLeavesNoEmptyFileAndTheNextRunNumbersOnlyWhol
         }
         EXPECT_EQ(whole.size(), holdAt - 1);
 
-        const QJsonObject second
-            = probeObject(QStringList { QStringLiteral("export") } + sources);
+        const QJsonObject second = probeObject(QStringList { QStringLiteral("export") } + sources);
         EXPECT_TRUE(second.value(QStringLiteral("errors")).toArray().isEmpty());
         EXPECT_EQ(second.value(QStringLiteral("written")).toArray().size(), 6);
 

@@ -85,17 +85,17 @@ TEST(ExportLookupTableProfile, ColoursFollowTheTableNotSrgb)
     // numbers.
     QImage flat(4, 4, QImage::Format_RGBX8888);
     flat.fill(stored);
-    const QColor expected = IccTransform::convert(flat,
-        IccTransform::profile(IccTransform::Space::adobeRGB),
-        IccTransform::profile(IccTransform::Space::sRGB), IccTransform::Alpha::drop)
-                                .pixelColor(1, 1);
+    const QColor expected
+        = IccTransform::convert(flat, IccTransform::profile(IccTransform::Space::adobeRGB),
+            IccTransform::profile(IccTransform::Space::sRGB), IccTransform::Alpha::drop)
+              .pixelColor(1, 1);
     const QColor converted
         = ExportRunner::renderOutput(image, 32, 24, settings, {}).pixelColor(16, 12);
     EXPECT_NEAR(converted.red(), expected.red(), 4);
     EXPECT_NEAR(converted.green(), expected.green(), 4);
     EXPECT_NEAR(converted.blue(), expected.blue(), 4);
-    EXPECT_GT(std::abs(converted.green() - stored.green())
-            + std::abs(converted.red() - stored.red()),
+    EXPECT_GT(
+        std::abs(converted.green() - stored.green()) + std::abs(converted.red() - stored.red()),
         10);
 
     // Kept: the stored numbers with the table embedded in the file.

@@ -130,8 +130,8 @@ TEST_F(ExportMetadataFiles, NoneKeepsOnlyTheOrientation)
     settings.author = QStringLiteral("Autora");
     const QJsonObject tags = exiftool(exported(richJpeg(dir), settings));
     EXPECT_EQ(tags.value("IFD0:Orientation").toInt(), 1);
-    EXPECT_TRUE(tagsOf(tags, { "ExifIFD", "GPS", "IPTC", "XMP-aux", "XMP-exif", "XMP-dc" })
-                    .isEmpty())
+    EXPECT_TRUE(
+        tagsOf(tags, { "ExifIFD", "GPS", "IPTC", "XMP-aux", "XMP-exif", "XMP-dc" }).isEmpty())
         << tagsOf(tags, { "ExifIFD", "GPS", "IPTC" }).join(' ').toStdString();
     for (const char *gone : { "IFD0:Make", "IFD0:Model", "IFD0:Artist", "IFD0:Copyright" })
         EXPECT_FALSE(tags.contains(gone)) << gone;
@@ -185,9 +185,8 @@ TEST_F(ExportMetadataFiles, MakerNoteSerialAndOwnerNeverReachACopy)
     ExportSettings settings;
     settings.removeGPS = false;
     // Not in the dictionary either, whatever the writer would do with it.
-    const QVariantMap aux = ExportRunner::outputProperties(itemFor(canon), settings)
-                                .value(ExifAuxDictionary)
-                                .toMap();
+    const QVariantMap aux
+        = ExportRunner::outputProperties(itemFor(canon), settings).value(ExifAuxDictionary).toMap();
     EXPECT_FALSE(aux.isEmpty());
     for (const QLatin1String key : { ExifAuxSerialNumber, ExifAuxOwnerName })
         EXPECT_FALSE(aux.contains(key)) << key.data();
@@ -206,14 +205,14 @@ TEST(ExportMetadataDictionary, TheXMPPositionReplacesTheSourcesGPS)
         std::optional<double> altitude;
         bool removeGPS;
     };
-    for (const Case &c : { Case { -12.0, false }, Case { std::nullopt, false },
-             Case { -12.0, true } }) {
+    for (const Case &c :
+        { Case { -12.0, false }, Case { std::nullopt, false }, Case { -12.0, true } }) {
         SCOPED_TRACE(c.altitude.value_or(0) + c.removeGPS);
         TempDir dir;
         const QString path = richJpeg(dir);
         const ExportItem item = itemFor(path);
-        ASSERT_TRUE(writeGeoXMP(GeoPoint { -33.45, -70.66, c.altitude }, *item.iptcTarget)
-                        .isEmpty());
+        ASSERT_TRUE(
+            writeGeoXMP(GeoPoint { -33.45, -70.66, c.altitude }, *item.iptcTarget).isEmpty());
         ExportSettings settings;
         settings.removeGPS = c.removeGPS;
         const ImagePropertyDictionary properties = ExportRunner::outputProperties(item, settings);
@@ -302,8 +301,8 @@ TEST(ExportMetadataDictionary, ModeNoneAndUnreadableSourcesGiveOnlyTheOrientatio
     none.author = QStringLiteral("Autora");
     EXPECT_EQ(ExportRunner::outputProperties(itemFor(richJpeg(dir)), none), onlyOrientation);
     const QString garbage = dir.write(QStringLiteral("roto.jpg"), "not a picture");
-    EXPECT_EQ(ExportRunner::outputProperties(itemFor(garbage, false), ExportSettings()),
-        onlyOrientation);
+    EXPECT_EQ(
+        ExportRunner::outputProperties(itemFor(garbage, false), ExportSettings()), onlyOrientation);
 }
 
 // Texts longer than the IPTC record's datasets hold: the copy's record carries them cut at a
@@ -339,10 +338,10 @@ TEST_F(ExportMetadataFiles, TheRecordKeepsItsLimitsAndTheXMPTheWholeTexts)
     EXPECT_EQ(tags.value("XMP-dc:Description").toString(), caption);
     EXPECT_EQ(tags.value("XMP-photoshop:Headline").toString(), headline);
     EXPECT_EQ(tags.value("XMP-dc:Subject").toString(), keyword);
-    EXPECT_EQ(tags.value("IPTC:Caption-Abstract").toString(),
-        QLatin1Char('a') + QString(999, u'ñ'));
-    EXPECT_EQ(tags.value("IPTC:Headline").toString(),
-        QStringLiteral("Titular ") + QString(82, u'€'));
+    EXPECT_EQ(
+        tags.value("IPTC:Caption-Abstract").toString(), QLatin1Char('a') + QString(999, u'ñ'));
+    EXPECT_EQ(
+        tags.value("IPTC:Headline").toString(), QStringLiteral("Titular ") + QString(82, u'€'));
     EXPECT_EQ(tags.value("IPTC:Keywords").toString(), QLatin1Char('x') + QString(31, u'é'));
     EXPECT_EQ(tags.value("IPTC:City").toString(), QStringLiteral("Lugo"));
     EXPECT_EQ(tags.value("IPTC:ApplicationRecordVersion").toInt(), 4);

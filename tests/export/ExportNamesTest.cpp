@@ -51,7 +51,9 @@ TEST(ExportNamesPlanning, FoldersAndSuffixesFollowTheSettings)
     const QList<Case> cases {
         { "defaults", [](ExportSettings &) {}, { "/Fotos/Exportadas/IMG_0001" } },
         { "a folder per size",
-            [](ExportSettings &s) { s.sizes = { namedSize("Web"), namedSize("Alta") }; },
+            [](ExportSettings &s) {
+                s.sizes = { namedSize("Web"), namedSize("Alta") };
+            },
             { "/Fotos/Exportadas/Web/IMG_0001", "/Fotos/Exportadas/Alta/IMG_0001" } },
         { "one folder, suffixes even without sizeSuffix",
             [](ExportSettings &s) {
@@ -59,8 +61,7 @@ TEST(ExportNamesPlanning, FoldersAndSuffixesFollowTheSettings)
                 s.subfolderPerSize = false;
             },
             { "/Fotos/Exportadas/IMG_0001_Web", "/Fotos/Exportadas/IMG_0001_Alta" } },
-        { "sizeSuffix with one size",
-            [](ExportSettings &s) { s.sizeSuffix = true; },
+        { "sizeSuffix with one size", [](ExportSettings &s) { s.sizeSuffix = true; },
             { "/Fotos/Exportadas/IMG_0001_Web" } },
         { "a name with a blank as suffix",
             [](ExportSettings &s) {
@@ -69,7 +70,9 @@ TEST(ExportNamesPlanning, FoldersAndSuffixesFollowTheSettings)
             },
             { "/Fotos/Exportadas/IMG_0001_Redes_sociales" } },
         { "a name with a blank as folder",
-            [](ExportSettings &s) { s.sizes = { namedSize("Redes sociales"), namedSize("Web") }; },
+            [](ExportSettings &s) {
+                s.sizes = { namedSize("Redes sociales"), namedSize("Web") };
+            },
             { "/Fotos/Exportadas/Redes sociales/IMG_0001", "/Fotos/Exportadas/Web/IMG_0001" } },
         { "an empty size name: the label as folder, no suffix",
             [](ExportSettings &s) {
@@ -88,8 +91,7 @@ TEST(ExportNamesPlanning, FoldersAndSuffixesFollowTheSettings)
         { "no destination path: the image's folder",
             [](ExportSettings &s) { s.useSourceFolder = false; },
             { "/Fotos/Exportadas/IMG_0001" } },
-        { "a subfolder that cleans to nothing",
-            [](ExportSettings &s) { s.subfolder = " .. "; },
+        { "a subfolder that cleans to nothing", [](ExportSettings &s) { s.subfolder = " .. "; },
             { "/Fotos/IMG_0001" } },
         { "a pattern of dots and blanks keeps the original name",
             [](ExportSettings &s) {

@@ -80,7 +80,8 @@ QStringList filesUnder(const QString &folder)
         std::_Exit(4);
     ExportRunner::waitForRuns();
     const QStringList written = runner.written();
-    if (written.size() != 1 || QFileInfo(written.first()).completeBaseName() != QLatin1String("pequena"))
+    if (written.size() != 1
+        || QFileInfo(written.first()).completeBaseName() != QLatin1String("pequena"))
         std::_Exit(5);
     // Nothing else under the export's folder: no copy of the large photo, whole or cut short,
     // and no temporary file.

@@ -69,8 +69,8 @@ TEST(ExportResolution, ACopyOfASourceWithoutExifValidatesClean)
         SCOPED_TRACE(source.name);
         const QString path = dir.filePath(QStringLiteral("Fotos/") + source.file);
         QDir().mkpath(QFileInfo(path).absolutePath());
-        ASSERT_EQ(runTool(QStringLiteral("convert"), QStringList(source.convert) << path).exitCode,
-            0);
+        ASSERT_EQ(
+            runTool(QStringLiteral("convert"), QStringList(source.convert) << path).exitCode, 0);
         const ToolResult exif = runTool(QStringLiteral("exiftool"),
             { QStringLiteral("-s3"), QStringLiteral("-EXIF:all"), path });
         ASSERT_TRUE(exif.out.trimmed().isEmpty()) << exif.out.toStdString();

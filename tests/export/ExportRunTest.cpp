@@ -50,8 +50,8 @@ QList<ExportItem> photos(const TempDir &dir, const QString &folder, int count,
 {
     QList<ExportItem> items;
     for (int i = 0; i < count; ++i) {
-        const QString path = dir.filePath(folder + QLatin1Char('/') + name + QString::number(i)
-            + QStringLiteral(".jpg"));
+        const QString path = dir.filePath(
+            folder + QLatin1Char('/') + name + QString::number(i) + QStringLiteral(".jpg"));
         QDir().mkpath(QFileInfo(path).absolutePath());
         FixtureMaker::JpegOptions options;
         options.size = QSize(120, 80);
@@ -68,8 +68,8 @@ struct Finished
 };
 
 // Starts the run and waits for its completion.
-Finished runToEnd(ExportRunner &runner, const QList<ExportItem> &items,
-    const ExportSettings &settings)
+Finished runToEnd(
+    ExportRunner &runner, const QList<ExportItem> &items, const ExportSettings &settings)
 {
     auto finished = std::make_shared<Finished>();
     runner.start(items, settings, [finished](const QList<qint64> &indexes) {
@@ -141,8 +141,8 @@ TEST(ExportRun, WritesEveryItemInEverySizeAndPublishesTheResults)
     EXPECT_EQ(QSet<qint64>(finished.items.cbegin(), finished.items.cend()),
         (QSet<qint64> { 0, 1, 2, 3, 4 }));
     const QString exported = dir.filePath(QStringLiteral("Fotos/Exportadas"));
-    EXPECT_EQ(runner.folders(), (QStringList { exported + QStringLiteral("/Alta"),
-                                    exported + QStringLiteral("/Web") }));
+    EXPECT_EQ(runner.folders(),
+        (QStringList { exported + QStringLiteral("/Alta"), exported + QStringLiteral("/Web") }));
     qint64 bytes = 0;
     for (const QString &path : runner.written()) {
         EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
@@ -364,8 +364,7 @@ TEST(ExportRun, OverwriteElsewhereSendsTheOldFileToTheTrash)
     EXPECT_EQ(filesIn(out), QStringList { QStringLiteral("IMG_0000.jpg") });
     EXPECT_GT(QFileInfo(out + QStringLiteral("/IMG_0000.jpg")).size(), 100);
     // The old file is in the home Trash, or in the Trash of the disk the folder is on.
-    const QString home
-        = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     bool trashed = false;
     const QStringList trashes { home + QStringLiteral("/Trash/files"),
         QStringLiteral("/tmp/.Trash-%1/files").arg(::getuid()) };
@@ -406,8 +405,8 @@ TEST(ExportRun, AReplacingCopyThatDoesNotFitLeavesTheOldFileInPlace)
     if (!disk.isValid())
         GTEST_SKIP() << qPrintable(disk.error());
     TempDir dir;
-    const QString source = dir.copy(fixturePath(QStringLiteral("faces/astronaut-1024.jpg")),
-        QStringLiteral("IMG_0000.jpg"));
+    const QString source = dir.copy(
+        fixturePath(QStringLiteral("faces/astronaut-1024.jpg")), QStringLiteral("IMG_0000.jpg"));
     const QString out = disk.filePath(QStringLiteral("out"));
     ASSERT_TRUE(QDir().mkpath(out));
     QFile old(out + QStringLiteral("/IMG_0000.jpg"));
@@ -427,8 +426,8 @@ TEST(ExportRun, AReplacingCopyThatDoesNotFitLeavesTheOldFileInPlace)
     runToEnd(runner, { plainItemFor(source) }, settings);
 
     ASSERT_EQ(runner.errors().size(), 1);
-    EXPECT_TRUE(runner.errors().first().contains(
-        QStringLiteral("el archivo anterior sigue en su sitio")))
+    EXPECT_TRUE(
+        runner.errors().first().contains(QStringLiteral("el archivo anterior sigue en su sitio")))
         << qPrintable(runner.errors().first());
     EXPECT_TRUE(runner.written().isEmpty());
     EXPECT_EQ(filesIn(out), QStringList { QStringLiteral("IMG_0000.jpg") });

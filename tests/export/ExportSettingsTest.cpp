@@ -96,8 +96,8 @@ TEST(ExportSettingsModel, DefaultsAreTheDocumentedOnes)
 TEST(ExportSettingsModel, EnabledSizesKeepTheirOrder)
 {
     ExportSettings settings;
-    settings.sizes = { sizeOf(SizeMode::width, 1), sizeOf(SizeMode::width, 2),
-        sizeOf(SizeMode::width, 3) };
+    settings.sizes
+        = { sizeOf(SizeMode::width, 1), sizeOf(SizeMode::width, 2), sizeOf(SizeMode::width, 3) };
     settings.sizes[1].enabled = false;
     const QList<ExportSize> enabled = settings.enabledSizes();
     ASSERT_EQ(enabled.size(), 2);
@@ -137,9 +137,8 @@ TEST(ExportSettingsJson, EqualityIncludesTheIdsOfSizes)
 TEST(ExportSettingsJson, DecodingIsStrict)
 {
     const QJsonObject good = ExportSettings().toJson();
-    const auto decodes = [](const QJsonObject &object) {
-        return ExportSettings::fromJson(object).has_value();
-    };
+    const auto decodes
+        = [](const QJsonObject &object) { return ExportSettings::fromJson(object).has_value(); };
     ASSERT_TRUE(decodes(good));
 
     struct Change
@@ -179,10 +178,9 @@ TEST(ExportSettingsJson, DecodingIsStrict)
             },
             false },
         { "a bad UUID", sizeChange([](QJsonObject &s) { s["id"] = "not-a-uuid"; }), false },
-        { "a braced UUID",
-            sizeChange([](QJsonObject &s) {
-                s["id"] = QString("{" + s.value("id").toString() + "}");
-            }),
+        { "a braced UUID", sizeChange([](QJsonObject &s) {
+             s["id"] = QString("{" + s.value("id").toString() + "}");
+         }),
             false },
         { "a size without value", sizeChange([](QJsonObject &s) { s.remove("value"); }), false },
         { "a size mode unknown", sizeChange([](QJsonObject &s) { s["mode"] = "diagonal"; }),
@@ -219,8 +217,8 @@ TEST(ExportFormats, AvailableFollowsTheWritableTypes)
 {
     const QStringList withoutHeic { "public.jpeg", "public.png", "public.tiff" };
     EXPECT_EQ(ExportFormats::available(withoutHeic),
-        (QList<ExportFormat> { ExportFormat::jpeg, ExportFormat::png, ExportFormat::tiff,
-            ExportFormat::webp }));
+        (QList<ExportFormat> {
+            ExportFormat::jpeg, ExportFormat::png, ExportFormat::tiff, ExportFormat::webp }));
     const QStringList all { "public.heic", "public.tiff", "public.jpeg", "public.png" };
     EXPECT_EQ(ExportFormats::available(all), ExportEnums::allCases<ExportFormat>());
     EXPECT_EQ(ExportFormats::available(QStringList()), QList<ExportFormat> { ExportFormat::webp });

@@ -365,8 +365,8 @@ TEST_F(ExportSheetFixture, FooterMessagesInOrderAndButtonTexts)
     open({ QStringLiteral("A.jpg") });
     setSettings([](ExportSettings &s) { s.sizes = { ExportSettings::defaultSize() }; });
     EXPECT_EQ(m_model->buttonText(), QStringLiteral("Exportar 1 archivo"));
-    EXPECT_EQ(m_model->footerMessage().text,
-        QStringLiteral("Se creará 1 archivo (1 imagen × 1 tamaño)"));
+    EXPECT_EQ(
+        m_model->footerMessage().text, QStringLiteral("Se creará 1 archivo (1 imagen × 1 tamaño)"));
 }
 
 TEST_F(ExportSheetFixture, FileListAndExampleName)

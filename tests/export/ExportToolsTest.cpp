@@ -174,8 +174,7 @@ TEST(ExportProbe, CopyDecodesOnceAtTheScaleItNeeds)
         { "long side 2048", 2048, {}, 4000, QSize(4000, 3000), QSize(2048, 1536) },
         { "turned", 1000, { "--rotation", "1" }, 2000, QSize(750, 1000), QSize(750, 1000) },
         // Half the width kept: the decode grows by the crop.
-        { "cropped", 500, { "--crop", "0,0,0.5,1,0" }, 2000, QSize(500, 750),
-            QSize(333, 500) },
+        { "cropped", 500, { "--crop", "0,0,0.5,1,0" }, 2000, QSize(500, 750), QSize(333, 500) },
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.what);
@@ -274,11 +273,10 @@ TEST(ExportProbe, TextWatermarksAreDrawn)
     const QStringList environment { QStringLiteral("QT_QPA_PLATFORM=") };
     const QString plain = dir.filePath("plain.jpg");
     const QString marked = dir.filePath("marked.jpg");
-    const std::pair<QString, QString> copies[]
-        = { { plainJson, plain }, { markedJson, marked } };
+    const std::pair<QString, QString> copies[] = { { plainJson, plain }, { markedJson, marked } };
     for (const auto &[json, out] : copies) {
-        const ToolResult copy = runProbe(
-            { "export-copy", source, "--settings", json, "-o", out }, environment);
+        const ToolResult copy
+            = runProbe({ "export-copy", source, "--settings", json, "-o", out }, environment);
         ASSERT_EQ(copy.exitCode, 0) << copy.err.toStdString();
         const QJsonObject object = QJsonDocument::fromJson(copy.out).object();
         EXPECT_EQ(object.value("width").toInt(), 800);

@@ -95,8 +95,7 @@ QStringList storedFor(int orientation)
 // The Adobe RGB JPEG of the picture stored for `orientation`, tagged with it; empty on failure.
 QString writeTurnedSource(const TempDir &dir, const QString &profilePath, int orientation)
 {
-    const QString path
-        = dir.filePath(QStringLiteral("Fotos/O%1.jpg").arg(orientation));
+    const QString path = dir.filePath(QStringLiteral("Fotos/O%1.jpg").arg(orientation));
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QString grey = QStringLiteral("rgb(%1,%1,%1)").arg(turnedGrey);
     const QString patch = QStringLiteral("rgb(%1,%2,%3)")

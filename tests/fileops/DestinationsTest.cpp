@@ -57,9 +57,11 @@ TEST_F(Destinations, TheRecentListKeepsEightWithoutRepeats)
 {
     for (int i = 1; i <= 3; ++i)
         m_state->fileOps().rememberDestination(QStringLiteral("/fotos/%1").arg(i));
-    EXPECT_EQ(m_state->fileOps().recentDestinations(), (QStringList { "/fotos/3", "/fotos/2", "/fotos/1" }));
+    EXPECT_EQ(m_state->fileOps().recentDestinations(),
+        (QStringList { "/fotos/3", "/fotos/2", "/fotos/1" }));
     m_state->fileOps().rememberDestination(QStringLiteral("/fotos/x/../1/."));
-    EXPECT_EQ(m_state->fileOps().recentDestinations(), (QStringList { "/fotos/1", "/fotos/3", "/fotos/2" }));
+    EXPECT_EQ(m_state->fileOps().recentDestinations(),
+        (QStringList { "/fotos/1", "/fotos/3", "/fotos/2" }));
     for (int i = 4; i <= 9; ++i)
         m_state->fileOps().rememberDestination(QStringLiteral("/fotos/%1").arg(i));
     EXPECT_EQ(m_state->fileOps().recentDestinations().size(), 8);
@@ -108,7 +110,8 @@ TEST_F(Destinations, ThePanelAndTheNewSubfolder)
     {
         // The question as the window asks it: its name field is 280 points wide.
         QWidget window;
-        QDialog *dialog = FolderPrompts::askName(questions.first(), [](const auto &) {}, &window);
+        QDialog *dialog = FolderPrompts::askName(
+            questions.first(), [](const auto &) {}, &window);
         auto *field = dialog->findChild<QLineEdit *>();
         ASSERT_TRUE(field);
         EXPECT_EQ(field->size(), QSize(280, 24));

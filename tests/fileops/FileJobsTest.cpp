@@ -523,7 +523,8 @@ TEST_F(FileJobs, ReplaceNeverTakesAFileNamedInOtherLetterCase)
             = run({ FileJob { src, m_dir.filePath(QStringLiteral("b/IMG.JPG")), true } }, kind);
         EXPECT_EQ(outcome.done, QList<bool> { false });
         ASSERT_EQ(outcome.failures.size(), 1);
-        EXPECT_TRUE(outcome.failures.first().startsWith(QStringLiteral("IMG.JPG: ya existe «img.jpg»")))
+        EXPECT_TRUE(
+            outcome.failures.first().startsWith(QStringLiteral("IMG.JPG: ya existe «img.jpg»")))
             << outcome.failures.first().toStdString();
         EXPECT_EQ(m_dir.read(QStringLiteral("b/img.jpg")), "theirs");
         EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("b/IMG.JPG"))));

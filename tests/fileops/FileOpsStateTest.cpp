@@ -7,8 +7,10 @@
 
 TEST(FileOpsState, SettersNotifyTheirOwnSignalOnlyWhenTheValueChanges)
 {
-    expectOwnSignals<FileOpsState>([](AppState &state) -> FileOpsState & { return state.fileOps(); }, {
-        {"recentDestinationsChanged",
-         [](FileOpsState &s) { s.setRecentDestinations({QStringLiteral("/a")}); }},
-    });
+    expectOwnSignals<FileOpsState>(
+        [](AppState &state) -> FileOpsState & { return state.fileOps(); },
+        {
+            { "recentDestinationsChanged",
+                [](FileOpsState &s) { s.setRecentDestinations({ QStringLiteral("/a") }); } },
+        });
 }

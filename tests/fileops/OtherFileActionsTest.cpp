@@ -53,8 +53,8 @@ protected:
     QString toast() const { return m_state.toast() ? m_state.toast()->message : QString(); }
 
     TempDir m_dir;
-    Preferences m_prefs{ m_dir.filePath(QStringLiteral("prefs.json")) };
-    AppState m_state{ m_prefs };
+    Preferences m_prefs { m_dir.filePath(QStringLiteral("prefs.json")) };
+    AppState m_state { m_prefs };
     QString m_folder;
     QString m_clients;
 };
@@ -64,18 +64,20 @@ protected:
 TEST_F(OtherFileActions, CopiesUnderTheNextFreeName)
 {
     const QString report = m_dir.write(QStringLiteral("origen/informe.pdf"), "nuevo");
-    QFile::setPermissions(report, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    QFile::setPermissions(
+        report, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
     m_dir.write(QStringLiteral("Clientes/informe.pdf"), "viejo");
     m_dir.write(QStringLiteral("Clientes/INFORME 2.pdf"), "viejo 2");
     ASSERT_TRUE(toastAfter([&] { m_state.fileOps().transferFiles({ report }, m_clients, false); }));
     EXPECT_EQ(toast(), QStringLiteral("1 archivo copiado a «Clientes»"));
-    EXPECT_EQ(m_state.toast()->reveal, QStringList{ m_clients });
+    EXPECT_EQ(m_state.toast()->reveal, QStringList { m_clients });
     EXPECT_EQ(namesIn(m_clients),
-        (QStringList{ QStringLiteral("INFORME 2.pdf"), QStringLiteral("informe 3.pdf"),
+        (QStringList { QStringLiteral("INFORME 2.pdf"), QStringLiteral("informe 3.pdf"),
             QStringLiteral("informe.pdf") }));
     EXPECT_EQ(m_dir.read(QStringLiteral("Clientes/informe.pdf")), "viejo");
     EXPECT_EQ(m_dir.read(QStringLiteral("Clientes/informe 3.pdf")), "nuevo");
-    EXPECT_EQ(QFile::permissions(m_clients + QStringLiteral("/informe 3.pdf")), QFile::permissions(report));
+    EXPECT_EQ(QFile::permissions(m_clients + QStringLiteral("/informe 3.pdf")),
+        QFile::permissions(report));
     EXPECT_TRUE(QFile::exists(report));
 }
 
@@ -85,16 +87,19 @@ TEST_F(OtherFileActions, MovesSeveralAndSkipsThoseAlreadyThere)
     const QString sheet = m_dir.write(QStringLiteral("origen/datos.csv"), "b");
     const QString there = m_dir.write(QStringLiteral("Clientes/ya.txt"), "c");
     m_dir.write(QStringLiteral("Clientes/léame"), "otro");
-    ASSERT_TRUE(toastAfter([&] { m_state.fileOps().transferFiles({ readme, there, sheet }, m_clients, true); }));
+    ASSERT_TRUE(toastAfter([&] {
+        m_state.fileOps().transferFiles({ readme, there, sheet }, m_clients, true);
+    }));
     EXPECT_EQ(toast(), QStringLiteral("2 archivos movidos a «Clientes»"));
     EXPECT_EQ(namesIn(m_folder), QStringList());
     EXPECT_EQ(namesIn(m_clients),
-        (QStringList{ QStringLiteral("Léame 2"), QStringLiteral("datos.csv"),
+        (QStringList { QStringLiteral("Léame 2"), QStringLiteral("datos.csv"),
             QStringLiteral("léame"), QStringLiteral("ya.txt") }));
 
     // Only files already in the folder: nothing is done and nothing is said.
     m_state.fileOps().transferFiles({ there }, m_clients, true);
-    EXPECT_FALSE(waitUntil([&] { return toast() != QStringLiteral("2 archivos movidos a «Clientes»"); }, 300));
+    EXPECT_FALSE(waitUntil(
+        [&] { return toast() != QStringLiteral("2 archivos movidos a «Clientes»"); }, 300));
 }
 
 TEST_F(OtherFileActions, WhatCopiesCutShortLeftInTheDestinationGoes)
@@ -118,8 +123,11 @@ TEST_F(OtherFileActions, TellsTheFirstFailure)
 {
     const QString gone = m_folder + QStringLiteral("/borrado.pdf");
     const QString kept = m_dir.write(QStringLiteral("origen/bien.txt"), "x");
-    ASSERT_TRUE(toastAfter([&] { m_state.fileOps().transferFiles({ gone, kept }, m_clients, false); }));
-    EXPECT_TRUE(toast().startsWith(QStringLiteral("No se pudo copiar: borrado.pdf: "))) << toast().toStdString();
+    ASSERT_TRUE(toastAfter([&] {
+        m_state.fileOps().transferFiles({ gone, kept }, m_clients, false);
+    }));
+    EXPECT_TRUE(toast().startsWith(QStringLiteral("No se pudo copiar: borrado.pdf: ")))
+        << toast().toStdString();
     EXPECT_TRUE(QFile::exists(m_clients + QStringLiteral("/bien.txt")));
 }
 
@@ -129,7 +137,7 @@ TEST_F(OtherFileActions, RenamesToTheCleanedName)
     {
         const char *typed;
         const char *result; // the folder's names after the rename
-        const char *toast;  // nullptr: none
+        const char *toast; // nullptr: none
     } cases[] = {
         { " \tnuevo/nombre:final.txt ", "nuevo-nombre-final.txt", nullptr },
         { ".oculto", "informe.pdf", nullptr },
@@ -152,7 +160,8 @@ TEST_F(OtherFileActions, RenamesToTheCleanedName)
             EXPECT_EQ(toast(), QString::fromUtf8(c.toast));
         } else {
             // A renamed cell stays selected under its new name.
-            EXPECT_TRUE(waitUntil([&] { return m_state.selectedFolderCell() == dir.filePath(expected); }));
+            EXPECT_TRUE(
+                waitUntil([&] { return m_state.selectedFolderCell() == dir.filePath(expected); }));
             EXPECT_FALSE(waitUntil([&] { return m_state.toast() != before; }, 100));
         }
         EXPECT_EQ(namesIn(dir.path()).size(), 2);
@@ -170,10 +179,12 @@ TEST_F(OtherFileActions, TrashesAfterTheConfirmation)
         answers.otherButton = 1;
         m_state.fileOps().trashOtherFile(file);
         ASSERT_EQ(answers.asked.size(), 1);
-        EXPECT_EQ(answers.asked.first().message, QStringLiteral("¿Mover «viejo.zip» a la Papelera?"));
-        EXPECT_EQ(answers.asked.first().informativeText, QStringLiteral("Puedes recuperarlo desde la Papelera."));
+        EXPECT_EQ(
+            answers.asked.first().message, QStringLiteral("¿Mover «viejo.zip» a la Papelera?"));
+        EXPECT_EQ(answers.asked.first().informativeText,
+            QStringLiteral("Puedes recuperarlo desde la Papelera."));
         EXPECT_EQ(answers.asked.first().buttons,
-            (QStringList{ QStringLiteral("Mover a la Papelera"), QStringLiteral("Cancelar") }));
+            (QStringList { QStringLiteral("Mover a la Papelera"), QStringLiteral("Cancelar") }));
     }
     EXPECT_TRUE(QFile::exists(file));
 
@@ -185,7 +196,8 @@ TEST_F(OtherFileActions, TrashesAfterTheConfirmation)
         ASSERT_TRUE(waitUntil([&] { return !m_state.selectedFolderCell(); }));
     }
     EXPECT_FALSE(QFile::exists(file));
-    EXPECT_TRUE(namesIn(trashFolder() + QStringLiteral("/files")).contains(QStringLiteral("viejo.zip")));
+    EXPECT_TRUE(
+        namesIn(trashFolder() + QStringLiteral("/files")).contains(QStringLiteral("viejo.zip")));
 }
 
 TEST_F(OtherFileActions, MenuEntriesStayPlainAndActOnTheCellsFile)
@@ -218,20 +230,23 @@ TEST_F(OtherFileActions, ProbeTransfersAndRenames)
 {
     const QString report = m_dir.write(QStringLiteral("origen/informe.pdf"), "x");
     m_dir.write(QStringLiteral("Clientes/informe.pdf"), "y");
-    ToolResult result = runProbe({ QStringLiteral("transfer-files"), QStringLiteral("move"), m_clients, report });
+    ToolResult result
+        = runProbe({ QStringLiteral("transfer-files"), QStringLiteral("move"), m_clients, report });
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
-    EXPECT_EQ(QJsonDocument::fromJson(result.out).object().value(QStringLiteral("toast")).toString(),
+    EXPECT_EQ(
+        QJsonDocument::fromJson(result.out).object().value(QStringLiteral("toast")).toString(),
         QStringLiteral("1 archivo movido a «Clientes»"));
     EXPECT_TRUE(QFile::exists(m_clients + QStringLiteral("/informe 2.pdf")));
 
-    result = runProbe({ QStringLiteral("rename-other"), m_clients + QStringLiteral("/informe 2.pdf"),
-        QStringLiteral(" final:v2.pdf") });
+    result = runProbe({ QStringLiteral("rename-other"),
+        m_clients + QStringLiteral("/informe 2.pdf"), QStringLiteral(" final:v2.pdf") });
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     const QJsonObject renamed = QJsonDocument::fromJson(result.out).object();
     EXPECT_EQ(renamed.value(QStringLiteral("name")).toString(), QStringLiteral("final-v2.pdf"));
     EXPECT_EQ(renamed.value(QStringLiteral("toast")).toString(), QString());
     result = runProbe({ QStringLiteral("rename-other"), m_clients + QStringLiteral("/final-v2.pdf"),
         QStringLiteral("INFORME.pdf") });
-    EXPECT_EQ(QJsonDocument::fromJson(result.out).object().value(QStringLiteral("toast")).toString(),
+    EXPECT_EQ(
+        QJsonDocument::fromJson(result.out).object().value(QStringLiteral("toast")).toString(),
         QStringLiteral("Ya hay un archivo con ese nombre"));
 }

@@ -64,7 +64,8 @@ TEST(OtherFilesTest, ListsFilesThatAreNeitherMediaSidecarsNorFolders)
     TempDir dir;
     const QString folder = writeMixedFolder(dir, QStringLiteral("carpeta"));
     const QStringList listed = OtherFiles::list(folder);
-    EXPECT_EQ(names(listed), (QStringList{ QStringLiteral("notes.pdf"), QStringLiteral("Readme") }));
+    EXPECT_EQ(
+        names(listed), (QStringList { QStringLiteral("notes.pdf"), QStringLiteral("Readme") }));
     EXPECT_EQ(listed.first(), folder + QStringLiteral("/notes.pdf"));
     EXPECT_TRUE(OtherFiles::list(dir.filePath(QStringLiteral("no-existe"))).isEmpty());
 }
@@ -75,7 +76,7 @@ TEST(OtherFilesTest, OrdersNamesAsTheFileManagerDoes)
     for (const char *name : { "File 10.txt", "file 2.txt", "File 1.txt", "b.doc", "A.doc" })
         dir.write(QStringLiteral("d/") + QString::fromUtf8(name), "x");
     EXPECT_EQ(names(OtherFiles::list(dir.filePath(QStringLiteral("d")))),
-        (QStringList{ QStringLiteral("A.doc"), QStringLiteral("b.doc"),
+        (QStringList { QStringLiteral("A.doc"), QStringLiteral("b.doc"),
             QStringLiteral("File 1.txt"), QStringLiteral("file 2.txt"),
             QStringLiteral("File 10.txt") }));
 }
@@ -105,8 +106,10 @@ TEST(OtherFilesTest, InformationLines)
     const QString folder = writeMixedFolder(dir, QStringLiteral("carpeta"));
     const QLocale spanish(QLocale::Spanish, QLocale::Spain);
     EXPECT_EQ(OtherFiles::info(folder + QStringLiteral("/notes.pdf")),
-        QStringLiteral("PDF · ") + spanish.formattedDataSize(1500000, 1, QLocale::DataSizeSIFormat));
-    EXPECT_EQ(OtherFiles::info(folder + QStringLiteral("/notes.pdf")), QStringLiteral("PDF · 1,5 MB"));
+        QStringLiteral("PDF · ")
+            + spanish.formattedDataSize(1500000, 1, QLocale::DataSizeSIFormat));
+    EXPECT_EQ(
+        OtherFiles::info(folder + QStringLiteral("/notes.pdf")), QStringLiteral("PDF · 1,5 MB"));
     EXPECT_EQ(OtherFiles::info(folder + QStringLiteral("/Tool.app")), QStringLiteral("APP"));
     // A file without extension is described by its type; plain text here.
     const QString readme = OtherFiles::info(folder + QStringLiteral("/Readme"));
@@ -198,7 +201,7 @@ protected:
     }
 
     TempDir m_dir;
-    Preferences m_prefs{ m_dir.filePath(QStringLiteral("prefs.json")) };
+    Preferences m_prefs { m_dir.filePath(QStringLiteral("prefs.json")) };
     std::unique_ptr<AppState> m_state = std::make_unique<AppState>(m_prefs);
 };
 
@@ -215,7 +218,7 @@ TEST_F(OtherFilesState, ListsTheOpenFolderWhileTheSettingIsOn)
     m_state->fileOps().loadOtherFiles();
     ASSERT_TRUE(waitUntil([&] { return !m_state->otherFiles().isEmpty(); }));
     EXPECT_EQ(names(m_state->otherFiles()),
-        (QStringList{ QStringLiteral("notes.pdf"), QStringLiteral("Readme") }));
+        (QStringList { QStringLiteral("notes.pdf"), QStringLiteral("Readme") }));
     EXPECT_EQ(m_state->fileOps().shownOtherFiles(), m_state->otherFiles());
 
     m_prefs.setValue(QStringLiteral("gridOtherFiles"), false);
@@ -231,7 +234,7 @@ TEST_F(OtherFilesState, ALateListingIsDropped)
     m_dir.write(QStringLiteral("b/solo.zip"), "zip");
     ASSERT_TRUE(openFolder(*m_state, b));
     ASSERT_TRUE(waitUntil([&] { return !m_state->otherFiles().isEmpty(); }));
-    EXPECT_EQ(names(m_state->otherFiles()), QStringList{ QStringLiteral("solo.zip") });
+    EXPECT_EQ(names(m_state->otherFiles()), QStringList { QStringLiteral("solo.zip") });
 
     // A listing started under the load of A ends after another load has begun.
     m_state->setFolder(a);
@@ -239,7 +242,7 @@ TEST_F(OtherFilesState, ALateListingIsDropped)
     m_state->setLoadToken(LoadToken::make());
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
-    EXPECT_EQ(names(m_state->otherFiles()), QStringList{ QStringLiteral("solo.zip") });
+    EXPECT_EQ(names(m_state->otherFiles()), QStringList { QStringLiteral("solo.zip") });
 
     // Under the same load, it is applied.
     m_state->fileOps().loadOtherFiles();
@@ -255,10 +258,10 @@ TEST(OtherFilesTest, ProbeListsTheFolder)
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     const QJsonObject answer = QJsonDocument::fromJson(result.out).object();
     EXPECT_EQ(answer.value(QStringLiteral("files")).toArray(),
-        (QJsonArray{ QStringLiteral("cuentas.XLSX"), QStringLiteral("notes.pdf"),
+        (QJsonArray { QStringLiteral("cuentas.XLSX"), QStringLiteral("notes.pdf"),
             QStringLiteral("Readme") }));
     EXPECT_EQ(answer.value(QStringLiteral("kinds")).toArray(),
-        (QJsonArray{ QStringLiteral("XLS"), QStringLiteral("PDF"), QStringLiteral("FILE") }));
+        (QJsonArray { QStringLiteral("XLS"), QStringLiteral("PDF"), QStringLiteral("FILE") }));
     const QJsonArray info = answer.value(QStringLiteral("info")).toArray();
     ASSERT_EQ(info.size(), 3);
     EXPECT_EQ(info.at(0).toString(), QStringLiteral("XLSX · 4 bytes"));

@@ -60,7 +60,8 @@ TEST(ProgramFileTest, TellsProgramsFromDocuments)
         { elf, true },
         { writeFile(dir, QStringLiteral("macho"), QByteArray("\xcf\xfa\xed\xfe\x07", 5)), true },
         { writeFile(dir, QStringLiteral("universal"), QByteArray("\xca\xfe\xba\xbe", 4)), true },
-        { writeFile(dir, QStringLiteral("lanzador.desktop"), "[Desktop Entry]\nType=Link\n"), true },
+        { writeFile(dir, QStringLiteral("lanzador.desktop"), "[Desktop Entry]\nType=Link\n"),
+            true },
         { writeFile(dir, QStringLiteral("Editor.AppImage"), "datos"), true },
         { writeFile(dir, QStringLiteral("paquete.DEB"), "!<arch>\n"), true },
         { writeFile(dir, QStringLiteral("setup.exe"), "MZ"), true },
@@ -99,10 +100,11 @@ TEST(ProgramFileTest, OpensDocumentsAndShowsPrograms)
     QDir().mkpath(applications);
     QFile entry(applications + QStringLiteral("/kavlo-prueba-pdf.desktop"));
     ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
-    entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Lector\nExec=%1 %f\n"
-                               "MimeType=application/pdf;text/x-python;application/x-shellscript;\n")
-                    .arg(recorder)
-                    .toUtf8());
+    entry.write(
+        QStringLiteral("[Desktop Entry]\nType=Application\nName=Lector\nExec=%1 %f\n"
+                       "MimeType=application/pdf;text/x-python;application/x-shellscript;\n")
+            .arg(recorder)
+            .toUtf8());
     entry.close();
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     QDir().mkpath(config);
@@ -134,7 +136,7 @@ TEST(ProgramFileTest, OpensDocumentsAndShowsPrograms)
                        "Está seleccionado en el gestor de archivos."));
     EXPECT_TRUE(state.toast()->reveal.isEmpty());
     ASSERT_TRUE(waitUntil([&] { return !revealed.isEmpty(); }));
-    EXPECT_EQ(revealed, QStringList{ dir.filePath(QStringLiteral("docs")) });
+    EXPECT_EQ(revealed, QStringList { dir.filePath(QStringLiteral("docs")) });
 
     state.fileOps().openOtherFile(python);
     ASSERT_TRUE(waitUntil([&] { return state.toast()->message.startsWith(u"«calculo.py»"); }));
@@ -169,8 +171,8 @@ TEST(ProgramFileTest, ProbeAnswersAndRefuses)
 
     // Without a file manager on the bus the program's folder opens in the desktop's application
     // for folders; the toast says the program is shown only when something could show it.
-    const QString opener = writeFile(dir, QStringLiteral("escritorio/bin/gestor"),
-        "#!/bin/sh\nexit 0\n", kExecutable);
+    const QString opener = writeFile(
+        dir, QStringLiteral("escritorio/bin/gestor"), "#!/bin/sh\nexit 0\n", kExecutable);
     writeFile(dir, QStringLiteral("escritorio/con/applications/gestor.desktop"),
         QStringLiteral("[Desktop Entry]\nType=Application\nName=Gestor\nExec=%1 %f\n"
                        "MimeType=inode/directory;\n")

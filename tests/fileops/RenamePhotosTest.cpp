@@ -256,12 +256,10 @@ TEST_F(RenamePhotos, ALongNameIsTakenWholeOrRefusedNeverCut)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.base.toUtf8().size());
         const QString oldName = single->name();
-        const RenameReport report
-            = rename({ RenameItem { single, c.base } }, NameCase::keep);
+        const RenameReport report = rename({ RenameItem { single, c.base } }, NameCase::keep);
         if (c.refused) {
             ASSERT_TRUE(report.stopped);
-            EXPECT_TRUE(report.stopped->startsWith(
-                QStringLiteral("El nombre nuevo de «") + oldName
+            EXPECT_TRUE(report.stopped->startsWith(QStringLiteral("El nombre nuevo de «") + oldName
                 + QStringLiteral("» es demasiado largo: tendría ")))
                 << report.stopped->toStdString();
             EXPECT_TRUE(report.stopped->endsWith(

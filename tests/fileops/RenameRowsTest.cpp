@@ -197,23 +197,23 @@ TEST(RenameRows, NamesThatAreNotUtf8KeepTheirBytesThroughCaseAndChecks)
             { "CAF\xe9", "CAF\xe8" }, { "-", "-" } },
         { "one name in two cases", { "CAF\xe9", "caf\xe9" }, NameCase::keep, {},
             { "CAF\xe9", "caf\xe9" }, { repeated, repeated } },
-        { "a file of the folder in another case", { "caf\xe9" }, NameCase::keep,
-            "CAF\xe9.JPG", { "caf\xe9" }, { exists } },
-        { "a file of the folder apart only by a byte", { "CAF\xe9" }, NameCase::keep,
-            "CAF\xe8.jpg", { "CAF\xe9" }, { "-" } },
+        { "a file of the folder in another case", { "caf\xe9" }, NameCase::keep, "CAF\xe9.JPG",
+            { "caf\xe9" }, { exists } },
+        { "a file of the folder apart only by a byte", { "CAF\xe9" }, NameCase::keep, "CAF\xe8.jpg",
+            { "CAF\xe9" }, { "-" } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         const QString folder = dir.mkdir(QStringLiteral("a"));
         if (!c.unrelated.isEmpty()) {
-            ASSERT_TRUE(FileOpsTest::writeAtBytes(
-                FileNames::encode(folder) + '/' + c.unrelated, "x"));
+            ASSERT_TRUE(
+                FileOpsTest::writeAtBytes(FileNames::encode(folder) + '/' + c.unrelated, "x"));
         }
         QList<RenameTarget> targets;
         for (qsizetype i = 0; i < c.newNames.size(); ++i) {
-            targets.append(target(dir, QStringLiteral("a"),
-                { QStringLiteral("f%1.jpg").arg(i) }, FileNames::decode(c.newNames.at(i))));
+            targets.append(target(dir, QStringLiteral("a"), { QStringLiteral("f%1.jpg").arg(i) },
+                FileNames::decode(c.newNames.at(i))));
         }
         RenameRowOptions options;
         options.pattern = cameraPattern();

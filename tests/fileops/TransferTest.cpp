@@ -400,7 +400,8 @@ TEST_F(Transfer, PhotosAlreadyThereAndACopyOfOneOfTwo)
 {
     m_dir.write(QStringLiteral("src/A.JPG"), fixtureBytes(QStringLiteral("exiftool/Canon.jpg")));
     ASSERT_TRUE(openFolder(*m_state, m_src));
-    m_state->fileOps().transferPhotos(FileOpKind::copy, m_state->visible(), m_src + QStringLiteral("/./"));
+    m_state->fileOps().transferPhotos(
+        FileOpKind::copy, m_state->visible(), m_src + QStringLiteral("/./"));
     EXPECT_FALSE(m_state->progress());
     EXPECT_EQ(toast(), QStringLiteral("La imagen ya está en esa carpeta"));
     EXPECT_TRUE(m_state->fileOps().recentDestinations().isEmpty());

@@ -121,8 +121,8 @@ TEST_F(TrashCommands, SidecarsNamedAfterTheWholeFileNameGoWithTheirImage)
     ASSERT_TRUE(openFolder(*m_state, m_folder));
     ASSERT_EQ(visibleNames(), (QStringList { "IMG_1.NEF", "IMG_2.JPG", "IMG_3.NEF" }));
     ScriptedAnswers answers;
-    m_state->fileOps().moveToTrash(
-        AppState::PhotoList { photo(QStringLiteral("IMG_1.NEF")), photo(QStringLiteral("IMG_3.NEF")) },
+    m_state->fileOps().moveToTrash(AppState::PhotoList { photo(QStringLiteral("IMG_1.NEF")),
+                                       photo(QStringLiteral("IMG_3.NEF")) },
         false);
     ASSERT_TRUE(waitForOperation(*m_state));
     EXPECT_EQ(trashed(),

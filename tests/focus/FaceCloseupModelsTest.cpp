@@ -14,10 +14,10 @@ TEST(FaceCloseupModels, TheSharpAstronautHasSharperEyesThanTheBlurredOne)
 {
     if (FaceDetector::bundledModelFolder().isEmpty())
         GTEST_SKIP() << "no face models beside the tests (tools/deps.sh could not fetch them)";
-    const QList<FaceCloseup> sharp
-        = CloseupCache::makeCloseups(fixturePath(QStringLiteral("faces/astronaut-1024.jpg")), false, 0);
-    const QList<FaceCloseup> blurred
-        = CloseupCache::makeCloseups(fixturePath(QStringLiteral("faces/astronaut-blurred.jpg")), false, 0);
+    const QList<FaceCloseup> sharp = CloseupCache::makeCloseups(
+        fixturePath(QStringLiteral("faces/astronaut-1024.jpg")), false, 0);
+    const QList<FaceCloseup> blurred = CloseupCache::makeCloseups(
+        fixturePath(QStringLiteral("faces/astronaut-blurred.jpg")), false, 0);
     ASSERT_EQ(sharp.size(), 1);
     ASSERT_EQ(blurred.size(), 1);
     ASSERT_TRUE(sharp[0].score);

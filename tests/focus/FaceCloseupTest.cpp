@@ -67,11 +67,12 @@ TEST(FaceCloseup, CaptionsFollowTheSensitivity)
     };
     const Case cases[] {
         { "normal", closeup(1.3, true), QStringLiteral("Ojos cerrados"), FaceCloseup::red },
-        { "normal", closeup(std::nullopt), QStringLiteral("Cara pequeña: sin medir"), FaceCloseup::grey },
+        { "normal", closeup(std::nullopt), QStringLiteral("Cara pequeña: sin medir"),
+            FaceCloseup::grey },
         { "normal", closeup(0.99), QStringLiteral("Ojos desenfocados · 49"), FaceCloseup::orange },
         { "normal", closeup(1.0), QStringLiteral("Ojos nítidos · 50"), FaceCloseup::green },
         { "normal", closeup(1.2, false, false), QStringLiteral("Ojos nítidos · 72 · de perfil"),
-          FaceCloseup::green },
+            FaceCloseup::green },
         { "strict", closeup(1.05), QStringLiteral("Ojos poco nítidos · 56"), FaceCloseup::yellow },
         { "strict", closeup(1.07), QStringLiteral("Ojos nítidos · 58"), FaceCloseup::green },
         { "loose", closeup(0.95), QStringLiteral("Ojos poco nítidos · 44"), FaceCloseup::yellow },
@@ -80,7 +81,8 @@ TEST(FaceCloseup, CaptionsFollowTheSensitivity)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
-        preferences.setValue(QStringLiteral("sharpSensitivity"), QString::fromLatin1(c.sensitivity));
+        preferences.setValue(
+            QStringLiteral("sharpSensitivity"), QString::fromLatin1(c.sensitivity));
         EXPECT_EQ(c.face.caption(preferences), (FaceCloseup::Caption { c.text, c.color }));
     }
 }
@@ -90,20 +92,20 @@ TEST(FaceCloseup, CloseupsComeLeftToRightAndOnlyLargeFacesAreMeasured)
     // In a 2000 x 2000 picture: a face of 150 x 200 px at the right, one of 89 x 200 px (too
     // narrow) in the middle, one of exactly 90 x 72 px at the left, one of 200 x 71 px (too low).
     FakeFaces faces({ { QRectF(0.6, 0.2, 0.075, 0.1) }, { QRectF(0.45, 0.2, 0.0445, 0.1) },
-                      { QRectF(0.1, 0.2, 0.045, 0.036) }, { QRectF(0.3, 0.6, 0.1, 0.0355) } });
+        { QRectF(0.1, 0.2, 0.045, 0.036) }, { QRectF(0.3, 0.6, 0.1, 0.0355) } });
     const QImage image = noisePicture(2000, 2000);
     const QList<FaceCloseup> closeups = Sharpness::faceCloseups(image, 8, scaling(image));
     ASSERT_EQ(closeups.size(), 4);
     const QList<double> centres { 0.1225, 0.35, 0.47225, 0.6375 };
     for (qsizetype i = 0; i < closeups.size(); ++i)
         EXPECT_NEAR(closeups[i].point.x(), centres[i], 1e-9) << i;
-    EXPECT_FALSE(closeups[1].score);  // 200 x 71
-    EXPECT_FALSE(closeups[2].score);  // 89 x 200
+    EXPECT_FALSE(closeups[1].score); // 200 x 71
+    EXPECT_FALSE(closeups[2].score); // 89 x 200
     EXPECT_TRUE(closeups[3].score);
     const TempDir dir;
     const Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
     EXPECT_EQ(closeups[1].caption(preferences),
-              (FaceCloseup::Caption { QStringLiteral("Cara pequeña: sin medir"), FaceCloseup::grey }));
+        (FaceCloseup::Caption { QStringLiteral("Cara pequeña: sin medir"), FaceCloseup::grey }));
     EXPECT_NEAR(closeups[3].point.y(), 0.2 + 0.38 * 0.1, 1e-9);
     EXPECT_NEAR(closeups[3].height, 0.1, 1e-9);
     // Crops: 1.9 times the larger side widened to whole pixels, at most 360 px on the long side.
@@ -119,18 +121,19 @@ TEST(FaceCloseup, OnlyFacesOfNinetyBySeventyTwoPixelsOrMoreAreHandedToTheEyeMeas
 {
     struct Case
     {
-        QRectF box;  // in a 2000 x 2000 picture
+        QRectF box; // in a 2000 x 2000 picture
         bool measured;
     };
-    const Case cases[] { { QRectF(0.4, 0.4, 0.045, 0.036), true },      // 90 x 72
-                         { QRectF(0.4, 0.4, 0.0445, 0.1), false },      // 89 x 200
-                         { QRectF(0.4, 0.4, 0.1, 0.0355), false } };    // 200 x 71
+    const Case cases[] { { QRectF(0.4, 0.4, 0.045, 0.036), true }, // 90 x 72
+        { QRectF(0.4, 0.4, 0.0445, 0.1), false }, // 89 x 200
+        { QRectF(0.4, 0.4, 0.1, 0.0355), false } }; // 200 x 71
     const QImage image = noisePicture(2000, 2000);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.box.width());
         FakeFaces faces({ { c.box } });
         QList<int> asked;
-        const QList<FaceCloseup> closeups = Sharpness::faceCloseups(image, 8, scaling(image, &asked));
+        const QList<FaceCloseup> closeups
+            = Sharpness::faceCloseups(image, 8, scaling(image, &asked));
         ASSERT_EQ(closeups.size(), 1);
         // The eye measure asks for a decode that makes the face about 2800 px wide.
         EXPECT_EQ(asked, c.measured ? QList<int> { 2000 * 2800 / 90 } : QList<int>());
@@ -165,16 +168,16 @@ TEST(FaceCloseup, EyesAreClosedWhenTheMoreOpenEyeIsNearlyShut)
 {
     struct Case
     {
-        double eyeHeight;  // over the face width; openness is five times this
+        double eyeHeight; // over the face width; openness is five times this
         std::optional<bool> judgedOpen;
         bool frontal;
         bool closed;
     };
     const Case cases[] {
-        { 0.03, false, true, true },           // openness 0.15
-        { 0.033, false, true, false },         // openness 0.165
-        { 0.03, true, true, true },            // the eye model's answer plays no part
-        { 0.03, std::nullopt, true, true },    // too small for the eye model
+        { 0.03, false, true, true }, // openness 0.15
+        { 0.033, false, true, false }, // openness 0.165
+        { 0.03, true, true, true }, // the eye model's answer plays no part
+        { 0.03, std::nullopt, true, true }, // too small for the eye model
     };
     const QImage image = noisePicture(1000, 1000);
     for (const Case &c : cases) {
@@ -241,8 +244,9 @@ TEST(FaceCloseup, TheCacheMakesEachPhotoOnceAndATurnedPhotoAgain)
     EXPECT_EQ(cache.closeups(broken), QList<FaceCloseup>());
     EXPECT_EQ(cache.closeups(broken), QList<FaceCloseup>());
     EXPECT_TRUE(QTest::qWaitFor([&] { return cache.made.size() == 3; }, 30000));
-    EXPECT_EQ(cache.made, (QStringList { QStringLiteral("/f/a.jpg#0"), QStringLiteral("/f/a.jpg#1"),
-                                         QStringLiteral("/f/broken.jpg#0") }));
+    EXPECT_EQ(cache.made,
+        (QStringList { QStringLiteral("/f/a.jpg#0"), QStringLiteral("/f/a.jpg#1"),
+            QStringLiteral("/f/broken.jpg#0") }));
 }
 
 TEST(FaceCloseup, PrefetchSkipsVideosOfflineStoredAndRunningPhotos)

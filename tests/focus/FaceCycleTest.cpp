@@ -27,7 +27,7 @@ using Box = FakeFaceDetector::Box;
 
 // Three faces, given right to left: stepping shows them left to right.
 const QList<Box> kThreeFaces { { QRectF(0.7, 0.2, 0.2, 0.3) }, { QRectF(0.1, 0.3, 0.2, 0.3) },
-                               { QRectF(0.4, 0.1, 0.1, 0.2) } };
+    { QRectF(0.4, 0.1, 0.1, 0.2) } };
 
 class FaceCycle : public ::testing::Test
 {
@@ -42,7 +42,8 @@ protected:
         FixtureMaker::JpegOptions options;
         options.size = QSize(320, 240);
         for (const char *name : { "a.jpg", "b.jpg" })
-            ASSERT_TRUE(FixtureMaker::writeJpeg(folder + QLatin1Char('/') + QLatin1String(name), options));
+            ASSERT_TRUE(
+                FixtureMaker::writeJpeg(folder + QLatin1Char('/') + QLatin1String(name), options));
         m_state = std::make_unique<AppState>(*m_prefs);
         QSignalSpy loaded(m_state.get(), &AppState::folderLoaded);
         m_state->goToFolder(folder, false, false);
@@ -64,16 +65,19 @@ protected:
         const std::optional<Toast> before = m_state->toast();
         const int index = m_state->faceCycle().index;
         if (byKey) {
-            const std::unique_ptr<QKeyEvent> event = CullingKeys::eventFromName(QStringLiteral("f"));
+            const std::unique_ptr<QKeyEvent> event
+                = CullingKeys::eventFromName(QStringLiteral("f"));
             ASSERT_TRUE(event);
             m_state->handleKey(*event);
         } else {
             m_state->focus().cycleFaceFocus();
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            return m_state->toast() != before
-                || (index != -1 && m_state->faceCycle().index == -1);
-        }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return m_state->toast() != before
+                    || (index != -1 && m_state->faceCycle().index == -1);
+            },
+            20000));
     }
     QString message() const { return m_state->toast() ? m_state->toast()->message : QString(); }
 
@@ -96,12 +100,11 @@ TEST_F(FaceCycle, StepsThroughThreeFacesLeftToRightThenBackToFit)
             EXPECT_EQ(message(), QStringLiteral("Cara %1 de 3 · F: siguiente").arg(n));
             EXPECT_EQ(m_state->faceCycle(), (AppState::FaceCycle { url, n - 1 }));
             ASSERT_TRUE(m_state->faceTarget());
-            const Box &box = *std::find_if(kThreeFaces.begin(), kThreeFaces.end(), [&](const Box &b) {
-                return qFuzzyCompare(b.fraction.left(), lefts[n - 1]);
-            });
+            const Box &box = *std::find_if(kThreeFaces.begin(), kThreeFaces.end(),
+                [&](const Box &b) { return qFuzzyCompare(b.fraction.left(), lefts[n - 1]); });
             EXPECT_NEAR(m_state->faceTarget()->point.x(), box.fraction.center().x(), 1e-6);
             EXPECT_NEAR(m_state->faceTarget()->point.y(),
-                        box.fraction.top() + 0.38 * box.fraction.height(), 1e-6);
+                box.fraction.top() + 0.38 * box.fraction.height(), 1e-6);
             EXPECT_EQ(m_state->faceTarget()->percent, 100);
             ASSERT_TRUE(m_state->faceTarget()->faceHeight);
             EXPECT_NEAR(*m_state->faceTarget()->faceHeight, box.fraction.height(), 1e-6);
@@ -155,8 +158,7 @@ TEST_F(FaceCycle, AnotherPhotoStartsAtItsFirstFace)
     m_state->setCurrentIndex(1);
     press();
     EXPECT_EQ(message(), QStringLiteral("Cara 1 de 3 · F: siguiente"));
-    EXPECT_EQ(m_state->faceCycle(),
-              (AppState::FaceCycle { m_state->current()->previewURL(), 0 }));
+    EXPECT_EQ(m_state->faceCycle(), (AppState::FaceCycle { m_state->current()->previewURL(), 0 }));
 }
 
 TEST_F(FaceCycle, DoesNothingInCompareOrWithoutAPhoto)
@@ -169,7 +171,7 @@ TEST_F(FaceCycle, DoesNothingInCompareOrWithoutAPhoto)
     m_state->setCurrentIndex(-1);
     m_state->focus().cycleFaceFocus();
     EXPECT_EQ(m_state->mode(), ViewMode::grid);
-    QTest::qWait(0);  // lets any wrongly started detection report
+    QTest::qWait(0); // lets any wrongly started detection report
     QCoreApplication::processEvents();
     EXPECT_FALSE(m_state->faceTarget());
     EXPECT_EQ(faces.detector->detections, 0);
@@ -179,7 +181,8 @@ TEST_F(FaceCycle, SaysWhenTheFaceModelsAreMissing)
 {
     FakeFaces faces(kThreeFaces, false);
     press();
-    EXPECT_EQ(message(), QStringLiteral("Búsqueda de caras no disponible: faltan los modelos de caras"));
+    EXPECT_EQ(
+        message(), QStringLiteral("Búsqueda de caras no disponible: faltan los modelos de caras"));
     EXPECT_FALSE(m_state->faceTarget());
     EXPECT_EQ(faces.detector->detections, 0);
 }

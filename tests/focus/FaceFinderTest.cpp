@@ -54,9 +54,9 @@ TEST(FaceFinder, KeepsLargeConfidentFacesLeftToRightAndCentresOnTheEyeLine)
     {
         const char *name;
         QList<Box> boxes;
-        QList<double> keptLefts;  // left edges of the kept boxes, in order
+        QList<double> keptLefts; // left edges of the kept boxes, in order
     };
-    const QRectF large(0.5, 0.1, 0.3, 0.4);  // area 0.12
+    const QRectF large(0.5, 0.1, 0.3, 0.4); // area 0.12
     const Case cases[] {
         { "a fifth of the largest area stays, less goes",
             { { large }, { QRectF(0.1, 0.1, 0.12, 0.2) }, { QRectF(0.3, 0.1, 0.12, 0.19) } },
@@ -86,7 +86,8 @@ TEST(FaceFinder, KeepsLargeConfidentFacesLeftToRightAndCentresOnTheEyeLine)
             }
             ASSERT_TRUE(box);
             EXPECT_NEAR(spots[i].point.x(), box->fraction.center().x(), 1e-9);
-            EXPECT_NEAR(spots[i].point.y(), box->fraction.top() + 0.38 * box->fraction.height(), 1e-9);
+            EXPECT_NEAR(
+                spots[i].point.y(), box->fraction.top() + 0.38 * box->fraction.height(), 1e-9);
             EXPECT_NEAR(spots[i].height, box->fraction.height(), 1e-9);
         }
     }
@@ -96,7 +97,8 @@ TEST(FaceFinder, KeepsTheTenLargestOfTwelveFaces)
 {
     // Twelve faces in a scrambled order across the picture, each a little larger than the last;
     // the first two (the smallest) go.
-    const QList<double> lefts { 0.50, 0.10, 0.85, 0.30, 0.70, 0.02, 0.60, 0.40, 0.20, 0.78, 0.92, 0.15 };
+    const QList<double> lefts { 0.50, 0.10, 0.85, 0.30, 0.70, 0.02, 0.60, 0.40, 0.20, 0.78, 0.92,
+        0.15 };
     QList<Box> boxes;
     for (qsizetype i = 0; i < lefts.size(); ++i)
         boxes.append({ QRectF(lefts[i], 0.3, 0.05, 0.1 + 0.001 * double(i)) });
@@ -173,7 +175,7 @@ TEST(FaceFinder, KeepsTheAnswerOfARequesterThatHasGone)
     {
         QObject context;
         finder.finder.faces(facePhoto(QStringLiteral("/Fotos/b.jpg")), &context,
-                            [&](const QList<FaceSpot> &) { called = true; });
+            [&](const QList<FaceSpot> &) { called = true; });
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return !finder.finder.cache().isEmpty(); }, 30000));
     EXPECT_FALSE(called);

@@ -62,7 +62,7 @@ TEST(FacePanel, TitlesCountFacesAndClosedEyes)
     EXPECT_EQ(FacePanel::title({ face(80) }, true), QStringLiteral("1 cara"));
     EXPECT_EQ(FacePanel::title({ face(80), face(std::nullopt) }, false), QStringLiteral("2 caras"));
     EXPECT_EQ(FacePanel::title({ face(80), face(70, true), face(60, true) }, false),
-              QStringLiteral("3 caras · 2 con ojos cerrados"));
+        QStringLiteral("3 caras · 2 con ojos cerrados"));
 }
 
 TEST(FacePanel, TheSummaryGivesOneVerdictForThePhoto)
@@ -79,23 +79,24 @@ TEST(FacePanel, TheSummaryGivesOneVerdictForThePhoto)
     };
     const Case cases[] {
         { "one sharp face", { face(72) },
-          { QStringLiteral("72"), FaceCloseup::green, {}, {}, {}, QStringLiteral("Ojos nítidos"),
-            FaceCloseup::green } },
+            { QStringLiteral("72"), FaceCloseup::green, {}, {}, {}, QStringLiteral("Ojos nítidos"),
+                FaceCloseup::green } },
         { "a sharp face and one too small", { face(72), face(std::nullopt) },
-          { QStringLiteral("72"), FaceCloseup::green, {}, {}, {},
-            QStringLiteral("Todas las caras nítidas"), FaceCloseup::green } },
+            { QStringLiteral("72"), FaceCloseup::green, {}, {}, {},
+                QStringLiteral("Todas las caras nítidas"), FaceCloseup::green } },
         { "80, 40 and 40", { face(80), face(40), face(40) },
-          { QStringLiteral("80"), FaceCloseup::orange, QStringLiteral("Cara menos nítida: 40"),
-            FaceCloseup::orange, {}, {}, {} } },
+            { QStringLiteral("80"), FaceCloseup::orange, QStringLiteral("Cara menos nítida: 40"),
+                FaceCloseup::orange, {}, {}, {} } },
         { "closed eyes among sharp faces", { face(80), face(75, true) },
-          { QStringLiteral("80"), FaceCloseup::red, QStringLiteral("Cara menos nítida: 75"),
-            FaceCloseup::red, QStringLiteral("1 con ojos cerrados"), {}, {} } },
-        { "nothing measured", { face(std::nullopt), face(std::nullopt, true), face(std::nullopt, true) },
-          { QStringLiteral("—"), FaceCloseup::red, {}, {}, QStringLiteral("2 con ojos cerrados"),
-            QStringLiteral("Caras demasiado pequeñas para medir"), secondary } },
+            { QStringLiteral("80"), FaceCloseup::red, QStringLiteral("Cara menos nítida: 75"),
+                FaceCloseup::red, QStringLiteral("1 con ojos cerrados"), {}, {} } },
+        { "nothing measured",
+            { face(std::nullopt), face(std::nullopt, true), face(std::nullopt, true) },
+            { QStringLiteral("—"), FaceCloseup::red, {}, {}, QStringLiteral("2 con ojos cerrados"),
+                QStringLiteral("Caras demasiado pequeñas para medir"), secondary } },
         { "nothing measured, eyes open", { face(std::nullopt) },
-          { QStringLiteral("—"), FaceCloseup::grey, {}, {}, {},
-            QStringLiteral("Caras demasiado pequeñas para medir"), secondary } },
+            { QStringLiteral("—"), FaceCloseup::grey, {}, {}, {},
+                QStringLiteral("Caras demasiado pequeñas para medir"), secondary } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,9 +201,7 @@ protected:
     }
     bool waitShown(const QString &url)
     {
-        return QTest::qWaitFor([&] {
-            return !panel().isLoading() && m_made.contains(url);
-        }, 30000);
+        return QTest::qWaitFor([&] { return !panel().isLoading() && m_made.contains(url); }, 30000);
     }
 
     TempDir m_dir;
@@ -236,7 +235,7 @@ TEST_F(FacePanelView, SaysWhenTheFaceModelsAreMissing)
     FakeFaces missing({}, false);
     m_state->setCurrentIndex(0);
     EXPECT_EQ(panel().messageText(),
-              QStringLiteral("Búsqueda de caras no disponible: faltan los modelos de caras"));
+        QStringLiteral("Búsqueda de caras no disponible: faltan los modelos de caras"));
     EXPECT_TRUE(m_cache->running().isEmpty());
 }
 
@@ -253,7 +252,8 @@ TEST_F(FacePanelView, LoadsTheCurrentPhotoThenPrefetchesTheNext)
     ASSERT_TRUE(panel().summary());
     EXPECT_EQ(panel().summary()->shown().headline, QStringLiteral("80"));
     // The next photo is made ahead, and then shown at once from the cache.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_cache->cached(*m_state->visible().at(1)).has_value(); }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return m_cache->cached(*m_state->visible().at(1)).has_value(); }, 30000));
     m_state->setCurrentIndex(1);
     EXPECT_FALSE(panel().isLoading());
     EXPECT_EQ(panel().titleText(), QStringLiteral("1 cara"));
@@ -286,9 +286,12 @@ TEST_F(FacePanelView, ShowsOnlyTheListOfThePhotoStillCurrent)
     m_state->setCurrentIndex(0);
     panel();
     m_state->setCurrentIndex(3);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return m_cache->cached(*m_state->visible().at(0)) && m_cache->cached(*m_state->visible().at(3));
-    }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return m_cache->cached(*m_state->visible().at(0))
+                && m_cache->cached(*m_state->visible().at(3));
+        },
+        30000));
     QCoreApplication::processEvents();
     EXPECT_FALSE(panel().isLoading());
     EXPECT_TRUE(panel().faces().isEmpty());

@@ -35,8 +35,8 @@ public:
         for (const Box &box : m_boxes) {
             const QRectF &f = box.fraction;
             faces.append({ QRectF(f.x() * image.width(), f.y() * image.height(),
-                                  f.width() * image.width(), f.height() * image.height()),
-                           box.confidence });
+                               f.width() * image.width(), f.height() * image.height()),
+                box.confidence });
         }
         return faces;
     }
@@ -49,8 +49,9 @@ public:
             const double w = 0.2 * rect.width();
             const double y = rect.top() + 0.38 * rect.height();
             const int first = left < 0.5 ? 36 : 42;
-            const QList<QPointF> eye { { x0, y }, { x0 + w / 3, y - lid }, { x0 + 2 * w / 3, y - lid },
-                                       { x0 + w, y }, { x0 + 2 * w / 3, y + lid }, { x0 + w / 3, y + lid } };
+            const QList<QPointF> eye { { x0, y }, { x0 + w / 3, y - lid },
+                { x0 + 2 * w / 3, y - lid }, { x0 + w, y }, { x0 + 2 * w / 3, y + lid },
+                { x0 + w / 3, y + lid } };
             for (int i = 0; i < 6; ++i)
                 points[first + i] = eye[i];
         }

@@ -42,7 +42,8 @@ TEST(FocusOverlaySession, KeysDrawTheOverlay)
     ASSERT_TRUE(writeBandsPhoto(dir + QStringLiteral("/IMG_1.png")));
 
     const ToolResult session = app.run(QStringLiteral("focus/focus-overlay-session.sh"),
-        {dir, app.preferencesFile(), QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py")});
+        { dir, app.preferencesFile(),
+            QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py") });
     ASSERT_TRUE(session.started);
     const QHash<QString, QString> seen = sessionValues(session.out);
     SCOPED_TRACE(session.out.toStdString() + session.err.right(4000).toStdString());

@@ -12,10 +12,10 @@
 namespace {
 
 using Bytes = std::array<uchar, 4>;
-constexpr Bytes kNone = {0, 0, 0, 0};
-constexpr Bytes kGreen = {55, 216, 110, 235};
-constexpr Bytes kRed = {215, 33, 33, 215};
-constexpr Bytes kBlue = {33, 92, 215, 215};
+constexpr Bytes kNone = { 0, 0, 0, 0 };
+constexpr Bytes kGreen = { 55, 216, 110, 235 };
+constexpr Bytes kRed = { 215, 33, 33, 215 };
+constexpr Bytes kBlue = { 33, 92, 215, 215 };
 
 QImage filled(int w, int h, QRgb colour)
 {
@@ -27,7 +27,7 @@ QImage filled(int w, int h, QRgb colour)
 Bytes bytesAt(const QImage &overlay, int x, int y)
 {
     const uchar *pixel = overlay.constScanLine(y) + 4 * x;
-    return {pixel[0], pixel[1], pixel[2], pixel[3]};
+    return { pixel[0], pixel[1], pixel[2], pixel[3] };
 }
 
 // How many pixels carry `bytes`.
@@ -50,12 +50,16 @@ TEST(FocusOverlay, NothingWithBothFlagsOff)
 
 TEST(FocusOverlay, Sizes)
 {
-    const struct { QSize image; QSize overlay; } cases[] = {
-        {{6000, 4000}, {2400, 1600}}, {{1000, 3}, {1000, 8}}, {{2, 2}, {8, 8}}, {{800, 600}, {800, 600}},
-        {{3000, 9000}, {800, 2400}}};
+    const struct
+    {
+        QSize image;
+        QSize overlay;
+    } cases[] = { { { 6000, 4000 }, { 2400, 1600 } }, { { 1000, 3 }, { 1000, 8 } },
+        { { 2, 2 }, { 8, 8 } }, { { 800, 600 }, { 800, 600 } }, { { 3000, 9000 }, { 800, 2400 } } };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.image.width());
-        const QImage overlay = focusPeakingOverlay(filled(c.image.width(), c.image.height(), qRgb(90, 90, 90)), true, false);
+        const QImage overlay = focusPeakingOverlay(
+            filled(c.image.width(), c.image.height(), qRgb(90, 90, 90)), true, false);
         EXPECT_EQ(overlay.size(), c.overlay);
         EXPECT_EQ(overlay.format(), QImage::Format_RGBA8888_Premultiplied);
     }
@@ -67,12 +71,23 @@ TEST(FocusOverlay, Sizes)
 
 TEST(FocusOverlay, WhiteBlackAndFlat)
 {
-    const struct { QRgb colour; bool clipping; bool peaking; Bytes mark; } cases[] = {
-        {qRgb(255, 255, 255), true, false, kRed}, {qRgb(0, 0, 0), true, false, kBlue},
-        {qRgb(255, 255, 255), false, true, kNone}, {qRgb(0, 0, 0), false, true, kNone},
-        {qRgb(252, 10, 10), true, true, kRed}, {qRgb(10, 10, 252), true, false, kRed},
-        {qRgb(3, 3, 4), true, false, kNone}, {qRgb(3, 3, 3), true, false, kBlue},
-        {qRgb(251, 251, 251), true, true, kNone}, {qRgb(128, 128, 128), true, true, kNone},
+    const struct
+    {
+        QRgb colour;
+        bool clipping;
+        bool peaking;
+        Bytes mark;
+    } cases[] = {
+        { qRgb(255, 255, 255), true, false, kRed },
+        { qRgb(0, 0, 0), true, false, kBlue },
+        { qRgb(255, 255, 255), false, true, kNone },
+        { qRgb(0, 0, 0), false, true, kNone },
+        { qRgb(252, 10, 10), true, true, kRed },
+        { qRgb(10, 10, 252), true, false, kRed },
+        { qRgb(3, 3, 4), true, false, kNone },
+        { qRgb(3, 3, 3), true, false, kBlue },
+        { qRgb(251, 251, 251), true, true, kNone },
+        { qRgb(128, 128, 128), true, true, kNone },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.colour << " " << c.clipping << c.peaking);
@@ -107,7 +122,7 @@ TEST(FocusOverlay, PeakingLimit)
 {
     // One pixel 9 levels above its neighbours has |L| = 36, at least 35; 8 levels give 32,
     // under the limit. Its neighbours have |L| = 9.
-    for (const auto &[step, marked] : {std::pair{9, true}, std::pair{8, false}}) {
+    for (const auto &[step, marked] : { std::pair { 9, true }, std::pair { 8, false } }) {
         QImage image = filled(20, 20, qRgb(100, 100, 100));
         image.setPixel(10, 10, qRgb(100 + step, 100 + step, 100 + step));
         const QImage overlay = focusPeakingOverlay(image, false, true);

@@ -7,9 +7,10 @@
 
 TEST(FocusState, SettersNotifyTheirOwnSignalOnlyWhenTheValueChanges)
 {
-    expectOwnSignals<FocusState>([](AppState &state) -> FocusState & { return state.focus(); }, {
-        {"burstTotalChanged", [](FocusState &s) { s.setBurstTotal(2); }},
-        {"sharpDoneChanged", [](FocusState &s) { s.setSharpDone(3); }},
-        {"sharpTotalChanged", [](FocusState &s) { s.setSharpTotal(9); }},
-    });
+    expectOwnSignals<FocusState>([](AppState &state) -> FocusState & { return state.focus(); },
+        {
+            { "burstTotalChanged", [](FocusState &s) { s.setBurstTotal(2); } },
+            { "sharpDoneChanged", [](FocusState &s) { s.setSharpDone(3); } },
+            { "sharpTotalChanged", [](FocusState &s) { s.setSharpTotal(9); } },
+        });
 }

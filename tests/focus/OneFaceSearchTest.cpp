@@ -20,8 +20,8 @@
 
 namespace {
 
-#define REQUIRE_SHARED_FACE_MODELS()                                                           \
-    if (!FaceDetection::available())                                                           \
+#define REQUIRE_SHARED_FACE_MODELS()                                                               \
+    if (!FaceDetection::available())                                                               \
         GTEST_SKIP() << "no face models beside the tests (tools/deps.sh could not fetch them)";
 
 // The limits of the sharpness pass's own face measure (Sharpness::measureImage).
@@ -97,8 +97,7 @@ std::string describeBoxes(const QList<QRectF> &boxes)
 std::string describeFinders(const FinderFaces &faces)
 {
     return "people" + describeBoxes(faces.people) + "; sharpness" + describeBoxes(faces.found)
-        + "; measured" + describeBoxes(faces.measured) + "; spots "
-        + std::to_string(faces.spots);
+        + "; measured" + describeBoxes(faces.measured) + "; spots " + std::to_string(faces.spots);
 }
 
 TEST(OneFaceSearch, TheSharpnessPassFindsTheFaceOfTheSmallAstronaut)
@@ -115,7 +114,8 @@ TEST(OneFaceSearch, TheSharpnessPassFindsTheFaceOfTheSmallAstronaut)
     EXPECT_EQ(faces.first().eyeA.size(), 6);
     EXPECT_EQ(faces.first().eyeB.size(), 6);
     // The people pass's face, at the same place.
-    const QList<QRectF> people = FaceDetection::findFaces(FaceDetection::analysisImage(path, false));
+    const QList<QRectF> people
+        = FaceDetection::findFaces(FaceDetection::analysisImage(path, false));
     ASSERT_EQ(people.size(), 1);
     EXPECT_TRUE(sameBox(fractionOf(people.first(), image), fractionOf(faces.first().rect, image)));
 }

@@ -76,7 +76,8 @@ QImage convolvedWith(const QImage &image, const std::vector<ShakeTap> &taps)
     QtConcurrent::blockingMap(rows, [&](int y) {
         std::vector<float> sums(size_t(w) * 3, 0.0f);
         for (const ShakeTap &tap : taps) {
-            const auto *line = reinterpret_cast<const QRgb *>(source.constScanLine(std::clamp(y + tap.dy, 0, h - 1)));
+            const auto *line = reinterpret_cast<const QRgb *>(
+                source.constScanLine(std::clamp(y + tap.dy, 0, h - 1)));
             for (int x = 0; x < w; ++x) {
                 const QRgb pixel = line[std::clamp(x + tap.dx, 0, w - 1)];
                 sums[size_t(3 * x)] += tap.weight * float(qRed(pixel));
@@ -150,7 +151,8 @@ QImage realSizeScene(const QString &path)
     const QImage image(path);
     if (image.isNull())
         return {};
-    return image.convertToFormat(QImage::Format_RGB32).scaledToWidth(4000, Qt::SmoothTransformation);
+    return image.convertToFormat(QImage::Format_RGB32)
+        .scaledToWidth(4000, Qt::SmoothTransformation);
 }
 
 struct ShakeScene
@@ -162,7 +164,8 @@ struct ShakeScene
 // Photographs of the wallpaper packages tools/deps.sh installs.
 const ShakeScene kShakeScenes[] = {
     { "/usr/share/backgrounds/Kleiber_by_Lukas_Baubkus.jpg", "a nuthatch on a tree trunk" },
-    { "/usr/share/backgrounds/mate/abstract/Elephants_5640x3172.jpg", "a painting's brush strokes" },
+    { "/usr/share/backgrounds/mate/abstract/Elephants_5640x3172.jpg",
+        "a painting's brush strokes" },
     { "/usr/share/wallpapers/BytheWater/contents/images/2560x1600.jpg", "a jetty by a lake" },
 };
 
@@ -193,17 +196,19 @@ TEST(ShakeOnRealPhotos, DefocusedAndShakenFramesOfABurstAreBlurredAndSharpOnesSt
         AppState::PhotoList photos;
         QList<Spoil> spoils;
         for (int i = 0; i < 3; ++i)
-            spoils.append(Spoil{});
+            spoils.append(Spoil {});
         for (const Spoil &spoil : kSpoilt)
             spoils.append(spoil);
         for (qsizetype i = 0; i < spoils.size(); ++i) {
             SCOPED_TRACE(spoilDescription(spoils.at(i)).toStdString());
             const QString path = dir.filePath(QStringLiteral("scene%1_%2.jpg").arg(scenes).arg(i));
-            ASSERT_TRUE(spoilt(base, spoils.at(i)).save(path, "JPEG", i < 3 ? int(92 - 2 * i) : 92));
+            ASSERT_TRUE(
+                spoilt(base, spoils.at(i)).save(path, "JPEG", i < 3 ? int(92 - 2 * i) : 92));
             const std::optional<SharpResult> result = SharpnessPass::measureFile(path, false);
             ASSERT_TRUE(result);
             ASSERT_FALSE(result->face) << "no face in the scenes";
-            std::shared_ptr<Photo> photo = BurstTest::frame(QFileInfo(path).fileName(), BurstTest::at(0.2 * double(i)));
+            std::shared_ptr<Photo> photo
+                = BurstTest::frame(QFileInfo(path).fileName(), BurstTest::at(0.2 * double(i)));
             result->applyTo(*photo);
             photos.append(photo);
         }
@@ -219,7 +224,8 @@ TEST(ShakeOnRealPhotos, DefocusedAndShakenFramesOfABurstAreBlurredAndSharpOnesSt
                 EXPECT_TRUE(photo.sharpnessCaption()->startsWith(QStringLiteral("Nítida · ")));
             } else {
                 EXPECT_EQ(photo.sharpnessVerdict(), 1);
-                EXPECT_TRUE(photo.sharpnessCaption()->startsWith(QStringLiteral("Desenfocada o movida · ")));
+                EXPECT_TRUE(photo.sharpnessCaption()->startsWith(
+                    QStringLiteral("Desenfocada o movida · ")));
             }
         }
     }
@@ -231,7 +237,8 @@ TEST(ShakeOnRealPhotos, AShakenFrameOnItsOwnIsBlurred)
 {
     // Outside a burst only the frame's own measure judges it: this shake of the nuthatch scored
     // "Poco nítida" by its detail alone, which stays crisp across the shake.
-    const QImage base = realSizeScene(QStringLiteral("/usr/share/backgrounds/Kleiber_by_Lukas_Baubkus.jpg"));
+    const QImage base
+        = realSizeScene(QStringLiteral("/usr/share/backgrounds/Kleiber_by_Lukas_Baubkus.jpg"));
     if (base.isNull())
         GTEST_SKIP() << "lomiri-wallpapers is not installed (tools/deps.sh)";
     const TempDir dir;
@@ -276,7 +283,8 @@ TEST(ShakeOnRealPhotos, AShakenFaceIsNotSharpEyes)
             EXPECT_TRUE(photo->sharpnessCaption()->startsWith(QStringLiteral("Ojos nítidos · ")));
         } else {
             EXPECT_NE(photo->sharpnessVerdict(), 3);
-            EXPECT_TRUE(photo->sharpnessCaption()->startsWith(QStringLiteral("Ojos desenfocados · ")));
+            EXPECT_TRUE(
+                photo->sharpnessCaption()->startsWith(QStringLiteral("Ojos desenfocados · ")));
         }
     }
 }

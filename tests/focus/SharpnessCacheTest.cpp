@@ -22,8 +22,8 @@
 
 namespace {
 
-const SharpResult kFace{412.7, 1.13, false, 0.31, 0.62, 0.35};
-const SharpResult kTiles{80.5, std::nullopt, std::nullopt, std::nullopt, 0.25, 0.75};
+const SharpResult kFace { 412.7, 1.13, false, 0.31, 0.62, 0.35 };
+const SharpResult kTiles { 80.5, std::nullopt, std::nullopt, std::nullopt, 0.25, 0.75 };
 
 QJsonObject fileObject(const QString &path)
 {
@@ -48,9 +48,9 @@ TEST(SharpnessCache, StoresSavesAndLoads)
         cache.save();
     }
     const QJsonObject saved = fileObject(path);
-    EXPECT_EQ(saved.keys(), (QStringList{"a", "b"}));
+    EXPECT_EQ(saved.keys(), (QStringList { "a", "b" }));
     // Without a face: exactly best and the focus point.
-    EXPECT_EQ(saved.value("b").toObject().keys(), (QStringList{"best", "focusX", "focusY"}));
+    EXPECT_EQ(saved.value("b").toObject().keys(), (QStringList { "best", "focusX", "focusY" }));
     const SharpnessCache loaded(path);
     EXPECT_EQ(loaded.lookup(QStringLiteral("a")), kFace);
     EXPECT_EQ(loaded.lookup(QStringLiteral("b")), kTiles);
@@ -59,13 +59,17 @@ TEST(SharpnessCache, StoresSavesAndLoads)
 TEST(SharpnessCache, DamagedFilesLoadEmpty)
 {
     const TempDir dir;
-    const struct { const char *name; QByteArray content; } cases[] = {
-        {"not json", "{\"a\": {\"best\": 1"},
-        {"entry without best", R"({"a":{"best":1},"b":{"face":1.2}})"},
-        {"best as text", R"({"a":{"best":"1"}})"},
-        {"an array", R"([{"best":1}])"},
-        {"an entry that is a number", R"({"a":3})"},
-        {"empty", ""},
+    const struct
+    {
+        const char *name;
+        QByteArray content;
+    } cases[] = {
+        { "not json", "{\"a\": {\"best\": 1" },
+        { "entry without best", R"({"a":{"best":1},"b":{"face":1.2}})" },
+        { "best as text", R"({"a":{"best":"1"}})" },
+        { "an array", R"([{"best":1}])" },
+        { "an entry that is a number", R"({"a":3})" },
+        { "empty", "" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,7 +77,9 @@ TEST(SharpnessCache, DamagedFilesLoadEmpty)
         EXPECT_EQ(cache.count(), 0);
     }
     EXPECT_EQ(SharpnessCache(dir.filePath(QStringLiteral("missing.json"))).count(), 0);
-    EXPECT_EQ(SharpnessCache(dir.write(QStringLiteral("one.json"), R"({"k":{"best":2,"x":1}})")).count(), 1);
+    EXPECT_EQ(
+        SharpnessCache(dir.write(QStringLiteral("one.json"), R"({"k":{"best":2,"x":1}})")).count(),
+        1);
 }
 
 TEST(SharpnessCache, SavesOnlyWhenChangedAndClears)
@@ -121,7 +127,8 @@ TEST(SharpnessCache, AClearIsNeverUndoneByASaveBesideIt)
         });
         while (!started)
             std::this_thread::yield();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(250 * round);
+        const auto until
+            = std::chrono::steady_clock::now() + std::chrono::microseconds(250 * round);
         while (std::chrono::steady_clock::now() < until)
             std::this_thread::yield();
         cache.clear();
@@ -141,14 +148,14 @@ TEST(SharpnessCache, MoreThanTheLimitEmptiesIt)
     cache.save();
     EXPECT_EQ(cache.count(), 0);
     EXPECT_EQ(dir.read(QStringLiteral("c.json")), QByteArray("{}"));
-
 }
 
 TEST(SharpnessCache, StandardFileRemovesSupersededFiles)
 {
     const QString folder = AppPaths::cachesDir();
     QDir().mkpath(folder);
-    for (const char *name : {"nitidez-v5.json", "nitidez-caras.json", "nitidez.json", "otro.json"}) {
+    for (const char *name :
+        { "nitidez-v5.json", "nitidez-caras.json", "nitidez.json", "otro.json" }) {
         QFile file(folder + QLatin1Char('/') + QLatin1String(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
@@ -176,7 +183,7 @@ TEST(SharpnessCache, FileKeys)
     EXPECT_FALSE(fileCacheKey(dir.filePath(QStringLiteral("missing.jpg"))));
 
     // Touching the file changes the key.
-    struct timespec times[2] = {{1700000000, 123456789}, {1700000000, 123456789}};
+    struct timespec times[2] = { { 1700000000, 123456789 }, { 1700000000, 123456789 } };
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
     const std::optional<QString> touched = fileCacheKey(path);
     EXPECT_NE(touched, key);
@@ -185,13 +192,13 @@ TEST(SharpnessCache, FileKeys)
     if (!hasTool(QStringLiteral("python3")))
         GTEST_SKIP() << "python3 missing";
     const ToolResult python = runTool(QStringLiteral("python3"),
-        {QStringLiteral("-c"),
+        { QStringLiteral("-c"),
             QStringLiteral("import hashlib,os,sys\n"
                            "p=os.path.normpath(os.path.abspath(sys.argv[1]))\n"
                            "s=os.stat(p)\n"
                            "t='%s|%r|%d'%(p,s.st_mtime_ns/1e9,s.st_size)\n"
                            "print(hashlib.sha256(t.encode()).hexdigest()[:24])"),
-            dir.filePath(QStringLiteral("sub/../sub/IMG_1.jpg"))});
+            dir.filePath(QStringLiteral("sub/../sub/IMG_1.jpg")) });
     ASSERT_EQ(python.exitCode, 0) << python.err.constData();
     EXPECT_EQ(touched, QString::fromLatin1(python.out.trimmed()));
 }

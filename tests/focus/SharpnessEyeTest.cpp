@@ -25,7 +25,8 @@ GrayPlane naiveConvolve(const Kernel &horizontal, const Kernel &vertical, const 
         for (int x = 0; x < plane.width; ++x) {
             double sum = 0;
             for (int i = -rh; i <= rh; ++i)
-                sum += horizontal[size_t(i + rh)] * plane.at(std::clamp(x + i, 0, plane.width - 1), y);
+                sum += horizontal[size_t(i + rh)]
+                    * plane.at(std::clamp(x + i, 0, plane.width - 1), y);
             across.samples[size_t(y * plane.width + x)] = float(sum);
         }
     GrayPlane result(plane.width, plane.height);
@@ -33,7 +34,8 @@ GrayPlane naiveConvolve(const Kernel &horizontal, const Kernel &vertical, const 
         for (int x = 0; x < plane.width; ++x) {
             double sum = 0;
             for (int i = -rv; i <= rv; ++i)
-                sum += vertical[size_t(i + rv)] * across.at(x, std::clamp(y + i, 0, plane.height - 1));
+                sum += vertical[size_t(i + rv)]
+                    * across.at(x, std::clamp(y + i, 0, plane.height - 1));
             result.samples[size_t(y * plane.width + x)] = float(sum);
         }
     return result;
@@ -57,15 +59,20 @@ QImage blurred(const QImage &image, int factor)
 QList<QPointF> eyeAt(QPointF centre, double width)
 {
     const double w = width / 2;
-    return {centre + QPointF(-w, 0), centre + QPointF(-w / 3, -w / 3), centre + QPointF(w / 3, -w / 3),
-        centre + QPointF(w, 0), centre + QPointF(w / 3, w / 3), centre + QPointF(-w / 3, w / 3)};
+    return { centre + QPointF(-w, 0), centre + QPointF(-w / 3, -w / 3),
+        centre + QPointF(w / 3, -w / 3), centre + QPointF(w, 0), centre + QPointF(w / 3, w / 3),
+        centre + QPointF(-w / 3, w / 3) };
 }
 
 } // namespace
 
 TEST(SharpnessEye, KernelTapsFollowTheScale)
 {
-    const struct { float sigma; size_t taps; } cases[] = {{1.0f, 9}, {2.5f, 21}, {2.8f, 23}, {4.0f, 33}};
+    const struct
+    {
+        float sigma;
+        size_t taps;
+    } cases[] = { { 1.0f, 9 }, { 2.5f, 21 }, { 2.8f, 23 }, { 4.0f, 33 } };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.sigma);
         const Kernel gaussian = gaussianKernel(c.sigma);
@@ -85,7 +92,7 @@ TEST(SharpnessEye, KernelTapsFollowTheScale)
 TEST(SharpnessEye, ConvolutionExtendsEdges)
 {
     // Planes smaller than the kernel too, where every tap near the middle reaches an edge.
-    for (const QSize size : {QSize(40, 30), QSize(5, 7), QSize(1, 1)}) {
+    for (const QSize size : { QSize(40, 30), QSize(5, 7), QSize(1, 1) }) {
         SCOPED_TRACE(size.width());
         const GrayPlane plane = randomPlane(size.width(), size.height(), 3);
         const Kernel g = gaussianKernel(2.5f);
@@ -101,7 +108,8 @@ TEST(SharpnessEye, ConvolutionExtendsEdges)
     GrayPlane flat(20, 20);
     std::fill(flat.samples.begin(), flat.samples.end(), 100.0f);
     const GrayPlane smooth = convolveSeparable(gaussianKernel(4.0f), gaussianKernel(4.0f), flat);
-    const GrayPlane slope = convolveSeparable(gaussianDerivativeKernel(2.5f), gaussianKernel(2.5f), flat);
+    const GrayPlane slope
+        = convolveSeparable(gaussianDerivativeKernel(2.5f), gaussianKernel(2.5f), flat);
     for (size_t i = 0; i < flat.samples.size(); ++i) {
         ASSERT_NEAR(smooth.samples[i], 100.0f, 1e-3);
         ASSERT_NEAR(slope.samples[i], 0.0f, 1e-3);
@@ -125,9 +133,15 @@ TEST(SharpnessEye, BoxDownsampleAveragesBlocksAndDropsTheRest)
 TEST(SharpnessEye, RegionScaleMarginAndMaskFactor)
 {
     const QSize image(2000, 2000);
-    const QList<QPointF> eye = eyeAt({1000, 1000}, 100);
-    const struct { double faceWidth; double scale; int margin; int factor; } cases[] = {
-        {150, 2.0, 38, 1}, {300, 2.0, 38, 1}, {600, 4.0, 46, 1}, {900, 6.0, 54, 2}, {2800, 2800 / 150.0, 105, 6}};
+    const QList<QPointF> eye = eyeAt({ 1000, 1000 }, 100);
+    const struct
+    {
+        double faceWidth;
+        double scale;
+        int margin;
+        int factor;
+    } cases[] = { { 150, 2.0, 38, 1 }, { 300, 2.0, 38, 1 }, { 600, 4.0, 46, 1 },
+        { 900, 6.0, 54, 2 }, { 2800, 2800 / 150.0, 105, 6 } };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.faceWidth);
         const std::optional<EyeRegion> region = eyeRegion(image, eye, c.faceWidth);
@@ -137,21 +151,27 @@ TEST(SharpnessEye, RegionScaleMarginAndMaskFactor)
         EXPECT_EQ(region->maskFactor, c.factor);
         // Two eye widths wide, 1.4 high, centred on the mean of the points.
         EXPECT_EQ(region->measured, QRect(c.margin, c.margin, 200, 140));
-        EXPECT_EQ(region->crop, QRect(900 - c.margin, 930 - c.margin, 200 + 2 * c.margin, 140 + 2 * c.margin));
+        EXPECT_EQ(region->crop,
+            QRect(900 - c.margin, 930 - c.margin, 200 + 2 * c.margin, 140 + 2 * c.margin));
     }
 }
 
 TEST(SharpnessEye, CasesWithoutAResult)
 {
     const QImage image = BurstTest::greyNoise(400, 400, 7);
-    const struct { const char *name; QList<QPointF> points; double faceWidth; } cases[] = {
-        {"three points", eyeAt({200, 200}, 60).mid(0, 3), 300},
-        {"narrower than 10 px", eyeAt({200, 200}, 9.5), 300},
+    const struct
+    {
+        const char *name;
+        QList<QPointF> points;
+        double faceWidth;
+    } cases[] = {
+        { "three points", eyeAt({ 200, 200 }, 60).mid(0, 3), 300 },
+        { "narrower than 10 px", eyeAt({ 200, 200 }, 9.5), 300 },
         // The margin of 38 px leaves the region 7 px wide.
-        {"clamped at the edge", eyeAt({375, 200}, 20), 300},
+        { "clamped at the edge", eyeAt({ 375, 200 }, 20), 300 },
         // Past the far margin: a negative extent.
-        {"outside the image", eyeAt({900, 200}, 60), 300},
-        {"not a number", {{NAN, 1}, {NAN, 2}, {NAN, 3}, {NAN, 4}}, 300},
+        { "outside the image", eyeAt({ 900, 200 }, 60), 300 },
+        { "not a number", { { NAN, 1 }, { NAN, 2 }, { NAN, 3 }, { NAN, 4 } }, 300 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,7 +180,7 @@ TEST(SharpnessEye, CasesWithoutAResult)
     // A flat region has no energy at all.
     QImage flat(400, 400, QImage::Format_RGB32);
     flat.fill(qRgb(128, 128, 128));
-    EXPECT_FALSE(eyeRegionSharpness(flat, eyeAt({200, 200}, 60), 300));
+    EXPECT_FALSE(eyeRegionSharpness(flat, eyeAt({ 200, 200 }, 60), 300));
     // 10 x 19 samples are fewer than the 200 the mask needs.
     const GrayPlane plane = randomPlane(100, 100, 5);
     EXPECT_FALSE(edgeEnergyRatio(plane, 2.0, 40, 40, 50, 59));
@@ -170,7 +190,7 @@ TEST(SharpnessEye, CasesWithoutAResult)
 TEST(SharpnessEye, SharpRegionMeasuresHigherThanBlurred)
 {
     const QImage sharp = BurstTest::greyNoise(500, 500, 7);
-    const QList<QPointF> eye = eyeAt({250, 250}, 80);
+    const QList<QPointF> eye = eyeAt({ 250, 250 }, 80);
     const std::optional<double> sharpValue = eyeRegionSharpness(sharp, eye, 300);
     const std::optional<double> softValue = eyeRegionSharpness(blurred(sharp, 2), eye, 300);
     const std::optional<double> blurValue = eyeRegionSharpness(blurred(sharp, 4), eye, 300);

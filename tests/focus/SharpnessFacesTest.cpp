@@ -29,9 +29,10 @@ Face openFace(QRectF rect, float confidence = 1.0f, float mirrored = 1.0f)
         eyeContour({ rect.left() + rect.width() * 0.7, y }, eye, eye * 0.4), mirrored };
 }
 
-Sharpness::FoundFace found(QRectF rect, QList<QPointF> eyeA, QList<QPointF> eyeB, bool frontal = true)
+Sharpness::FoundFace found(
+    QRectF rect, QList<QPointF> eyeA, QList<QPointF> eyeB, bool frontal = true)
 {
-    return {rect, std::move(eyeA), std::move(eyeB), frontal, 0.9f};
+    return { rect, std::move(eyeA), std::move(eyeB), frontal, 0.9f };
 }
 
 } // namespace
@@ -63,7 +64,7 @@ TEST(SharpnessFaces, FilterByAreaConfidenceAndCount)
     // The close-ups' looser limits keep the 0.29 face and the less sure one.
     EXPECT_EQ(Sharpness::findFaces(image, 8, 0.0008, 0.2, 0.4f).size(), 5);
     // Smaller than 0.0015 of the image: 38 x 38 is 0.001444.
-    detector->faces = {openFace({10, 10, 38, 38})};
+    detector->faces = { openFace({ 10, 10, 38, 38 }) };
     EXPECT_TRUE(Sharpness::findFaces(image, 3, 0.0015, 0.3, 0.5f).isEmpty());
     EXPECT_EQ(Sharpness::findFaces(image, 3, 0.0008, 0.2, 0.4f).size(), 1);
 }
@@ -74,22 +75,31 @@ TEST(SharpnessFaces, OpennessAndClosedEyes)
     const InstalledDetector installed(detector);
     const QImage image = BurstTest::greyNoise(800, 600, 11);
     const QRectF rect(200, 100, 400, 400);
-    auto eye = [](double x, double openness) { return eyeContour({x, 260}, 80, 80 * openness); };
+    auto eye = [](double x, double openness) { return eyeContour({ x, 260 }, 80, 80 * openness); };
     auto measure = [&](QList<Sharpness::FoundFace> faces) {
         return Sharpness::measureFoundFaces(faces, image, {});
     };
 
-    const struct { const char *name; double a; double b; std::optional<bool> model; bool closed; double open; } cases[] = {
-        {"one eye open enough", 0.10, 0.20, std::nullopt, false, 0.20},
-        {"both nearly shut", 0.10, 0.15, std::nullopt, true, 0.15},
-        {"both nearly shut, the eye model sees it shut", 0.10, 0.15, false, true, 0.15},
-        {"both nearly shut, the eye model sees it open", 0.10, 0.15, true, true, 0.15},
-        {"capped at 9", 12.0, 0.5, std::nullopt, false, 9.0},
+    const struct
+    {
+        const char *name;
+        double a;
+        double b;
+        std::optional<bool> model;
+        bool closed;
+        double open;
+    } cases[] = {
+        { "one eye open enough", 0.10, 0.20, std::nullopt, false, 0.20 },
+        { "both nearly shut", 0.10, 0.15, std::nullopt, true, 0.15 },
+        { "both nearly shut, the eye model sees it shut", 0.10, 0.15, false, true, 0.15 },
+        { "both nearly shut, the eye model sees it open", 0.10, 0.15, true, true, 0.15 },
+        { "capped at 9", 12.0, 0.5, std::nullopt, false, 9.0 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         detector->eyeOpenAnswer = c.model;
-        const std::optional<Sharpness::FaceMeasure> result = measure({found(rect, eye(300, c.a), eye(500, c.b))});
+        const std::optional<Sharpness::FaceMeasure> result
+            = measure({ found(rect, eye(300, c.a), eye(500, c.b)) });
         ASSERT_TRUE(result);
         EXPECT_EQ(result->eyesClosed, c.closed);
         ASSERT_TRUE(result->eyeOpen);
@@ -99,24 +109,25 @@ TEST(SharpnessFaces, OpennessAndClosedEyes)
     detector->eyeOpenAnswer.reset();
 
     // Turned away: measured, but no openness and never closed.
-    const std::optional<Sharpness::FaceMeasure> turned =
-        measure({found(rect, eye(300, 0.1), eye(500, 0.1), Sharpness::isFrontal(0.36, std::nullopt))});
+    const std::optional<Sharpness::FaceMeasure> turned = measure(
+        { found(rect, eye(300, 0.1), eye(500, 0.1), Sharpness::isFrontal(0.36, std::nullopt)) });
     ASSERT_TRUE(turned);
     EXPECT_FALSE(turned->eyesClosed);
     EXPECT_FALSE(turned->eyeOpen);
     EXPECT_GT(turned->face, 0);
 
     // The lowest larger-eye openness over two frontal faces; either closed face counts.
-    const std::optional<Sharpness::FaceMeasure> two = measure(
-        {found(rect, eye(300, 0.3), eye(500, 0.4)), found({200, 100, 390, 400}, eye(300, 0.1), eye(500, 0.12))});
+    const std::optional<Sharpness::FaceMeasure> two
+        = measure({ found(rect, eye(300, 0.3), eye(500, 0.4)),
+            found({ 200, 100, 390, 400 }, eye(300, 0.1), eye(500, 0.12)) });
     ASSERT_TRUE(two);
     EXPECT_TRUE(two->eyesClosed);
     EXPECT_NEAR(*two->eyeOpen, 0.12, 1e-9);
 
     // A face 89 px wide in the analysis image is not measured, nor are its eyes counted.
-    EXPECT_FALSE(measure({found({200, 100, 89, 400}, eye(300, 0.1), eye(500, 0.1))}));
+    EXPECT_FALSE(measure({ found({ 200, 100, 89, 400 }, eye(300, 0.1), eye(500, 0.1)) }));
     // Eyes without 4 points: found, but no measure.
-    EXPECT_FALSE(measure({found(rect, {{300, 260}, {310, 260}, {305, 255}}, {})}));
+    EXPECT_FALSE(measure({ found(rect, { { 300, 260 }, { 310, 260 }, { 305, 255 } }, {}) }));
 }
 
 TEST(SharpnessFaces, AFrameWithNearlyShutEyesRanksBelowTheSameFaceOpenInItsBurst)
@@ -127,19 +138,21 @@ TEST(SharpnessFaces, AFrameWithNearlyShutEyesRanksBelowTheSameFaceOpenInItsBurst
     detector->eyeOpenAnswer = true;
     const QImage image = BurstTest::greyNoise(800, 600, 11);
     const QRectF rect(200, 100, 400, 400);
-    auto eye = [](double x, double openness) { return eyeContour({x, 260}, 80, 80 * openness); };
+    auto eye = [](double x, double openness) { return eyeContour({ x, 260 }, 80, 80 * openness); };
     const std::optional<Sharpness::FaceMeasure> shut
-        = Sharpness::measureFoundFaces({found(rect, eye(300, 0.10), eye(500, 0.15))}, image, {});
+        = Sharpness::measureFoundFaces({ found(rect, eye(300, 0.10), eye(500, 0.15)) }, image, {});
     const std::optional<Sharpness::FaceMeasure> open
-        = Sharpness::measureFoundFaces({found(rect, eye(300, 0.30), eye(500, 0.35))}, image, {});
+        = Sharpness::measureFoundFaces({ found(rect, eye(300, 0.30), eye(500, 0.35)) }, image, {});
     ASSERT_TRUE(shut);
     ASSERT_TRUE(open);
     EXPECT_TRUE(shut->eyesClosed);
     EXPECT_FALSE(open->eyesClosed);
     // The same eye sharpness: the open frame is the burst's best even when it comes second.
     ASSERT_EQ(shut->face, open->face);
-    const std::shared_ptr<Photo> first = BurstTest::frame(QStringLiteral("IMG_1.JPG"), BurstTest::at(0));
-    const std::shared_ptr<Photo> second = BurstTest::frame(QStringLiteral("IMG_2.JPG"), BurstTest::at(0.2));
+    const std::shared_ptr<Photo> first
+        = BurstTest::frame(QStringLiteral("IMG_1.JPG"), BurstTest::at(0));
+    const std::shared_ptr<Photo> second
+        = BurstTest::frame(QStringLiteral("IMG_2.JPG"), BurstTest::at(0.2));
     BurstTest::measure(*first, 100, shut->face, shut->eyesClosed);
     BurstTest::measure(*second, 100, open->face, open->eyesClosed);
     EXPECT_GT(second->burstScore(), first->burstScore());
@@ -149,15 +162,16 @@ TEST(SharpnessFaces, NarrowFaceInTheLargerImageHasNoMeasureNorDetail)
 {
     const InstalledDetector installed(std::make_shared<SharpnessFakeDetector>());
     const QImage image = BurstTest::greyNoise(600, 600, 11);
-    const Sharpness::FoundFace face = found({100, 100, 140, 140}, eyeContour({150, 150}, 40, 16),
-        eyeContour({200, 150}, 40, 16));
+    const Sharpness::FoundFace face = found(
+        { 100, 100, 140, 140 }, eyeContour({ 150, 150 }, 40, 16), eyeContour({ 200, 150 }, 40, 16));
     QStringList lines;
-    EXPECT_FALSE(Sharpness::measureFace(face, 1.0, image, [&](const QString &line) { lines.append(line); }));
+    EXPECT_FALSE(
+        Sharpness::measureFace(face, 1.0, image, [&](const QString &line) { lines.append(line); }));
     EXPECT_TRUE(lines.isEmpty());
     // 150 px is measured and gives a line.
-    const Sharpness::FoundFace wider = found({100, 100, 150, 150}, face.eyeA, face.eyeB);
-    const std::optional<Sharpness::EyeMeasure> measured =
-        Sharpness::measureFace(wider, 1.0, image, [&](const QString &line) { lines.append(line); });
+    const Sharpness::FoundFace wider = found({ 100, 100, 150, 150 }, face.eyeA, face.eyeB);
+    const std::optional<Sharpness::EyeMeasure> measured = Sharpness::measureFace(
+        wider, 1.0, image, [&](const QString &line) { lines.append(line); });
     ASSERT_TRUE(measured);
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines.first().startsWith(QStringLiteral("cara en x=29 % · ancho 150 px · ojo A ")));
@@ -165,7 +179,8 @@ TEST(SharpnessFaces, NarrowFaceInTheLargerImageHasNoMeasureNorDetail)
     EXPECT_TRUE(lines.first().endsWith(QStringLiteral(" del umbral")));
     // The point is the sharper eye's centre in fractions.
     EXPECT_NEAR(measured->point.y(), 0.25, 1e-9);
-    EXPECT_TRUE(std::abs(measured->point.x() - 0.25) < 1e-9 || std::abs(measured->point.x() - 200.0 / 600) < 1e-9);
+    EXPECT_TRUE(std::abs(measured->point.x() - 0.25) < 1e-9
+        || std::abs(measured->point.x() - 200.0 / 600) < 1e-9);
 }
 
 TEST(SharpnessFaces, LargerDecodeSizeAndScaledEyes)
@@ -173,7 +188,7 @@ TEST(SharpnessFaces, LargerDecodeSizeAndScaledEyes)
     auto detector = std::make_shared<SharpnessFakeDetector>();
     detector->baseWidth = 400;
     const QRectF rect(100, 100, 100, 100);
-    detector->faces = {openFace(rect)};
+    detector->faces = { openFace(rect) };
     const InstalledDetector installed(detector);
     const QImage base = BurstTest::greyNoise(400, 300, 11);
     const QList<Sharpness::FoundFace> faces = Sharpness::findFaces(base, 3, 0.0015, 0.3, 0.5f);
@@ -185,31 +200,31 @@ TEST(SharpnessFaces, LargerDecodeSizeAndScaledEyes)
     QList<int> landmarkWidths;
     detector->landmarksHook = [&](const QImage &image) { landmarkWidths.append(image.width()); };
     const QImage large = BurstTest::greyNoise(1600, 1200, 11);
-    const QList<std::optional<Sharpness::EyeMeasure>> entries = Sharpness::measureEyes(faces, base,
-        [&](int size) {
-            asked.append(size);
-            return large;
-        });
-    EXPECT_EQ(asked, QList<int>{11200});
-    EXPECT_EQ(landmarkWidths, QList<int>{1600});
+    const QList<std::optional<Sharpness::EyeMeasure>> entries
+        = Sharpness::measureEyes(faces, base, [&](int size) {
+              asked.append(size);
+              return large;
+          });
+    EXPECT_EQ(asked, QList<int> { 11200 });
+    EXPECT_EQ(landmarkWidths, QList<int> { 1600 });
     ASSERT_EQ(entries.size(), 1);
     ASSERT_TRUE(entries[0]);
 
     // A loader without an image: the analysis image itself, scale 1, no new landmarks.
     landmarkWidths.clear();
-    const QList<std::optional<Sharpness::EyeMeasure>> none = Sharpness::measureEyes(
-        faces, base, [](int) { return QImage(); });
+    const QList<std::optional<Sharpness::EyeMeasure>> none
+        = Sharpness::measureEyes(faces, base, [](int) { return QImage(); });
     EXPECT_TRUE(landmarkWidths.isEmpty());
     ASSERT_EQ(none.size(), 1);
     EXPECT_FALSE(none[0]) << "100 px is under the 150 px measured";
 
     // No face with eye points: one empty entry per face and no decode.
     asked.clear();
-    const QList<std::optional<Sharpness::EyeMeasure>> blind = Sharpness::measureEyes(
-        {found(rect, {}, {}), found(rect, {}, {})}, base, [&](int size) {
-            asked.append(size);
-            return large;
-        });
+    const QList<std::optional<Sharpness::EyeMeasure>> blind
+        = Sharpness::measureEyes({ found(rect, {}, {}), found(rect, {}, {}) }, base, [&](int size) {
+              asked.append(size);
+              return large;
+          });
     EXPECT_EQ(blind.size(), 2);
     EXPECT_FALSE(blind[0] || blind[1]);
     EXPECT_TRUE(asked.isEmpty());
@@ -223,7 +238,7 @@ TEST(SharpnessFaces, AStopGivesTheMeasureUpAtItsNextStep)
 {
     auto detector = std::make_shared<SharpnessFakeDetector>();
     detector->baseWidth = 400;
-    detector->faces = {openFace({100, 100, 100, 100})};
+    detector->faces = { openFace({ 100, 100, 100, 100 }) };
     const InstalledDetector installed(detector);
     int landmarks = 0;
     detector->landmarksHook = [&landmarks](const QImage &) { ++landmarks; };
@@ -275,7 +290,7 @@ TEST(SharpnessFaces, ThrowingDetectorOrLoaderLeavesTheGateUsable)
 {
     auto detector = std::make_shared<SharpnessFakeDetector>();
     detector->baseWidth = 400;
-    detector->faces = {openFace({100, 100, 100, 100})};
+    detector->faces = { openFace({ 100, 100, 100, 100 }) };
     const InstalledDetector installed(detector);
     const QImage base = BurstTest::greyNoise(400, 300, 11);
     const QList<Sharpness::FoundFace> faces = Sharpness::findFaces(base, 3, 0.0015, 0.3, 0.5f);
@@ -289,7 +304,8 @@ TEST(SharpnessFaces, ThrowingDetectorOrLoaderLeavesTheGateUsable)
     }
     detector->landmarksHook = {};
     for (int i = 0; i < 3; ++i) {
-        const auto entries = Sharpness::measureEyes(faces, base, [](int) -> QImage { throw std::bad_alloc(); });
+        const auto entries
+            = Sharpness::measureEyes(faces, base, [](int) -> QImage { throw std::bad_alloc(); });
         ASSERT_EQ(entries.size(), 1);
         EXPECT_FALSE(entries[0]);
     }
@@ -302,7 +318,10 @@ TEST(SharpnessFaces, ThrowingDetectorOrLoaderLeavesTheGateUsable)
     // A detector that throws while finding faces finds none.
     struct Throwing final : SharpnessFakeDetector
     {
-        QList<DetectedFace> detect(const QImage &) const override { throw std::runtime_error("no"); }
+        QList<DetectedFace> detect(const QImage &) const override
+        {
+            throw std::runtime_error("no");
+        }
     };
     const InstalledDetector throwing(std::make_shared<Throwing>());
     EXPECT_TRUE(Sharpness::findFaces(base, 3, 0.0015, 0.3, 0.5f).isEmpty());
@@ -325,11 +344,12 @@ TEST(SharpnessFaces, FocusReportTexts)
         = Sharpness::measureImage(BurstTest::greyNoise(400, 300, 11), {});
     ASSERT_TRUE(eyeless);
     EXPECT_FALSE(eyeless->face);
-    detector->faces = {openFace({100, 100, 120, 100})};
+    detector->faces = { openFace({ 100, 100, 120, 100 }) };
     // The larger decode is the file at its own size: 120 px stays under 150, no line either.
     EXPECT_EQ(Sharpness::faceDetail(path, false), QStringLiteral("caras sin ojos medibles"));
     // A face measured at its own size gives one line per face.
-    detector->faces = {openFace({100, 50, 200, 200})};
+    detector->faces = { openFace({ 100, 50, 200, 200 }) };
     const QString detail = Sharpness::faceDetail(path, false);
-    EXPECT_TRUE(detail.startsWith(QStringLiteral("cara en x=50 % · ancho 200 px · ojo A "))) << qPrintable(detail);
+    EXPECT_TRUE(detail.startsWith(QStringLiteral("cara en x=50 % · ancho 200 px · ojo A ")))
+        << qPrintable(detail);
 }

@@ -67,7 +67,10 @@ public:
         return {};
     }
 
-    std::optional<bool> eyeOpen(const QImage &, const QList<QPointF> &) const override { return eyeOpenAnswer; }
+    std::optional<bool> eyeOpen(const QImage &, const QList<QPointF> &) const override
+    {
+        return eyeOpenAnswer;
+    }
 
     QList<Face> faces;
     QImage picture;
@@ -94,6 +97,6 @@ inline QList<QPointF> eyeContour(QPointF centre, double width, double height)
 {
     const double w = width / 2;
     const double h = height / 2;
-    return {centre + QPointF(-w, 0), centre + QPointF(-w / 3, -h), centre + QPointF(w / 3, -h),
-        centre + QPointF(w, 0), centre + QPointF(w / 3, h), centre + QPointF(-w / 3, h)};
+    return { centre + QPointF(-w, 0), centre + QPointF(-w / 3, -h), centre + QPointF(w / 3, -h),
+        centre + QPointF(w, 0), centre + QPointF(w / 3, h), centre + QPointF(-w / 3, h) };
 }

@@ -17,10 +17,10 @@ TEST(SharpnessLoader, LargeRequestsGetTheFilesOwnSize)
     const QString png = dir.filePath(QStringLiteral("a.png"));
     ASSERT_TRUE(picture.save(jpeg, "JPEG"));
     ASSERT_TRUE(picture.save(png, "PNG"));
-    for (const QString &path : {jpeg, png, fixturePath(QStringLiteral("faces/astronaut.jpg"))}) {
+    for (const QString &path : { jpeg, png, fixturePath(QStringLiteral("faces/astronaut.jpg")) }) {
         SCOPED_TRACE(qPrintable(path));
         const QSize own = QImage(path).size();
-        for (const int request : {130000, 1000000, INT_MAX}) {
+        for (const int request : { 130000, 1000000, INT_MAX }) {
             EXPECT_EQ(Sharpness::loadImage(request, path, false).size(), own) << request;
             EXPECT_EQ(ImagePipeline::loadImage(path, false, request).image.size(), own) << request;
         }

@@ -27,12 +27,17 @@ Sharpness::TileScore tilesOf(const QImage &image)
 
 TEST(SharpnessMeasure, GreyCopySizes)
 {
-    const struct { QSize image; QSize grey; } cases[] = {
-        {{4000, 3000}, {1600, 1200}}, {{1200, 800}, {1200, 800}}, {{3000, 4000}, {1200, 1600}},
-        {{10, 12}, {16, 16}}, {{5000, 20}, {1600, 16}}};
+    const struct
+    {
+        QSize image;
+        QSize grey;
+    } cases[] = { { { 4000, 3000 }, { 1600, 1200 } }, { { 1200, 800 }, { 1200, 800 } },
+        { { 3000, 4000 }, { 1200, 1600 } }, { { 10, 12 }, { 16, 16 } },
+        { { 5000, 20 }, { 1600, 16 } } };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.image.width());
-        const Sharpness::GrayBitmap bitmap = Sharpness::grayBitmap(grey(c.image.width(), c.image.height(), 90));
+        const Sharpness::GrayBitmap bitmap
+            = Sharpness::grayBitmap(grey(c.image.width(), c.image.height(), 90));
         EXPECT_EQ(QSize(bitmap.width, bitmap.height), c.grey);
         EXPECT_EQ(bitmap.image.size(), c.grey);
         EXPECT_GE(bitmap.bytesPerRow, bitmap.width);
@@ -96,20 +101,30 @@ TEST(SharpnessMeasure, SharperImageScoresHigher)
 
 TEST(SharpnessMeasure, EyeThreshold)
 {
-    const struct { double width; double threshold; } cases[] = {
-        {600, 1.9698}, {160, 1.596}, {100, 1.596}, {0, 1.596}, {1000, 2.1142}, {2400, 2.3618}};
+    const struct
+    {
+        double width;
+        double threshold;
+    } cases[] = { { 600, 1.9698 }, { 160, 1.596 }, { 100, 1.596 }, { 0, 1.596 }, { 1000, 2.1142 },
+        { 2400, 2.3618 } };
     for (const auto &c : cases)
         EXPECT_NEAR(Sharpness::eyeThreshold(c.width), c.threshold, 5e-4) << c.width;
 }
 
 TEST(SharpnessMeasure, EyeOpenness)
 {
-    const struct { const char *name; QList<QPointF> points; std::optional<double> openness; } cases[] = {
-        {"three points", {{0, 0}, {20, 0}, {10, 5}}, std::nullopt},
-        {"narrower than 12 px", {{0, 0}, {11.9, 0}, {4, -3}, {8, 3}}, std::nullopt},
-        {"12 px", {{0, 0}, {12, 0}, {4, -3}, {8, 3}}, 0.5},
-        {"wide open", {{10, 10}, {30, 10}, {15, 2}, {25, 2}, {25, 18}, {15, 18}}, 0.8},
-        {"shut", {{10, 10}, {30, 10}, {15, 9}, {25, 9}, {25, 11}, {15, 11}}, 0.1},
+    const struct
+    {
+        const char *name;
+        QList<QPointF> points;
+        std::optional<double> openness;
+    } cases[] = {
+        { "three points", { { 0, 0 }, { 20, 0 }, { 10, 5 } }, std::nullopt },
+        { "narrower than 12 px", { { 0, 0 }, { 11.9, 0 }, { 4, -3 }, { 8, 3 } }, std::nullopt },
+        { "12 px", { { 0, 0 }, { 12, 0 }, { 4, -3 }, { 8, 3 } }, 0.5 },
+        { "wide open", { { 10, 10 }, { 30, 10 }, { 15, 2 }, { 25, 2 }, { 25, 18 }, { 15, 18 } },
+            0.8 },
+        { "shut", { { 10, 10 }, { 30, 10 }, { 15, 9 }, { 25, 9 }, { 25, 11 }, { 15, 11 } }, 0.1 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

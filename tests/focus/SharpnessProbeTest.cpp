@@ -12,9 +12,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-} // namespace
+namespace { } // namespace
 
 TEST(SharpnessProbe, MeasuresAndCaches)
 {
@@ -95,7 +93,8 @@ TEST(SharpnessProbe, Overlay)
     const QImage overlay = QImage(out).convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     ASSERT_EQ(overlay.size(), QSize(300, 200));
     const uchar *pixel = overlay.constScanLine(100) + 4 * 150;
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(pixel), 4), QByteArray("\xd7\x21\x21\xd7", 4));
+    EXPECT_EQ(
+        QByteArray(reinterpret_cast<const char *>(pixel), 4), QByteArray("\xd7\x21\x21\xd7", 4));
 
     const QJsonObject none
         = probeObject({ QStringLiteral("overlay"), file, QStringLiteral("-o"), out });

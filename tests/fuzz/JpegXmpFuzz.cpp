@@ -51,8 +51,8 @@ void walkJPEG(const QByteArray &bytes)
         check(layout->insertOffset >= 2 && layout->insertOffset <= layout->scanOffset);
         if (layout->xmpSegment) {
             check(layout->xmpSegment->start >= 2);
-            check(layout->xmpSegment->start + 4 + xmpIdentifier().size()
-                  <= layout->xmpSegment->end);
+            check(
+                layout->xmpSegment->start + 4 + xmpIdentifier().size() <= layout->xmpSegment->end);
             check(layout->xmpSegment->end <= layout->scanOffset);
             check(dataMatches(bytes, layout->xmpSegment->start + 4, xmpIdentifier()));
         }
@@ -79,7 +79,7 @@ void readXMP(const QByteArray &bytes)
     update.setText(IPTCKey::city, QStringLiteral("Lugo"));
     update.setText(IPTCKey::caption, QStringLiteral("Pie"));
     update.setText(IPTCKey::creator, QStringLiteral("Ana; Luis"));
-    update.setList(IPTCKey::keywords, {QStringLiteral("uno")});
+    update.setList(IPTCKey::keywords, { QStringLiteral("uno") });
     update.setText(IPTCKey::email, QStringLiteral("a@b"));
     QSet<IPTCKey> keys;
     for (const IPTCKey key : IPTCKeys::allCases())
@@ -91,7 +91,7 @@ void readXMP(const QByteArray &bytes)
     const XMLDocument again = xmpDocument(text);
     const IPTCData reread = IPTCData::fromXMP(again.get());
     check(reread.textValue(IPTCKey::city) == QLatin1String("Lugo"));
-    check(reread.listValue(IPTCKey::keywords) == QStringList{QStringLiteral("uno")});
+    check(reread.listValue(IPTCKey::keywords) == QStringList { QStringLiteral("uno") });
 }
 
 } // namespace

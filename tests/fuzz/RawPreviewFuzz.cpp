@@ -13,9 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     if (const auto result = RawPreview::scan(bytes)) {
         for (const RawPreview::Candidate &candidate : result->candidates) {
-            if (candidate.start < 0 || candidate.end > qint64(size) || candidate.start >= candidate.end)
+            if (candidate.start < 0 || candidate.end > qint64(size)
+                || candidate.start >= candidate.end)
                 std::abort();
-            if (const auto end = JpegStream::jpegEnd(bytes, candidate.start); end && *end > qint64(size))
+            if (const auto end = JpegStream::jpegEnd(bytes, candidate.start);
+                end && *end > qint64(size))
                 std::abort();
         }
         RawPreview::pick(420, result->candidates);

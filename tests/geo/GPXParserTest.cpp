@@ -16,50 +16,56 @@ namespace {
 QByteArray gpx(const QByteArray &points)
 {
     return "<?xml version=\"1.0\"?><gpx xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>"
-           + points + "</trkseg></trk></gpx>";
+        + points + "</trkseg></trk></gpx>";
 }
 
 TEST(GPXParser, TrackPointsOfAGPXFile)
 {
-    struct Case {
+    struct Case
+    {
         const char *xml;
         std::optional<TrackPoint> expected;
     };
     const auto point = [](const char *time, double lat, double lon, std::optional<double> alt) {
-        return std::optional(TrackPoint{utc(time), lat, lon, alt});
+        return std::optional(TrackPoint { utc(time), lat, lon, alt });
     };
     const QList<Case> cases = {
-        {R"(<trkpt lat="43.5" lon="-8.25"><ele> 12.5 </ele><time>2024-05-01T10:20:30Z</time></trkpt>)",
-         point("2024-05-01T10:20:30Z", 43.5, -8.25, 12.5)},
-        {R"(<trkpt lat="43.5" lon="-8.25"><time>2024-05-01T10:20:30.250+02:00</time></trkpt>)",
-         point("2024-05-01T08:20:30.250Z", 43.5, -8.25, std::nullopt)},
-        {R"(<trkpt lat=" 43.5" lon="-8.25"><time>2024-05-01T10:20:30Z</time></trkpt>)", std::nullopt},
-        {R"(<trkpt lat="43,5" lon="-8.25"><time>2024-05-01T10:20:30Z</time></trkpt>)", std::nullopt},
-        {R"(<trkpt lat="43.5" lon="-8.25"></trkpt>)", std::nullopt},
-        {R"(<wpt lat="1" lon="2"><time>2024-05-01T10:20:30Z</time></wpt>)",
-         point("2024-05-01T10:20:30Z", 1, 2, std::nullopt)},
-        {R"(<rtept lat="1" lon="2"><time>2024-05-01T10:20:30Z</time></rtept>)",
-         point("2024-05-01T10:20:30Z", 1, 2, std::nullopt)},
-        {R"(<trkpt lat="1" lon="2"><ele>100000</ele><time>2024-05-01T10:20:30Z</time></trkpt>)",
-         point("2024-05-01T10:20:30Z", 1, 2, std::nullopt)},
-        {R"(<trkpt lat="1" lon="2"><ele>1e6</ele><time>2024-05-01T10:20:30Z</time></trkpt>)",
-         point("2024-05-01T10:20:30Z", 1, 2, std::nullopt)},
-        {R"(<trkpt lat="1" lon="2"><ele>inf</ele><time>2024-05-01T10:20:30Z</time></trkpt>)",
-         point("2024-05-01T10:20:30Z", 1, 2, std::nullopt)},
-        {R"(<trkpt lat="1" lon="2"><ele>alto</ele><time>2024-05-01T10:20:30Z</time></trkpt>)",
-         point("2024-05-01T10:20:30Z", 1, 2, std::nullopt)},
-        {R"(<trkpt lat="1" lon="2"><ele>-99999.9</ele><time>2024-05-01T10:20:30Z</time></trkpt>)",
-         point("2024-05-01T10:20:30Z", 1, 2, -99999.9)},
-        {R"(<trkpt lat="90" lon="-180"><time>2024-05-01T10:20:30Z</time></trkpt>)",
-         point("2024-05-01T10:20:30Z", 90, -180, std::nullopt)},
-        {R"(<trkpt lat="90.0001" lon="0"><time>2024-05-01T10:20:30Z</time></trkpt>)", std::nullopt},
-        {R"(<trkpt lat="0" lon="-180.5"><time>2024-05-01T10:20:30Z</time></trkpt>)", std::nullopt},
-        {R"(<trkpt lat="nan" lon="0"><time>2024-05-01T10:20:30Z</time></trkpt>)", std::nullopt},
-        {R"(<trkpt lat="1" lon="2"><time><![CDATA[2024-05-01T10:20:30Z]]></time></trkpt>)", std::nullopt},
-        {R"(<trkpt lat="1" lon="2"><time>2024-05-01T10:20:30</time></trkpt>)", std::nullopt},
-        {R"(<trkpt lat="1" lon="2"><time>2024-02-30T10:20:30Z</time></trkpt>)", std::nullopt},
-        {R"(<g:trkpt lat="1" lon="2"><g:time>2024-05-01T10:20:30Z</g:time></g:trkpt>)",
-         point("2024-05-01T10:20:30Z", 1, 2, std::nullopt)},
+        { R"(<trkpt lat="43.5" lon="-8.25"><ele> 12.5 </ele><time>2024-05-01T10:20:30Z</time></trkpt>)",
+            point("2024-05-01T10:20:30Z", 43.5, -8.25, 12.5) },
+        { R"(<trkpt lat="43.5" lon="-8.25"><time>2024-05-01T10:20:30.250+02:00</time></trkpt>)",
+            point("2024-05-01T08:20:30.250Z", 43.5, -8.25, std::nullopt) },
+        { R"(<trkpt lat=" 43.5" lon="-8.25"><time>2024-05-01T10:20:30Z</time></trkpt>)",
+            std::nullopt },
+        { R"(<trkpt lat="43,5" lon="-8.25"><time>2024-05-01T10:20:30Z</time></trkpt>)",
+            std::nullopt },
+        { R"(<trkpt lat="43.5" lon="-8.25"></trkpt>)", std::nullopt },
+        { R"(<wpt lat="1" lon="2"><time>2024-05-01T10:20:30Z</time></wpt>)",
+            point("2024-05-01T10:20:30Z", 1, 2, std::nullopt) },
+        { R"(<rtept lat="1" lon="2"><time>2024-05-01T10:20:30Z</time></rtept>)",
+            point("2024-05-01T10:20:30Z", 1, 2, std::nullopt) },
+        { R"(<trkpt lat="1" lon="2"><ele>100000</ele><time>2024-05-01T10:20:30Z</time></trkpt>)",
+            point("2024-05-01T10:20:30Z", 1, 2, std::nullopt) },
+        { R"(<trkpt lat="1" lon="2"><ele>1e6</ele><time>2024-05-01T10:20:30Z</time></trkpt>)",
+            point("2024-05-01T10:20:30Z", 1, 2, std::nullopt) },
+        { R"(<trkpt lat="1" lon="2"><ele>inf</ele><time>2024-05-01T10:20:30Z</time></trkpt>)",
+            point("2024-05-01T10:20:30Z", 1, 2, std::nullopt) },
+        { R"(<trkpt lat="1" lon="2"><ele>alto</ele><time>2024-05-01T10:20:30Z</time></trkpt>)",
+            point("2024-05-01T10:20:30Z", 1, 2, std::nullopt) },
+        { R"(<trkpt lat="1" lon="2"><ele>-99999.9</ele><time>2024-05-01T10:20:30Z</time></trkpt>)",
+            point("2024-05-01T10:20:30Z", 1, 2, -99999.9) },
+        { R"(<trkpt lat="90" lon="-180"><time>2024-05-01T10:20:30Z</time></trkpt>)",
+            point("2024-05-01T10:20:30Z", 90, -180, std::nullopt) },
+        { R"(<trkpt lat="90.0001" lon="0"><time>2024-05-01T10:20:30Z</time></trkpt>)",
+            std::nullopt },
+        { R"(<trkpt lat="0" lon="-180.5"><time>2024-05-01T10:20:30Z</time></trkpt>)",
+            std::nullopt },
+        { R"(<trkpt lat="nan" lon="0"><time>2024-05-01T10:20:30Z</time></trkpt>)", std::nullopt },
+        { R"(<trkpt lat="1" lon="2"><time><![CDATA[2024-05-01T10:20:30Z]]></time></trkpt>)",
+            std::nullopt },
+        { R"(<trkpt lat="1" lon="2"><time>2024-05-01T10:20:30</time></trkpt>)", std::nullopt },
+        { R"(<trkpt lat="1" lon="2"><time>2024-02-30T10:20:30Z</time></trkpt>)", std::nullopt },
+        { R"(<g:trkpt lat="1" lon="2"><g:time>2024-05-01T10:20:30Z</g:time></g:trkpt>)",
+            point("2024-05-01T10:20:30Z", 1, 2, std::nullopt) },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.xml);
@@ -73,11 +79,12 @@ TEST(GPXParser, TrackPointsOfAGPXFile)
 
 TEST(GPXParser, MetadataTimeAddsNothingAndLaterPointsComeSortedStably)
 {
-    const QByteArray file = "<gpx><metadata><time>2024-01-01T00:00:00Z</time></metadata><trk><trkseg>"
-        R"(<trkpt lat="3" lon="0"><time>2024-05-01T10:00:02Z</time></trkpt>)"
-        R"(<trkpt lat="1" lon="0"><time>2024-05-01T10:00:01Z</time></trkpt>)"
-        R"(<trkpt lat="2" lon="0"><time>2024-05-01T10:00:01Z</time></trkpt>)"
-        "</trkseg></trk></gpx>";
+    const QByteArray file
+        = "<gpx><metadata><time>2024-01-01T00:00:00Z</time></metadata><trk><trkseg>"
+          R"(<trkpt lat="3" lon="0"><time>2024-05-01T10:00:02Z</time></trkpt>)"
+          R"(<trkpt lat="1" lon="0"><time>2024-05-01T10:00:01Z</time></trkpt>)"
+          R"(<trkpt lat="2" lon="0"><time>2024-05-01T10:00:01Z</time></trkpt>)"
+          "</trkseg></trk></gpx>";
     QList<TrackPoint> points = GPXParser::parse(file);
     sortTrackPoints(points);
     ASSERT_EQ(points.size(), 3);
@@ -141,7 +148,7 @@ TEST(GPXParser, TCXAndKMLTracks)
         </Track></Lap></Activity></Activities></TrainingCenterDatabase>)";
     const QList<TrackPoint> tcxPoints = GPXParser::parse(tcx);
     ASSERT_EQ(tcxPoints.size(), 1);
-    EXPECT_EQ(tcxPoints[0], (TrackPoint{utc("2024-05-01T10:00:00Z"), 43.1, -8.2, 55}));
+    EXPECT_EQ(tcxPoints[0], (TrackPoint { utc("2024-05-01T10:00:00Z"), 43.1, -8.2, 55 }));
 
     const QByteArray kml = R"(<kml xmlns:gx="http://www.google.com/kml/ext/2.2"><Document>
         <Placemark><gx:Track>
@@ -155,23 +162,25 @@ TEST(GPXParser, TCXAndKMLTracks)
         </Document></kml>)";
     const QList<TrackPoint> kmlPoints = GPXParser::parse(kml);
     ASSERT_EQ(kmlPoints.size(), 3);
-    EXPECT_EQ(kmlPoints[0], (TrackPoint{utc("2024-05-01T10:00:00Z"), 40.42, -3.70, 650}));
-    EXPECT_EQ(kmlPoints[1], (TrackPoint{utc("2024-05-01T10:00:10Z"), 40.4, -3.7, std::nullopt}));
-    EXPECT_EQ(kmlPoints[2], (TrackPoint{utc("2024-05-01T11:00:00Z"), 2, 1, std::nullopt}));
+    EXPECT_EQ(kmlPoints[0], (TrackPoint { utc("2024-05-01T10:00:00Z"), 40.42, -3.70, 650 }));
+    EXPECT_EQ(kmlPoints[1], (TrackPoint { utc("2024-05-01T10:00:10Z"), 40.4, -3.7, std::nullopt }));
+    EXPECT_EQ(kmlPoints[2], (TrackPoint { utc("2024-05-01T11:00:00Z"), 2, 1, std::nullopt }));
 }
 
 TEST(GPXParser, DamagedAndEmptyFiles)
 {
-    const QByteArray whole = gpx(R"(<trkpt lat="1" lon="2"><time>2024-05-01T10:20:30Z</time></trkpt>)"
-                                 R"(<trkpt lat="3" lon="4"><time>2024-05-01T10:20:31Z</time></trkpt>)");
+    const QByteArray whole
+        = gpx(R"(<trkpt lat="1" lon="2"><time>2024-05-01T10:20:30Z</time></trkpt>)"
+              R"(<trkpt lat="3" lon="4"><time>2024-05-01T10:20:31Z</time></trkpt>)");
     const QByteArray cut = whole.left(whole.indexOf("<trkpt lat=\"3\"") + 20);
     EXPECT_EQ(GPXParser::parse(cut).size(), 1);
     EXPECT_TRUE(GPXParser::parse(QByteArray()).isEmpty());
     EXPECT_TRUE(GPXParser::parse(QByteArray("no es XML")).isEmpty());
 
-    // A text of 10,000 characters keeps only its first piece past 4,095 bytes, which reads as nothing.
+    // A text of 10,000 characters keeps only its first piece past 4,095 bytes, which reads as
+    // nothing.
     const QByteArray longTime = gpx(R"(<trkpt lat="1" lon="2"><time>2024-05-01T10:20:30Z)"
-                                    + QByteArray(10000, ' ') + "x</time></trkpt>");
+        + QByteArray(10000, ' ') + "x</time></trkpt>");
     EXPECT_TRUE(GPXParser::parse(longTime).isEmpty());
 
     TempDir dir;
@@ -186,40 +195,44 @@ TEST(GPXParser, DamagedAndEmptyFiles)
 
 TEST(GPXParser, AFileCutShortIsIncompleteWithThePointsReadBeforeTheCut)
 {
-    const QByteArray gpxFile = gpx(R"(<trkpt lat="1" lon="2"><time>2024-05-01T10:20:30Z</time></trkpt>)"
-                                   R"(<trkpt lat="3" lon="4"><time>2024-05-01T10:20:31Z</time></trkpt>)"
-                                   R"(<trkpt lat="5" lon="6"><time>2024-05-01T10:20:32Z</time></trkpt>)");
-    const QByteArray tcxFile = R"(<?xml version="1.0"?><TrainingCenterDatabase><Activities><Activity><Lap><Track>)"
-        R"(<Trackpoint><Time>2024-05-01T10:00:00Z</Time><Position><LatitudeDegrees>43.1</LatitudeDegrees>)"
-        R"(<LongitudeDegrees>-8.2</LongitudeDegrees></Position></Trackpoint>)"
-        R"(<Trackpoint><Time>2024-05-01T10:00:05Z</Time><Position><LatitudeDegrees>43.2</LatitudeDegrees>)"
-        R"(<LongitudeDegrees>-8.3</LongitudeDegrees></Position></Trackpoint>)"
-        R"(</Track></Lap></Activity></Activities></TrainingCenterDatabase>)";
-    const QByteArray kmlFile = R"(<?xml version="1.0"?><kml xmlns:gx="http://www.google.com/kml/ext/2.2"><Document>)"
-        R"(<Placemark><gx:Track><when>2024-05-01T10:00:00Z</when><gx:coord>1 2</gx:coord></gx:Track></Placemark>)"
-        R"(<Placemark><gx:Track><when>2024-05-01T11:00:00Z</when><gx:coord>3 4</gx:coord></gx:Track></Placemark>)"
-        R"(</Document></kml>)";
-    struct Case {
+    const QByteArray gpxFile
+        = gpx(R"(<trkpt lat="1" lon="2"><time>2024-05-01T10:20:30Z</time></trkpt>)"
+              R"(<trkpt lat="3" lon="4"><time>2024-05-01T10:20:31Z</time></trkpt>)"
+              R"(<trkpt lat="5" lon="6"><time>2024-05-01T10:20:32Z</time></trkpt>)");
+    const QByteArray tcxFile
+        = R"(<?xml version="1.0"?><TrainingCenterDatabase><Activities><Activity><Lap><Track>)"
+          R"(<Trackpoint><Time>2024-05-01T10:00:00Z</Time><Position><LatitudeDegrees>43.1</LatitudeDegrees>)"
+          R"(<LongitudeDegrees>-8.2</LongitudeDegrees></Position></Trackpoint>)"
+          R"(<Trackpoint><Time>2024-05-01T10:00:05Z</Time><Position><LatitudeDegrees>43.2</LatitudeDegrees>)"
+          R"(<LongitudeDegrees>-8.3</LongitudeDegrees></Position></Trackpoint>)"
+          R"(</Track></Lap></Activity></Activities></TrainingCenterDatabase>)";
+    const QByteArray kmlFile
+        = R"(<?xml version="1.0"?><kml xmlns:gx="http://www.google.com/kml/ext/2.2"><Document>)"
+          R"(<Placemark><gx:Track><when>2024-05-01T10:00:00Z</when><gx:coord>1 2</gx:coord></gx:Track></Placemark>)"
+          R"(<Placemark><gx:Track><when>2024-05-01T11:00:00Z</when><gx:coord>3 4</gx:coord></gx:Track></Placemark>)"
+          R"(</Document></kml>)";
+    struct Case
+    {
         const char *name;
         QByteArray file;
         const char *cutBefore; // the file ends just before the first occurrence of this text
-        int shift;             // ... moved by this many bytes
+        int shift; // ... moved by this many bytes
         qsizetype points;
         bool incomplete;
     };
     const QList<Case> cases = {
-        {"GPX whole", gpxFile, nullptr, 0, 3, false},
-        {"GPX in the second point's attributes", gpxFile, R"(<trkpt lat="3")", 10, 1, true},
-        {"GPX in an element name", gpxFile, "</trkseg>", 4, 3, true},
-        {"GPX in the third point's time", gpxFile, "2024-05-01T10:20:32Z", 8, 2, true},
-        {"GPX before the root ends", gpxFile, "</gpx>", 0, 3, true},
-        {"GPX in the first point", gpxFile, "</trkpt>", 0, 0, true},
-        {"TCX whole", tcxFile, nullptr, 0, 2, false},
-        {"TCX in the second point's latitude", tcxFile, "43.2", 2, 1, true},
-        {"TCX before the root ends", tcxFile, "</TrainingCenterDatabase>", 0, 2, true},
-        {"KML whole", kmlFile, nullptr, 0, 2, false},
-        {"KML in the second track", kmlFile, "<gx:coord>3 4", 5, 1, true},
-        {"KML before the document ends", kmlFile, "</Document>", 0, 2, true},
+        { "GPX whole", gpxFile, nullptr, 0, 3, false },
+        { "GPX in the second point's attributes", gpxFile, R"(<trkpt lat="3")", 10, 1, true },
+        { "GPX in an element name", gpxFile, "</trkseg>", 4, 3, true },
+        { "GPX in the third point's time", gpxFile, "2024-05-01T10:20:32Z", 8, 2, true },
+        { "GPX before the root ends", gpxFile, "</gpx>", 0, 3, true },
+        { "GPX in the first point", gpxFile, "</trkpt>", 0, 0, true },
+        { "TCX whole", tcxFile, nullptr, 0, 2, false },
+        { "TCX in the second point's latitude", tcxFile, "43.2", 2, 1, true },
+        { "TCX before the root ends", tcxFile, "</TrainingCenterDatabase>", 0, 2, true },
+        { "KML whole", kmlFile, nullptr, 0, 2, false },
+        { "KML in the second track", kmlFile, "<gx:coord>3 4", 5, 1, true },
+        { "KML before the document ends", kmlFile, "</Document>", 0, 2, true },
     };
     TempDir dir;
     for (const Case &c : cases) {
@@ -263,7 +276,9 @@ class GeneratedDevice : public QIODevice
 {
 public:
     GeneratedDevice(QByteArray head, QByteArray repeated, qint64 total)
-        : m_head(std::move(head)), m_repeated(std::move(repeated)), m_total(total)
+        : m_head(std::move(head))
+        , m_repeated(std::move(repeated))
+        , m_total(total)
     {
         open(QIODevice::ReadOnly);
     }
@@ -275,7 +290,9 @@ protected:
         qint64 written = 0;
         while (written < maxSize && produced < m_total) {
             const QByteArray &source = produced < m_head.size() ? m_head : m_repeated;
-            const qint64 offset = produced < m_head.size() ? produced : (produced - m_head.size()) % m_repeated.size();
+            const qint64 offset = produced < m_head.size()
+                ? produced
+                : (produced - m_head.size()) % m_repeated.size();
             data[written++] = source[offset];
             ++produced;
         }
@@ -291,8 +308,9 @@ private:
 
 TEST(GPXParser, HostileFilesStopEarly)
 {
-    const QByteArray head = gpx(R"(<trkpt lat="1" lon="2"><time>2024-05-01T10:20:30Z</time></trkpt>)").chopped(
-        QByteArray("</trkseg></trk></gpx>").size());
+    const QByteArray head
+        = gpx(R"(<trkpt lat="1" lon="2"><time>2024-05-01T10:20:30Z</time></trkpt>)")
+              .chopped(QByteArray("</trkseg></trk></gpx>").size());
     // Five million levels of nesting and a text node of 500 MB: both stop after a few MiB read.
     GeneratedDevice deep(head, "<a>", 3LL * 5'000'000);
     EXPECT_EQ(GPXParser::parse(deep).size(), 1);

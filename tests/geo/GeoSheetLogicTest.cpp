@@ -13,31 +13,35 @@ QList<GeoClusterItem> itemsAt(const QList<std::pair<double, double>> &positions)
     QList<GeoClusterItem> items;
     int n = 0;
     for (const auto &[lat, lon] : positions)
-        items.append({geoPhoto(QStringLiteral("p%1.jpg").arg(n++)), lat, lon});
+        items.append({ geoPhoto(QStringLiteral("p%1.jpg").arg(n++)), lat, lon });
     return items;
 }
 
 TEST(GeoSheetLogic, SpotsAndMapCells)
 {
-    auto spots = GeoSheet::spotClusters(itemsAt({{40.4121, -3.7043}, {40.4149, -3.6951}}), 20);
+    auto spots
+        = GeoSheet::spotClusters(itemsAt({ { 40.4121, -3.7043 }, { 40.4149, -3.6951 } }), 20);
     ASSERT_EQ(spots.size(), 1);
     EXPECT_EQ(spots[0].id, "40.41,-3.70");
     EXPECT_NEAR(spots[0].coord.lat, 40.4135, 1e-9);
     EXPECT_NEAR(spots[0].coord.lon, -3.6997, 1e-9);
 
-    spots = GeoSheet::spotClusters(itemsAt({{-0.001, 5}, {0.001, 5}}), 20);
+    spots = GeoSheet::spotClusters(itemsAt({ { -0.001, 5 }, { 0.001, 5 } }), 20);
     ASSERT_EQ(spots.size(), 2);
     EXPECT_TRUE(spots[0].id.startsWith("-0.00"));
     EXPECT_TRUE(spots[1].id.startsWith("0.00"));
     EXPECT_TRUE(GeoSheet::spotClusters({}, 20).isEmpty());
 
     const auto [height, width] = GeoSheet::cellSize(std::nullopt);
-    EXPECT_EQ(GeoSheet::mapClusters(itemsAt({{13, 1}, {23, 1}}), 350, height, width).size(), 1);
-    const auto [smallHeight, smallWidth] = GeoSheet::cellSize(GeoRegion{0, 0, 1.0, 1.2});
+    EXPECT_EQ(
+        GeoSheet::mapClusters(itemsAt({ { 13, 1 }, { 23, 1 } }), 350, height, width).size(), 1);
+    const auto [smallHeight, smallWidth] = GeoSheet::cellSize(GeoRegion { 0, 0, 1.0, 1.2 });
     EXPECT_DOUBLE_EQ(smallHeight, 0.1);
-    EXPECT_EQ(GeoSheet::mapClusters(itemsAt({{13, 1}, {23, 1}}), 350, smallHeight, smallWidth).size(), 2);
-    EXPECT_EQ(GeoSheet::cellSize(GeoRegion{0, 0, 0.00005, 0.00005}),
-              (std::pair<double, double>{0.00001, 0.00001}));
+    EXPECT_EQ(GeoSheet::mapClusters(itemsAt({ { 13, 1 }, { 23, 1 } }), 350, smallHeight, smallWidth)
+                  .size(),
+        2);
+    EXPECT_EQ(GeoSheet::cellSize(GeoRegion { 0, 0, 0.00005, 0.00005 }),
+        (std::pair<double, double> { 0.00001, 0.00001 }));
     EXPECT_EQ(GeoSheet::cellKey(40.5, -3.5, 0.5, 1.0), "81:-4");
     EXPECT_EQ(GeoSheet::cellKey(-0.5, 17.5, 0.25, 1.0), "-2:17");
     EXPECT_TRUE(GeoSheet::cellKey(std::nan(""), 0, 1, 1).isEmpty());
@@ -67,11 +71,11 @@ TEST(GeoSheetLogic, ClustersOrderedBySizeStablyAndLimited)
 {
     QList<std::pair<double, double>> positions;
     for (int i = 0; i < 5; ++i)
-        positions.append({10, 10});
+        positions.append({ 10, 10 });
     for (int i = 0; i < 7; ++i)
-        positions.append({20, 20});
+        positions.append({ 20, 20 });
     for (int i = 0; i < 5; ++i)
-        positions.append({30, 30});
+        positions.append({ 30, 30 });
     const auto clusters = GeoSheet::spotClusters(itemsAt(positions), 20);
     ASSERT_EQ(clusters.size(), 3);
     EXPECT_EQ(clusters[0].id, "20.00,20.00");
@@ -82,8 +86,8 @@ TEST(GeoSheetLogic, ClustersOrderedBySizeStablyAndLimited)
     // 351 cells, one of them holding two photos: the last of the single ones is dropped.
     positions.clear();
     for (int i = 0; i < 351; ++i)
-        positions.append({double(i), 0});
-    positions.append({5.5, 0});
+        positions.append({ double(i), 0 });
+    positions.append({ 5.5, 0 });
     const auto cells = GeoSheet::mapClusters(itemsAt(positions), 350, 1, 1);
     ASSERT_EQ(cells.size(), 350);
     EXPECT_EQ(cells[0].id, "5:0");
@@ -92,14 +96,14 @@ TEST(GeoSheetLogic, ClustersOrderedBySizeStablyAndLimited)
 
 TEST(GeoSheetLogic, RegionsAndThinning)
 {
-    auto region = GeoSheet::fitRegion({{40.0, -4.0}, {41.0, -3.0}});
+    auto region = GeoSheet::fitRegion({ { 40.0, -4.0 }, { 41.0, -3.0 } });
     ASSERT_TRUE(region);
     EXPECT_DOUBLE_EQ(region->centerLat, 40.5);
     EXPECT_DOUBLE_EQ(region->centerLon, -3.5);
     EXPECT_DOUBLE_EQ(region->latSpan, 1.35);
     EXPECT_DOUBLE_EQ(region->lonSpan, 1.35);
-    EXPECT_EQ(GeoSheet::fitRegion({{1, 2}}), (GeoRegion{1, 2, 0.004, 0.004}));
-    EXPECT_NEAR(GeoSheet::fitRegion({{0, 179}, {0, -179}})->lonSpan, 483.3, 1e-9);
+    EXPECT_EQ(GeoSheet::fitRegion({ { 1, 2 } }), (GeoRegion { 1, 2, 0.004, 0.004 }));
+    EXPECT_NEAR(GeoSheet::fitRegion({ { 0, 179 }, { 0, -179 } })->lonSpan, 483.3, 1e-9);
     EXPECT_FALSE(GeoSheet::fitRegion({}));
 
     const auto track = [](int n) {
@@ -124,34 +128,37 @@ TEST(GeoSheetLogic, RememberedRegionAndFraming)
 {
     Preferences &prefs = Preferences::shared();
     const QString key = QStringLiteral("geo.lastRegion");
-    struct Stored {
+    struct Stored
+    {
         QVariant value;
         bool valid;
     };
     const QList<Stored> cases = {
-        {QVariantList{40.0, -3.0, 1.0, 2.0}, true},
-        {QVariantList{90.0, -3.0, 1.0, 2.0}, true},
-        {QVariantList{90.5, -3.0, 1.0, 2.0}, false},
-        {QVariantList{40.0, -3.0, 0.0, 2.0}, false},
-        {QVariantList{40.0, -3.0, 1.0}, false},
-        {QVariantList{40.0, -3.0, 1.0, 2.0, 3.0}, false},
-        {QVariantList{40.0, QStringLiteral("x"), 1.0, 2.0}, false},
-        {QStringLiteral("40,-3,1,2"), false},
+        { QVariantList { 40.0, -3.0, 1.0, 2.0 }, true },
+        { QVariantList { 90.0, -3.0, 1.0, 2.0 }, true },
+        { QVariantList { 90.5, -3.0, 1.0, 2.0 }, false },
+        { QVariantList { 40.0, -3.0, 0.0, 2.0 }, false },
+        { QVariantList { 40.0, -3.0, 1.0 }, false },
+        { QVariantList { 40.0, -3.0, 1.0, 2.0, 3.0 }, false },
+        { QVariantList { 40.0, QStringLiteral("x"), 1.0, 2.0 }, false },
+        { QStringLiteral("40,-3,1,2"), false },
     };
     for (const Stored &c : cases) {
         prefs.setValue(key, c.value);
-        EXPECT_EQ(GeoSheet::loadLastRegion().has_value(), c.valid) << c.value.toString().toStdString();
+        EXPECT_EQ(GeoSheet::loadLastRegion().has_value(), c.valid)
+            << c.value.toString().toStdString();
     }
 
     prefs.setValue(key, QVariant());
     EXPECT_EQ(GeoSheet::frameAllRegion({}, {}), GeoSheet::kDefaultRegion);
-    GeoSheet::saveLastRegion({10, 20, 3, 4});
-    EXPECT_EQ(GeoSheet::loadLastRegion(), (GeoRegion{10, 20, 3, 4}));
-    EXPECT_EQ(GeoSheet::frameAllRegion({}, {}), (GeoRegion{10, 20, 3, 4}));
+    GeoSheet::saveLastRegion({ 10, 20, 3, 4 });
+    EXPECT_EQ(GeoSheet::loadLastRegion(), (GeoRegion { 10, 20, 3, 4 }));
+    EXPECT_EQ(GeoSheet::frameAllRegion({}, {}), (GeoRegion { 10, 20, 3, 4 }));
     // A located photo wins over the remembered region; a half position does not count.
     const auto located = geoPhoto("a.jpg", locatedMeta(40, -3));
     const auto half = geoPhoto("b.jpg", locatedMeta(50, std::nullopt));
-    EXPECT_EQ(GeoSheet::frameAllRegion({located, half}, {}), (GeoRegion{40, -3, 0.004, 0.004}));
+    EXPECT_EQ(
+        GeoSheet::frameAllRegion({ located, half }, {}), (GeoRegion { 40, -3, 0.004, 0.004 }));
     prefs.setValue(key, QVariant());
 }
 
@@ -161,32 +168,39 @@ TEST(GeoSheetLogic, RouteSegments)
     const auto points = [&](const QList<int> &seconds) {
         QList<TrackPoint> list;
         for (int s : seconds)
-            list.append({zero.addSecs(s), 0, 0, {}});
+            list.append({ zero.addSecs(s), 0, 0, {} });
         return list;
     };
     const auto segments = [&](const QList<int> &seconds) {
         QList<std::pair<int, int>> result;
         for (const auto &[start, end] : GeoSheet::routeSegments(points(seconds)))
-            result.append({int(zero.secsTo(start)), int(zero.secsTo(end))});
+            result.append({ int(zero.secsTo(start)), int(zero.secsTo(end)) });
         return result;
     };
     using Segments = QList<std::pair<int, int>>;
-    EXPECT_EQ(segments({}), Segments{});
-    EXPECT_EQ(segments({0}), (Segments{{0, 0}}));
-    EXPECT_EQ(segments({0, 300, 900, 1600}), (Segments{{0, 900}, {1600, 1600}}));
-    EXPECT_EQ(segments({0, 601}), (Segments{{0, 0}, {601, 601}}));
-    EXPECT_EQ(segments({0, 600, 1200}), (Segments{{0, 1200}}));
-    EXPECT_EQ(segments({0, 100, 50, 800}), (Segments{{0, 50}, {800, 800}}));
+    EXPECT_EQ(segments({}), Segments {});
+    EXPECT_EQ(segments({ 0 }), (Segments { { 0, 0 } }));
+    EXPECT_EQ(segments({ 0, 300, 900, 1600 }), (Segments { { 0, 900 }, { 1600, 1600 } }));
+    EXPECT_EQ(segments({ 0, 601 }), (Segments { { 0, 0 }, { 601, 601 } }));
+    EXPECT_EQ(segments({ 0, 600, 1200 }), (Segments { { 0, 1200 } }));
+    EXPECT_EQ(segments({ 0, 100, 50, 800 }), (Segments { { 0, 50 }, { 800, 800 } }));
 }
 
 TEST(GeoSheetLogic, LabelsOfZonesAndClockShifts)
 {
     const QString minus = QStringLiteral("\u2212");
     const QList<std::pair<qint64, QString>> zones = {
-        {kAutomaticZone, "Automática (la de la imagen o la de este ordenador)"},
-        {0, "UTC+0"}, {3600, "UTC+1"}, {-18000, "UTC" + minus + "5"}, {-12600, "UTC" + minus + "3:30"},
-        {19800, "UTC+5:30"}, {20700, "UTC+5:45"}, {50400, "UTC+14"}, {-43200, "UTC" + minus + "12"},
-        {45, "UTC+0"}, {90, "UTC+0:01"},
+        { kAutomaticZone, "Automática (la de la imagen o la de este ordenador)" },
+        { 0, "UTC+0" },
+        { 3600, "UTC+1" },
+        { -18000, "UTC" + minus + "5" },
+        { -12600, "UTC" + minus + "3:30" },
+        { 19800, "UTC+5:30" },
+        { 20700, "UTC+5:45" },
+        { 50400, "UTC+14" },
+        { -43200, "UTC" + minus + "12" },
+        { 45, "UTC+0" },
+        { 90, "UTC+0:01" },
     };
     for (const auto &[zone, text] : zones)
         EXPECT_EQ(GeoSheet::zoneLabel(zone), text) << zone;
@@ -199,9 +213,18 @@ TEST(GeoSheetLogic, LabelsOfZonesAndClockShifts)
     EXPECT_TRUE(std::is_sorted(choices.begin() + 1, choices.end()));
 
     const QList<std::pair<qint64, QString>> shifts = {
-        {0, "sin corrección"}, {45, "+45 s"}, {60, "+1 min"}, {-90, minus + "1 min 30 s"},
-        {3600, "+1 h"}, {3605, "+1 h 5 s"}, {-3725, minus + "1 h 2 min 5 s"}, {86400, "+24 h"},
-        {-3600, minus + "1 h"}, {59, "+59 s"}, {3599, "+59 min 59 s"}, {7200, "+2 h"},
+        { 0, "sin corrección" },
+        { 45, "+45 s" },
+        { 60, "+1 min" },
+        { -90, minus + "1 min 30 s" },
+        { 3600, "+1 h" },
+        { 3605, "+1 h 5 s" },
+        { -3725, minus + "1 h 2 min 5 s" },
+        { 86400, "+24 h" },
+        { -3600, minus + "1 h" },
+        { 59, "+59 s" },
+        { 3599, "+59 min 59 s" },
+        { 7200, "+2 h" },
     };
     for (const auto &[seconds, text] : shifts)
         EXPECT_EQ(GeoSheet::shiftLabel(seconds), text) << seconds;
@@ -215,33 +238,33 @@ TEST(GeoSheetLogic, TrackEndsAndMapTaps)
     const QDateTime first = QDateTime(QDate(2024, 5, 1), QTime(7, 5, 9, 400)).toUTC();
     const QDateTime later = first.addSecs(3600);
     const QList<GPXTrack> tracks = {
-        {one, "a.gpx", {{later, 1, 2, {}}, {first, 3, 4, {}}}},
-        {QUuid::createUuid(), "b.gpx", {}},
-        {three, "c.gpx", {{first, 5, 6, {}}}},
+        { one, "a.gpx", { { later, 1, 2, {} }, { first, 3, 4, {} } } },
+        { QUuid::createUuid(), "b.gpx", {} },
+        { three, "c.gpx", { { first, 5, 6, {} } } },
     };
     const auto ends = GeoSheet::trackEnds(tracks);
     ASSERT_EQ(ends.size(), 4);
     const QString oneText = one.toString(QUuid::WithoutBraces).toUpper();
-    EXPECT_EQ(ends[0], (GeoSheet::TrackEnd{oneText + "a", "Inicio · 08:05:09", {1, 2}, true}));
-    EXPECT_EQ(ends[1], (GeoSheet::TrackEnd{oneText + "b", "Fin · 07:05:09", {3, 4}, false}));
+    EXPECT_EQ(ends[0], (GeoSheet::TrackEnd { oneText + "a", "Inicio · 08:05:09", { 1, 2 }, true }));
+    EXPECT_EQ(ends[1], (GeoSheet::TrackEnd { oneText + "b", "Fin · 07:05:09", { 3, 4 }, false }));
     EXPECT_EQ(ends[2].id.chopped(1), ends[3].id.chopped(1));
     EXPECT_EQ(ends[2].title.mid(9), ends[3].title.mid(6));
     EXPECT_EQ(ends[2].coord, ends[3].coord);
 
-    GeoSheet::TapModes modes{true, true};
+    GeoSheet::TapModes modes { true, true };
     int clock = 0;
     int picked = 0;
     const auto adjust = [&](const QList<TrackPoint> &, GeoCoordinate) { ++clock; };
     const auto pick = [&](GeoCoordinate) { ++picked; };
-    GeoSheet::handleMapTap(modes, {}, {1, 2}, adjust, pick);
+    GeoSheet::handleMapTap(modes, {}, { 1, 2 }, adjust, pick);
     EXPECT_EQ(clock, 1);
     EXPECT_EQ(picked, 0);
     EXPECT_FALSE(modes.syncing);
     EXPECT_TRUE(modes.picking);
-    GeoSheet::handleMapTap(modes, {}, {1, 2}, adjust, pick);
+    GeoSheet::handleMapTap(modes, {}, { 1, 2 }, adjust, pick);
     EXPECT_EQ(picked, 1);
     EXPECT_FALSE(modes.picking);
-    GeoSheet::handleMapTap(modes, {}, {1, 2}, adjust, pick);
+    GeoSheet::handleMapTap(modes, {}, { 1, 2 }, adjust, pick);
     EXPECT_EQ(clock + picked, 2);
 }
 

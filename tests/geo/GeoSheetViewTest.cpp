@@ -66,12 +66,19 @@ using PhotoList = AppState::PhotoList;
 TEST(StripThumb, BadgePrecedence)
 {
     using Badge = StripThumb::Badge;
-    struct Case { bool located, locked, planned; Badge badge; QString tip; };
+    struct Case
+    {
+        bool located, locked, planned;
+        Badge badge;
+        QString tip;
+    };
     const QList<Case> cases = {
-        {true, true, true, Badge::locked, "GPS de la cámara (protegido, no se mueve): verla en el mapa"},
-        {true, false, true, Badge::placed, "Situada en Kavlo (se puede corregir arrastrándola): verla en el mapa"},
-        {false, false, true, Badge::planned, "La ruta la va a situar"},
-        {false, true, false, Badge::none, ""},
+        { true, true, true, Badge::locked,
+            "GPS de la cámara (protegido, no se mueve): verla en el mapa" },
+        { true, false, true, Badge::placed,
+            "Situada en Kavlo (se puede corregir arrastrándola): verla en el mapa" },
+        { false, false, true, Badge::planned, "La ruta la va a situar" },
+        { false, true, false, Badge::none, "" },
     };
     for (const Case &c : cases) {
         StripThumb::Cell cell;
@@ -94,7 +101,7 @@ TEST(StripThumb, OfflineCellsAreFadedAndTheDragBadgeCounts)
         StripThumb::Cell cell;
         cell.offline = offline;
         cell.name = QStringLiteral("a.jpg");
-        StripThumb::paint(painter, {0, 0}, cell, &red);
+        StripThumb::paint(painter, { 0, 0 }, cell, &red);
         painter.end();
         return canvas.pixelColor(60, 45);
     };
@@ -131,8 +138,8 @@ TEST(StripThumb, TheCaptionTimeHasDigitsOfOneWidth)
     };
     const int zeros = timeStart(QStringLiteral("00:00:00"));
     ASSERT_LT(zeros, StripThumb::kCell.width());
-    for (const QString &time : { QStringLiteral("11:11:11"), QStringLiteral("12:34:56"),
-             QStringLiteral("23:59:58") }) {
+    for (const QString &time :
+        { QStringLiteral("11:11:11"), QStringLiteral("12:34:56"), QStringLiteral("23:59:58") }) {
         SCOPED_TRACE(time.toStdString());
         const int start = timeStart(time);
         ASSERT_LT(start, StripThumb::kCell.width());
@@ -312,7 +319,7 @@ TEST(StripThumb, TheRouteClockSitsOnAnOrangeCircleTwentyEightAcross)
     StripThumb::Cell cell;
     cell.planned = true;
     cell.name = QStringLiteral("a.jpg");
-    StripThumb::paint(painter, {0, 0}, cell, nullptr);
+    StripThumb::paint(painter, { 0, 0 }, cell, nullptr);
     painter.end();
     int left = canvas.width(), right = -1, top = canvas.height(), bottom = -1;
     for (int y = 0; y < StripThumb::kThumb.height(); ++y) {
@@ -341,7 +348,8 @@ TEST(StripThumb, TheRouteClockSitsOnAnOrangeCircleTwentyEightAcross)
         QPainter drawing(&glyph);
         drawing.setFont(Symbol::font(px));
         drawing.setPen(Qt::white);
-        drawing.drawText(QRectF(0, 0, 48, 48), Qt::AlignCenter, Symbol::glyph(QStringLiteral("clock.fill")));
+        drawing.drawText(
+            QRectF(0, 0, 48, 48), Qt::AlignCenter, Symbol::glyph(QStringLiteral("clock.fill")));
         drawing.end();
         double ink = 0;
         for (int y = 0; y < glyph.height(); ++y) {
@@ -423,15 +431,19 @@ TEST(StripThumb, CaptionsAreWrittenInTheTextFontUnderEveryBadge)
         QPainter painter(&canvas);
         cell.name = QStringLiteral("IMG_0042.jpg");
         cell.time = QStringLiteral("12:34");
-        StripThumb::paint(painter, {0, 0}, cell, nullptr);
+        StripThumb::paint(painter, { 0, 0 }, cell, nullptr);
         painter.end();
         return canvas.copy(0, StripThumb::kThumb.height(), StripThumb::kCell.width(),
-                           StripThumb::kCell.height() - StripThumb::kThumb.height());
+            StripThumb::kCell.height() - StripThumb::kThumb.height());
     };
     const QImage plain = caption({});
-    struct Case { const char *badge; bool located, locked, planned; };
-    for (const Case &c : {Case{"planned", false, false, true}, Case{"placed", true, false, false},
-                          Case{"locked", true, true, false}}) {
+    struct Case
+    {
+        const char *badge;
+        bool located, locked, planned;
+    };
+    for (const Case &c : { Case { "planned", false, false, true },
+             Case { "placed", true, false, false }, Case { "locked", true, true, false } }) {
         SCOPED_TRACE(c.badge);
         StripThumb::Cell cell;
         cell.located = c.located;
@@ -450,8 +462,9 @@ protected:
         m_state = std::make_unique<AppState>(*m_prefs);
         // The map asks this test's empty folder for its tiles, never a public server.
         Preferences::shared().setValue(QStringLiteral("geo.tileURL"),
-                                       QString(QUrl::fromLocalFile(m_dir.path()).toString() + QStringLiteral("/{z}/{x}/{y}.png")));
-        for (const char *name : {"1.jpg", "2.jpg", "3.jpg", "4.jpg"})
+            QString(
+                QUrl::fromLocalFile(m_dir.path()).toString() + QStringLiteral("/{z}/{x}/{y}.png")));
+        for (const char *name : { "1.jpg", "2.jpg", "3.jpg", "4.jpg" })
             m_photos.append(geoPhoto(QString::fromLatin1(name)));
         m_state->setPhotos(m_photos);
         m_state->setVisible(m_photos);
@@ -533,15 +546,15 @@ TEST_F(GeoSheetViewTest, StripClicksReadTheModifiers)
     GeoSheet &sheet = m_view->sheet();
     EXPECT_EQ(m_view->strip()->model()->rowCount(), 4);
     click(1);
-    EXPECT_EQ(sheet.stripSel, ids({1}));
+    EXPECT_EQ(sheet.stripSel, ids({ 1 }));
     click(3, Qt::ShiftModifier);
-    EXPECT_EQ(sheet.stripSel, ids({1, 2, 3}));
+    EXPECT_EQ(sheet.stripSel, ids({ 1, 2, 3 }));
     click(2, Qt::ControlModifier);
-    EXPECT_EQ(sheet.stripSel, ids({1, 3}));
+    EXPECT_EQ(sheet.stripSel, ids({ 1, 3 }));
     EXPECT_EQ(sheet.activeID, m_photos[2]->id());
     EXPECT_TRUE(m_view->footer()->selectButton()->isEnabled());
     click(0);
-    EXPECT_EQ(sheet.stripSel, ids({0}));
+    EXPECT_EQ(sheet.stripSel, ids({ 0 }));
 }
 
 TEST_F(GeoSheetViewTest, FooterStatesAndKeys)
@@ -551,7 +564,7 @@ TEST_F(GeoSheetViewTest, FooterStatesAndKeys)
     GeoFooter *footer = m_view->footer();
     EXPECT_EQ(footer->statusText(), "Arrastra imágenes al mapa, busca un lugar o carga una ruta.");
     EXPECT_FALSE(footer->undoButton()->isVisible());
-    EXPECT_EQ(sheet.stripSel, ids({0})); // the main window's current photo
+    EXPECT_EQ(sheet.stripSel, ids({ 0 })); // the main window's current photo
     EXPECT_TRUE(footer->selectButton()->isEnabled());
     sheet.clearStripSelection();
     EXPECT_FALSE(footer->selectButton()->isEnabled());
@@ -563,11 +576,11 @@ TEST_F(GeoSheetViewTest, FooterStatesAndKeys)
     EXPECT_EQ(footer->iconSymbol(), "exclamationmark.triangle.fill");
     sheet.showNotice(QStringLiteral("1 imagen situada"));
     EXPECT_EQ(footer->iconSymbol(), "checkmark.circle.fill");
-    sheet.undos = {GeoUndo{}, GeoUndo{}};
+    sheet.undos = { GeoUndo {}, GeoUndo {} };
     sheet.update();
     EXPECT_TRUE(footer->undoButton()->isVisible());
     EXPECT_EQ(footer->undoButton()->text(), "Deshacer (2 pasos)");
-    m_state->setProgress(OpProgress{QStringLiteral("Situando las imágenes"), 1, 3});
+    m_state->setProgress(OpProgress { QStringLiteral("Situando las imágenes"), 1, 3 });
     EXPECT_EQ(footer->statusText(), "Situando las imágenes");
     EXPECT_FALSE(footer->undoButton()->isEnabled());
     m_state->setProgress(std::nullopt);
@@ -592,17 +605,18 @@ TEST_F(GeoSheetViewTest, FooterStatusColours)
     ASSERT_NE(status, nullptr);
     const QColor text = footer->palette().color(QPalette::WindowText);
     ASSERT_NE(text, secondaryTextColor());
-    struct Case {
+    struct Case
+    {
         const char *name;
         std::optional<QString> notice;
         std::optional<OpProgress> progress;
         QColor colour;
     };
     const Case cases[] = {
-        {"hint", std::nullopt, std::nullopt, secondaryTextColor()},
-        {"notice", QStringLiteral("1 imagen situada"), std::nullopt, text},
-        {"progress", QStringLiteral("1 imagen situada"),
-         OpProgress{QStringLiteral("Situando las imágenes"), 1, 3}, secondaryTextColor()},
+        { "hint", std::nullopt, std::nullopt, secondaryTextColor() },
+        { "notice", QStringLiteral("1 imagen situada"), std::nullopt, text },
+        { "progress", QStringLiteral("1 imagen situada"),
+            OpProgress { QStringLiteral("Situando las imágenes"), 1, 3 }, secondaryTextColor() },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -625,20 +639,21 @@ TEST_F(GeoSheetViewTest, ALongNoticeIsShortenedOnItsLine)
     m_dialog->show();
     GeoSheet &sheet = m_view->sheet();
     GeoFooter *footer = m_view->footer();
-    sheet.undos = {GeoUndo{}, GeoUndo{}};
+    sheet.undos = { GeoUndo {}, GeoUndo {} };
     sheet.update();
     const auto *status = footer->findChild<ElidedLabel *>(QStringLiteral("footerStatus"));
     ASSERT_NE(status, nullptr);
-    struct Case {
+    struct Case
+    {
         QString notice;
         bool shortened;
     };
     const Case cases[] = {
-        {QStringLiteral("1 imagen situada"), false},
-        {QStringLiteral("No se pudo situar en 3: IMG_20240501_101010_con_un_nombre_largo.CR2: "
-                        "no se pudo guardar · 2 con el GPS de la cámara no se han movido · "
-                        "Pabellón de Riazor, A Coruña, España"),
-         true},
+        { QStringLiteral("1 imagen situada"), false },
+        { QStringLiteral("No se pudo situar en 3: IMG_20240501_101010_con_un_nombre_largo.CR2: "
+                         "no se pudo guardar · 2 con el GPS de la cámara no se han movido · "
+                         "Pabellón de Riazor, A Coruña, España"),
+            true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.notice.toStdString());
@@ -648,7 +663,7 @@ TEST_F(GeoSheetViewTest, ALongNoticeIsShortenedOnItsLine)
         EXPECT_EQ(status->shown() != c.notice, c.shortened);
         EXPECT_EQ(status->shown().endsWith(u'…'), c.shortened);
         EXPECT_LE(status->fontMetrics().horizontalAdvance(status->shown()),
-                  status->contentsRect().width());
+            status->contentsRect().width());
         EXPECT_LE(status->geometry().right(), footer->undoButton()->geometry().left());
     }
 }
@@ -667,19 +682,18 @@ TEST_F(GeoSheetViewTest, TheStripHeadersControlsAreSmall)
         dialog.resize(view->size());
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-        const QString texts[] = { QStringLiteral("Sin ubicación (3)"),
-            QStringLiteral("Con ubicación (1)"), QStringLiteral("En el mapa"),
-            QStringLiteral("Todas (4)"), QStringLiteral("Seleccionar las que se ven"),
-            QStringLiteral("Ninguna") };
+        const QString texts[]
+            = { QStringLiteral("Sin ubicación (3)"), QStringLiteral("Con ubicación (1)"),
+                  QStringLiteral("En el mapa"), QStringLiteral("Todas (4)"),
+                  QStringLiteral("Seleccionar las que se ven"), QStringLiteral("Ninguna") };
         const QList<QAbstractButton *> buttons = view->findChildren<QAbstractButton *>();
         for (const QString &text : texts) {
             const auto found = std::find_if(buttons.begin(), buttons.end(),
                 [&](const QAbstractButton *button) { return button->text() == text; });
             ASSERT_NE(found, buttons.end()) << text.toStdString();
             expectSmallControl(**found, text);
-            EXPECT_EQ(
-                std::count_if(buttons.begin(), buttons.end(),
-                    [&](const QAbstractButton *button) { return button->text() == text; }),
+            EXPECT_EQ(std::count_if(buttons.begin(), buttons.end(),
+                          [&](const QAbstractButton *button) { return button->text() == text; }),
                 1);
         }
         EXPECT_DOUBLE_EQ(SmallControl::fontPoints(), std::min(desktop, 11.0));
@@ -712,8 +726,8 @@ TEST_F(GeoSheetViewTest, ItsDividersAreTheWindowsFaintLine)
 TEST_F(GeoSheetViewTest, SizedFromTheMainWindow)
 {
     // The offscreen screen's available area is at least 800 × 600; the window decides here.
-    const QSize expected = GeoSheet::sheetSize(m_window.frameGeometry().size(),
-                                               m_window.screen()->availableGeometry().size());
+    const QSize expected = GeoSheet::sheetSize(
+        m_window.frameGeometry().size(), m_window.screen()->availableGeometry().size());
     EXPECT_EQ(m_view->size(), expected);
     EXPECT_EQ(m_view->sheet().size, expected);
     EXPECT_GE(expected.width(), 1120);
@@ -730,31 +744,31 @@ TEST(ClusterCard, TextsOfTheCard)
     EXPECT_EQ(ClusterCard::title(7), "7 imágenes");
     EXPECT_EQ(ClusterCard::lockedText(3, 3), "GPS de la cámara");
     EXPECT_EQ(ClusterCard::lockedText(1, 3), "1 con GPS de la cámara");
-    const PhotoList photos = {geoPhoto("a.jpg", locatedMeta(43.0, -8.0)), geoPhoto("b.jpg"),
-                              geoPhoto("c.jpg", locatedMeta(43.00001, -8.00003))};
+    const PhotoList photos = { geoPhoto("a.jpg", locatedMeta(43.0, -8.0)), geoPhoto("b.jpg"),
+        geoPhoto("c.jpg", locatedMeta(43.00001, -8.00003)) };
     const auto centre = ClusterCard::center(photos);
     ASSERT_TRUE(centre);
     EXPECT_EQ(ClusterCard::coordinateText(*centre), "43.00001, -8.00002");
     EXPECT_EQ(ClusterCard::lookupKey(*centre), "43.000,-8.000");
-    EXPECT_FALSE(ClusterCard::center({geoPhoto("d.jpg")}));
+    EXPECT_FALSE(ClusterCard::center({ geoPhoto("d.jpg") }));
 }
 
 // Every coordinate text and name key writes an exact half as C's "%.*f" does, to the even digit.
 TEST(GeoCoordinateTexts, ExactHalvesRoundToTheEvenDigit)
 {
-    const GeoCoordinate half{43.015625, -8.015625}; // 43 + 1/64: exact in binary
-    const GeoCoordinate quarter{43.03125, -8.03125}; // 43 + 1/32
-    const GeoCoordinate eighth{43.0625, -8.0625}; // 43 + 1/16
+    const GeoCoordinate half { 43.015625, -8.015625 }; // 43 + 1/64: exact in binary
+    const GeoCoordinate quarter { 43.03125, -8.03125 }; // 43 + 1/32
+    const GeoCoordinate eighth { 43.0625, -8.0625 }; // 43 + 1/16
     const struct
     {
         const char *name;
         QString written;
         QString expected;
     } cases[] = {
-        {"cluster card", ClusterCard::coordinateText(half), "43.01562, -8.01562"},
-        {"saved place", PlacesTab::coordinateText(half), "43.01562, -8.01562"},
-        {"spot row", SpotRow::coordinateText(quarter), "43.0312, -8.0312"},
-        {"cluster name key", ClusterCard::lookupKey(eighth), "43.062,-8.062"},
+        { "cluster card", ClusterCard::coordinateText(half), "43.01562, -8.01562" },
+        { "saved place", PlacesTab::coordinateText(half), "43.01562, -8.01562" },
+        { "spot row", SpotRow::coordinateText(quarter), "43.0312, -8.0312" },
+        { "cluster name key", ClusterCard::lookupKey(eighth), "43.062,-8.062" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -823,17 +837,17 @@ TEST_F(GeoSheetViewTest, APinOpensTheCardAndItsButtonsAct)
     EXPECT_FALSE(inKavlo->isDefault());
     // Short of room, the place and the camera GPS line shorten; the buttons keep their words.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    for (const char *text : {"Acercar", "Seleccionar en la tira", "Seleccionar en Kavlo"}) {
+    for (const char *text : { "Acercar", "Seleccionar en la tira", "Seleccionar en Kavlo" }) {
         SCOPED_TRACE(text);
         const QPushButton *b = button(QString::fromUtf8(text));
         EXPECT_GE(b->width(), b->sizeHint().width());
     }
     ASSERT_TRUE(button("Seleccionar en la tira"));
     button("Seleccionar en la tira")->click();
-    EXPECT_EQ(sheet.stripSel, ids({1, 2}));
+    EXPECT_EQ(sheet.stripSel, ids({ 1, 2 }));
     EXPECT_EQ(sheet.stripFilter, StripFilter::with);
     button("Seleccionar en Kavlo")->click();
-    EXPECT_EQ(m_state->selection(), ids({1, 2}));
+    EXPECT_EQ(m_state->selection(), ids({ 1, 2 }));
     EXPECT_EQ(m_state->currentIndex(), 1);
     EXPECT_FALSE(m_dialog->isVisible());
 }

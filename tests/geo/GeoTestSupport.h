@@ -44,12 +44,13 @@ inline int loggedRequests(const QString &log)
 }
 
 // A photo of no real file with the given metadata summary.
-inline std::shared_ptr<Photo> geoPhoto(const QString &name, const std::optional<PhotoMeta> &meta = {})
+inline std::shared_ptr<Photo> geoPhoto(
+    const QString &name, const std::optional<PhotoMeta> &meta = {})
 {
     ScannedItem item;
     item.url = QStringLiteral("/fotos/") + name;
     item.previewURL = item.url;
-    item.files = {item.url};
+    item.files = { item.url };
     auto photo = Photo::make(item);
     if (meta)
         photo->setMeta(meta);
@@ -90,8 +91,9 @@ inline QDateTime utc(const char *text)
 // A GPX track of `count` points a minute apart, from 2024-05-01 10:00 UTC, heading north.
 inline QByteArray gpxTrack(int count)
 {
-    QByteArray text = "<?xml version=\"1.0\"?><gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
-                      "<trk><trkseg>";
+    QByteArray text
+        = "<?xml version=\"1.0\"?><gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
+          "<trk><trkseg>";
     const QDateTime start = utc("2024-05-01T10:00:00Z");
     for (int i = 0; i < count; ++i) {
         text += QStringLiteral("<trkpt lat=\"%1\" lon=\"-8.4\"><time>%2</time></trkpt>")

@@ -44,19 +44,25 @@ using PhotoList = AppState::PhotoList;
 
 TEST(ClusterPin, BadgesAndTooltips)
 {
-    struct Case { int count; QString badge; QString tip; };
-    const QList<Case> cases = {{1, "", "uno.jpg"}, {2, "2", "2 imágenes"}, {999, "999", "999 imágenes"},
-                               {1000, "999+", "1000 imágenes"}, {12345, "999+", "12345 imágenes"}};
+    struct Case
+    {
+        int count;
+        QString badge;
+        QString tip;
+    };
+    const QList<Case> cases
+        = { { 1, "", "uno.jpg" }, { 2, "2", "2 imágenes" }, { 999, "999", "999 imágenes" },
+              { 1000, "999+", "1000 imágenes" }, { 12345, "999+", "12345 imágenes" } };
     for (const Case &c : cases) {
-        PhotoList photos = {geoPhoto("uno.jpg")};
+        PhotoList photos = { geoPhoto("uno.jpg") };
         while (photos.size() < c.count)
             photos.append(photos.first());
         EXPECT_EQ(ClusterPin::badgeText(c.count), c.badge);
         EXPECT_EQ(ClusterPin::toolTip(photos), c.tip);
     }
     // A selected pin is 12 % larger, its tip still on the position.
-    const QRectF plain = ClusterPin::frame({100, 100}, false);
-    const QRectF selected = ClusterPin::frame({100, 100}, true);
+    const QRectF plain = ClusterPin::frame({ 100, 100 }, false);
+    const QRectF selected = ClusterPin::frame({ 100, 100 }, true);
     EXPECT_DOUBLE_EQ(plain.bottom(), 100);
     EXPECT_DOUBLE_EQ(selected.bottom(), 100);
     EXPECT_NEAR(selected.width(), plain.width() * 1.12, 1e-9);
@@ -65,8 +71,8 @@ TEST(ClusterPin, BadgesAndTooltips)
 TEST(ClusterPin, TheSpriteHoldsTheWholePinAsItIsPainted)
 {
     const QFont font;
-    for (const bool selected : {false, true}) {
-        for (const qsizetype count : {1, 7, 1000}) {
+    for (const bool selected : { false, true }) {
+        for (const qsizetype count : { 1, 7, 1000 }) {
             SCOPED_TRACE(QString::number(count).toStdString() + (selected ? " selected" : ""));
             const QImage sprite = ClusterPin::sprite(nullptr, count, selected, font, 1);
             ASSERT_EQ(sprite.size(), ClusterPin::kSpriteSize);
@@ -86,7 +92,9 @@ TEST(ClusterPin, TheSpriteHoldsTheWholePinAsItIsPainted)
             painter.end();
             EXPECT_EQ(sprite, painted);
             // The grey placeholder fills the middle of the tile.
-            const QPoint middle = (ClusterPin::kSpriteTip - QPointF(0, ClusterPin::kTipHeight + ClusterPin::kTile / 2)).toPoint();
+            const QPoint middle = (ClusterPin::kSpriteTip
+                - QPointF(0, ClusterPin::kTipHeight + ClusterPin::kTile / 2))
+                                      .toPoint();
             EXPECT_EQ(sprite.pixelColor(middle), QColor(51, 51, 51));
         }
     }
@@ -222,7 +230,7 @@ protected:
     }
 
     TempDir m_dir;
-    TileServer m_server{m_dir.filePath(QStringLiteral("peticiones.jsonl"))};
+    TileServer m_server { m_dir.filePath(QStringLiteral("peticiones.jsonl")) };
     std::unique_ptr<Preferences> m_prefs;
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<GeoSheet> m_sheet;
@@ -236,7 +244,7 @@ TEST_F(MapViewTest, PaintsTheServersTilesAndTheCredit)
     MapView &view = viewOver({});
     EXPECT_EQ(MapView::tileTemplate(0), m_server.urlTemplate());
     EXPECT_EQ(MapView::tileTemplate(1), m_server.urlTemplate()); // no imagery set
-    view.setCamera({40.4, -3.7, 2, 2}, false);
+    view.setCamera({ 40.4, -3.7, 2, 2 }, false);
     const QImage first = view.grab().toImage();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.tiles().pendingCount() == 0; }, 20000));
     const QImage painted = view.grab().toImage();
@@ -265,17 +273,23 @@ TEST_F(MapViewTest, TilesThatCannotBeReachedAreSaidOverTheMap)
         }
         return dark;
     };
-    struct Case { QString url; bool notice; };
-    for (const Case &c : {Case{unreachable, true}, Case{m_server.urlTemplate(), false}}) {
+    struct Case
+    {
+        QString url;
+        bool notice;
+    };
+    for (const Case &c : { Case { unreachable, true }, Case { m_server.urlTemplate(), false } }) {
         SCOPED_TRACE(c.url.toStdString());
         Preferences::shared().setValue(QStringLiteral("geo.tileURL"), c.url);
         m_view.reset();
         MapView &view = viewOver({});
-        view.setCamera({40.4, -3.7, 2, 2}, false);
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            view.grab();
-            return view.tiles().pendingCount() == 0;
-        }, 60000));
+        view.setCamera({ 40.4, -3.7, 2, 2 }, false);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                view.grab();
+                return view.tiles().pendingCount() == 0;
+            },
+            60000));
         const QImage painted = view.grab().toImage();
         if (c.notice) {
             EXPECT_EQ(view.tilesNotice(), MapView::kUnreachableText);
@@ -290,7 +304,7 @@ TEST_F(MapViewTest, TilesThatCannotBeReachedAreSaidOverTheMap)
 TEST_F(MapViewTest, TheRegionIsReportedWhenAMovementEnds)
 {
     MapView &view = viewOver({});
-    view.setCamera({10, 20, 4, 4}, false); // an instant set reports at once
+    view.setCamera({ 10, 20, 4, 4 }, false); // an instant set reports at once
     ASSERT_TRUE(m_sheet->region);
     EXPECT_NEAR(m_sheet->region->centerLat, 10, 1e-9);
     EXPECT_EQ(GeoSheet::loadLastRegion(), m_sheet->region);
@@ -310,18 +324,20 @@ TEST_F(MapViewTest, TheRegionIsReportedWhenAMovementEnds)
     // An animated move reports once, at its end.
     QSignalSpy changed(m_sheet.get(), &GeoSheet::changed);
     const GeoRegion dragged = *m_sheet->region;
-    view.setCamera({-20, 100, 1, 1}, true);
+    view.setCamera({ -20, 100, 1, 1 }, true);
     EXPECT_EQ(m_sheet->region, dragged);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_sheet->region->centerLon != dragged.centerLon; }, 30000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return m_sheet->region->centerLon != dragged.centerLon; }, 30000));
     EXPECT_NEAR(m_sheet->region->centerLat, -20, 1e-6);
     EXPECT_NEAR(m_sheet->region->centerLon, 100, 1e-6);
 
     // A click outside the pick modes changes nothing; in pick mode it picks the point under it.
-    view.setCamera({0, 0, 10, 10}, false);
+    view.setCamera({ 0, 0, 10, 10 }, false);
     QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(400, 300));
     EXPECT_FALSE(m_sheet->picked);
     m_sheet->picking = true;
-    Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"), QStringLiteral("http://127.0.0.1:9"));
+    Preferences::shared().setValue(
+        QStringLiteral("geo.geocoderURL"), QStringLiteral("http://127.0.0.1:9"));
     QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(400, 300));
     ASSERT_TRUE(m_sheet->picked);
     EXPECT_NEAR(m_sheet->picked->lat, 0, 1e-6);
@@ -332,7 +348,7 @@ TEST_F(MapViewTest, APanMovesTracksDashesAndPinsByThePanExactly)
 {
     // No tiles: the grey ground and its grid, which pan as well.
     Preferences::shared().setValue(QStringLiteral("geo.tileURL"),
-                                   QString(QUrl::fromLocalFile(m_dir.path()).toString() + QStringLiteral("/{z}/{x}/{y}.png")));
+        QString(QUrl::fromLocalFile(m_dir.path()).toString() + QStringLiteral("/{z}/{x}/{y}.png")));
     PhotoList photos;
     for (int i = 0; i < 40; ++i) {
         PhotoMeta meta = locatedMeta(40.0 + (i % 2) * 0.05 + i * 0.002, -3.8 + i * 0.01);
@@ -342,12 +358,13 @@ TEST_F(MapViewTest, APanMovesTracksDashesAndPinsByThePanExactly)
     MapView &view = viewOver(photos);
     GPXTrack track;
     for (int i = 0; i < 20000; ++i)
-        track.points.append({utc("2024-05-01T06:00:00Z").addSecs(i), 40.1 + 0.08 * std::sin(i / 900.0), -3.85 + i * 0.00003});
-    m_sheet->tracks = {track};
+        track.points.append({ utc("2024-05-01T06:00:00Z").addSecs(i),
+            40.1 + 0.08 * std::sin(i / 900.0), -3.85 + i * 0.00003 });
+    m_sheet->tracks = { track };
     m_sheet->usePhotoTrack = true; // the dashed line through the photos' own positions
     m_sheet->update();
     ASSERT_GT(m_sheet->derived().photoTrackLine.size(), 2);
-    view.setCamera({40.05, -3.6, 0.25, 0.5}, false);
+    view.setCamera({ 40.05, -3.6, 0.25, 0.5 }, false);
     const QImage before = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
 
     const QPoint shift(-137, 41);
@@ -624,7 +641,8 @@ TEST_F(MapViewTest, TrackFlagsAndPlaceStarsHoldTheirSymbolsAtTheirSizes)
     const Case cases[] = {
         { { 40.0, -4.0 }, 22, SystemColors::green(), "flag.fill", SymbolDrawing::pixels(11) },
         { { 40.0, -3.0 }, 22, SystemColors::red(), "flag.checkered", SymbolDrawing::pixels(11) },
-        { { 39.7, -3.5 }, 20, QColor::fromRgbF(0.95f, 0.7f, 0.15f), "star.fill", SymbolDrawing::pixels(10) },
+        { { 39.7, -3.5 }, 20, QColor::fromRgbF(0.95f, 0.7f, 0.15f), "star.fill",
+            SymbolDrawing::pixels(10) },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.symbol);
@@ -660,12 +678,12 @@ TEST_F(MapViewTest, TilesBetweenWholeZoomsMeetWithoutSeams)
 {
     ASSERT_TRUE(m_server.isRunning());
     MapView &view = viewOver({});
-    view.setCamera({40.4, -3.7, 3, 3}, false);
+    view.setCamera({ 40.4, -3.7, 3, 3 }, false);
     ASSERT_GT(std::abs(view.camera().zoom - std::round(view.camera().zoom)), 0.05);
     view.grab();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.tiles().pendingCount() == 0; }, 20000));
     // Where the scaled tiles fall on fractions of a pixel, and after pans, they stay edge to edge.
-    for (const QPoint shift : {QPoint(0, 0), QPoint(33, 17), QPoint(-101, -64)}) {
+    for (const QPoint shift : { QPoint(0, 0), QPoint(33, 17), QPoint(-101, -64) }) {
         SCOPED_TRACE(shift.x());
         QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(400, 300));
         QTest::mouseMove(&view, QPoint(400, 300) + shift);
@@ -694,7 +712,7 @@ TEST_F(MapViewTest, ADropOnTheMapWritesThePosition)
     ASSERT_TRUE(loaded.wait(60000));
     MapView &view = viewOver(m_state->photos());
     m_sheet->fillPlace = false;
-    view.setCamera({43.0, -7.5, 1, 1}, false);
+    view.setCamera({ 43.0, -7.5, 1, 1 }, false);
     const auto photo = m_state->photos().first();
 
     QMimeData refused;
@@ -713,12 +731,14 @@ TEST_F(MapViewTest, ADropOnTheMapWritesThePosition)
     QCoreApplication::sendEvent(&view, &drop);
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_FALSE(m_sheet->dropTargeted);
-    const auto at = view.coordinateAt({300, 200});
+    const auto at = view.coordinateAt({ 300, 200 });
     ASSERT_TRUE(at);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_sheet->notice.has_value(); }, 60000));
     EXPECT_EQ(m_sheet->notice, "1 imagen situada");
     const QStringList written = QString::fromUtf8(
-        runTool("exiftool", {"-n", "-s3", "-XMP-exif:GPSLatitude", "-XMP-exif:GPSLongitude", photo->url()}).out)
+        runTool("exiftool",
+            { "-n", "-s3", "-XMP-exif:GPSLatitude", "-XMP-exif:GPSLongitude", photo->url() })
+            .out)
                                     .split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(written.size(), 2);
     EXPECT_NEAR(written[0].toDouble(), at->lat, 1e-6);
@@ -772,11 +792,11 @@ TEST_F(MapViewTest, PlannedPositionsSayHowManyPhotosWillGoThere)
 TEST_F(MapViewTest, APinMovesIntoAndOutOfItsSelectedLookAlongAnEaseOut)
 {
     Preferences::shared().setValue(QStringLiteral("geo.tileURL"),
-                                   QString(QUrl::fromLocalFile(m_dir.path()).toString() + QStringLiteral("/{z}/{x}/{y}.png")));
-    MapView &view = viewOver({geoPhoto(QStringLiteral("uno.jpg"), locatedMeta(40.0, -3.8))});
+        QString(QUrl::fromLocalFile(m_dir.path()).toString() + QStringLiteral("/{z}/{x}/{y}.png")));
+    MapView &view = viewOver({ geoPhoto(QStringLiteral("uno.jpg"), locatedMeta(40.0, -3.8)) });
     qint64 now = 5000;
     view.setClock([&now] { return now; });
-    view.setCamera({40.0, -3.8, 0.25, 0.5}, false);
+    view.setCamera({ 40.0, -3.8, 0.25, 0.5 }, false);
     ASSERT_EQ(m_sheet->derived().locatedClusters.size(), 1);
     const GeoCluster cluster = m_sheet->derived().locatedClusters.first();
     const QPointF tip = view.pointOf(cluster.coord);
@@ -836,12 +856,13 @@ TEST_F(MapViewTest, APinKeepsItsPictureUntilItsNewFirstPhotosThumbnailComes)
     ASSERT_TRUE(blue);
     const auto none = geoPhoto(QStringLiteral("sin-archivo.jpg"), locatedMeta(40.0, -3.8));
 
-    MapView &view = viewOver({red, blue, none});
-    view.setCamera({40.0, -3.8, 0.25, 0.5}, false);
+    MapView &view = viewOver({ red, blue, none });
+    view.setCamera({ 40.0, -3.8, 0.25, 0.5 }, false);
     ASSERT_EQ(m_sheet->derived().locatedClusters.size(), 1);
     const QString clusterID = m_sheet->derived().locatedClusters.first().id;
     const QPointF tip = view.pointOf(m_sheet->derived().locatedClusters.first().coord);
-    const QPoint middle = (tip - QPointF(0, ClusterPin::kTipHeight + ClusterPin::kTile / 2)).toPoint();
+    const QPoint middle
+        = (tip - QPointF(0, ClusterPin::kTipHeight + ClusterPin::kTile / 2)).toPoint();
     const auto pinColour = [&] { return view.grab().toImage().pixelColor(middle); };
     const auto near = [](const QColor &a, const QColor &b) {
         return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40
@@ -851,16 +872,17 @@ TEST_F(MapViewTest, APinKeepsItsPictureUntilItsNewFirstPhotosThumbnailComes)
     EXPECT_TRUE(near(pinColour(), Qt::red));
 
     QSignalSpy arrived(&m_thumbs, &GeoThumbs::arrived);
-    struct Step {
+    struct Step
+    {
         std::shared_ptr<Photo> first;
         QColor before;
         QColor after;
     };
-    const QList<Step> steps = {{blue, Qt::red, Qt::blue}, {none, Qt::blue, placeholder}};
+    const QList<Step> steps = { { blue, Qt::red, Qt::blue }, { none, Qt::blue, placeholder } };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.first->name().toStdString());
-        PhotoList order = {step.first};
-        for (const auto &photo : {red, blue, none}) {
+        PhotoList order = { step.first };
+        for (const auto &photo : { red, blue, none }) {
             if (photo != step.first)
                 order.append(photo);
         }
@@ -871,11 +893,14 @@ TEST_F(MapViewTest, APinKeepsItsPictureUntilItsNewFirstPhotosThumbnailComes)
         ASSERT_EQ(m_sheet->derived().locatedClusters.first().photos.first(), step.first);
         // Asked for now; its answer cannot come before the event loop runs.
         EXPECT_TRUE(near(pinColour(), step.before)) << pinColour().name().toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            return std::any_of(arrived.cbegin(), arrived.cend(), [&](const QList<QVariant> &args) {
-                return args.first().toUuid() == step.first->id();
-            });
-        }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return std::any_of(
+                    arrived.cbegin(), arrived.cend(), [&](const QList<QVariant> &args) {
+                        return args.first().toUuid() == step.first->id();
+                    });
+            },
+            30000));
         EXPECT_TRUE(near(pinColour(), step.after)) << pinColour().name().toStdString();
     }
     ImagePipeline::shared().thumbCache().clear();

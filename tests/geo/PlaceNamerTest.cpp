@@ -26,7 +26,7 @@ class FakeGeocoder final : public ReverseGeocoder
 {
 public:
     std::function<Answer(double lat)> answer = [](double) {
-        return Answer(std::optional(PlaceName{{}, QStringLiteral("Lugo"), {}, {}, {}}));
+        return Answer(std::optional(PlaceName { {}, QStringLiteral("Lugo"), {}, {}, {} }));
     };
     std::atomic<int> requests = 0;
     std::mutex mutex;
@@ -45,19 +45,20 @@ public:
 };
 
 // A namer on a hand-driven clock: sleeping moves it forward.
-struct Fixture {
+struct Fixture
+{
     std::shared_ptr<FakeGeocoder> geocoder = std::make_shared<FakeGeocoder>();
-    PlaceNamer namer{geocoder};
+    PlaceNamer namer { geocoder };
     Clock::time_point now = Clock::time_point(1000s);
     QList<Clock::duration> sleeps;
 
     Fixture()
     {
         namer.setClockForTesting([this] { return now; },
-                                 [this](Clock::duration d) {
-                                     sleeps.append(d);
-                                     now += d;
-                                 });
+            [this](Clock::duration d) {
+                sleeps.append(d);
+                now += d;
+            });
         geocoder->now = [this] { return now; };
     }
 };
@@ -81,7 +82,7 @@ TEST(PlaceNamer, MissesAndNetworkFailuresWaitAMinute)
     f.geocoder->answer = [](double lat) -> ReverseGeocoder::Answer {
         if (lat < 10)
             return std::optional<PlaceName>();
-        return ReverseGeocoder::Failure{true};
+        return ReverseGeocoder::Failure { true };
     };
     EXPECT_FALSE(f.namer.name(1, 1, false));
     const Clock::time_point missed = f.now;
@@ -102,7 +103,8 @@ TEST(PlaceNamer, MissesAndNetworkFailuresWaitAMinute)
     EXPECT_EQ(f.geocoder->requests, 3);
     f.now = offline + 60s;
     f.geocoder->answer = [](double) {
-        return ReverseGeocoder::Answer(std::optional(PlaceName{{}, QStringLiteral("Ourense"), {}, {}, {}}));
+        return ReverseGeocoder::Answer(
+            std::optional(PlaceName { {}, QStringLiteral("Ourense"), {}, {}, {} }));
     };
     EXPECT_EQ(f.namer.name(20, 20, false)->city, "Ourense");
     EXPECT_EQ(f.geocoder->requests, 4);
@@ -132,7 +134,7 @@ TEST(PlaceNamer, CallersOnSeveralThreadsQueueBehindEachOther)
     // The real clock and sleep. The geocoder records the namer's own start of each request,
     // not the moment its thread reached it, which a busy machine can delay.
     namer.setClockForTesting([] { return lastRead = Clock::now(); },
-                             [](Clock::duration d) { std::this_thread::sleep_for(d); });
+        [](Clock::duration d) { std::this_thread::sleep_for(d); });
     geocoder->now = [] { return lastRead; };
     std::vector<std::thread> threads;
     for (int i = 0; i < 3; ++i)
@@ -147,11 +149,12 @@ TEST(PlaceNamer, CallersOnSeveralThreadsQueueBehindEachOther)
 
 TEST(PlaceNamer, JoinedParts)
 {
-    EXPECT_EQ(joinPlaceParts({QStringLiteral(" Centro "), QStringLiteral("Lugo"), QStringLiteral("lugo"), {}}),
-              "Centro, Lugo");
-    EXPECT_EQ(joinPlaceParts({{}, {}}), "");
-    EXPECT_EQ(joinPlaceParts({QStringLiteral("Lugo"), QStringLiteral("LUGO")}), "Lugo");
-    EXPECT_EQ(joinPlaceParts({QStringLiteral("   "), QStringLiteral("Lugo")}), "Lugo");
+    EXPECT_EQ(joinPlaceParts({ QStringLiteral(" Centro "), QStringLiteral("Lugo"),
+                  QStringLiteral("lugo"), {} }),
+        "Centro, Lugo");
+    EXPECT_EQ(joinPlaceParts({ {}, {} }), "");
+    EXPECT_EQ(joinPlaceParts({ QStringLiteral("Lugo"), QStringLiteral("LUGO") }), "Lugo");
+    EXPECT_EQ(joinPlaceParts({ QStringLiteral("   "), QStringLiteral("Lugo") }), "Lugo");
 }
 
 TEST(PlaceNamer, NominatimServiceOnLoopback)
@@ -164,9 +167,12 @@ TEST(PlaceNamer, NominatimServiceOnLoopback)
     Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"), url);
 
     NominatimGeocoder geocoder;
-    const auto named = [&](double lat) { return std::get<std::optional<PlaceName>>(geocoder.reverse(lat, -3.69)); };
-    EXPECT_EQ(named(1.5), (PlaceName{"Museo del Prado", "Madrid", "Comunidad de Madrid", "España", "ES"}));
-    EXPECT_EQ(named(2.5), (PlaceName{"Rúa Nova", "Arzúa", "A Coruña", "España", "ES"}));
+    const auto named = [&](double lat) {
+        return std::get<std::optional<PlaceName>>(geocoder.reverse(lat, -3.69));
+    };
+    EXPECT_EQ(named(1.5),
+        (PlaceName { "Museo del Prado", "Madrid", "Comunidad de Madrid", "España", "ES" }));
+    EXPECT_EQ(named(2.5), (PlaceName { "Rúa Nova", "Arzúa", "A Coruña", "España", "ES" }));
     EXPECT_EQ(named(3.5), std::nullopt);
     EXPECT_EQ(named(5.5), std::nullopt);
     const auto httpError = geocoder.reverse(4.5, 0);

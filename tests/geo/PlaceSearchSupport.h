@@ -50,16 +50,17 @@ inline ::testing::AssertionResult drawnProminent(QPushButton &button)
 class FakePlaceSearch final : public PlaceSearchService
 {
 public:
-    struct Call {
+    struct Call
+    {
         QString query;
         std::optional<GeoRegion> region;
         int limit = 0;
     };
 
-    void search(const QString &query, const std::optional<GeoRegion> &region, int limit, QObject *context,
-                std::function<void(const Answer &)> done) override
+    void search(const QString &query, const std::optional<GeoRegion> &region, int limit,
+        QObject *context, std::function<void(const Answer &)> done) override
     {
-        calls.append({query, region, limit});
+        calls.append({ query, region, limit });
         const QPointer<QObject> guard(context);
         replies.append([guard, done](const Answer &answer) {
             if (guard)
@@ -80,7 +81,8 @@ inline QList<PlaceItem> placesNamed(const QString &prefix, int n)
     QList<PlaceItem> places;
     for (int i = 1; i <= n; ++i) {
         const QString name = prefix + u' ' + QString::number(i);
-        places.append({name, name + QStringLiteral(", A Coruña, España"), {43.3 + i * 0.001, -8.4}});
+        places.append(
+            { name, name + QStringLiteral(", A Coruña, España"), { 43.3 + i * 0.001, -8.4 } });
     }
     return places;
 }
@@ -98,7 +100,7 @@ protected:
         Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"), unreachableAddress());
         m_prefs = std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs.json")));
         m_state = std::make_unique<AppState>(*m_prefs);
-        for (const char *name : {"1.jpg", "2.jpg", "3.jpg", "4.jpg"})
+        for (const char *name : { "1.jpg", "2.jpg", "3.jpg", "4.jpg" })
             m_photos.append(geoPhoto(QString::fromLatin1(name)));
         m_state->setPhotos(m_photos);
         m_state->setVisible(m_photos);
@@ -107,7 +109,8 @@ protected:
         m_view = new GeoSheetView(*m_state, *m_dialog);
         m_search = std::make_shared<FakePlaceSearch>();
         sheet().setPlaceSearch(m_search);
-        sheet().setTimer([this](int, const std::function<void()> &action) { m_notices.append(action); });
+        sheet().setTimer(
+            [this](int, const std::function<void()> &action) { m_notices.append(action); });
         sheet().completer->setTimer([this](int ms, const std::function<void()> &action) {
             EXPECT_EQ(ms, 600);
             m_pauses.append(action);

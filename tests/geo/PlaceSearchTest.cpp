@@ -42,7 +42,7 @@ class PlaceCompleter : public PlaceSearch
 TEST_F(PlaceSearch, ReturnWithoutSuggestionsSearchesTheTrimmedTextAndPlacesTheFirstItem)
 {
     m_dialog->show();
-    const GeoRegion shown{43.3, -8.4, 0.2, 0.3};
+    const GeoRegion shown { 43.3, -8.4, 0.2, 0.3 };
     sheet().region = shown;
     sheet().tab = GeoTab::route;
     sheet().naming = true;
@@ -57,10 +57,11 @@ TEST_F(PlaceSearch, ReturnWithoutSuggestionsSearchesTheTrimmedTextAndPlacesTheFi
     EXPECT_TRUE(m_view->header()->clearButton()->isHidden());
 
     QSignalSpy camera(&sheet(), &GeoSheet::cameraRequested);
-    m_search->answer(0, QList<PlaceItem>{{QStringLiteral("Estadio de Riazor"), QString(), {43.3686, -8.4176}},
-                                         {QStringLiteral("Otro"), QString(), {1, 1}}});
+    m_search->answer(0,
+        QList<PlaceItem> { { QStringLiteral("Estadio de Riazor"), QString(), { 43.3686, -8.4176 } },
+            { QStringLiteral("Otro"), QString(), { 1, 1 } } });
     EXPECT_FALSE(sheet().searching);
-    EXPECT_EQ(sheet().picked, (GeoCoordinate{43.3686, -8.4176}));
+    EXPECT_EQ(sheet().picked, (GeoCoordinate { 43.3686, -8.4176 }));
     EXPECT_EQ(sheet().pickedName, "Estadio de Riazor");
     EXPECT_FALSE(sheet().naming);
     EXPECT_EQ(sheet().tab, GeoTab::place);
@@ -74,10 +75,13 @@ TEST_F(PlaceSearch, ReturnWithoutSuggestionsSearchesTheTrimmedTextAndPlacesTheFi
 
 TEST_F(PlaceSearch, NothingFoundAndFailuresEndInTheSameNotice)
 {
-    struct Case { PlaceSearchService::Answer answer; };
-    const QList<Case> cases = {{QList<PlaceItem>{}}, {std::nullopt}};
+    struct Case
+    {
+        PlaceSearchService::Answer answer;
+    };
+    const QList<Case> cases = { { QList<PlaceItem> {} }, { std::nullopt } };
     for (const Case &c : cases) {
-        sheet().picked = GeoCoordinate{1, 2};
+        sheet().picked = GeoCoordinate { 1, 2 };
         sheet().pickedName = QStringLiteral("Antes");
         sheet().tab = GeoTab::places;
         sheet().notice.reset();
@@ -86,14 +90,15 @@ TEST_F(PlaceSearch, NothingFoundAndFailuresEndInTheSameNotice)
         m_search->answer(m_search->calls.size() - 1, c.answer);
         EXPECT_EQ(sheet().notice, "No se ha encontrado «Nada»");
         EXPECT_FALSE(sheet().searching);
-        EXPECT_EQ(sheet().picked, (GeoCoordinate{1, 2}));
+        EXPECT_EQ(sheet().picked, (GeoCoordinate { 1, 2 }));
         EXPECT_EQ(sheet().pickedName, "Antes");
         EXPECT_EQ(sheet().tab, GeoTab::places);
     }
     // A place without a name takes the label.
     sheet().search = QStringLiteral("Faro");
     sheet().submitSearch();
-    m_search->answer(m_search->calls.size() - 1, QList<PlaceItem>{{QString(), QString(), {43.38, -8.40}}});
+    m_search->answer(m_search->calls.size() - 1,
+        QList<PlaceItem> { { QString(), QString(), { 43.38, -8.40 } } });
     EXPECT_EQ(sheet().pickedName, "Faro");
     // Only spaces and tabs: nothing at all.
     const qsizetype calls = m_search->calls.size();
@@ -110,11 +115,18 @@ TEST_F(PlaceSearch, AFailedSearchSaysWhy)
     QProcess server;
     const QString answering = startNominatimFixture(server, logs.filePath("log"));
     ASSERT_FALSE(answering.isEmpty());
-    const QString unreachable = Preferences::shared().string(QStringLiteral("geo.geocoderURL")).value_or(QString());
-    struct Case { QString url; QString notice; };
+    const QString unreachable
+        = Preferences::shared().string(QStringLiteral("geo.geocoderURL")).value_or(QString());
+    struct Case
+    {
+        QString url;
+        QString notice;
+    };
     const QList<Case> cases = {
-        {unreachable, "No se ha podido buscar «Madrid»: no hay conexión con OpenStreetMap"},
-        {answering, "No se ha podido buscar «Madrid»: el servidor responde de una forma que no se entiende"},
+        { unreachable, "No se ha podido buscar «Madrid»: no hay conexión con OpenStreetMap" },
+        { answering,
+            "No se ha podido buscar «Madrid»: el servidor responde de una forma que no se "
+            "entiende" },
     };
     sheet().setPlaceSearch(std::make_shared<NominatimPlaceSearch>());
     for (const Case &c : cases) {
@@ -215,7 +227,7 @@ TEST_F(PlaceSearch, TypedCoordinatesSetThePointWithoutAnySearch)
     QSignalSpy camera(&sheet(), &GeoSheet::cameraRequested);
     pressReturn();
     EXPECT_EQ(m_search->calls.size(), 1);
-    EXPECT_EQ(sheet().picked, (GeoCoordinate{43.37, -8.4}));
+    EXPECT_EQ(sheet().picked, (GeoCoordinate { 43.37, -8.4 }));
     EXPECT_FALSE(sheet().pickedName.has_value());
     EXPECT_EQ(sheet().tab, GeoTab::place);
     // (the first framing of the sheet may land meanwhile)
@@ -241,20 +253,20 @@ TEST_F(PlaceSearch, TypedCoordinatesLoseEverySpaceSeparatorAroundThem)
 TEST_F(PlaceSearch, ClearingKeepsThePointAndAnswersAfterClosingAreDropped)
 {
     m_dialog->show();
-    sheet().picked = GeoCoordinate{43, -8};
+    sheet().picked = GeoCoordinate { 43, -8 };
     type(QStringLiteral("Casa"));
     EXPECT_FALSE(m_view->header()->clearButton()->isHidden());
     m_view->header()->clearButton()->click();
     EXPECT_TRUE(sheet().search.isEmpty());
     EXPECT_TRUE(m_view->header()->field()->text().isEmpty());
     EXPECT_TRUE(m_view->header()->clearButton()->isHidden());
-    EXPECT_EQ(sheet().picked, (GeoCoordinate{43, -8}));
+    EXPECT_EQ(sheet().picked, (GeoCoordinate { 43, -8 }));
 
     sheet().search = QStringLiteral("Lejos");
     sheet().submitSearch();
     m_dialog->reject();
     m_search->answer(0, placesNamed(QStringLiteral("Lejos"), 1));
-    EXPECT_EQ(sheet().picked, (GeoCoordinate{43, -8}));
+    EXPECT_EQ(sheet().picked, (GeoCoordinate { 43, -8 }));
     EXPECT_FALSE(sheet().notice.has_value());
 }
 
@@ -345,8 +357,8 @@ TEST_F(PlaceSearch, LongTextsOfTheHeaderKeepToOneLineShortened)
 TEST_F(PlaceCompleter, ShortTextsAndCoordinatesAskNothing)
 {
     ::PlaceCompleter &completer = *sheet().completer;
-    for (const QString &text : {QStringLiteral("ab"), QStringLiteral("  ab\t"), QStringLiteral("43.1 -8.2"),
-                                QStringLiteral("40°26′46″N 3°42′13″O")}) {
+    for (const QString &text : { QStringLiteral("ab"), QStringLiteral("  ab\t"),
+             QStringLiteral("43.1 -8.2"), QStringLiteral("40°26′46″N 3°42′13″O") }) {
         completer.update(text, std::nullopt);
         EXPECT_TRUE(m_pauses.isEmpty()) << text.toStdString();
     }
@@ -393,7 +405,7 @@ TEST_F(PlaceCompleter, CharactersAreGraphemesAndAllSpaceSeparatorsAreTrimmed)
 TEST_F(PlaceCompleter, AUserServerIsAskedOnceTypingPausesAndSevenAreKept)
 {
     ::PlaceCompleter &completer = *sheet().completer;
-    const GeoRegion shown{43.3, -8.4, 0.2, 0.3};
+    const GeoRegion shown { 43.3, -8.4, 0.2, 0.3 };
     completer.update(QStringLiteral("Cor"), shown);
     completer.update(QStringLiteral("Coru"), std::nullopt);
     ASSERT_EQ(m_pauses.size(), 2);

@@ -62,19 +62,20 @@ TEST_F(PlaceTab, ThePlaceButtonCountsTheMovableSelectionAndTheLockedLine)
     EXPECT_TRUE(tab().pointCoordinate()->textInteractionFlags() & Qt::TextSelectableByMouse);
     EXPECT_EQ(tab().pointName()->text(), "Lugar elegido");
 
-    struct Case {
+    struct Case
+    {
         QList<std::optional<PhotoMeta>> metas; // of the selected photos 1, 2, 3
         QString button;
         bool enabled;
         QString locked;
     };
     const QList<Case> cases = {
-        {{cameraMeta(), std::nullopt, locatedMeta(1, 1)}, "Situar aquí 2 imágenes", true,
-         "1 seleccionada tiene el GPS de la cámara: no se moverá."},
-        {{cameraMeta(), cameraMeta()}, "Situar aquí 0 imágenes", false,
-         "2 seleccionadas tienen el GPS de la cámara: no se moverán."},
-        {{std::nullopt}, "Situar aquí 1 imagen", true, ""},
-        {{}, "Situar aquí 0 imágenes", false, ""},
+        { { cameraMeta(), std::nullopt, locatedMeta(1, 1) }, "Situar aquí 2 imágenes", true,
+            "1 seleccionada tiene el GPS de la cámara: no se moverá." },
+        { { cameraMeta(), cameraMeta() }, "Situar aquí 0 imágenes", false,
+            "2 seleccionadas tienen el GPS de la cámara: no se moverán." },
+        { { std::nullopt }, "Situar aquí 1 imagen", true, "" },
+        { {}, "Situar aquí 0 imágenes", false, "" },
     };
     for (const Case &c : cases) {
         sheet().stripSel.clear();
@@ -91,10 +92,10 @@ TEST_F(PlaceTab, ThePlaceButtonCountsTheMovableSelectionAndTheLockedLine)
         }
     }
     // A long operation disables it too.
-    sheet().stripSel = {m_photos[0]->id()};
+    sheet().stripSel = { m_photos[0]->id() };
     sheet().update();
     EXPECT_TRUE(tab().placeButton()->isEnabled());
-    m_state->setProgress(OpProgress{QStringLiteral("Situando"), 0, 1});
+    m_state->setProgress(OpProgress { QStringLiteral("Situando"), 0, 1 });
     sheet().update();
     EXPECT_FALSE(tab().placeButton()->isEnabled());
 }
@@ -105,14 +106,15 @@ TEST_F(PlaceTab, TheChosenPointIsWrittenAtItsPointSizes)
 {
     m_dialog->show();
     sheet().setPicked(43.37, -8.4);
-    struct Case {
+    struct Case
+    {
         QLabel *label;
         qreal points;
         bool semibold;
     };
     const Case cases[] = {
-        {tab().pointName(), 13, true},
-        {tab().pointCoordinate(), 11.5, false},
+        { tab().pointName(), 13, true },
+        { tab().pointCoordinate(), 11.5, false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label->text().toStdString());
@@ -130,7 +132,8 @@ TEST_F(PlaceTab, SecondaryLinesAreInTheCaptionSize)
     m_dialog->show();
     m_photos[1]->setMeta(cameraMeta());
     sheet().stripSel = { m_photos[1]->id() };
-    sheet().places = { SavedPlace { QUuid::createUuid(), QStringLiteral("Estudio"), 43.36, -8.41 } };
+    sheet().places
+        = { SavedPlace { QUuid::createUuid(), QStringLiteral("Estudio"), 43.36, -8.41 } };
     sheet().setPicked(43.37, -8.4);
     sheet().update();
     const ::PlacesTab &places = *m_view->sidePanel()->placesTab();
@@ -154,7 +157,8 @@ TEST_F(PlaceTab, SecondaryLinesAreInTheCaptionSize)
     };
     for (const auto &[font, text] : lines)
         expectCaption(font, text);
-    for (const QLabel *grey : std::initializer_list<const QLabel *> { also, tab().lockedLine(), rowTexts[1] })
+    for (const QLabel *grey :
+        std::initializer_list<const QLabel *> { also, tab().lockedLine(), rowTexts[1] })
         EXPECT_EQ(grey->palette().color(QPalette::WindowText), secondaryTextColor());
     // The coordinate keeps its digits of one width, in the UI font.
     expectEqualDigitsInUiFont(rowTexts[1]->font(), rowTexts[1]->text());
@@ -252,7 +256,7 @@ TEST_F(PlaceTab, SavingATrimmedNameAndTheTakeButton)
     EXPECT_EQ(tab().takeButton()->text(), "Tomar el de «3.jpg»");
     sheet().tab = GeoTab::places;
     tab().takeButton()->click();
-    EXPECT_EQ(sheet().picked, (GeoCoordinate{42.5, -7.5}));
+    EXPECT_EQ(sheet().picked, (GeoCoordinate { 42.5, -7.5 }));
     EXPECT_EQ(sheet().tab, GeoTab::place);
     sheet().syncing = true;
     tab().pickButton()->click();
@@ -290,20 +294,21 @@ TEST_F(PlacesTab, SavedPlacesAreChosenPlacedAtAndRemovedByTheirID)
     sheet().tab = GeoTab::places;
     sheet().update();
     EXPECT_FALSE(tab().placesHint()->isHidden());
-    const SavedPlace first{QUuid::createUuid(), QStringLiteral("Pabellón"), 43.362341, -8.41152};
-    const SavedPlace second{QUuid::createUuid(), QStringLiteral("Pabellón"), 40.0, -3.0};
-    sheet().places = {first, second};
+    const SavedPlace first { QUuid::createUuid(), QStringLiteral("Pabellón"), 43.362341, -8.41152 };
+    const SavedPlace second { QUuid::createUuid(), QStringLiteral("Pabellón"), 40.0, -3.0 };
+    sheet().places = { first, second };
     saveSavedPlaces(sheet().places);
     sheet().update();
     EXPECT_TRUE(tab().placesHint()->isHidden());
     ASSERT_EQ(tab().placeRows().size(), 2);
-    EXPECT_EQ(tab().placeRows()[0].select->findChildren<QLabel *>()[1]->text(), "43.36234, -8.41152");
-    EXPECT_EQ(::PlacesTab::coordinateText({43.362341, -8.41152}), "43.36234, -8.41152");
+    EXPECT_EQ(
+        tab().placeRows()[0].select->findChildren<QLabel *>()[1]->text(), "43.36234, -8.41152");
+    EXPECT_EQ(::PlacesTab::coordinateText({ 43.362341, -8.41152 }), "43.36234, -8.41152");
 
     // Choosing a place: the point and its name at once, no lookup, the tab stays.
     sheet().naming = true;
     tab().placeRows()[0].select->click();
-    EXPECT_EQ(sheet().picked, (GeoCoordinate{first.lat, first.lon}));
+    EXPECT_EQ(sheet().picked, (GeoCoordinate { first.lat, first.lon }));
     EXPECT_EQ(sheet().pickedName, "Pabellón");
     EXPECT_FALSE(sheet().naming);
     EXPECT_EQ(sheet().tab, GeoTab::places);
@@ -313,7 +318,7 @@ TEST_F(PlacesTab, SavedPlacesAreChosenPlacedAtAndRemovedByTheirID)
     sheet().update();
     EXPECT_FALSE(tab().placeRows()[1].place->isEnabled());
     m_photos[0]->setMeta(cameraMeta());
-    sheet().stripSel = {m_photos[0]->id()};
+    sheet().stripSel = { m_photos[0]->id() };
     sheet().update();
     EXPECT_FALSE(tab().placeRows()[1].place->isEnabled());
     sheet().stripSel.insert(m_photos[1]->id());
@@ -324,11 +329,11 @@ TEST_F(PlacesTab, SavedPlacesAreChosenPlacedAtAndRemovedByTheirID)
     tab().placeRows()[0].remove->click();
     ASSERT_EQ(sheet().places.size(), 1);
     EXPECT_EQ(sheet().places[0].id, second.id);
-    EXPECT_EQ(loadSavedPlaces(), QList<SavedPlace>{second});
+    EXPECT_EQ(loadSavedPlaces(), QList<SavedPlace> { second });
     ASSERT_EQ(tab().placeRows().size(), 1);
     EXPECT_EQ(tab().placeRows()[0].id, second.id);
     EXPECT_EQ(sheet().pickedName, "Pabellón");
-    EXPECT_EQ(sheet().picked, (GeoCoordinate{first.lat, first.lon}));
+    EXPECT_EQ(sheet().picked, (GeoCoordinate { first.lat, first.lon }));
 }
 
 TEST_F(PlacesTab, SpotsOfTheFolderOpenTheirPhotos)
@@ -352,21 +357,27 @@ TEST_F(PlacesTab, SpotsOfTheFolderOpenTheirPhotos)
     // The rows live on through redraws.
     sheet().update();
     EXPECT_EQ(tab().spotRows(), rows);
-    QTest::mouseClick(rows[0], Qt::LeftButton, {}, QPoint(rows[0]->width() - 30, rows[0]->height() / 2));
-    EXPECT_EQ(sheet().clusterPhotos, (AppState::PhotoList{m_photos[1], m_photos[2]}));
+    QTest::mouseClick(
+        rows[0], Qt::LeftButton, {}, QPoint(rows[0]->width() - 30, rows[0]->height() / 2));
+    EXPECT_EQ(sheet().clusterPhotos, (AppState::PhotoList { m_photos[1], m_photos[2] }));
 }
 
 TEST(SpotRow, TitlesAndCountsBeforeAnyName)
 {
-    struct Case { double lat, lon; int photos; const char *title, *count; };
+    struct Case
+    {
+        double lat, lon;
+        int photos;
+        const char *title, *count;
+    };
     const QList<Case> cases = {
-        {40.41349, -3.69968, 3, "40.4135, -3.6997", "3 imágenes"},
-        {0.0, 0.0, 1, "0.0000, 0.0000", "1 imagen"},
-        {-33.86882, 151.20929, 12, "-33.8688, 151.2093", "12 imágenes"},
+        { 40.41349, -3.69968, 3, "40.4135, -3.6997", "3 imágenes" },
+        { 0.0, 0.0, 1, "0.0000, 0.0000", "1 imagen" },
+        { -33.86882, 151.20929, 12, "-33.8688, 151.2093", "12 imágenes" },
     };
     GeoThumbs thumbs;
     for (const Case &c : cases) {
-        GeoCluster spot{QStringLiteral("x"), {c.lat, c.lon}, {}};
+        GeoCluster spot { QStringLiteral("x"), { c.lat, c.lon }, {} };
         for (int i = 0; i < c.photos; ++i)
             spot.photos.append(geoPhoto(QStringLiteral("%1.jpg").arg(i)));
         SpotRow row(thumbs);

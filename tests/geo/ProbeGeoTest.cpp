@@ -40,33 +40,41 @@ TEST(ProbeGeo, TheThreeTrackFormatsGiveTheSamePointsAndPhotosMatchThem)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(kTrack);
     file.close();
-    ASSERT_EQ(runTool("gpsbabel", {"-i", "gpx", "-f", gpx, "-o", "gtrnctr", "-F", dir.filePath("ruta.tcx")}).exitCode, 0);
-    ASSERT_EQ(runTool("gpsbabel", {"-i", "gpx", "-f", gpx, "-o", "kml,points=0,track=1", "-F", dir.filePath("ruta.kml")})
+    ASSERT_EQ(runTool("gpsbabel",
+                  { "-i", "gpx", "-f", gpx, "-o", "gtrnctr", "-F", dir.filePath("ruta.tcx") })
                   .exitCode,
-              0);
+        0);
+    ASSERT_EQ(runTool("gpsbabel",
+                  { "-i", "gpx", "-f", gpx, "-o", "kml,points=0,track=1", "-F",
+                      dir.filePath("ruta.kml") })
+                  .exitCode,
+        0);
 
-    const QJsonArray tracks = probeJson({"track", gpx, dir.filePath("ruta.tcx"), dir.filePath("ruta.kml")})
-                                  .toObject()
-                                  .value("tracks")
-                                  .toArray();
+    const QJsonArray tracks
+        = probeJson({ "track", gpx, dir.filePath("ruta.tcx"), dir.filePath("ruta.kml") })
+              .toObject()
+              .value("tracks")
+              .toArray();
     ASSERT_EQ(tracks.size(), 3);
     const QJsonArray points = tracks[0].toObject().value("points").toArray();
     ASSERT_EQ(points.size(), 3);
     EXPECT_EQ(points[0].toObject(),
-              (QJsonObject{{"time", "2024-05-01T10:20:30.000Z"}, {"lat", 43.5}, {"lon", -8.25}, {"alt", 12.5}}));
+        (QJsonObject { { "time", "2024-05-01T10:20:30.000Z" }, { "lat", 43.5 }, { "lon", -8.25 },
+            { "alt", 12.5 } }));
     for (const QJsonValue &track : tracks)
-        EXPECT_EQ(track.toObject().value("points").toArray(), points) << track.toObject().value("name").toString().toStdString();
+        EXPECT_EQ(track.toObject().value("points").toArray(), points)
+            << track.toObject().value("name").toString().toStdString();
 
-    // In May Madrid is UTC+2: a photo taken at 12:21:00 there is half way between the first two points.
-    // The probe reads capture times in the zone it inherits.
+    // In May Madrid is UTC+2: a photo taken at 12:21:00 there is half way between the first two
+    // points. The probe reads capture times in the zone it inherits.
     const LocalZoneGuard zone("Europe/Madrid");
     const QString folder = dir.mkdir("fotos");
     FixtureMaker::JpegOptions options;
-    options.tags = {{"Exif.Photo.DateTimeOriginal", "2024:05:01 12:21:00"}};
+    options.tags = { { "Exif.Photo.DateTimeOriginal", "2024:05:01 12:21:00" } };
     ASSERT_TRUE(FixtureMaker::writeJpeg(folder + "/a.jpg", options));
-    options.tags = {{"Exif.Photo.DateTimeOriginal", "2024:05:01 15:00:00"}};
+    options.tags = { { "Exif.Photo.DateTimeOriginal", "2024:05:01 15:00:00" } };
     ASSERT_TRUE(FixtureMaker::writeJpeg(folder + "/b.jpg", options));
-    const QJsonObject match = probeJson({"match", folder, "--track", gpx}).toObject();
+    const QJsonObject match = probeJson({ "match", folder, "--track", gpx }).toObject();
     EXPECT_TRUE(match.value("hasRoute").toBool());
     const QJsonArray matches = match.value("matches").toArray();
     ASSERT_EQ(matches.size(), 1);
@@ -80,21 +88,25 @@ TEST(ProbeGeo, PositionsCoordinatesAndPlaces)
     TempDir dir;
     const QString jpeg = dir.filePath("a.jpg");
     ASSERT_TRUE(FixtureMaker::writeJpeg(jpeg, {}));
-    EXPECT_EQ(probeJson({"geo", "write", "--primary", jpeg, "--files", jpeg, "--lat", "43.5", "--lon", "-8.25",
-                         "--alt", "12.345"}),
-              QJsonValue(QJsonObject{{"failures", QJsonArray()}}));
+    EXPECT_EQ(probeJson({ "geo", "write", "--primary", jpeg, "--files", jpeg, "--lat", "43.5",
+                  "--lon", "-8.25", "--alt", "12.345" }),
+        QJsonValue(QJsonObject { { "failures", QJsonArray() } }));
     if (hasTool("exiftool")) {
-        EXPECT_EQ(runTool("exiftool", {"-n", "-s3", "-XMP-exif:GPSLatitude", "-XMP-exif:GPSLongitude",
-                                       "-XMP-exif:GPSAltitude", jpeg})
+        EXPECT_EQ(runTool("exiftool",
+                      { "-n", "-s3", "-XMP-exif:GPSLatitude", "-XMP-exif:GPSLongitude",
+                          "-XMP-exif:GPSAltitude", jpeg })
                       .out.simplified(),
-                  "43.5 -8.25 12.35");
+            "43.5 -8.25 12.35");
     }
-    EXPECT_EQ(probeJson({"geo", "read", "--primary", jpeg, "--files", jpeg}).toObject().value("position"),
-              (QJsonObject{{"lat", 43.5}, {"lon", -8.25}, {"alt", 12.35}}));
-    EXPECT_EQ(probeJson({"coordinate", "40°26′46″N 3°42′13″O"}).toObject().value("lon").toDouble(),
-              -(3 + 42.0 / 60 + 13.0 / 3600));
+    EXPECT_EQ(probeJson({ "geo", "read", "--primary", jpeg, "--files", jpeg })
+                  .toObject()
+                  .value("position"),
+        (QJsonObject { { "lat", 43.5 }, { "lon", -8.25 }, { "alt", 12.35 } }));
+    EXPECT_EQ(
+        probeJson({ "coordinate", "40°26′46″N 3°42′13″O" }).toObject().value("lon").toDouble(),
+        -(3 + 42.0 / 60 + 13.0 / 3600));
 
-    const QJsonArray places = probeJson({"places", "add", "Casa", "43.1", "-8.2"}).toArray();
+    const QJsonArray places = probeJson({ "places", "add", "Casa", "43.1", "-8.2" }).toArray();
     ASSERT_EQ(places.size(), 1);
     EXPECT_EQ(places[0].toObject().value("name").toString(), "Casa");
     EXPECT_EQ(places[0].toObject().value("id").toString().size(), 36);
@@ -109,8 +121,8 @@ TEST(ProbeGeo, PlacingNoPhotoAnswersAtOnce)
     TempDir dir;
     ASSERT_TRUE(FixtureMaker::writeJpeg(dir.filePath("a.jpg"), {}));
     const ToolResult result = runTool(QStringLiteral(KAVLO_PROBE_PATH),
-                                      {"geo", "apply", dir.path(), "--at", "43.5,-8.25", "--only", "ninguna.jpg"},
-                                      {}, {}, 120000);
+        { "geo", "apply", dir.path(), "--at", "43.5,-8.25", "--only", "ninguna.jpg" }, {}, {},
+        120000);
     ASSERT_TRUE(result.started);
     ASSERT_EQ(result.exitCode, 0) << "no answer within the deadline: " << result.err.toStdString();
     const QJsonObject answer = QJsonDocument::fromJson(result.out).object();
@@ -122,8 +134,10 @@ TEST(ProbeGeo, ATrackFileCutShortIsMarkedIncomplete)
 {
     TempDir dir;
     const QString whole = dir.write("entera.gpx", kTrack);
-    const QString cut = dir.write("cortada.gpx", kTrack.left(kTrack.indexOf("<trkpt lat=\"43.52\"") + 10));
-    const QJsonArray tracks = probeJson({"track", whole, cut}).toObject().value("tracks").toArray();
+    const QString cut
+        = dir.write("cortada.gpx", kTrack.left(kTrack.indexOf("<trkpt lat=\"43.52\"") + 10));
+    const QJsonArray tracks
+        = probeJson({ "track", whole, cut }).toObject().value("tracks").toArray();
     ASSERT_EQ(tracks.size(), 2);
     EXPECT_EQ(tracks[0].toObject().value("points").toArray().size(), 3);
     EXPECT_EQ(tracks[0].toObject().value("incomplete"), QJsonValue(false));

@@ -14,7 +14,7 @@ namespace {
 
 QJsonObject mapDrop(const QStringList &arguments, const QStringList &environment)
 {
-    const ToolResult result = runProbe(QStringList{"mapdrop"} + arguments, environment);
+    const ToolResult result = runProbe(QStringList { "mapdrop" } + arguments, environment);
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     return QJsonDocument::fromJson(result.out).object();
 }
@@ -25,25 +25,29 @@ TEST(ProbeMapDrop, DraggingASelectedPhotoPlacesTheSelectionAndUndoes)
         GTEST_SKIP() << "exiftool is missing";
     TempDir dir;
     const QString folder = dir.mkdir("fotos");
-    for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
+    for (const char *name : { "a.jpg", "b.jpg", "c.jpg" })
         ASSERT_TRUE(FixtureMaker::writeJpeg(folder + u'/' + QString::fromLatin1(name), {}));
     // The latitudes of a.jpg, b.jpg and c.jpg as exiftool reads them ("-" for none).
     const auto latitudes = [&] {
         QStringList values;
-        for (const char *name : {"/a.jpg", "/b.jpg", "/c.jpg"}) {
+        for (const char *name : { "/a.jpg", "/b.jpg", "/c.jpg" }) {
             const QString value = QString::fromUtf8(
-                runTool("exiftool", {"-n", "-s3", "-XMP-exif:GPSLatitude", folder + QString::fromLatin1(name)}).out)
+                runTool("exiftool",
+                    { "-n", "-s3", "-XMP-exif:GPSLatitude", folder + QString::fromLatin1(name) })
+                    .out)
                                       .trimmed();
             values.append(value.isEmpty() ? QStringLiteral("-") : value);
         }
         return values.join(u' ');
     };
     // Settings of the probe's own environment: no place names asked.
-    const QStringList environment = {"XDG_CONFIG_HOME=" + dir.mkdir("config"), "XDG_CACHE_HOME=" + dir.mkdir("cache"),
-                                     "XDG_DATA_HOME=" + dir.mkdir("data")};
-    ASSERT_EQ(runProbe({"prefs", "set", "geo.fillPlace", "false"}, environment).exitCode, 0);
+    const QStringList environment = { "XDG_CONFIG_HOME=" + dir.mkdir("config"),
+        "XDG_CACHE_HOME=" + dir.mkdir("cache"), "XDG_DATA_HOME=" + dir.mkdir("data") };
+    ASSERT_EQ(runProbe({ "prefs", "set", "geo.fillPlace", "false" }, environment).exitCode, 0);
 
-    const QJsonObject one = mapDrop({folder, "--drag", "c.jpg", "--select", "a.jpg,b.jpg", "--at", "42.5,-8.25"}, environment);
+    const QJsonObject one
+        = mapDrop({ folder, "--drag", "c.jpg", "--select", "a.jpg,b.jpg", "--at", "42.5,-8.25" },
+            environment);
     EXPECT_TRUE(one.value("taken").toBool());
     const QString payload = one.value("payload").toString();
     ASSERT_TRUE(payload.startsWith("kavlo-geo:"));
@@ -53,8 +57,9 @@ TEST(ProbeMapDrop, DraggingASelectedPhotoPlacesTheSelectionAndUndoes)
     EXPECT_EQ(one.value("notice").toString(), "1 imagen situada");
     EXPECT_EQ(latitudes(), "- - 42.5");
 
-    const QJsonObject two
-        = mapDrop({folder, "--drag", "a.jpg", "--select", "a.jpg,b.jpg", "--at", "40.25,-3.5", "--undo"}, environment);
+    const QJsonObject two = mapDrop(
+        { folder, "--drag", "a.jpg", "--select", "a.jpg,b.jpg", "--at", "40.25,-3.5", "--undo" },
+        environment);
     EXPECT_TRUE(two.value("taken").toBool());
     EXPECT_EQ(two.value("payload").toString().count(u','), 1);
     EXPECT_EQ(two.value("notice").toString(), "2 imágenes situadas");
@@ -62,9 +67,9 @@ TEST(ProbeMapDrop, DraggingASelectedPhotoPlacesTheSelectionAndUndoes)
     EXPECT_EQ(latitudes(), "- - 42.5");
 
     // Without the undo the selection keeps its new place.
-    mapDrop({folder, "--drag", "b.jpg", "--select", "a.jpg,b.jpg", "--at", "40.25,-3.5"}, environment);
+    mapDrop({ folder, "--drag", "b.jpg", "--select", "a.jpg,b.jpg", "--at", "40.25,-3.5" },
+        environment);
     EXPECT_EQ(latitudes(), "40.25 40.25 42.5");
-
 }
 
 } // namespace

@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         m_server.start(QStringLiteral("python3"),
-                       {QStringLiteral(KAVLO_TESTS_DIR "/geo/search_fixture.py"), m_dir.filePath("log")});
+            { QStringLiteral(KAVLO_TESTS_DIR "/geo/search_fixture.py"), m_dir.filePath("log") });
         ASSERT_TRUE(m_server.waitForReadyRead(10000));
         m_port = QString::fromLatin1(m_server.readLine()).trimmed();
     }
@@ -39,9 +39,11 @@ protected:
         EXPECT_TRUE(prefs.open(QIODevice::WriteOnly));
         QJsonObject values = more;
         if (ours)
-            values.insert(QStringLiteral("geo.geocoderURL"), QString(QStringLiteral("http://127.0.0.1:") + m_port));
+            values.insert(QStringLiteral("geo.geocoderURL"),
+                QString(QStringLiteral("http://127.0.0.1:") + m_port));
         prefs.write(QJsonDocument(values).toJson());
-        return {QStringLiteral("XDG_CONFIG_HOME=") + config, QStringLiteral("XDG_CACHE_HOME=") + m_dir.filePath("cache")};
+        return { QStringLiteral("XDG_CONFIG_HOME=") + config,
+            QStringLiteral("XDG_CACHE_HOME=") + m_dir.filePath("cache") };
     }
 
     QJsonObject probe(const QStringList &arguments, const QStringList &env) const
@@ -73,10 +75,12 @@ protected:
 TEST_F(ProbePlaceSearch, ASearchSendsOneRequestInSpanishWithTheRegion)
 {
     const QStringList env = environment(true);
-    const QJsonObject found = probe({"geosearch", "Riazor", "--region", "43.37,-8.41,0.2,0.4"}, env);
+    const QJsonObject found
+        = probe({ "geosearch", "Riazor", "--region", "43.37,-8.41,0.2,0.4" }, env);
     const QJsonArray items = found.value("items").toArray();
     ASSERT_FALSE(items.isEmpty());
-    EXPECT_EQ(items[0].toObject(), (QJsonObject{{"name", "Riazor 1"}, {"lat", 43.301}, {"lon", -8.4}}));
+    EXPECT_EQ(items[0].toObject(),
+        (QJsonObject { { "name", "Riazor 1" }, { "lat", 43.301 }, { "lon", -8.4 } }));
     const QList<QJsonObject> sent = requests();
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent[0].value("path").toString(), "/search");
@@ -88,25 +92,29 @@ TEST_F(ProbePlaceSearch, ASearchSendsOneRequestInSpanishWithTheRegion)
     EXPECT_TRUE(sent[0].value("agent").toString().startsWith("Kavlo/"));
 
     // Nothing found, and a failing service.
-    EXPECT_EQ(probe({"geosearch", "nada"}, env), (QJsonObject{{"items", QJsonArray()}}));
-    EXPECT_EQ(probe({"geosearch", "roto"}, env), (QJsonObject{{"error", true}}));
+    EXPECT_EQ(probe({ "geosearch", "nada" }, env), (QJsonObject { { "items", QJsonArray() } }));
+    EXPECT_EQ(probe({ "geosearch", "roto" }, env), (QJsonObject { { "error", true } }));
     EXPECT_FALSE(requests()[1].value("query").toObject().contains("viewbox"));
 }
 
 TEST_F(ProbePlaceSearch, AUserSetServerCompletesWithSevenOfTwelve)
 {
     const QStringList env = environment(true);
-    const QJsonArray results = probe({"geocomplete", "  Coruña\t"}, env).value("results").toArray();
+    const QJsonArray results
+        = probe({ "geocomplete", "  Coruña\t" }, env).value("results").toArray();
     ASSERT_EQ(results.size(), 7);
-    EXPECT_EQ(results[0].toObject(), (QJsonObject{{"title", "Coruña 1"}, {"subtitle", "A Coruña, Galicia, España"}}));
+    EXPECT_EQ(results[0].toObject(),
+        (QJsonObject { { "title", "Coruña 1" }, { "subtitle", "A Coruña, Galicia, España" } }));
     EXPECT_EQ(results[6].toObject().value("title").toString(), "Coruña 7");
     ASSERT_EQ(requests().size(), 1);
     EXPECT_EQ(requests()[0].value("query").toObject().value("q").toString(), "Coruña");
     EXPECT_EQ(requests()[0].value("query").toObject().value("limit").toString(), "7");
 
     // Two characters and typed coordinates send nothing.
-    for (const char *text : {"Co", " Co\t", "43.37 -8.41", "43°22′N 8°24′O"})
-        EXPECT_EQ(probe({"geocomplete", text}, env), (QJsonObject{{"results", QJsonArray()}})) << text;
+    for (const char *text : { "Co", " Co\t", "43.37 -8.41", "43°22′N 8°24′O" })
+        EXPECT_EQ(
+            probe({ "geocomplete", text }, env), (QJsonObject { { "results", QJsonArray() } }))
+            << text;
     EXPECT_EQ(requests().size(), 1);
 }
 

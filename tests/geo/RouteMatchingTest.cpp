@@ -13,30 +13,31 @@ const QTimeZone madrid("Europe/Madrid");
 
 QList<TrackPoint> twoPoints(const char *secondTime)
 {
-    return {{utc("2024-05-01T10:00:00Z"), 43.0, -8.0, 100.0},
-            {utc(secondTime), 43.1, -8.2, 200.0}};
+    return { { utc("2024-05-01T10:00:00Z"), 43.0, -8.0, 100.0 },
+        { utc(secondTime), 43.1, -8.2, 200.0 } };
 }
 
 TEST(RouteMatching, PositionAtInterpolatesWithinTwiceTheGapAndSnapsOutside)
 {
-    struct Case {
+    struct Case
+    {
         const char *second;
         const char *photo;
         std::optional<GeoPoint> expected;
     };
-    const GeoPoint first{43.0, -8.0, 100.0};
-    const GeoPoint second{43.1, -8.2, 200.0};
+    const GeoPoint first { 43.0, -8.0, 100.0 };
+    const GeoPoint second { 43.1, -8.2, 200.0 };
     const QList<Case> cases = {
-        {"2024-05-01T10:01:00Z", "2024-05-01T10:00:30Z", GeoPoint{43.05, -8.1, 150.0}},
-        {"2024-05-01T10:01:00Z", "2024-05-01T10:00:00Z", first},
-        {"2024-05-01T10:01:00Z", "2024-05-01T09:56:00Z", first},
-        {"2024-05-01T10:01:00Z", "2024-05-01T09:54:59Z", std::nullopt},
-        {"2024-05-01T10:01:00Z", "2024-05-01T10:06:00Z", second},
-        {"2024-05-01T10:01:00Z", "2024-05-01T10:06:01Z", std::nullopt},
-        {"2024-05-01T10:12:00Z", "2024-05-01T10:04:00Z", first},
-        {"2024-05-01T10:12:00Z", "2024-05-01T10:08:00Z", second},
-        {"2024-05-01T10:12:00Z", "2024-05-01T10:06:00Z", std::nullopt},
-        {"2024-05-01T10:10:00Z", "2024-05-01T10:06:00Z", GeoPoint{43.06, -8.12, 160.0}},
+        { "2024-05-01T10:01:00Z", "2024-05-01T10:00:30Z", GeoPoint { 43.05, -8.1, 150.0 } },
+        { "2024-05-01T10:01:00Z", "2024-05-01T10:00:00Z", first },
+        { "2024-05-01T10:01:00Z", "2024-05-01T09:56:00Z", first },
+        { "2024-05-01T10:01:00Z", "2024-05-01T09:54:59Z", std::nullopt },
+        { "2024-05-01T10:01:00Z", "2024-05-01T10:06:00Z", second },
+        { "2024-05-01T10:01:00Z", "2024-05-01T10:06:01Z", std::nullopt },
+        { "2024-05-01T10:12:00Z", "2024-05-01T10:04:00Z", first },
+        { "2024-05-01T10:12:00Z", "2024-05-01T10:08:00Z", second },
+        { "2024-05-01T10:12:00Z", "2024-05-01T10:06:00Z", std::nullopt },
+        { "2024-05-01T10:10:00Z", "2024-05-01T10:06:00Z", GeoPoint { 43.06, -8.12, 160.0 } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.second) + " " + c.photo);
@@ -60,11 +61,9 @@ TEST(RouteMatching, AltitudesRepeatedTimesAndAZeroGap)
     EXPECT_FALSE(positionAt(utc("2024-05-01T10:00:30Z"), points, 300)->alt);
 
     // Equal times: inside the track the last of them, at its start the first of them.
-    const QList<TrackPoint> repeated = {{utc("2024-05-01T10:00:00Z"), 1, 0, {}},
-                                        {utc("2024-05-01T10:00:00Z"), 2, 0, {}},
-                                        {utc("2024-05-01T10:01:00Z"), 3, 0, {}},
-                                        {utc("2024-05-01T10:01:00Z"), 4, 0, {}},
-                                        {utc("2024-05-01T10:02:00Z"), 5, 0, {}}};
+    const QList<TrackPoint> repeated = { { utc("2024-05-01T10:00:00Z"), 1, 0, {} },
+        { utc("2024-05-01T10:00:00Z"), 2, 0, {} }, { utc("2024-05-01T10:01:00Z"), 3, 0, {} },
+        { utc("2024-05-01T10:01:00Z"), 4, 0, {} }, { utc("2024-05-01T10:02:00Z"), 5, 0, {} } };
     EXPECT_EQ(positionAt(utc("2024-05-01T10:01:00Z"), repeated, 300)->lat, 4);
     EXPECT_EQ(positionAt(utc("2024-05-01T10:00:00Z"), repeated, 300)->lat, 1);
 
@@ -86,15 +85,15 @@ PhotoMeta metaAt(const QDateTime &localWallClock, std::optional<qint64> utcOffse
 QDateTime madridTime(const char *text)
 {
     return QDateTime(QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate).date(),
-                     QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate).time(), madrid);
+        QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate).time(), madrid);
 }
 
 TEST(RouteMatching, ZoneShiftAndCandidates)
 {
     // The track in UTC; in May Madrid is UTC+2.
-    const GPXTrack track{QUuid::createUuid(), "ruta.gpx",
-                         {{utc("2024-05-01T08:00:00Z"), 43.0, -8.0, {}},
-                          {utc("2024-05-01T09:00:00Z"), 44.0, -8.0, {}}}};
+    const GPXTrack track { QUuid::createUuid(), "ruta.gpx",
+        { { utc("2024-05-01T08:00:00Z"), 43.0, -8.0, {} },
+            { utc("2024-05-01T09:00:00Z"), 44.0, -8.0, {} } } };
     const auto plain = geoPhoto("a.jpg", metaAt(madridTime("2024-05-01T10:30:00")));
     const auto withOffset = geoPhoto("b.jpg", metaAt(madridTime("2024-05-01T11:30:00"), 3 * 3600));
     PhotoMeta gpsMeta = metaAt(madridTime("2024-05-01T10:30:00"));
@@ -105,13 +104,13 @@ TEST(RouteMatching, ZoneShiftAndCandidates)
     PhotoMeta placedMeta = gpsMeta;
     placedMeta.cameraGPS = false;
     const auto placed = geoPhoto("d.jpg", placedMeta);
-    const auto undated = geoPhoto("e.jpg", PhotoMeta{});
+    const auto undated = geoPhoto("e.jpg", PhotoMeta {});
     const auto offline = geoPhoto("f.jpg", metaAt(madridTime("2024-05-01T10:30:00")));
     offline->setOffline(true);
 
     RouteInputs inputs;
-    inputs.photos = {plain, withOffset, cameraGPS, placed, undated, offline};
-    inputs.tracks = {track};
+    inputs.photos = { plain, withOffset, cameraGPS, placed, undated, offline };
+    inputs.tracks = { track };
     inputs.maxGapMin = 60;
 
     RouteState state = matchPhotos(inputs, madrid);
@@ -145,11 +144,11 @@ TEST(RouteMatching, ZoneShiftAndCandidates)
     QList<std::shared_ptr<Photo>> matched;
     for (const RouteMatch &match : state.matches)
         matched.append(match.photo);
-    EXPECT_EQ(matched, (QList<std::shared_ptr<Photo>>{plain, withOffset, placed}));
+    EXPECT_EQ(matched, (QList<std::shared_ptr<Photo>> { plain, withOffset, placed }));
 
     // Only the strip selection, unless it is empty; offline never.
     inputs.onlySelection = true;
-    inputs.stripSel = {withOffset->id(), offline->id()};
+    inputs.stripSel = { withOffset->id(), offline->id() };
     state = matchPhotos(inputs, madrid);
     ASSERT_EQ(state.matches.size(), 1);
     EXPECT_EQ(state.matches[0].photo, withOffset);
@@ -162,11 +161,11 @@ TEST(RouteMatching, WinterAndSummerOffsetsOfTheLocalZone)
     // In January Madrid is UTC+1: a camera that recorded +1 is not moved, one that recorded +2
     // moves an hour earlier.
     EXPECT_EQ(trueCaptureInstant(madridTime("2024-01-10T12:00:00"), 3600, madrid),
-              utc("2024-01-10T11:00:00Z"));
+        utc("2024-01-10T11:00:00Z"));
     EXPECT_EQ(trueCaptureInstant(madridTime("2024-01-10T12:00:00"), 7200, madrid),
-              utc("2024-01-10T10:00:00Z"));
+        utc("2024-01-10T10:00:00Z"));
     EXPECT_EQ(trueCaptureInstant(madridTime("2024-07-10T12:00:00"), std::nullopt, madrid),
-              utc("2024-07-10T10:00:00Z"));
+        utc("2024-07-10T10:00:00Z"));
 }
 
 TEST(RouteMatching, PhotosAsTheirOwnRoute)
@@ -179,7 +178,7 @@ TEST(RouteMatching, PhotosAsTheirOwnRoute)
 
     RouteInputs inputs;
     inputs.usePhotoTrack = true;
-    inputs.photos = {located, between};
+    inputs.photos = { located, between };
     RouteState state = matchPhotos(inputs, madrid);
     EXPECT_FALSE(state.hasRoute);
     EXPECT_EQ(state.photoTrack.size(), 1);

@@ -41,7 +41,8 @@ protected:
         m_dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog));
         sheet().tab = GeoTab::route;
-        sheet().tracks = { GeoSheet::readTrackFiles({ m_dir.write(QStringLiteral("r.gpx"), gpxTrack(3)) }) };
+        sheet().tracks
+            = { GeoSheet::readTrackFiles({ m_dir.write(QStringLiteral("r.gpx"), gpxTrack(3)) }) };
         sheet().shiftSec = shiftSec;
         sheet().update();
         ASSERT_FALSE(tab().clockSection()->isHidden());
@@ -63,14 +64,14 @@ TEST_F(RouteTab, LoadingFilesOfWhichSomeHaveNoTimedPoints)
     const LocalZoneGuard zone("Europe/Madrid");
     m_dialog->show();
     const QString notXML = m_dir.write(QStringLiteral("notas.gpx"), "esto no es XML");
-    const QString timeless = m_dir.write(
-        QStringLiteral("sin-hora.gpx"),
-        "<gpx><trk><trkseg><trkpt lat=\"43\" lon=\"-8\"/><trkpt lat=\"43.1\" lon=\"-8\"/></trkseg></trk></gpx>");
+    const QString timeless = m_dir.write(QStringLiteral("sin-hora.gpx"),
+        "<gpx><trk><trkseg><trkpt lat=\"43\" lon=\"-8\"/><trkpt lat=\"43.1\" "
+        "lon=\"-8\"/></trkseg></trk></gpx>");
     const QString valid = m_dir.write(QStringLiteral("ruta.gpx"), gpxTrack(100));
     const QString shorter = m_dir.write(QStringLiteral("corta.gpx"), gpxTrack(50));
 
     sheet().tab = GeoTab::places;
-    loadAndWait({notXML, timeless, valid});
+    loadAndWait({ notXML, timeless, valid });
     ASSERT_EQ(sheet().tracks.size(), 1);
     EXPECT_EQ(sheet().tracks[0].name, "ruta.gpx");
     EXPECT_EQ(sheet().notice, "Ruta cargada: 100 puntos");
@@ -83,12 +84,12 @@ TEST_F(RouteTab, LoadingFilesOfWhichSomeHaveNoTimedPoints)
 
     // Nothing usable: only the notice.
     sheet().tab = GeoTab::places;
-    loadAndWait({timeless});
+    loadAndWait({ timeless });
     EXPECT_EQ(sheet().notice, "Ese archivo no tiene puntos con hora");
     EXPECT_EQ(sheet().tracks.size(), 1);
     EXPECT_EQ(sheet().tab, GeoTab::places);
 
-    loadAndWait({valid, shorter});
+    loadAndWait({ valid, shorter });
     EXPECT_EQ(sheet().notice, "2 rutas cargadas: 150 puntos");
     ASSERT_EQ(sheet().tracks.size(), 3);
     EXPECT_EQ(sheet().tracks[2].name, "corta.gpx");
@@ -113,14 +114,14 @@ TEST_F(RouteTab, AFileCutShortIsLoadedAndSaidToBeIncomplete)
     const QString cut = m_dir.write(QStringLiteral("cortada.gpx"), whole.left(at + 12));
     const QString valid = m_dir.write(QStringLiteral("ruta.gpx"), whole);
 
-    loadAndWait({cut});
+    loadAndWait({ cut });
     ASSERT_EQ(sheet().tracks.size(), 1);
     EXPECT_EQ(sheet().tracks[0].points.size(), 40);
     EXPECT_EQ(sheet().notice, "Ruta incompleta: el archivo se corta y solo se han leído 40 puntos");
 
-    loadAndWait({valid, cut});
+    loadAndWait({ valid, cut });
     EXPECT_EQ(sheet().notice,
-              "2 rutas cargadas: 140 puntos. «cortada.gpx» se corta: solo se han leído 40 puntos");
+        "2 rutas cargadas: 140 puntos. «cortada.gpx» se corta: solo se han leído 40 puntos");
 }
 
 TEST_F(RouteTab, TrackNamesTakeTheRowsRoomAndAreShortenedInTheMiddle)
@@ -235,22 +236,27 @@ TEST(RouteFiles, TrackFilesOfEitherLetterCaseCanBeChosen)
 TEST(RouteNotice, TheNoticeAfterLoadingTracks)
 {
     const auto track = [](const char *name, int points, bool incomplete) {
-        return GPXTrack{QUuid::createUuid(), QString::fromUtf8(name),
-                        QList<TrackPoint>(points, TrackPoint{utc("2024-05-01T10:00:00Z"), 1, 2, {}}),
-                        incomplete};
+        return GPXTrack { QUuid::createUuid(), QString::fromUtf8(name),
+            QList<TrackPoint>(points, TrackPoint { utc("2024-05-01T10:00:00Z"), 1, 2, {} }),
+            incomplete };
     };
-    struct Case {
+    struct Case
+    {
         QList<GPXTrack> loaded;
         const char *notice;
     };
     const QList<Case> cases = {
-        {{track("a.gpx", 100, false)}, "Ruta cargada: 100 puntos"},
-        {{track("a.gpx", 1, true)}, "Ruta incompleta: el archivo se corta y solo se ha leído 1 punto"},
-        {{track("a.gpx", 12, true)}, "Ruta incompleta: el archivo se corta y solo se han leído 12 puntos"},
-        {{track("a.gpx", 100, false), track("b.tcx", 50, false)}, "2 rutas cargadas: 150 puntos"},
-        {{track("a.gpx", 100, true), track("b.tcx", 50, false), track("c.kml", 1, true)},
-         "3 rutas cargadas: 151 puntos. «a.gpx» se corta: solo se han leído 100 puntos; «c.kml» se "
-         "corta: solo se ha leído 1 punto"},
+        { { track("a.gpx", 100, false) }, "Ruta cargada: 100 puntos" },
+        { { track("a.gpx", 1, true) },
+            "Ruta incompleta: el archivo se corta y solo se ha leído 1 punto" },
+        { { track("a.gpx", 12, true) },
+            "Ruta incompleta: el archivo se corta y solo se han leído 12 puntos" },
+        { { track("a.gpx", 100, false), track("b.tcx", 50, false) },
+            "2 rutas cargadas: 150 puntos" },
+        { { track("a.gpx", 100, true), track("b.tcx", 50, false), track("c.kml", 1, true) },
+            "3 rutas cargadas: 151 puntos. «a.gpx» se corta: solo se han leído 100 puntos; «c.kml» "
+            "se "
+            "corta: solo se ha leído 1 punto" },
     };
     for (const Case &c : cases)
         EXPECT_EQ(GeoSheet::loadedNotice(c.loaded), QString::fromUtf8(c.notice));
@@ -259,7 +265,8 @@ TEST(RouteNotice, TheNoticeAfterLoadingTracks)
 TEST_F(RouteTab, TheHourButtonsGoBeyondTheSteppers)
 {
     m_dialog->show();
-    sheet().tracks = {GeoSheet::readTrackFiles({m_dir.write(QStringLiteral("r.gpx"), gpxTrack(3))})};
+    sheet().tracks
+        = { GeoSheet::readTrackFiles({ m_dir.write(QStringLiteral("r.gpx"), gpxTrack(3)) }) };
     sheet().update();
     ASSERT_FALSE(tab().clockSection()->isHidden());
     EXPECT_EQ(tab().shiftLabel()->text(), "sin corrección");
@@ -335,10 +342,12 @@ TEST_F(RouteTab, TheClockStepsAreSmallControlsAndTrackDetailsACaption)
 TEST_F(RouteTab, TheClockAndTimelineValuesAreInTheUiFontWithDigitsOfOneWidth)
 {
     ASSERT_NO_FATAL_FAILURE(showWithTrack(-75));
-    const QLabel *clockTitle = labelIn(tab().clockSection(), QStringLiteral("Corrección del reloj"));
+    const QLabel *clockTitle
+        = labelIn(tab().clockSection(), QStringLiteral("Corrección del reloj"));
     ASSERT_NE(clockTitle, nullptr);
     const RouteTimeline *timeline = tab().timeline();
-    struct Case {
+    struct Case
+    {
         const QLabel *label;
         qreal points;
         bool digits;
@@ -422,11 +431,10 @@ TEST_F(RouteTab, TheTimelineDrawsSpansAndTicks)
 {
     // The ends of the timeline are written in local time: 09:00 UTC is 11:00 in Madrid in May.
     const LocalZoneGuard zone("Europe/Madrid");
-    const QList<TrackPoint> route = {{utc("2024-05-01T10:00:00Z"), 43, -8, {}},
-                                     {utc("2024-05-01T10:05:00Z"), 43, -8, {}},
-                                     {utc("2024-05-01T10:20:00Z"), 43, -8, {}}};
-    const QList<std::pair<QDateTime, bool>> images = {{utc("2024-05-01T09:00:00Z"), false},
-                                                      {utc("2024-05-01T10:10:00Z"), true}};
+    const QList<TrackPoint> route = { { utc("2024-05-01T10:00:00Z"), 43, -8, {} },
+        { utc("2024-05-01T10:05:00Z"), 43, -8, {} }, { utc("2024-05-01T10:20:00Z"), 43, -8, {} } };
+    const QList<std::pair<QDateTime, bool>> images
+        = { { utc("2024-05-01T09:00:00Z"), false }, { utc("2024-05-01T10:10:00Z"), true } };
     QImage canvas(402, 30, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::black);
     QPainter painter(&canvas);
@@ -439,12 +447,12 @@ TEST_F(RouteTab, TheTimelineDrawsSpansAndTicks)
         return c.red() > 200 && c.green() > 100 && c.green() < 180 && c.blue() < 60;
     };
     for (int y = 12; y <= 18; ++y) {
-        EXPECT_TRUE(orange(x(62), y)) << y;    // 10:00–10:05
-        EXPECT_FALSE(orange(x(72), y)) << y;   // the gap
+        EXPECT_TRUE(orange(x(62), y)) << y; // 10:00–10:05
+        EXPECT_FALSE(orange(x(72), y)) << y; // the gap
     }
     EXPECT_FALSE(orange(x(62), 9));
     EXPECT_FALSE(orange(x(62), 21));
-    EXPECT_TRUE(orange(x(80), 15));            // 10:20 alone, 2 pixels wide at the right edge
+    EXPECT_TRUE(orange(x(80), 15)); // 10:20 alone, 2 pixels wide at the right edge
     const QColor green = canvas.pixelColor(x(70), 6);
     EXPECT_GT(green.green(), 150);
     EXPECT_LT(green.red(), 100);
@@ -463,9 +471,9 @@ TEST_F(RouteTab, TheTimelineDrawsSpansAndTicks)
     EXPECT_EQ(timeline.countLine(), "0 de 0 caen en la ruta");
     const QColor empty = timeline.countColor(); // green: none of none
     EXPECT_GT(empty.green(), empty.red());
-    timeline.setData(route, {{utc("2024-05-01T10:01:00Z"), true}});
+    timeline.setData(route, { { utc("2024-05-01T10:01:00Z"), true } });
     const QColor allOn = timeline.countColor();
-    timeline.setData(route, {{utc("2024-05-01T09:00:00Z"), false}});
+    timeline.setData(route, { { utc("2024-05-01T09:00:00Z"), false } });
     const QColor noneOn = timeline.countColor();
     EXPECT_GT(allOn.green(), allOn.red());
     EXPECT_GT(noneOn.red(), noneOn.green());

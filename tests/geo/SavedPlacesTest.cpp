@@ -17,8 +17,8 @@ TEST(SavedPlaces, RoundTripAndUnreadableLists)
     EXPECT_TRUE(loadSavedPlaces().isEmpty());
 
     const QList<SavedPlace> places = {
-        {QUuid::createUuid(), QStringLiteral("Casa \"de\" Ánxela\nbajo"), 43.123456789012, -8.5},
-        {QUuid::createUuid(), QStringLiteral("Playa"), -0.1, 179.99999999},
+        { QUuid::createUuid(), QStringLiteral("Casa \"de\" Ánxela\nbajo"), 43.123456789012, -8.5 },
+        { QUuid::createUuid(), QStringLiteral("Playa"), -0.1, 179.99999999 },
     };
     saveSavedPlaces(places);
     EXPECT_EQ(loadSavedPlaces(), places);
@@ -27,7 +27,7 @@ TEST(SavedPlaces, RoundTripAndUnreadableLists)
     EXPECT_FALSE(stored.contains('\n'));
 
     // A list that cannot be written leaves the stored one.
-    saveSavedPlaces({{QUuid::createUuid(), QStringLiteral("x"), std::nan(""), 0}});
+    saveSavedPlaces({ { QUuid::createUuid(), QStringLiteral("x"), std::nan(""), 0 } });
     EXPECT_EQ(loadSavedPlaces(), places);
 
     const QList<QByteArray> unreadable = {
@@ -44,13 +44,14 @@ TEST(SavedPlaces, RoundTripAndUnreadableLists)
 
     // Any UUID text is an id, the all-zero one and lower-case hexadecimal digits too.
     const QList<std::pair<QByteArray, QUuid>> readable = {
-        {R"([{"id":"00000000-0000-0000-0000-000000000000","name":"a","lat":1,"lon":2}])", QUuid()},
-        {R"([{"id":"3f2504e0-4f89-11d3-9a0c-0305e82c3301","name":"a","lat":1,"lon":2}])",
-         QUuid::fromString(QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301"))},
+        { R"([{"id":"00000000-0000-0000-0000-000000000000","name":"a","lat":1,"lon":2}])",
+            QUuid() },
+        { R"([{"id":"3f2504e0-4f89-11d3-9a0c-0305e82c3301","name":"a","lat":1,"lon":2}])",
+            QUuid::fromString(QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301")) },
     };
     for (const auto &[bytes, id] : readable) {
         prefs.setValue(kKey, bytes);
-        EXPECT_EQ(loadSavedPlaces(), (QList<SavedPlace>{{id, QStringLiteral("a"), 1, 2}}))
+        EXPECT_EQ(loadSavedPlaces(), (QList<SavedPlace> { { id, QStringLiteral("a"), 1, 2 } }))
             << bytes.toStdString();
     }
 

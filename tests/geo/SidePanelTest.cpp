@@ -33,17 +33,21 @@ protected:
     QWidget *tabWidget(GeoTab tab) const
     {
         switch (tab) {
-        case GeoTab::place: return panel().placeTab();
-        case GeoTab::route: return panel().routeTab();
-        case GeoTab::places: return panel().placesTab();
+        case GeoTab::place:
+            return panel().placeTab();
+        case GeoTab::route:
+            return panel().routeTab();
+        case GeoTab::places:
+            return panel().placesTab();
         }
         return nullptr;
     }
     // The route tab with a loaded track, so that all its sections show.
     void loadRoute()
     {
-        const QString file = m_dir.write(QStringLiteral("ruta-con-un-nombre-bastante-largo.gpx"), gpxTrack(120));
-        panel().routeTab()->setFileChooser([file](QWidget *) { return QStringList{file}; });
+        const QString file
+            = m_dir.write(QStringLiteral("ruta-con-un-nombre-bastante-largo.gpx"), gpxTrack(120));
+        panel().routeTab()->setFileChooser([file](QWidget *) { return QStringList { file }; });
         panel().routeTab()->loadButton()->click();
         ASSERT_TRUE(QTest::qWaitFor([this] { return !sheet().readingGPX; }, 60000));
         ASSERT_EQ(sheet().tracks.size(), 1);
@@ -63,9 +67,10 @@ TEST_F(SidePanel, EveryTabFitsTheColumn)
     m_dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog, 30000));
     loadRoute();
-    sheet().stripSel = {m_photos[0]->id(), m_photos[1]->id()};
-    sheet().picked = GeoCoordinate{43.36, -8.41};
-    sheet().pickedName = QStringLiteral("Un lugar con un nombre muy largo que no cabe en una línea del panel");
+    sheet().stripSel = { m_photos[0]->id(), m_photos[1]->id() };
+    sheet().picked = GeoCoordinate { 43.36, -8.41 };
+    sheet().pickedName
+        = QStringLiteral("Un lugar con un nombre muy largo que no cabe en una línea del panel");
     // The active photo has a position and a long name: the take button shows it.
     const QString longName = QStringLiteral("astronauta-en-la-estación-espacial-1024.jpg");
     m_photos.append(geoPhoto(longName, locatedMeta(43.3, -8.4)));
@@ -74,7 +79,7 @@ TEST_F(SidePanel, EveryTabFitsTheColumn)
     sheet().update();
     sheet().activeID = m_photos.last()->id();
     sheet().update();
-    for (const GeoTab tab : {GeoTab::place, GeoTab::route, GeoTab::places}) {
+    for (const GeoTab tab : { GeoTab::place, GeoTab::route, GeoTab::places }) {
         SCOPED_TRACE(int(tab));
         choose(tab);
         QScrollArea *area = scrollAreaOf(tabWidget(tab));
@@ -85,12 +90,14 @@ TEST_F(SidePanel, EveryTabFitsTheColumn)
             if (!child->isVisibleTo(area))
                 continue;
             const QRect inViewport(child->mapTo(viewport, QPoint(0, 0)), child->size());
-            EXPECT_GE(inViewport.left(), 0) << child->metaObject()->className() << " "
-                                            << child->objectName().toStdString();
+            EXPECT_GE(inViewport.left(), 0)
+                << child->metaObject()->className() << " " << child->objectName().toStdString();
             EXPECT_LE(inViewport.right(), viewport->width() - 1)
                 << child->metaObject()->className() << " «"
-                << (qobject_cast<QAbstractButton *>(child) ? qobject_cast<QAbstractButton *>(child)->text()
-                                                           : QString()).toStdString()
+                << (qobject_cast<QAbstractButton *>(child)
+                           ? qobject_cast<QAbstractButton *>(child)->text()
+                           : QString())
+                       .toStdString()
                 << "» is cut off at the right";
         }
     }
@@ -134,7 +141,7 @@ TEST_F(SidePanel, EachTabShowsFromItsOwnPlace)
     ASSERT_GT(bottom, 0);
     route->verticalScrollBar()->setValue(bottom);
 
-    for (const GeoTab tab : {GeoTab::places, GeoTab::place}) {
+    for (const GeoTab tab : { GeoTab::places, GeoTab::place }) {
         SCOPED_TRACE(int(tab));
         choose(tab);
         QScrollArea *area = scrollAreaOf(tabWidget(tab));

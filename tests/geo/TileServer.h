@@ -11,7 +11,11 @@
 class TileServer
 {
 public:
-    explicit TileServer(const QString &log) : m_log(log) { start(); }
+    explicit TileServer(const QString &log)
+        : m_log(log)
+    {
+        start();
+    }
     ~TileServer() { stop(); }
 
     bool isRunning() const { return !m_port.isEmpty(); }
@@ -51,7 +55,8 @@ public:
 private:
     void start()
     {
-        m_server.start(QStringLiteral("python3"), {QStringLiteral(KAVLO_TESTS_DIR "/geo/tile_fixture.py"), m_log});
+        m_server.start(QStringLiteral("python3"),
+            { QStringLiteral(KAVLO_TESTS_DIR "/geo/tile_fixture.py"), m_log });
         if (m_server.waitForReadyRead(10000))
             m_port = QString::fromLatin1(m_server.readLine()).trimmed();
     }

@@ -16,19 +16,21 @@ QStringList texts(const QList<QStringView> &pieces)
 
 TEST(TypedCoordinate, SplittersCutAtTheirOwnSeparatorsOnly)
 {
-    EXPECT_EQ(texts(splitAtSpaceSemicolonTab(u"40,42 -3,70")), (QStringList{"40,42", "-3,70"}));
-    EXPECT_EQ(texts(splitAtCommaSpaceSemicolon(u"40,42 -3,70")), (QStringList{"40", "42", "-3", "70"}));
-    EXPECT_EQ(texts(splitAtSpaceSemicolonTab(u"40.4;  -3.7\t")), (QStringList{"40.4", "-3.7"}));
+    EXPECT_EQ(texts(splitAtSpaceSemicolonTab(u"40,42 -3,70")), (QStringList { "40,42", "-3,70" }));
+    EXPECT_EQ(texts(splitAtCommaSpaceSemicolon(u"40,42 -3,70")),
+        (QStringList { "40", "42", "-3", "70" }));
+    EXPECT_EQ(texts(splitAtSpaceSemicolonTab(u"40.4;  -3.7\t")), (QStringList { "40.4", "-3.7" }));
     EXPECT_TRUE(splitAtSpaceSemicolonTab(u"").isEmpty());
     EXPECT_TRUE(splitAtCommaSpaceSemicolon(u" ;, ").isEmpty());
     EXPECT_TRUE(splitAtSpaceSemicolonTab(u" \t;").isEmpty());
     // A blank with a combining mark is one character, no separator; the Greek question mark is
     // canonically a semicolon.
-    EXPECT_EQ(texts(splitAtSpaceSemicolonTab(u"1 \u0301 2")), (QStringList{"1 \u0301", "2"}));
-    EXPECT_EQ(texts(splitAtSpaceSemicolonTab(u"1\u037E2")), (QStringList{"1", "2"}));
+    EXPECT_EQ(texts(splitAtSpaceSemicolonTab(u"1 \u0301 2")), (QStringList { "1 \u0301", "2" }));
+    EXPECT_EQ(texts(splitAtSpaceSemicolonTab(u"1\u037E2")), (QStringList { "1", "2" }));
 }
 
-struct Completion {
+struct Completion
+{
     QString pending;
     QList<double> pieces;
     double sign;
@@ -39,23 +41,23 @@ struct Completion {
 TEST(TypedCoordinate, CompletingACoordinate)
 {
     const QList<Completion> cases = {
-        {"40,5", {}, 1.0, {40.5}, 1.0},
-        {"-", {}, 1.0, {}, 1.0},
-        {"1,2,3", {}, 1.0, {}, 1.0},
-        {"", {}, -1.0, {}, -1.0},
-        {"10.5", {10, 30}, 1.0, {10 + 30.0 / 60 + 10.5 / 3600}, 1.0},
-        {"-", {10, 30}, 1.0, {10.5}, 1.0},
-        {"1,2,3", {10, 30}, 1.0, {10.5}, 1.0},
-        {"", {40, 26, 46}, 1.0, {40 + 26.0 / 60 + 46.0 / 3600}, 1.0},
-        {"", {10, 20, 30, 40}, 1.0, {10 + 20.0 / 60 + 30.0 / 3600}, 1.0},
-        {"", {10, -30}, 1.0, {9.5}, 1.0},
-        {"", {-10, -30}, 1.0, {-9.5}, 1.0},
-        {"", {-10, 30}, 1.0, {-10.5}, 1.0},
-        {"", {-40, 26}, -1.0, {40 + 26.0 / 60}, 1.0},
-        {"-3.7", {}, 1.0, {-3.7}, 1.0},
-        {"3.7", {}, -1.0, {-3.7}, 1.0},
-        {" 3", {}, 1.0, {}, 1.0},
-        {"3x", {}, 1.0, {}, 1.0},
+        { "40,5", {}, 1.0, { 40.5 }, 1.0 },
+        { "-", {}, 1.0, {}, 1.0 },
+        { "1,2,3", {}, 1.0, {}, 1.0 },
+        { "", {}, -1.0, {}, -1.0 },
+        { "10.5", { 10, 30 }, 1.0, { 10 + 30.0 / 60 + 10.5 / 3600 }, 1.0 },
+        { "-", { 10, 30 }, 1.0, { 10.5 }, 1.0 },
+        { "1,2,3", { 10, 30 }, 1.0, { 10.5 }, 1.0 },
+        { "", { 40, 26, 46 }, 1.0, { 40 + 26.0 / 60 + 46.0 / 3600 }, 1.0 },
+        { "", { 10, 20, 30, 40 }, 1.0, { 10 + 20.0 / 60 + 30.0 / 3600 }, 1.0 },
+        { "", { 10, -30 }, 1.0, { 9.5 }, 1.0 },
+        { "", { -10, -30 }, 1.0, { -9.5 }, 1.0 },
+        { "", { -10, 30 }, 1.0, { -10.5 }, 1.0 },
+        { "", { -40, 26 }, -1.0, { 40 + 26.0 / 60 }, 1.0 },
+        { "-3.7", {}, 1.0, { -3.7 }, 1.0 },
+        { "3.7", {}, -1.0, { -3.7 }, 1.0 },
+        { " 3", {}, 1.0, {}, 1.0 },
+        { "3x", {}, 1.0, {}, 1.0 },
     };
     for (const Completion &c : cases) {
         QString pending = c.pending;
@@ -78,10 +80,10 @@ TEST(TypedCoordinate, CompletingACoordinate)
 TEST(TypedCoordinate, NumbersBeyondTheRangeOfADoubleStillRead)
 {
     const QList<std::pair<QString, double>> cases = {
-        {"1e400", HUGE_VAL},
-        {"-1e400", -HUGE_VAL},
-        {"1e-400", 0.0},
-        {u'1' + QString(400, u'0'), HUGE_VAL},
+        { "1e400", HUGE_VAL },
+        { "-1e400", -HUGE_VAL },
+        { "1e-400", 0.0 },
+        { u'1' + QString(400, u'0'), HUGE_VAL },
     };
     for (const auto &[text, value] : cases) {
         SCOPED_TRACE(text.toStdString());
@@ -107,54 +109,55 @@ TEST(TypedCoordinate, ReadsDecimalAndSexagesimalTexts)
 {
     const double dmsLat = 40 + 26.0 / 60 + 46.0 / 3600;
     const double dmsLon = 3 + 42.0 / 60 + 13.0 / 3600;
-    struct Case {
+    struct Case
+    {
         QString text;
         std::optional<GeoCoordinate> expected;
     };
     const QList<Case> cases = {
-        {"40.4168 -3.7038", GeoCoordinate{40.4168, -3.7038}},
-        {"40.4168;-3.7038", GeoCoordinate{40.4168, -3.7038}},
-        {"40,4168 -3,7038", GeoCoordinate{40.4168, -3.7038}},
-        {"40.4168,-3.7038", GeoCoordinate{40.4168, -3.7038}},
-        {"40.4168", std::nullopt},
-        {"40 -3 7", std::nullopt},
-        {"91 10", std::nullopt},
-        {"90 180", GeoCoordinate{90, 180}},
-        {"-90 -180", GeoCoordinate{-90, -180}},
-        {"40°26′46″N 3°42′13″W", GeoCoordinate{dmsLat, -dmsLon}},
-        {"40°26′46″N 3°42′13″O", GeoCoordinate{dmsLat, -dmsLon}},
-        {"40º26'46''n 3º42'13''w", GeoCoordinate{dmsLat, -dmsLon}},
-        {"40° 26.5' N, 3° 42' W", GeoCoordinate{40 + 26.5 / 60, -3.7}},
-        {"40°26,5'N 3°42'W", GeoCoordinate{40 + 26.5 / 60, -3.7}},
-        {"-40°26′46″, 3°42′13″", GeoCoordinate{-dmsLat, dmsLon}},
-        {"-40°26′46″S, 3°42′13″E", GeoCoordinate{dmsLat, dmsLon}},
-        {"40°26′46″ 3°42′13″", std::nullopt},
-        {"40.5N 3.7W", GeoCoordinate{40.5, -3.7}},
-        {"S 33.9, E 18.4", GeoCoordinate{-33.9, 18.4}},
-        {"40 26 46 12 N 3 42 13 W", GeoCoordinate{dmsLat, -dmsLon}},
-        {"40.4168, -3.7038", GeoCoordinate{40.4168, -3.7038}},
-        {"-33.8688, 151.2093", GeoCoordinate{-33.8688, 151.2093}},
-        {"40.4168 ,-3.7038", GeoCoordinate{40.4168, -3.7038}},
-        {"40.4168,\t-3.7038", GeoCoordinate{40.4168, -3.7038}},
-        {"40,4168, -3,7038", GeoCoordinate{40.4168, -3.7038}},
-        {"40, -3", GeoCoordinate{40, -3}},
-        {"40.4168; -3.7038", GeoCoordinate{40.4168, -3.7038}},
-        {"40.4168, -3.7038, 12", std::nullopt},
-        {"91.5, 10.2", std::nullopt},
-        {"Km 12,5", std::nullopt},
-        {"A-6, 12", std::nullopt},
-        {"28001", std::nullopt},
-        {"Madrid, España", std::nullopt},
-        {"Route 66", std::nullopt},
-        {"40°26′46″N", std::nullopt},
-        {"", std::nullopt},
-        {"Madrid", std::nullopt},
-        {"Calle Mayor 5, Madrid", std::nullopt},
-        {"inf 3", std::nullopt},
-        {"nan nan", std::nullopt},
-        {"0x1p3 2", std::nullopt},
-        {"40\u22123", std::nullopt},
-        {"40°26′\u037E3°42′", GeoCoordinate{40 + 26.0 / 60, 3.7}},
+        { "40.4168 -3.7038", GeoCoordinate { 40.4168, -3.7038 } },
+        { "40.4168;-3.7038", GeoCoordinate { 40.4168, -3.7038 } },
+        { "40,4168 -3,7038", GeoCoordinate { 40.4168, -3.7038 } },
+        { "40.4168,-3.7038", GeoCoordinate { 40.4168, -3.7038 } },
+        { "40.4168", std::nullopt },
+        { "40 -3 7", std::nullopt },
+        { "91 10", std::nullopt },
+        { "90 180", GeoCoordinate { 90, 180 } },
+        { "-90 -180", GeoCoordinate { -90, -180 } },
+        { "40°26′46″N 3°42′13″W", GeoCoordinate { dmsLat, -dmsLon } },
+        { "40°26′46″N 3°42′13″O", GeoCoordinate { dmsLat, -dmsLon } },
+        { "40º26'46''n 3º42'13''w", GeoCoordinate { dmsLat, -dmsLon } },
+        { "40° 26.5' N, 3° 42' W", GeoCoordinate { 40 + 26.5 / 60, -3.7 } },
+        { "40°26,5'N 3°42'W", GeoCoordinate { 40 + 26.5 / 60, -3.7 } },
+        { "-40°26′46″, 3°42′13″", GeoCoordinate { -dmsLat, dmsLon } },
+        { "-40°26′46″S, 3°42′13″E", GeoCoordinate { dmsLat, dmsLon } },
+        { "40°26′46″ 3°42′13″", std::nullopt },
+        { "40.5N 3.7W", GeoCoordinate { 40.5, -3.7 } },
+        { "S 33.9, E 18.4", GeoCoordinate { -33.9, 18.4 } },
+        { "40 26 46 12 N 3 42 13 W", GeoCoordinate { dmsLat, -dmsLon } },
+        { "40.4168, -3.7038", GeoCoordinate { 40.4168, -3.7038 } },
+        { "-33.8688, 151.2093", GeoCoordinate { -33.8688, 151.2093 } },
+        { "40.4168 ,-3.7038", GeoCoordinate { 40.4168, -3.7038 } },
+        { "40.4168,\t-3.7038", GeoCoordinate { 40.4168, -3.7038 } },
+        { "40,4168, -3,7038", GeoCoordinate { 40.4168, -3.7038 } },
+        { "40, -3", GeoCoordinate { 40, -3 } },
+        { "40.4168; -3.7038", GeoCoordinate { 40.4168, -3.7038 } },
+        { "40.4168, -3.7038, 12", std::nullopt },
+        { "91.5, 10.2", std::nullopt },
+        { "Km 12,5", std::nullopt },
+        { "A-6, 12", std::nullopt },
+        { "28001", std::nullopt },
+        { "Madrid, España", std::nullopt },
+        { "Route 66", std::nullopt },
+        { "40°26′46″N", std::nullopt },
+        { "", std::nullopt },
+        { "Madrid", std::nullopt },
+        { "Calle Mayor 5, Madrid", std::nullopt },
+        { "inf 3", std::nullopt },
+        { "nan nan", std::nullopt },
+        { "0x1p3 2", std::nullopt },
+        { "40\u22123", std::nullopt },
+        { "40°26′\u037E3°42′", GeoCoordinate { 40 + 26.0 / 60, 3.7 } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.toStdString());

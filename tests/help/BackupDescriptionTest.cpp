@@ -16,23 +16,21 @@ namespace {
 
 QJsonObject fullRecord()
 {
-    return QJsonObject{
-        {QStringLiteral("version"), QStringLiteral("1.4.2")},
-        {QStringLiteral("date"), QStringLiteral("2026-03-01T20:30:00Z")},
-        {QStringLiteral("mac"), QStringLiteral("Estudio de Ana")},
-        {QStringLiteral("passwords"), true},
-        {QStringLiteral("thumbs"), false},
+    return QJsonObject {
+        { QStringLiteral("version"), QStringLiteral("1.4.2") },
+        { QStringLiteral("date"), QStringLiteral("2026-03-01T20:30:00Z") },
+        { QStringLiteral("mac"), QStringLiteral("Estudio de Ana") },
+        { QStringLiteral("passwords"), true },
+        { QStringLiteral("thumbs"), false },
     };
 }
 
 // The probe's sentence for a record written to a file, in the given environment.
-QString describedByProbe(const TempDir &dir, const QJsonObject &record,
-                         const QStringList &environment)
+QString describedByProbe(
+    const TempDir &dir, const QJsonObject &record, const QStringList &environment)
 {
-    const QString path
-        = dir.write(QStringLiteral("info.json"), QJsonDocument(record).toJson());
-    const ToolResult result
-        = runProbe({QStringLiteral("describebackup"), path}, environment);
+    const QString path = dir.write(QStringLiteral("info.json"), QJsonDocument(record).toJson());
+    const ToolResult result = runProbe({ QStringLiteral("describebackup"), path }, environment);
     EXPECT_EQ(result.exitCode, 0) << result.err.constData();
     return QJsonDocument::fromJson(result.out).object().value(QStringLiteral("text")).toString();
 }
@@ -50,9 +48,9 @@ TEST(BackupDescription, TheRecordNeedsAllFiveKeysWithValuesOfTheirKind)
     EXPECT_FALSE(full->thumbs);
     EXPECT_EQ(BackupInfo::fromJson(full->toJson()), full);
     EXPECT_EQ(full->toJson().value(QStringLiteral("date")).toString(),
-              QStringLiteral("2026-03-01T20:30:00Z"));
+        QStringLiteral("2026-03-01T20:30:00Z"));
 
-    for (const char *key : {"version", "date", "mac", "passwords", "thumbs"}) {
+    for (const char *key : { "version", "date", "mac", "passwords", "thumbs" }) {
         QJsonObject record = fullRecord();
         record.remove(QString::fromLatin1(key));
         EXPECT_FALSE(BackupInfo::fromJson(record)) << "without " << key;
@@ -65,16 +63,16 @@ TEST(BackupDescription, TheRecordNeedsAllFiveKeysWithValuesOfTheirKind)
         bool decodes;
     };
     const Case cases[] = {
-        {"version", 1.4, false},
-        {"mac", QJsonValue::Null, false},
-        {"passwords", QStringLiteral("true"), false},
-        {"thumbs", 1, false},
-        {"date", 793650600.0, false},
-        {"date", QStringLiteral("ayer"), false},
+        { "version", 1.4, false },
+        { "mac", QJsonValue::Null, false },
+        { "passwords", QStringLiteral("true"), false },
+        { "thumbs", 1, false },
+        { "date", 793650600.0, false },
+        { "date", QStringLiteral("ayer"), false },
         // A time without its zone could be any instant.
-        {"date", QStringLiteral("2026-03-01T20:30:00"), false},
-        {"date", QStringLiteral("2026-03-01T21:30:00+01:00"), true},
-        {"mac", QString(), true},
+        { "date", QStringLiteral("2026-03-01T20:30:00"), false },
+        { "date", QStringLiteral("2026-03-01T21:30:00+01:00"), true },
+        { "mac", QString(), true },
     };
     for (const Case &c : cases) {
         QJsonObject record = fullRecord();
@@ -92,9 +90,9 @@ TEST(BackupDescription, ACopyWithoutItsRecord)
 {
     EXPECT_EQ(BackupCenter::describe(std::nullopt), QStringLiteral("Copia de Kavlo."));
     TempDir dir;
-    const ToolResult bare = runProbe({QStringLiteral("describebackup")});
+    const ToolResult bare = runProbe({ QStringLiteral("describebackup") });
     EXPECT_EQ(QJsonDocument::fromJson(bare.out).object().value(QStringLiteral("text")).toString(),
-              QStringLiteral("Copia de Kavlo."));
+        QStringLiteral("Copia de Kavlo."));
     // A record that does not decode describes the copy the same way.
     QJsonObject broken = fullRecord();
     broken.remove(QStringLiteral("thumbs"));
@@ -113,27 +111,27 @@ TEST(BackupDescription, TheSentenceInTheMachinesTimeZoneAndAlwaysInSpanish)
     // 20:30 UTC on 1 March: the evening in Madrid, the afternoon in New York, the next morning
     // in Tokyo.
     const Case cases[] = {
-        {"Europe/Madrid", "es_ES.UTF-8", "domingo, 1 de marzo de 2026, 21:30"},
-        {"America/New_York", "de_DE.UTF-8", "domingo, 1 de marzo de 2026, 15:30"},
-        {"Asia/Tokyo", "en_US.UTF-8", "lunes, 2 de marzo de 2026, 5:30"},
-        {"UTC", "C", "domingo, 1 de marzo de 2026, 20:30"},
+        { "Europe/Madrid", "es_ES.UTF-8", "domingo, 1 de marzo de 2026, 21:30" },
+        { "America/New_York", "de_DE.UTF-8", "domingo, 1 de marzo de 2026, 15:30" },
+        { "Asia/Tokyo", "en_US.UTF-8", "lunes, 2 de marzo de 2026, 5:30" },
+        { "UTC", "C", "domingo, 1 de marzo de 2026, 20:30" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.zone);
-        const QStringList environment{QStringLiteral("TZ=") + QLatin1String(c.zone),
-                                      QStringLiteral("LANG=") + QLatin1String(c.language),
-                                      QStringLiteral("LC_ALL=") + QLatin1String(c.language)};
+        const QStringList environment { QStringLiteral("TZ=") + QLatin1String(c.zone),
+            QStringLiteral("LANG=") + QLatin1String(c.language),
+            QStringLiteral("LC_ALL=") + QLatin1String(c.language) };
         EXPECT_EQ(describedByProbe(dir, fullRecord(), environment),
-                  QStringLiteral("Copia del %1, hecha en «Estudio de Ana» con Kavlo 1.4.2. "
-                                 "Incluye las contraseñas de los servidores FTP.")
-                      .arg(QString::fromUtf8(c.when)));
+            QStringLiteral("Copia del %1, hecha en «Estudio de Ana» con Kavlo 1.4.2. "
+                           "Incluye las contraseñas de los servidores FTP.")
+                .arg(QString::fromUtf8(c.when)));
     }
 }
 
 TEST(BackupDescription, NameVersionAndPasswordsAsTheRecordHasThem)
 {
     TempDir dir;
-    const QStringList madrid{QStringLiteral("TZ=Europe/Madrid")};
+    const QStringList madrid { QStringLiteral("TZ=Europe/Madrid") };
     struct Case
     {
         QString mac;
@@ -144,15 +142,16 @@ TEST(BackupDescription, NameVersionAndPasswordsAsTheRecordHasThem)
     };
     const QString date = QStringLiteral("Copia del domingo, 1 de marzo de 2026, 21:30, hecha en «");
     const Case cases[] = {
-        {QString(), QStringLiteral("1.4.2"), false, false,
-         date + QStringLiteral("» con Kavlo 1.4.2. Sin contraseñas de los servidores FTP.")},
-        {QStringLiteral("Taller & «Sur» %1"), QStringLiteral("2.0 (beta)"), false, true,
-         date
-             + QStringLiteral("Taller & «Sur» %1» con Kavlo 2.0 (beta). Sin contraseñas de los "
-                              "servidores FTP.")},
-        {QStringLiteral("Portátil"), QString(), true, true,
-         date + QStringLiteral("Portátil» con Kavlo . Incluye las contraseñas de los servidores "
-                               "FTP.")},
+        { QString(), QStringLiteral("1.4.2"), false, false,
+            date + QStringLiteral("» con Kavlo 1.4.2. Sin contraseñas de los servidores FTP.") },
+        { QStringLiteral("Taller & «Sur» %1"), QStringLiteral("2.0 (beta)"), false, true,
+            date
+                + QStringLiteral("Taller & «Sur» %1» con Kavlo 2.0 (beta). Sin contraseñas de los "
+                                 "servidores FTP.") },
+        { QStringLiteral("Portátil"), QString(), true, true,
+            date
+                + QStringLiteral("Portátil» con Kavlo . Incluye las contraseñas de los servidores "
+                                 "FTP.") },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.expected.toStdString());

@@ -34,41 +34,40 @@ struct PolicyCase
 };
 
 const PolicyCase kPolicyCases[] = {
-    {"qrc:/Ayuda/index.html", HelpPolicy::allow},
-    {"qrc:/Ayuda/index.html#exportar", HelpPolicy::allow},
-    {"qrc:/Ayuda/teclas.html", HelpPolicy::allow},
-    {"qrc:///Ayuda/index.html", HelpPolicy::allow},
-    {"qrc:/Ayuda", HelpPolicy::allow},
-    {"qrc:/Ayuda/../Ayuda/teclas.html", HelpPolicy::allow},
-    {"about:blank", HelpPolicy::allow},
-    {"ABOUT:blank", HelpPolicy::allow},
-    {"http://example.com/", HelpPolicy::external},
-    {"https://www.openstreetmap.org/copyright", HelpPolicy::external},
-    {"HTTPS://example.com/", HelpPolicy::external},
-    {"mailto:ayuda@example.com", HelpPolicy::external},
+    { "qrc:/Ayuda/index.html", HelpPolicy::allow },
+    { "qrc:/Ayuda/index.html#exportar", HelpPolicy::allow },
+    { "qrc:/Ayuda/teclas.html", HelpPolicy::allow },
+    { "qrc:///Ayuda/index.html", HelpPolicy::allow },
+    { "qrc:/Ayuda", HelpPolicy::allow },
+    { "qrc:/Ayuda/../Ayuda/teclas.html", HelpPolicy::allow },
+    { "about:blank", HelpPolicy::allow },
+    { "ABOUT:blank", HelpPolicy::allow },
+    { "http://example.com/", HelpPolicy::external },
+    { "https://www.openstreetmap.org/copyright", HelpPolicy::external },
+    { "HTTPS://example.com/", HelpPolicy::external },
+    { "mailto:ayuda@example.com", HelpPolicy::external },
     // A sibling folder whose name only begins like the help's.
-    {"qrc:/AyudaVieja/index.html", HelpPolicy::cancel},
-    {"qrc:/Ayuda/../AyudaVieja/index.html", HelpPolicy::cancel},
-    {"qrc:/Ayuda/../../etc/passwd", HelpPolicy::cancel},
-    {"qrc:/Ayuda/%2E%2E/AyudaVieja/index.html", HelpPolicy::cancel},
-    {"qrc:/Ayuda%2F..%2FAyudaVieja/index.html", HelpPolicy::cancel},
-    {"qrc:/ayuda/index.html", HelpPolicy::cancel},
-    {"qrc:/", HelpPolicy::cancel},
-    {"qrc://host/Ayuda/index.html", HelpPolicy::cancel},
-    {"qrc:Ayuda/index.html", HelpPolicy::cancel},
-    {"file:///usr/share/Ayuda/index.html", HelpPolicy::cancel},
-    {"file:///etc/passwd", HelpPolicy::cancel},
-    {"javascript:alert(1)", HelpPolicy::cancel},
-    {"ftp://example.com/", HelpPolicy::cancel},
-    {"data:text/html,hola", HelpPolicy::cancel},
-    {"index.html", HelpPolicy::cancel},
-    {"", HelpPolicy::cancel},
+    { "qrc:/AyudaVieja/index.html", HelpPolicy::cancel },
+    { "qrc:/Ayuda/../AyudaVieja/index.html", HelpPolicy::cancel },
+    { "qrc:/Ayuda/../../etc/passwd", HelpPolicy::cancel },
+    { "qrc:/Ayuda/%2E%2E/AyudaVieja/index.html", HelpPolicy::cancel },
+    { "qrc:/Ayuda%2F..%2FAyudaVieja/index.html", HelpPolicy::cancel },
+    { "qrc:/ayuda/index.html", HelpPolicy::cancel },
+    { "qrc:/", HelpPolicy::cancel },
+    { "qrc://host/Ayuda/index.html", HelpPolicy::cancel },
+    { "qrc:Ayuda/index.html", HelpPolicy::cancel },
+    { "file:///usr/share/Ayuda/index.html", HelpPolicy::cancel },
+    { "file:///etc/passwd", HelpPolicy::cancel },
+    { "javascript:alert(1)", HelpPolicy::cancel },
+    { "ftp://example.com/", HelpPolicy::cancel },
+    { "data:text/html,hola", HelpPolicy::cancel },
+    { "index.html", HelpPolicy::cancel },
+    { "", HelpPolicy::cancel },
 };
 
 // The settings panes' ids, as "settingsTab" stores them.
-const char *const kSettingsPanes[] = {"general", "etiquetas", "miniaturas", "vista", "ftp",
-                                      "archivos", "catalogo", "copia", "rendimiento", "atajos",
-                                      "acerca"};
+const char *const kSettingsPanes[] = { "general", "etiquetas", "miniaturas", "vista", "ftp",
+    "archivos", "catalogo", "copia", "rendimiento", "atajos", "acerca" };
 
 // A page of the help, laid out as the help window lays it out.
 std::unique_ptr<QTextDocument> helpPage(const QString &resource)
@@ -115,13 +114,13 @@ TEST(HelpNavigation, PolicyTable)
     for (const PolicyCase &c : kPolicyCases) {
         SCOPED_TRACE(c.url);
         EXPECT_EQ(HelpNavigation::rawValue(HelpNavigation::policy(QUrl(QString::fromUtf8(c.url)))),
-                  HelpNavigation::rawValue(c.expected));
+            HelpNavigation::rawValue(c.expected));
     }
 }
 
 TEST(HelpNavigation, TheProbeAnswersWithThePolicyAndTheSheetSections)
 {
-    QStringList arguments{QStringLiteral("help"), QStringLiteral("policy")};
+    QStringList arguments { QStringLiteral("help"), QStringLiteral("policy") };
     for (const PolicyCase &c : kPolicyCases) {
         if (*c.url)
             arguments << QString::fromUtf8(c.url);
@@ -132,12 +131,12 @@ TEST(HelpNavigation, TheProbeAnswersWithThePolicyAndTheSheetSections)
     for (const PolicyCase &c : kPolicyCases) {
         if (*c.url) {
             EXPECT_EQ(answers.value(QString::fromUtf8(c.url)).toString(),
-                      HelpNavigation::rawValue(c.expected))
+                HelpNavigation::rawValue(c.expected))
                 << c.url;
         }
     }
 
-    const ToolResult sections = runProbe({QStringLiteral("help"), QStringLiteral("sections")});
+    const ToolResult sections = runProbe({ QStringLiteral("help"), QStringLiteral("sections") });
     ASSERT_EQ(sections.exitCode, 0) << sections.err.constData();
     const QJsonObject table = QJsonDocument::fromJson(sections.out).object();
     EXPECT_EQ(table.size(), 16);
@@ -164,7 +163,7 @@ TEST(HelpNavigation, TheIndexHoldsEverySectionTheApplicationNames)
     const std::unique_ptr<QTextDocument> index = helpPage(HelpNavigation::indexFile());
     ASSERT_TRUE(index);
     const QSet<QString> anchors = linksOf(*index).anchors;
-    QStringList expected{HelpSections::start()};
+    QStringList expected { HelpSections::start() };
     for (const HelpSections::SheetSection &entry : HelpSections::sheets())
         expected << entry.section;
     for (const char *pane : kSettingsPanes)
@@ -176,8 +175,8 @@ TEST(HelpNavigation, TheIndexHoldsEverySectionTheApplicationNames)
 
 TEST(HelpNavigation, EveryLinkOfThePagesLeadsSomewhere)
 {
-    const QStringList pages{QStringLiteral("qrc:/Ayuda/index.html"),
-                            QStringLiteral("qrc:/Ayuda/teclas.html")};
+    const QStringList pages { QStringLiteral("qrc:/Ayuda/index.html"),
+        QStringLiteral("qrc:/Ayuda/teclas.html") };
     int followed = 0;
     for (const QString &page : pages) {
         const std::unique_ptr<QTextDocument> document
@@ -209,7 +208,7 @@ TEST(HelpNavigation, TheWindowFollowsOnlyWhatThePolicyAllows)
     QTextBrowser *browser = window->browser();
     const QUrl start = browser->source();
     UrlCatcher desktop(
-        {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto")});
+        { QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto") });
     QSignalSpy loads(browser, &QTextBrowser::sourceChanged);
 
     struct Case
@@ -218,21 +217,20 @@ TEST(HelpNavigation, TheWindowFollowsOnlyWhatThePolicyAllows)
         const char *toDesktop; // nullptr: nothing goes to the desktop
     };
     const Case cases[] = {
-        {"https://www.openstreetmap.org/copyright", "https://www.openstreetmap.org/copyright"},
-        {"http://example.com/", "http://example.com/"},
-        {"mailto:ayuda@example.com", "mailto:ayuda@example.com"},
-        {"file:///etc/passwd", nullptr},
-        {"qrc:/AyudaVieja/index.html", nullptr},
-        {"../AyudaVieja/index.html", nullptr},
-        {"javascript:alert(1)", nullptr},
+        { "https://www.openstreetmap.org/copyright", "https://www.openstreetmap.org/copyright" },
+        { "http://example.com/", "http://example.com/" },
+        { "mailto:ayuda@example.com", "mailto:ayuda@example.com" },
+        { "file:///etc/passwd", nullptr },
+        { "qrc:/AyudaVieja/index.html", nullptr },
+        { "../AyudaVieja/index.html", nullptr },
+        { "javascript:alert(1)", nullptr },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.link);
         desktop.urls.clear();
         Q_EMIT browser->anchorClicked(QUrl(QString::fromUtf8(c.link)));
-        const QList<QUrl> expected = c.toDesktop
-                                         ? QList<QUrl>{QUrl(QString::fromUtf8(c.toDesktop))}
-                                         : QList<QUrl>{};
+        const QList<QUrl> expected
+            = c.toDesktop ? QList<QUrl> { QUrl(QString::fromUtf8(c.toDesktop)) } : QList<QUrl> {};
         EXPECT_EQ(desktop.urls, expected);
         EXPECT_EQ(browser->source(), start);
     }

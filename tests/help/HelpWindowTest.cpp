@@ -148,8 +148,8 @@ TEST(HelpWindow, CtrlWheelEnlargesThePage)
     QWidget *viewport = window->browser()->viewport();
     const qreal before = window->browser()->document()->size().height();
     const QPointF centre = QRectF(viewport->rect()).center();
-    QWheelEvent wheel(centre, viewport->mapToGlobal(centre), QPoint(), QPoint(0, 240),
-                      Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(centre, viewport->mapToGlobal(centre), QPoint(), QPoint(0, 240), Qt::NoButton,
+        Qt::ControlModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(viewport, &wheel);
     EXPECT_GT(window->browser()->document()->size().height(), before * 1.05);
 }
@@ -177,7 +177,7 @@ TEST(HelpWindow, WithoutThePagesTheWebManualOpensAtTheSection)
     HelpWindow *before = HelpWindow::shared();
     Q_CLEANUP_RESOURCE(help);
     const bool gone = !HelpWindow::hasPages();
-    UrlCatcher desktop({QStringLiteral("https")});
+    UrlCatcher desktop({ QStringLiteral("https") });
     HelpWindow::open(QStringLiteral("exportar"));
     HelpWindow::open(QString());
     Q_INIT_RESOURCE(help);
@@ -185,8 +185,8 @@ TEST(HelpWindow, WithoutThePagesTheWebManualOpensAtTheSection)
     ASSERT_TRUE(HelpWindow::hasPages());
 
     const QString manual = QString::fromLatin1(HelpWindow::manualAddress);
-    EXPECT_EQ(desktop.urls,
-              (QList<QUrl>{QUrl(manual + QStringLiteral("#exportar")), QUrl(manual)}));
+    EXPECT_EQ(
+        desktop.urls, (QList<QUrl> { QUrl(manual + QStringLiteral("#exportar")), QUrl(manual) }));
     EXPECT_EQ(HelpWindow::shared(), before);
 }
 
@@ -214,12 +214,12 @@ TEST(HelpWindow, ContextSectionFollowsTheWindowInFront)
         QString expected;
     };
     const Case cases[] = {
-        {&main, std::nullopt, std::nullopt, QString()},
-        {&main, QStringLiteral("archivos"), SheetKind::export_, QStringLiteral("exportar")},
-        {&main, std::nullopt, SheetKind::taste, QStringLiteral("mi-gusto")},
-        {&settings, std::nullopt, std::nullopt, QStringLiteral("ajustes-general")},
-        {&settings, QStringLiteral("archivos"), SheetKind::map,
-         QStringLiteral("ajustes-archivos")},
+        { &main, std::nullopt, std::nullopt, QString() },
+        { &main, QStringLiteral("archivos"), SheetKind::export_, QStringLiteral("exportar") },
+        { &main, std::nullopt, SheetKind::taste, QStringLiteral("mi-gusto") },
+        { &settings, std::nullopt, std::nullopt, QStringLiteral("ajustes-general") },
+        { &settings, QStringLiteral("archivos"), SheetKind::map,
+            QStringLiteral("ajustes-archivos") },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.expected.toStdString());

@@ -248,8 +248,8 @@ TEST(DecodeLimits, AbsurdDeclaredSizesAreRefusedBeforeAnyAllocation)
     } cases[] = { { 200'000, 4 }, { 4, 200'000 }, { 20'000, 20'000 } };
     for (const auto &size : cases) {
         SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width).arg(size.height).toStdString());
-        const QString path = dir.write(QStringLiteral("absurd.png"),
-            HostileImages::blackPng(size.width, size.height));
+        const QString path = dir.write(
+            QStringLiteral("absurd.png"), HostileImages::blackPng(size.width, size.height));
         const BudgetLimit limit(DecodeBudget::defaultLimit);
         EXPECT_TRUE(ImagePipeline::decodeImage(path, false, 420).isNull());
         EXPECT_TRUE(ImagePipeline::decodeFull(path, false).isNull());

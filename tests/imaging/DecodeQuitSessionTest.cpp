@@ -21,8 +21,8 @@ TEST(DecodeQuitSession, SIGTERMDuringSlowDecodesEndsWithoutWaitingForThemAndKeep
     for (int i = 0; i < 12; ++i)
         home.write(QStringLiteral("lento/IMG_%1.jpg").arg(i + 10), slow);
 
-    const ToolResult run = session.run(QStringLiteral("imaging/decode-quit-session.sh"),
-                                       {dir, session.preferencesFile()});
+    const ToolResult run = session.run(
+        QStringLiteral("imaging/decode-quit-session.sh"), { dir, session.preferencesFile() });
     ASSERT_TRUE(run.started);
     const QHash<QString, QString> seen = sessionValues(run.out);
     SCOPED_TRACE(run.out.toStdString() + run.err.right(4000).toStdString());

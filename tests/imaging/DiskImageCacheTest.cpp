@@ -28,12 +28,12 @@ namespace {
 void setTimes(const QString &path, double accessed, double modified)
 {
     auto toTimespec = [](double seconds) {
-        timespec value{};
+        timespec value {};
         value.tv_sec = time_t(seconds);
         value.tv_nsec = long((seconds - double(value.tv_sec)) * 1e9);
         return value;
     };
-    const timespec times[2] = {toTimespec(accessed), toTimespec(modified)};
+    const timespec times[2] = { toTimespec(accessed), toTimespec(modified) };
     ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
 }
 
@@ -49,13 +49,16 @@ QImage picture()
 TEST(DiskImageCache, KeyTextAndDigest)
 {
     TempDir dir;
-    const QString file = dir.write(QStringLiteral("DCIM/../DCIM/IMG_0001.JPG"), QByteArray(2345, 'x'));
+    const QString file
+        = dir.write(QStringLiteral("DCIM/../DCIM/IMG_0001.JPG"), QByteArray(2345, 'x'));
     const QString standardized = QDir::cleanPath(dir.filePath(QStringLiteral("DCIM/IMG_0001.JPG")));
     setTimes(standardized, 1700000000.5, 1700000000.5);
-    EXPECT_EQ(DiskImageCache::keyText(dir.path() + QStringLiteral("/DCIM/../DCIM/IMG_0001.JPG"), 420),
-              standardized + QStringLiteral("|1700000000.5|2345|420"));
+    EXPECT_EQ(
+        DiskImageCache::keyText(dir.path() + QStringLiteral("/DCIM/../DCIM/IMG_0001.JPG"), 420),
+        standardized + QStringLiteral("|1700000000.5|2345|420"));
     setTimes(standardized, 1700000000, 1700000000);
-    EXPECT_EQ(DiskImageCache::keyText(standardized, 480), standardized + QStringLiteral("|1700000000.0|2345|480"));
+    EXPECT_EQ(DiskImageCache::keyText(standardized, 480),
+        standardized + QStringLiteral("|1700000000.0|2345|480"));
 
     // The digest is the SHA-256 that sha256sum gives for the same text.
     const QString text = *DiskImageCache::keyText(standardized, 420);
@@ -89,7 +92,8 @@ TEST(DiskImageCache, AnEditedFileMissesAndTheOldEntryStays)
     EXPECT_TRUE(cache.read(after).isNull());
     EXPECT_TRUE(QFileInfo::exists(cache.entryPath(before)));
     // Nothing but the entry is left in the folder.
-    EXPECT_EQ(QDir(cacheDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{before + QStringLiteral(".jpg")});
+    EXPECT_EQ(QDir(cacheDir.path()).entryList(QDir::Files | QDir::Hidden),
+        QStringList { before + QStringLiteral(".jpg") });
 }
 
 TEST(DiskImageCache, DamagedEntriesMissAndFailedWritesLeaveNothing)
@@ -128,18 +132,20 @@ TEST(DiskImageCache, PruneByAgeAndBySize)
         const char *name;
         double accessedDaysAgo;
     };
-    const Entry entries[] = {{"a.jpg", 1}, {"b.jpg", 5}, {"c.jpg", 3}, {"d.jpg", 2}, {"old.jpg", 100}};
+    const Entry entries[]
+        = { { "a.jpg", 1 }, { "b.jpg", 5 }, { "c.jpg", 3 }, { "d.jpg", 2 }, { "old.jpg", 100 } };
     auto fill = [&] {
         for (const Entry &entry : entries) {
-            const QString path = cacheDir.write(QString::fromLatin1(entry.name), QByteArray(300, 'x'));
+            const QString path
+                = cacheDir.write(QString::fromLatin1(entry.name), QByteArray(300, 'x'));
             setTimes(path, now - entry.accessedDaysAgo * day, now - entry.accessedDaysAgo * day);
         }
     };
     auto names = [&] { return QDir(cacheDir.path()).entryList(QDir::Files, QDir::Name); };
 
     fill();
-    capped.prune(90);  // old.jpg goes by age; 1200 bytes remain, over the cap: b, then c go
-    EXPECT_EQ(names(), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("d.jpg")}));
+    capped.prune(90); // old.jpg goes by age; 1200 bytes remain, over the cap: b, then c go
+    EXPECT_EQ(names(), (QStringList { QStringLiteral("a.jpg"), QStringLiteral("d.jpg") }));
 
     // Told to stop (the quit), it ends before removing anything more.
     capped.clear();
@@ -153,8 +159,8 @@ TEST(DiskImageCache, PruneByAgeAndBySize)
 
     capped.clear();
     fill();
-    capped.prune(0);  // "Nunca": nothing by age, but the size cap still trims to 800 bytes
-    EXPECT_EQ(names(), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("d.jpg")}));
+    capped.prune(0); // "Nunca": nothing by age, but the size cap still trims to 800 bytes
+    EXPECT_EQ(names(), (QStringList { QStringLiteral("a.jpg"), QStringLiteral("d.jpg") }));
 
     // Without a cap only age counts.
     DiskImageCache uncapped(cacheDir.path(), 0.82, 0);
@@ -163,7 +169,9 @@ TEST(DiskImageCache, PruneByAgeAndBySize)
     uncapped.prune(0);
     EXPECT_EQ(names().size(), 5);
     uncapped.prune(4);
-    EXPECT_EQ(names(), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("c.jpg"), QStringLiteral("d.jpg")}));
+    EXPECT_EQ(names(),
+        (QStringList {
+            QStringLiteral("a.jpg"), QStringLiteral("c.jpg"), QStringLiteral("d.jpg") }));
 }
 
 TEST(DiskImageCache, AgesReachingBefore1970RemoveNothingByAge)
@@ -174,7 +182,7 @@ TEST(DiskImageCache, AgesReachingBefore1970RemoveNothingByAge)
     const QString path = cacheDir.write(QStringLiteral("entry.jpg"), QByteArray(300, 'x'));
     // Stored settings are not checked against the choices offered: a huge count of days is
     // read as it stands.
-    for (const int days : {200'000, 1'000'000, std::numeric_limits<int>::max()}) {
+    for (const int days : { 200'000, 1'000'000, std::numeric_limits<int>::max() }) {
         setTimes(path, now - 100 * 24 * 3600, now - 100 * 24 * 3600);
         uncapped.prune(days);
         EXPECT_TRUE(QFileInfo::exists(path)) << days;
@@ -194,7 +202,7 @@ TEST(DiskImageCache, ThumbnailsGoThroughTheThumbnailCache)
     EXPECT_EQ(first.decoded.label, ImagePipeline::labelJpeg);
     EXPECT_EQ(first.decoded.image.size(), QSize(420, 280));
     EXPECT_TRUE(DiskImageCache::thumbs().dir().startsWith(qEnvironmentVariable("XDG_CACHE_HOME"))
-                || DiskImageCache::thumbs().dir().contains(QLatin1String(".qttest")));
+        || DiskImageCache::thumbs().dir().contains(QLatin1String(".qttest")));
 
     const ImagePipeline::ThumbResult second = ImagePipeline::thumbWork(path, false);
     EXPECT_TRUE(second.fromDisk);
@@ -212,7 +220,8 @@ TEST(DiskImageCache, ThumbnailsNeverWaitForTheirDiskWrites)
         bool hold;
         bool fail;
     };
-    for (const Case c : {Case{"slow writes", true, false}, Case{"failing writes", false, true}}) {
+    for (const Case c :
+        { Case { "slow writes", true, false }, Case { "failing writes", false, true } }) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         QList<std::shared_ptr<Photo>> photos;
@@ -248,7 +257,8 @@ TEST(DiskImageCache, ThumbnailsNeverWaitForTheirDiskWrites)
             // The writer is busy with another write before the first thumbnail is asked for.
             cache.writeAsync(picture(), QStringLiteral("held-by-the-test"));
             std::unique_lock locker(lock);
-            ASSERT_TRUE(changed.wait_for(locker, std::chrono::seconds(20), [&] { return writes == 1; }));
+            ASSERT_TRUE(
+                changed.wait_for(locker, std::chrono::seconds(20), [&] { return writes == 1; }));
         }
 
         Preferences preferences(dir.filePath(QStringLiteral("preferences.json")));
@@ -269,11 +279,14 @@ TEST(DiskImageCache, ThumbnailsNeverWaitForTheirDiskWrites)
             const QString entry = cache.entryPath(*DiskImageCache::key(photo->previewURL(), 420));
             EXPECT_EQ(QFileInfo::exists(entry), !c.fail) << entry.toStdString();
             if (!c.fail) {
-                EXPECT_EQ(cache.read(*DiskImageCache::key(photo->previewURL(), 420)).size(), QSize(420, 280));
+                EXPECT_EQ(cache.read(*DiskImageCache::key(photo->previewURL(), 420)).size(),
+                    QSize(420, 280));
             }
         }
         // A failed write leaves no temporary file behind.
-        EXPECT_TRUE(QDir(cache.dir()).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden).isEmpty());
+        EXPECT_TRUE(QDir(cache.dir())
+                        .entryList({ QStringLiteral("*.tmp") }, QDir::Files | QDir::Hidden)
+                        .isEmpty());
         pipeline.shutDown();
     }
 }

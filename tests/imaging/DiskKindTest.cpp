@@ -26,18 +26,20 @@ struct FakeSystem
 
     void mount(const QString &device, const QString &type, const QString &source)
     {
-        const QString line = QStringLiteral("22 1 %1 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
-                                            "36 22 %2 / %3 rw,relatime shared:2 - %4 %5 rw\n")
-                                 .arg(QStringLiteral("254:0"), device, QDir(folder).canonicalPath(), type, source);
+        const QString line
+            = QStringLiteral("22 1 %1 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
+                             "36 22 %2 / %3 rw,relatime shared:2 - %4 %5 rw\n")
+                  .arg(QStringLiteral("254:0"), device, QDir(folder).canonicalPath(), type, source);
         root.write(QStringLiteral("mountinfo"), line.toUtf8());
     }
 
     // A block device under /sys/devices/<parentPath>/<disk>[/<partition>] reached from
     // /sys/dev/block/<numbers>.
-    void device(const QString &numbers, const QString &parentPath, const QString &disk, const QString &partition,
-                const QByteArray &rotational, const QByteArray &removable = "0")
+    void device(const QString &numbers, const QString &parentPath, const QString &disk,
+        const QString &partition, const QByteArray &rotational, const QByteArray &removable = "0")
     {
-        const QString diskDir = QStringLiteral("sys/devices/") + parentPath + QLatin1Char('/') + disk;
+        const QString diskDir
+            = QStringLiteral("sys/devices/") + parentPath + QLatin1Char('/') + disk;
         root.write(diskDir + QStringLiteral("/queue/rotational"), rotational + '\n');
         root.write(diskDir + QStringLiteral("/removable"), removable + '\n');
         QString target = diskDir;
@@ -46,7 +48,8 @@ struct FakeSystem
             root.write(target + QStringLiteral("/partition"), "1\n");
         }
         root.mkdir(QStringLiteral("sys/dev/block"));
-        QFile::link(root.filePath(target), root.filePath(QStringLiteral("sys/dev/block/") + numbers));
+        QFile::link(
+            root.filePath(target), root.filePath(QStringLiteral("sys/dev/block/") + numbers));
     }
 };
 
@@ -70,7 +73,7 @@ TEST(DiskKind, DetectsFromTheMountTableAndTheDeviceTree)
         const char *type;
         const char *source;
         const char *numbers;
-        const char *parentPath;  // empty: no device tree
+        const char *parentPath; // empty: no device tree
         const char *disk;
         const char *partition;
         QByteArray rotational;
@@ -78,30 +81,33 @@ TEST(DiskKind, DetectsFromTheMountTableAndTheDeviceTree)
         DiskKind expected;
     };
     const Case cases[] = {
-        {"NFS share", "nfs4", "server:/export", "0:52", "", "", "", "", "", DiskKind::network},
-        {"SMB share", "cifs", "//nas/fotos", "0:53", "", "", "", "", "", DiskKind::network},
-        {"sshfs", "fuse.sshfs", "ana@nas:/fotos", "0:54", "", "", "", "", "", DiskKind::network},
-        {"spinning partition", "ext4", "/dev/sda1", "8:1", "pci0000:00/ata1/host0/block", "sda", "sda1", "1", "0",
-         DiskKind::rotational},
-        {"solid-state disk", "ext4", "/dev/nvme0n1", "259:0", "pci0000:00/nvme/nvme0", "nvme0n1", "", "0", "0",
-         DiskKind::ssd},
-        {"USB card reader", "vfat", "/dev/sdb1", "8:17", "pci0000:00/usb1/1-1/host2/block", "sdb", "sdb1", "1", "0",
-         DiskKind::unknown},
-        {"removable device", "exfat", "/dev/sdc1", "8:33", "platform/mmc0/block", "sdc", "sdc1", "0", "1",
-         DiskKind::unknown},
-        {"device without a rotational value", "ext4", "/dev/sdd1", "8:49", "virtual/block", "sdd", "sdd1", "", "0",
-         DiskKind::unknown},
-        {"anonymous device not mounted from /dev", "tmpfs", "tmpfs", "0:40", "", "", "", "", "", DiskKind::unknown},
-        {"disk not mounted from a /dev name", "ext4", "fotos", "8:65", "pci0000:00/ata2/host1/block", "sde", "sde1",
-         "0", "0", DiskKind::unknown},
+        { "NFS share", "nfs4", "server:/export", "0:52", "", "", "", "", "", DiskKind::network },
+        { "SMB share", "cifs", "//nas/fotos", "0:53", "", "", "", "", "", DiskKind::network },
+        { "sshfs", "fuse.sshfs", "ana@nas:/fotos", "0:54", "", "", "", "", "", DiskKind::network },
+        { "spinning partition", "ext4", "/dev/sda1", "8:1", "pci0000:00/ata1/host0/block", "sda",
+            "sda1", "1", "0", DiskKind::rotational },
+        { "solid-state disk", "ext4", "/dev/nvme0n1", "259:0", "pci0000:00/nvme/nvme0", "nvme0n1",
+            "", "0", "0", DiskKind::ssd },
+        { "USB card reader", "vfat", "/dev/sdb1", "8:17", "pci0000:00/usb1/1-1/host2/block", "sdb",
+            "sdb1", "1", "0", DiskKind::unknown },
+        { "removable device", "exfat", "/dev/sdc1", "8:33", "platform/mmc0/block", "sdc", "sdc1",
+            "0", "1", DiskKind::unknown },
+        { "device without a rotational value", "ext4", "/dev/sdd1", "8:49", "virtual/block", "sdd",
+            "sdd1", "", "0", DiskKind::unknown },
+        { "anonymous device not mounted from /dev", "tmpfs", "tmpfs", "0:40", "", "", "", "", "",
+            DiskKind::unknown },
+        { "disk not mounted from a /dev name", "ext4", "fotos", "8:65",
+            "pci0000:00/ata2/host1/block", "sde", "sde1", "0", "0", DiskKind::unknown },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         FakeSystem system;
-        system.mount(QString::fromLatin1(c.numbers), QString::fromLatin1(c.type), QString::fromLatin1(c.source));
+        system.mount(QString::fromLatin1(c.numbers), QString::fromLatin1(c.type),
+            QString::fromLatin1(c.source));
         if (*c.parentPath) {
-            system.device(QString::fromLatin1(c.numbers), QString::fromLatin1(c.parentPath), QString::fromLatin1(c.disk),
-                          QString::fromLatin1(c.partition), c.rotational, c.removable);
+            system.device(QString::fromLatin1(c.numbers), QString::fromLatin1(c.parentPath),
+                QString::fromLatin1(c.disk), QString::fromLatin1(c.partition), c.rotational,
+                c.removable);
         }
         EXPECT_EQ(DiskKinds::detect(system.folder, system.paths), c.expected);
         // A folder below the mount point belongs to it too.
@@ -158,7 +164,8 @@ TEST(DiskKind, DeviceNameAndMissingPaths)
     FakeSystem system;
     system.mount(QStringLiteral("8:1"), QStringLiteral("ext4"), QStringLiteral("/dev/sda1"));
     EXPECT_EQ(DiskKinds::deviceName(system.folder, system.paths), QStringLiteral("sda1"));
-    EXPECT_EQ(DiskKinds::detect(system.root.filePath(QStringLiteral("gone")), system.paths), DiskKind::unknown);
+    EXPECT_EQ(DiskKinds::detect(system.root.filePath(QStringLiteral("gone")), system.paths),
+        DiskKind::unknown);
     EXPECT_FALSE(DiskKinds::deviceName(system.root.filePath(QStringLiteral("gone")), system.paths));
 
     system.mount(QStringLiteral("0:60"), QStringLiteral("nfs"), QStringLiteral("server:/x"));
@@ -174,9 +181,9 @@ TEST(DiskKind, DeviceNameAgreesWithFindmntOnThisMachine)
     if (!hasTool(QStringLiteral("findmnt")))
         GTEST_SKIP() << "findmnt is not installed";
     TempDir dir;
-    const ToolResult mount = runTool(QStringLiteral("findmnt"), {QStringLiteral("-n"), QStringLiteral("-o"),
-                                                                 QStringLiteral("SOURCE"), QStringLiteral("--target"),
-                                                                 dir.path()});
+    const ToolResult mount = runTool(QStringLiteral("findmnt"),
+        { QStringLiteral("-n"), QStringLiteral("-o"), QStringLiteral("SOURCE"),
+            QStringLiteral("--target"), dir.path() });
     ASSERT_EQ(mount.exitCode, 0);
     const QString source = QString::fromUtf8(mount.out).trimmed();
     const auto device = DiskKinds::deviceName(dir.path());

@@ -81,7 +81,8 @@ struct DiskLoader
 {
     explicit DiskLoader(ImagePipeline::Decoders decoders)
         : preferences(dir.filePath(QStringLiteral("preferences.json")))
-        , pipeline(std::make_unique<ImagePipeline>(preferences, std::move(decoders), kDiskLoadCores))
+        , pipeline(
+              std::make_unique<ImagePipeline>(preferences, std::move(decoders), kDiskLoadCores))
     { }
 
     ~DiskLoader()
@@ -132,15 +133,17 @@ TEST(DiskLoad, HotFolderOnARotationalDiskUsesEveryProcessorForDecoding)
 
         const ImagePipeline::QueueWidths processors
             = ImagePipeline::queueWidths(DiskKind::ssd, kDiskLoadCores);
-        const int width = kind == DiskLoadKind::thumbnails ? processors.thumbnails : processors.previews;
+        const int width
+            = kind == DiskLoadKind::thumbnails ? processors.thumbnails : processors.previews;
         ASSERT_GT(width, ImagePipeline::readWidth(DiskKind::rotational, true, kDiskLoadCores));
 
         fake->closeGate();
         QList<QFuture<QImage>> futures;
         for (const QString &path : paths) {
             const std::shared_ptr<Photo> photo = fakePhoto(path);
-            futures.append(kind == DiskLoadKind::thumbnails ? pipeline.thumbnail(photo)
-                                                    : pipeline.preview(photo, QueuePriority::normal));
+            futures.append(kind == DiskLoadKind::thumbnails
+                    ? pipeline.thumbnail(photo)
+                    : pipeline.preview(photo, QueuePriority::normal));
         }
         // As many decodes run at once as the processors allow, none waiting for the disk.
         EXPECT_TRUE(fake->waitRunning(width)) << fake->running();
@@ -163,7 +166,8 @@ TEST(DiskLoad, ColdFilesOfASeekBoundDiskAreReadAFewAtATimeWhileWarmOnesDecode)
         auto reads = std::make_shared<HeldReads>();
         ImagePipeline::Decoders decoders = FakeDecoder::decoders(fake);
         // Files named "frio" are not in memory.
-        decoders.needsRead = [](const QString &path, int) { return path.contains(QLatin1String("frio")); };
+        decoders.needsRead
+            = [](const QString &path, int) { return path.contains(QLatin1String("frio")); };
         decoders.warm = [reads](const QString &path) { reads->warm(path); };
         DiskLoader loader(decoders);
         loader.fake = fake;
@@ -179,13 +183,16 @@ TEST(DiskLoad, ColdFilesOfASeekBoundDiskAreReadAFewAtATimeWhileWarmOnesDecode)
             const QString path = QStringLiteral("/fotos/frio_%1.JPG").arg(i);
             coldPaths.append(path);
             const std::shared_ptr<Photo> photo = fakePhoto(path);
-            cold.append(kind == DiskLoadKind::thumbnails ? pipeline.thumbnail(photo)
-                                                 : pipeline.preview(photo, QueuePriority::normal));
+            cold.append(kind == DiskLoadKind::thumbnails
+                    ? pipeline.thumbnail(photo)
+                    : pipeline.preview(photo, QueuePriority::normal));
         }
         for (int i = 0; i < 6; ++i) {
-            const std::shared_ptr<Photo> photo = fakePhoto(QStringLiteral("/fotos/calor_%1.JPG").arg(i));
-            warm.append(kind == DiskLoadKind::thumbnails ? pipeline.thumbnail(photo)
-                                                 : pipeline.preview(photo, QueuePriority::normal));
+            const std::shared_ptr<Photo> photo
+                = fakePhoto(QStringLiteral("/fotos/calor_%1.JPG").arg(i));
+            warm.append(kind == DiskLoadKind::thumbnails
+                    ? pipeline.thumbnail(photo)
+                    : pipeline.preview(photo, QueuePriority::normal));
         }
         // The disk's reads are held: the warm files come back all the same.
         // Jobs reach the read queue through the main thread: its events go on while it waits.
@@ -210,13 +217,17 @@ TEST(DiskLoad, ReadsAreOnlyBoundedWhereTheDiskNeedsIt)
     // A disk that is not seek-bound reads as many files as both queues decode; reads never wait.
     const ImagePipeline::QueueWidths widths = ImagePipeline::queueWidths(DiskKind::ssd, 15);
     EXPECT_EQ(widths.thumbnails, 13);
-    EXPECT_EQ(ImagePipeline::readWidth(DiskKind::ssd, false, 15), widths.thumbnails + widths.previews);
-    EXPECT_EQ(ImagePipeline::readWidth(DiskKind::unknown, false, 15), widths.thumbnails + widths.previews);
+    EXPECT_EQ(
+        ImagePipeline::readWidth(DiskKind::ssd, false, 15), widths.thumbnails + widths.previews);
+    EXPECT_EQ(ImagePipeline::readWidth(DiskKind::unknown, false, 15),
+        widths.thumbnails + widths.previews);
     EXPECT_EQ(ImagePipeline::readWidth(DiskKind::rotational, true, 15), 2);
     EXPECT_EQ(ImagePipeline::readWidth(DiskKind::ssd, true, 15), 2);
     EXPECT_EQ(ImagePipeline::readWidth(DiskKind::network, false, 15), 4);
-    for (const DiskKind kind : { DiskKind::ssd, DiskKind::rotational, DiskKind::network, DiskKind::unknown })
-        EXPECT_EQ(ImagePipeline::queueWidths(kind, 15), widths) << DiskKinds::rawValue(kind).toStdString();
+    for (const DiskKind kind :
+        { DiskKind::ssd, DiskKind::rotational, DiskKind::network, DiskKind::unknown })
+        EXPECT_EQ(ImagePipeline::queueWidths(kind, 15), widths)
+            << DiskKinds::rawValue(kind).toStdString();
 
     // A measured disk: the flag is only a hint.
     struct Case
@@ -229,8 +240,10 @@ TEST(DiskLoad, ReadsAreOnlyBoundedWhereTheDiskNeedsIt)
         { DiskKind::rotational, true, DiskKind::rotational },
         { DiskKind::rotational, std::nullopt, DiskKind::rotational },
         { DiskKind::ssd, true, DiskKind::rotational }, { DiskKind::ssd, false, DiskKind::ssd },
-        { DiskKind::unknown, true, DiskKind::rotational }, { DiskKind::unknown, false, DiskKind::unknown },
-        { DiskKind::network, true, DiskKind::network }, { DiskKind::network, false, DiskKind::network } };
+        { DiskKind::unknown, true, DiskKind::rotational },
+        { DiskKind::unknown, false, DiskKind::unknown },
+        { DiskKind::network, true, DiskKind::network },
+        { DiskKind::network, false, DiskKind::network } };
     for (const Case &c : cases) {
         SCOPED_TRACE(DiskKinds::rawValue(c.flag).toStdString() + " "
             + (c.seekBound ? (*c.seekBound ? "seek-bound" : "not seek-bound") : "unmeasured"));
@@ -251,7 +264,8 @@ TEST(DiskLoad, AMeasuredDiskSetsTheKindAndTheReads)
     fake->setDiskKind(QStringLiteral("/media/virtio"), DiskKind::rotational);
     fake->setDiskKind(QStringLiteral("/media/plato"), DiskKind::rotational);
     ImagePipeline &pipeline = *loader.pipeline;
-    const ImagePipeline::QueueWidths processors = ImagePipeline::queueWidths(DiskKind::ssd, kDiskLoadCores);
+    const ImagePipeline::QueueWidths processors
+        = ImagePipeline::queueWidths(DiskKind::ssd, kDiskLoadCores);
 
     pipeline.configureFolder(QStringLiteral("/media/plato"));
     ASSERT_TRUE(waitFor([&] { return pipeline.diskKind() == DiskKind::rotational; }));

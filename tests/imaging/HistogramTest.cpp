@@ -26,15 +26,15 @@ TEST(Histogram, PureColoursLandInTheirBinsAndClipShares)
         float clipHigh;
     };
     const Case cases[] = {
-        {"black", QColor(0, 0, 0), 0, 100, 0},
-        {"white", QColor(255, 255, 255), 255, 0, 100},
-        {"red", QColor(255, 0, 0), 53, 0, 100},
-        {"green", QColor(0, 255, 0), 182, 0, 100},
-        {"blue", QColor(0, 0, 255), 18, 0, 100},
-        {"near black is not clipped", QColor(1, 1, 2), 1, 0, 0},
-        {"one, one, one is clipped", QColor(1, 1, 1), 1, 100, 0},
-        {"254 is clipped", QColor(254, 10, 10), 61, 0, 100},
-        {"mid grey", QColor(128, 128, 128), 128, 0, 0},
+        { "black", QColor(0, 0, 0), 0, 100, 0 },
+        { "white", QColor(255, 255, 255), 255, 0, 100 },
+        { "red", QColor(255, 0, 0), 53, 0, 100 },
+        { "green", QColor(0, 255, 0), 182, 0, 100 },
+        { "blue", QColor(0, 0, 255), 18, 0, 100 },
+        { "near black is not clipped", QColor(1, 1, 2), 1, 0, 0 },
+        { "one, one, one is clipped", QColor(1, 1, 1), 1, 100, 0 },
+        { "254 is clipped", QColor(254, 10, 10), 61, 0, 100 },
+        { "mid grey", QColor(128, 128, 128), 128, 0, 0 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -43,7 +43,8 @@ TEST(Histogram, PureColoursLandInTheirBinsAndClipShares)
         EXPECT_FLOAT_EQ(data->clipLow, c.clipLow);
         EXPECT_FLOAT_EQ(data->clipHigh, c.clipHigh);
         // The luminance peak bin is the brightest of the smoothed curve.
-        const auto peak = std::max_element(data->lum.cbegin(), data->lum.cend()) - data->lum.cbegin();
+        const auto peak
+            = std::max_element(data->lum.cbegin(), data->lum.cend()) - data->lum.cbegin();
         EXPECT_EQ(data->lum.at(c.lumBin), data->lum.at(peak));
         EXPECT_GT(data->lum.at(c.lumBin), 0.0f);
         EXPECT_EQ(data->r.size(), 256);
@@ -75,7 +76,8 @@ TEST(Histogram, SmoothingWeightsAtTheEdgesAndInside)
     EXPECT_FLOAT_EQ(smooth.at(128), 6.0f);
     EXPECT_FLOAT_EQ(smooth.at(254), smooth.at(1));
     EXPECT_FLOAT_EQ(smooth.at(255), smooth.at(0));
-    EXPECT_EQ(HistogramData::normalized({0.5f, 2.0f, 8.0f}, 2.0f), (QList<float>{0.25f, 1.0f, 1.0f}));
+    EXPECT_EQ(HistogramData::normalized({ 0.5f, 2.0f, 8.0f }, 2.0f),
+        (QList<float> { 0.25f, 1.0f, 1.0f }));
 }
 
 TEST(Histogram, ExtremeSpikesDoNotSetThePeak)

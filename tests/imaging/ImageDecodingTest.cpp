@@ -34,7 +34,8 @@ QString writeJpeg(const TempDir &dir, const QString &name, QSize size, int orien
 TEST(ImageDecoding, RawPreviewsArePickedByUseAndTurnedByTheRawsOrientation)
 {
     TempDir dir;
-    const QString raw = writeBytes(dir, QStringLiteral("IMG_0001.CR2"), RawFixtures::threePreviewRaw().bytes);
+    const QString raw
+        = writeBytes(dir, QStringLiteral("IMG_0001.CR2"), RawFixtures::threePreviewRaw().bytes);
 
     // A grid thumbnail comes from the 1616 preview, scaled to 420 and turned by orientation 6.
     const DecodedImage thumb = ImagePipeline::decodeImageLabelled(raw, true, 420);
@@ -47,7 +48,7 @@ TEST(ImageDecoding, RawPreviewsArePickedByUseAndTurnedByTheRawsOrientation)
     // A screen preview takes the largest one.
     const DecodedImage preview = ImagePipeline::loadImage(raw, true, 2560);
     EXPECT_EQ(preview.label, ImagePipeline::labelRawJpeg);
-    EXPECT_EQ(std::max(preview.image.width(), preview.image.height()), 3000);  // 6000 at factor 2
+    EXPECT_EQ(std::max(preview.image.width(), preview.image.height()), 3000); // 6000 at factor 2
 }
 
 TEST(ImageDecoding, SharedRawFilesGiveTheirEmbeddedPreviews)
@@ -59,12 +60,15 @@ TEST(ImageDecoding, SharedRawFilesGiveTheirEmbeddedPreviews)
         const QString &thumbLabel;
     };
     const Case cases[] = {
-        {"raw-with-preview/preview1600.cr2", ImagePipeline::labelRawJpeg, ImagePipeline::labelRawJpeg},
-        {"raw-with-preview/jpgfromraw1600.rw2", ImagePipeline::labelRawJpeg, ImagePipeline::labelRawJpeg},
+        { "raw-with-preview/preview1600.cr2", ImagePipeline::labelRawJpeg,
+            ImagePipeline::labelRawJpeg },
+        { "raw-with-preview/jpgfromraw1600.rw2", ImagePipeline::labelRawJpeg,
+            ImagePipeline::labelRawJpeg },
         // Its structure exhausts the walk's step budget before the preview: the byte search finds
         // the preview, and the thumbnail comes from the embedded JPEG the file's metadata points
         // at, never from its raw data.
-        {"raw-with-preview/preview1600.dng", ImagePipeline::labelRawJpegSearch, ImagePipeline::labelRawJpeg},
+        { "raw-with-preview/preview1600.dng", ImagePipeline::labelRawJpegSearch,
+            ImagePipeline::labelRawJpeg },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -76,9 +80,11 @@ TEST(ImageDecoding, SharedRawFilesGiveTheirEmbeddedPreviews)
         const DecodedImage thumb = ImagePipeline::decodeImageLabelled(path, true, 420);
         EXPECT_EQ(thumb.label, c.thumbLabel);
         ASSERT_EQ(std::max(thumb.image.width(), thumb.image.height()), 420);
-        const QImage small = preview.image.scaled(thumb.image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        for (const QPoint at : {QPoint(20, 20), QPoint(thumb.image.width() / 2, thumb.image.height() / 2),
-                                QPoint(thumb.image.width() - 20, thumb.image.height() - 20)}) {
+        const QImage small = preview.image.scaled(
+            thumb.image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        for (const QPoint at :
+            { QPoint(20, 20), QPoint(thumb.image.width() / 2, thumb.image.height() / 2),
+                QPoint(thumb.image.width() - 20, thumb.image.height() - 20) }) {
             const QColor a = thumb.image.pixelColor(at);
             const QColor b = small.pixelColor(at);
             EXPECT_NEAR(a.red(), b.red(), 24);
@@ -98,14 +104,20 @@ TEST(ImageDecoding, SubsampleFactorsFullSizeAndThumbnailByTarget)
         QSize expected;
     };
     const Case cases[] = {
-        {QSize(6000, 4000), 2560, QSize(3000, 2000)},  // factor 2: 3000 >= 2304, factor 4 gives 1500
-        {QSize(3000, 2000), 2560, QSize(3000, 2000)},  // no factor reaches 2304; 3000 <= 3413
-        {QSize(4000, 3000), 2560, QSize(2560, 1920)},  // 4000 > 3413: scaled down to the target
-        {QSize(6000, 4000), 420, QSize(750, 500)},     // factor 8: 750 >= 378
+        { QSize(6000, 4000), 2560,
+            QSize(3000, 2000) }, // factor 2: 3000 >= 2304, factor 4 gives 1500
+        { QSize(3000, 2000), 2560, QSize(3000, 2000) }, // no factor reaches 2304; 3000 <= 3413
+        { QSize(4000, 3000), 2560, QSize(2560, 1920) }, // 4000 > 3413: scaled down to the target
+        { QSize(6000, 4000), 420, QSize(750, 500) }, // factor 8: 750 >= 378
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1x%2 for %3").arg(c.stored.width()).arg(c.stored.height()).arg(c.target).toStdString());
-        const QString path = writeJpeg(dir, QStringLiteral("%1.jpg").arg(c.stored.width()), c.stored);
+        SCOPED_TRACE(QStringLiteral("%1x%2 for %3")
+                         .arg(c.stored.width())
+                         .arg(c.stored.height())
+                         .arg(c.target)
+                         .toStdString());
+        const QString path
+            = writeJpeg(dir, QStringLiteral("%1.jpg").arg(c.stored.width()), c.stored);
         const DecodedImage decoded = ImagePipeline::loadImage(path, false, c.target);
         EXPECT_EQ(decoded.label, ImagePipeline::labelJpeg);
         EXPECT_EQ(decoded.image.size(), c.expected);
@@ -126,14 +138,15 @@ TEST(ImageDecoding, FullDecodeLimit)
         int limit;
     };
     // The frame header is what the properties report; no pixels are decoded here.
-    for (const Case c : {Case{QSize(20000, 20000), 17320}, Case{QSize(6000, 4000), 30000},
-                         Case{QSize(40000, 1000), 40000}}) {
+    for (const Case c : { Case { QSize(20000, 20000), 17320 }, Case { QSize(6000, 4000), 30000 },
+             Case { QSize(40000, 1000), 40000 } }) {
         SCOPED_TRACE(c.limit);
         const QString path = dir.write(QStringLiteral("claim.jpg"),
-                                       RawFixtures::syntheticJpeg(0xC0, c.claimed.width(), c.claimed.height()));
+            RawFixtures::syntheticJpeg(0xC0, c.claimed.width(), c.claimed.height()));
         EXPECT_EQ(ImagePipeline::fullDecodeLimit(path), c.limit);
     }
-    EXPECT_EQ(ImagePipeline::fullDecodeLimit(dir.write(QStringLiteral("junk.jpg"), "not an image")), 16000);
+    EXPECT_EQ(ImagePipeline::fullDecodeLimit(dir.write(QStringLiteral("junk.jpg"), "not an image")),
+        16000);
     EXPECT_EQ(ImagePipeline::pixelLongSide(dir.filePath(QStringLiteral("missing.jpg"))), 0);
     EXPECT_EQ(ImagePipeline::fileOrientation(dir.filePath(QStringLiteral("missing.jpg"))), 1);
 }
@@ -149,18 +162,18 @@ TEST(ImageDecoding, DamagedAndMissingFilesGiveNoImage)
     {
         const char *what;
         QByteArray data;
-        bool noImage;  // a truncated JPEG may still give its top rows
+        bool noImage; // a truncated JPEG may still give its top rows
     };
     const Case cases[] = {
-        {"empty", QByteArray(), true},
-        {"random", QByteArray(5000, char(0xA5)), true},
-        {"header only", bytes.left(300), false},
-        {"markers and nothing else", QByteArray("\xFF\xD8\xFF\xD9", 4), true},
+        { "empty", QByteArray(), true },
+        { "random", QByteArray(5000, char(0xA5)), true },
+        { "header only", bytes.left(300), false },
+        { "markers and nothing else", QByteArray("\xFF\xD8\xFF\xD9", 4), true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const QString path = dir.write(QStringLiteral("bad.jpg"), c.data);
-        for (const bool raw : {false, true}) {
+        for (const bool raw : { false, true }) {
             (void)ImagePipeline::loadImage(path, raw, 2560);
             (void)ImagePipeline::decodeImage(path, raw, 420);
             (void)ImagePipeline::decodeFull(path, raw);
@@ -170,9 +183,10 @@ TEST(ImageDecoding, DamagedAndMissingFilesGiveNoImage)
             EXPECT_TRUE(ImagePipeline::decodeImage(path, true, 420).isNull());
         }
     }
-    EXPECT_TRUE(ImagePipeline::loadImage(dir.filePath(QStringLiteral("none.jpg")), false, 2560).image.isNull());
+    EXPECT_TRUE(ImagePipeline::loadImage(dir.filePath(QStringLiteral("none.jpg")), false, 2560)
+                    .image.isNull());
     EXPECT_TRUE(ImagePipeline::embeddedJPEG(dir.filePath(QStringLiteral("none.cr2")), 420, 0,
-                                            ImagePipeline::ThumbnailMode::On, ImagePipeline::ByteSearch::Allowed)
+        ImagePipeline::ThumbnailMode::On, ImagePipeline::ByteSearch::Allowed)
                     .image.isNull());
 }
 
@@ -186,15 +200,15 @@ TEST(ImageDecoding, VideoFramesAtOneSecondOrTheFirst)
         const char *name;
         const char *duration;
     };
-    for (const Case c : {Case{"clip.MOV", "2"}, Case{"short.mp4", "0.4"}}) {
+    for (const Case c : { Case { "clip.MOV", "2" }, Case { "short.mp4", "0.4" } }) {
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath(QString::fromLatin1(c.name));
         const ToolResult made = runTool(QStringLiteral("ffmpeg"),
-                                        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
-                                         QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                         QStringLiteral("testsrc=size=640x360:rate=10:duration=%1")
-                                             .arg(QString::fromLatin1(c.duration)),
-                                         QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), path});
+            { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                QStringLiteral("lavfi"), QStringLiteral("-i"),
+                QStringLiteral("testsrc=size=640x360:rate=10:duration=%1")
+                    .arg(QString::fromLatin1(c.duration)),
+                QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), path });
         ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
         const DecodedImage frame = ImagePipeline::loadImage(path, false, 320);
         EXPECT_EQ(frame.label, ImagePipeline::labelVideoFrame);

@@ -8,15 +8,13 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-} // namespace
+namespace { } // namespace
 
 TEST(ImagingProbe, ThumbnailsPreviewsScansAndTheCache)
 {
     TempDir cache;
     TempDir out;
-    const QStringList environment{QStringLiteral("XDG_CACHE_HOME=") + cache.path()};
+    const QStringList environment { QStringLiteral("XDG_CACHE_HOME=") + cache.path() };
     const QString cr2 = fixturePath(QStringLiteral("raw-with-preview/preview1600.cr2"));
     const QString png = out.filePath(QStringLiteral("t.png"));
 
@@ -36,7 +34,9 @@ TEST(ImagingProbe, ThumbnailsPreviewsScansAndTheCache)
     const QJsonObject sizes = probeObject(
         { QStringLiteral("cache"), QStringLiteral("prune"), QStringLiteral("90") }, environment);
     EXPECT_GT(sizes.value(QStringLiteral("thumbs")).toInteger(), 0);
-    EXPECT_TRUE(sizes.value(QStringLiteral("thumbsDir")).toString().startsWith(cache.path() + QStringLiteral("/kavlo/")));
+    EXPECT_TRUE(sizes.value(QStringLiteral("thumbsDir"))
+                    .toString()
+                    .startsWith(cache.path() + QStringLiteral("/kavlo/")));
 
     const QJsonObject preview
         = probeObject({ QStringLiteral("preview"), cr2, QStringLiteral("--raw"),
@@ -46,12 +46,17 @@ TEST(ImagingProbe, ThumbnailsPreviewsScansAndTheCache)
 
     const QJsonObject scan = probeObject({ QStringLiteral("rawscan"), cr2 }, environment);
     ASSERT_FALSE(scan.value(QStringLiteral("candidates")).toArray().isEmpty());
-    EXPECT_EQ(scan.value(QStringLiteral("candidates")).toArray().first().toObject().value(QStringLiteral("width")).toInt(),
-              1600);
+    EXPECT_EQ(scan.value(QStringLiteral("candidates"))
+                  .toArray()
+                  .first()
+                  .toObject()
+                  .value(QStringLiteral("width"))
+                  .toInt(),
+        1600);
 
     const QJsonObject kind = probeObject({ QStringLiteral("diskkind"), out.path() }, environment);
-    EXPECT_TRUE(QStringList({QStringLiteral("SSD"), QStringLiteral("disco de plato"), QStringLiteral("red"),
-                             QStringLiteral("desconocido")})
+    EXPECT_TRUE(QStringList({ QStringLiteral("SSD"), QStringLiteral("disco de plato"),
+                                QStringLiteral("red"), QStringLiteral("desconocido") })
                     .contains(kind.value(QStringLiteral("kind")).toString()));
 
     const QJsonObject histogram = probeObject(
@@ -59,5 +64,8 @@ TEST(ImagingProbe, ThumbnailsPreviewsScansAndTheCache)
         environment);
     EXPECT_EQ(histogram.value(QStringLiteral("lum")).toArray().size(), 256);
 
-    EXPECT_NE(runProbe({QStringLiteral("preview"), out.filePath(QStringLiteral("missing.jpg"))}, environment).exitCode, 0);
+    EXPECT_NE(runProbe({ QStringLiteral("preview"), out.filePath(QStringLiteral("missing.jpg")) },
+                  environment)
+                  .exitCode,
+        0);
 }

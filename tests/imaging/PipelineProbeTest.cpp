@@ -8,9 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-} // namespace
+namespace { } // namespace
 
 TEST(PipelineProbe, LoadsEveryThumbnailAndPreviewOfAFolder)
 {

@@ -52,7 +52,8 @@ QByteArray RawFixtures::realJpeg(QSize size, int exifOrientation)
     options.size = size;
     options.quality = 70;
     if (exifOrientation > 0)
-        options.tags.insert(QStringLiteral("Exif.Image.Orientation"), QString::number(exifOrientation));
+        options.tags.insert(
+            QStringLiteral("Exif.Image.Orientation"), QString::number(exifOrientation));
     if (!FixtureMaker::writeJpeg(path, options))
         return {};
     QFile file(path);
@@ -63,8 +64,7 @@ QByteArray RawFixtures::realJpeg(QSize size, int exifOrientation)
 RawFixtures::TiffBuilder::TiffBuilder(bool bigEndian, int signature)
     : m_bigEndian(bigEndian)
     , m_signature(signature)
-{
-}
+{ }
 
 int RawFixtures::TiffBuilder::addIfd()
 {
@@ -74,17 +74,17 @@ int RawFixtures::TiffBuilder::addIfd()
 
 void RawFixtures::TiffBuilder::addShort(int ifd, int tag, int value)
 {
-    m_ifds[ifd].entries.append({tag, 3, 1, quint32(value)});
+    m_ifds[ifd].entries.append({ tag, 3, 1, quint32(value) });
 }
 
 void RawFixtures::TiffBuilder::addLong(int ifd, int tag, quint32 value)
 {
-    m_ifds[ifd].entries.append({tag, 4, 1, value});
+    m_ifds[ifd].entries.append({ tag, 4, 1, value });
 }
 
 void RawFixtures::TiffBuilder::addIfdPointer(int ifd, int tag, int targetIfd)
 {
-    Entry entry{tag, 4, 1, 0};
+    Entry entry { tag, 4, 1, 0 };
     entry.pointsToIfd = targetIfd;
     m_ifds[ifd].entries.append(entry);
 }
@@ -92,35 +92,35 @@ void RawFixtures::TiffBuilder::addIfdPointer(int ifd, int tag, int targetIfd)
 void RawFixtures::TiffBuilder::addJpegInterchange(int ifd, const QByteArray &jpeg)
 {
     m_blobs.append(jpeg);
-    Entry offset{513, 4, 1, 0};
+    Entry offset { 513, 4, 1, 0 };
     offset.pointsToBlob = int(m_blobs.size() - 1);
     m_ifds[ifd].entries.append(offset);
-    m_ifds[ifd].entries.append({514, 4, 1, quint32(jpeg.size())});
+    m_ifds[ifd].entries.append({ 514, 4, 1, quint32(jpeg.size()) });
 }
 
 void RawFixtures::TiffBuilder::addJpegStrip(int ifd, const QByteArray &jpeg)
 {
     m_blobs.append(jpeg);
-    m_ifds[ifd].entries.append({259, 3, 1, 6});
-    Entry offset{273, 4, 1, 0};
+    m_ifds[ifd].entries.append({ 259, 3, 1, 6 });
+    Entry offset { 273, 4, 1, 0 };
     offset.pointsToBlob = int(m_blobs.size() - 1);
     m_ifds[ifd].entries.append(offset);
-    m_ifds[ifd].entries.append({279, 4, 1, quint32(jpeg.size())});
+    m_ifds[ifd].entries.append({ 279, 4, 1, quint32(jpeg.size()) });
 }
 
 void RawFixtures::TiffBuilder::addJpegStripToLastBlob(int ifd)
 {
-    m_ifds[ifd].entries.append({259, 3, 1, 6});
-    Entry offset{273, 4, 1, 0};
+    m_ifds[ifd].entries.append({ 259, 3, 1, 6 });
+    Entry offset { 273, 4, 1, 0 };
     offset.pointsToBlob = int(m_blobs.size() - 1);
     m_ifds[ifd].entries.append(offset);
-    m_ifds[ifd].entries.append({279, 4, 1, quint32(m_blobs.last().size())});
+    m_ifds[ifd].entries.append({ 279, 4, 1, quint32(m_blobs.last().size()) });
 }
 
 void RawFixtures::TiffBuilder::addJpgFromRaw(int ifd, const QByteArray &jpeg)
 {
     m_blobs.append(jpeg);
-    Entry entry{46, 7, quint32(jpeg.size()), 0};
+    Entry entry { 46, 7, quint32(jpeg.size()), 0 };
     entry.pointsToBlob = int(m_blobs.size() - 1);
     m_ifds[ifd].entries.append(entry);
 }

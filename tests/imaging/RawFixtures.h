@@ -47,7 +47,8 @@ public:
     void addJpegStrip(int ifd, const QByteArray &jpeg);
     // Compression 6 with one strip pointing at the blob added last.
     void addJpegStripToLastBlob(int ifd);
-    // Panasonic's JpgFromRaw (tag 46, UNDEFINED): the value is the blob's offset, the count its length.
+    // Panasonic's JpgFromRaw (tag 46, UNDEFINED): the value is the blob's offset, the count its
+    // length.
     void addJpgFromRaw(int ifd, const QByteArray &jpeg);
     void chainTo(int ifd, int nextIfd);
 

@@ -38,15 +38,17 @@ TEST(RawPreview, FindsThePreviewsOfAllThreePlacesAndPicksForEachUse)
         EXPECT_TRUE(candidate.hasKnownEnd);
         EXPECT_EQ(raw.bytes.mid(candidate.start, 2), QByteArray("\xFF\xD8", 2));
     }
-    EXPECT_EQ(raw.bytes.mid(result->candidates.at(2).start, result->candidates.at(2).end - result->candidates.at(2).start),
-              raw.medium);
+    EXPECT_EQ(raw.bytes.mid(result->candidates.at(2).start,
+                  result->candidates.at(2).end - result->candidates.at(2).start),
+        raw.medium);
 
     struct Case
     {
         int minimum;
         int expected;
     };
-    for (const Case c : {Case{420, 1616}, Case{100, 160}, Case{1616, 1616}, Case{2560, 6000}, Case{9000, 6000}}) {
+    for (const Case c : { Case { 420, 1616 }, Case { 100, 160 }, Case { 1616, 1616 },
+             Case { 2560, 6000 }, Case { 9000, 6000 } }) {
         SCOPED_TRACE(c.minimum);
         const auto picked = RawPreview::pick(c.minimum, result->candidates);
         ASSERT_TRUE(picked);
@@ -68,9 +70,8 @@ TEST(RawPreview, ZeroedStructureStillYieldsTheLargestStreamThroughTheByteSearch)
 
     const auto found = JpegStream::searchJPEG(damaged);
     ASSERT_TRUE(found);
-    EXPECT_EQ(damaged.mid(found->first, found->second - found->first), raw.large.size() >= raw.medium.size()
-                                                                           ? raw.large
-                                                                           : raw.medium);
+    EXPECT_EQ(damaged.mid(found->first, found->second - found->first),
+        raw.large.size() >= raw.medium.size() ? raw.large : raw.medium);
 }
 
 TEST(RawPreview, SharedRawFixturesGiveTheirEmbeddedPreview)
@@ -80,7 +81,8 @@ TEST(RawPreview, SharedRawFixturesGiveTheirEmbeddedPreview)
         const char *file;
         int longSide;
     };
-    for (const Case c : {Case{"raw-with-preview/preview1600.cr2", 1600}, Case{"raw-with-preview/jpgfromraw1600.rw2", 1600}}) {
+    for (const Case c : { Case { "raw-with-preview/preview1600.cr2", 1600 },
+             Case { "raw-with-preview/jpgfromraw1600.rw2", 1600 } }) {
         SCOPED_TRACE(c.file);
         const QByteArray bytes = readFile(fixturePath(QString::fromLatin1(c.file)));
         ASSERT_FALSE(bytes.isEmpty());
@@ -93,7 +95,8 @@ TEST(RawPreview, SharedRawFixturesGiveTheirEmbeddedPreview)
 
     // The DNG's IFD0 has 42 entries and its EXIF IFD, visited before the sub-IFDs, 21 more: the
     // 48 steps of the walk run out before the preview's sub-IFD, and the byte search finds it.
-    const QByteArray dng = readFile(fixturePath(QStringLiteral("raw-with-preview/preview1600.dng")));
+    const QByteArray dng
+        = readFile(fixturePath(QStringLiteral("raw-with-preview/preview1600.dng")));
     EXPECT_FALSE(RawPreview::scan(dng));
     const auto searched = JpegStream::searchJPEG(dng);
     ASSERT_TRUE(searched);
@@ -144,7 +147,7 @@ TEST(RawPreview, SizeLimitsAndTheRafHeader)
     EXPECT_EQ(known->candidates.first().end, 120 + jpeg.size());
     EXPECT_FALSE(known->orientation);
 
-    for (const quint32 length : {quint32(4), quint32(100000)}) {
+    for (const quint32 length : { quint32(4), quint32(100000) }) {
         SCOPED_TRACE(length);
         const auto unknownEnd = RawPreview::scan(raf(120, length, 400));
         ASSERT_TRUE(unknownEnd);
@@ -174,17 +177,17 @@ TEST(RawPreview, SignaturesFramesAndDuplicates)
         bool found;
     };
     const Case cases[] = {
-        {"TIFF", single(baseline), true},
-        {"big-endian TIFF", single(baseline, 42, true), true},
-        {"Panasonic", single(baseline, 85), true},
-        {"Olympus RO", single(baseline, 0x4F52), true},
-        {"Olympus RS", single(baseline, 0x5352), true},
-        {"other signature", single(baseline, 43), false},
-        {"progressive", single(RawFixtures::syntheticJpeg(0xC2, 800, 600)), true},
-        {"lossless", single(RawFixtures::syntheticJpeg(0xC3, 800, 600)), false},
-        {"arithmetic", single(RawFixtures::syntheticJpeg(0xC9, 800, 600)), false},
-        {"zero width", single(RawFixtures::syntheticJpeg(0xC0, 0, 600)), false},
-        {"zero height", single(RawFixtures::syntheticJpeg(0xC0, 800, 0)), false},
+        { "TIFF", single(baseline), true },
+        { "big-endian TIFF", single(baseline, 42, true), true },
+        { "Panasonic", single(baseline, 85), true },
+        { "Olympus RO", single(baseline, 0x4F52), true },
+        { "Olympus RS", single(baseline, 0x5352), true },
+        { "other signature", single(baseline, 43), false },
+        { "progressive", single(RawFixtures::syntheticJpeg(0xC2, 800, 600)), true },
+        { "lossless", single(RawFixtures::syntheticJpeg(0xC3, 800, 600)), false },
+        { "arithmetic", single(RawFixtures::syntheticJpeg(0xC9, 800, 600)), false },
+        { "zero width", single(RawFixtures::syntheticJpeg(0xC0, 0, 600)), false },
+        { "zero height", single(RawFixtures::syntheticJpeg(0xC0, 800, 0)), false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -215,8 +218,8 @@ TEST(RawPreview, OrientationComesOnlyFromTheFirstIfdAndMustBeReadable)
         const int ifd0 = tiff.addIfd();
         const int ifd1 = tiff.addIfd();
         tiff.chainTo(ifd0, ifd1);
-        tiff.addLong(ifd0, 1000, 0);  // an IFD without entries would be skipped whole
-        tiff.addShort(ifd1, 274, 8);  // not the first IFD: ignored
+        tiff.addLong(ifd0, 1000, 0); // an IFD without entries would be skipped whole
+        tiff.addShort(ifd1, 274, 8); // not the first IFD: ignored
         tiff.addJpegInterchange(ifd1, jpeg);
         const auto result = RawPreview::scan(tiff.build());
         ASSERT_TRUE(result);
@@ -322,7 +325,8 @@ TEST(JpegStream, EndOfStreamAndSearch)
     const QByteArray real = RawFixtures::realJpeg(QSize(64, 48));
     EXPECT_EQ(JpegStream::jpegEnd(real, 0), real.size());
 
-    QByteArray file = QByteArray(100, 'a') + jpeg + QByteArray(50, 'b') + real + QByteArray("\xFF\xD8\xFF\x00", 4);
+    QByteArray file = QByteArray(100, 'a') + jpeg + QByteArray(50, 'b') + real
+        + QByteArray("\xFF\xD8\xFF\x00", 4);
     const auto found = JpegStream::searchJPEG(file);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->first, 100 + jpeg.size() + 50);

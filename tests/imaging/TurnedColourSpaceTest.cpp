@@ -84,7 +84,8 @@ TEST_P(TurnedColourSpace, DecodesUprightInTheFilesSpace)
 
     const QList<std::pair<const char *, QImage>> routes {
         { "viewer", ImagePipeline::loadImage(path, false, 48).image },
-        { "grid", ImagePipeline::decodeImage(path, false, 48) } };
+        { "grid", ImagePipeline::decodeImage(path, false, 48) }
+    };
     for (const auto &[route, image] : routes) {
         SCOPED_TRACE(route);
         ASSERT_EQ(image.size(), QSize(48, 32));

@@ -283,7 +283,8 @@ TEST_F(CopyRunTest, EveryDiskThatReceivesAGroupNamesItAlike)
                 QStringLiteral("IMG_0001.JPG") },
             4, 0 },
         { "already on the work disk, taken on the backup",
-            { { QStringLiteral("IMG_0001.CR3"), "same" }, { QStringLiteral("IMG_0001.JPG"), "same" } },
+            { { QStringLiteral("IMG_0001.CR3"), "same" },
+                { QStringLiteral("IMG_0001.JPG"), "same" } },
             { { QStringLiteral("IMG_0001.CR3"), "other" } },
             { QStringLiteral("IMG_0001.CR3"), QStringLiteral("IMG_0001.JPG") },
             { QStringLiteral("IMG_0001-2.CR3"), QStringLiteral("IMG_0001-2.JPG"),
@@ -296,13 +297,13 @@ TEST_F(CopyRunTest, EveryDiskThatReceivesAGroupNamesItAlike)
         const QString work = dir.mkdir(QStringLiteral("work"));
         const QString backup = dir.mkdir(QStringLiteral("backup"));
         QList<PlannedFile> plan;
-        for (const QString &name : { QStringLiteral("IMG_0001.CR3"), QStringLiteral("IMG_0001.JPG") }) {
+        for (const QString &name :
+            { QStringLiteral("IMG_0001.CR3"), QStringLiteral("IMG_0001.JPG") }) {
             const QString src = dir.write(QStringLiteral("card/") + name, bytesOf(name));
             plan.append({ src, name, 3000, name + QStringLiteral("|key") });
         }
-        for (const auto &[folder, files] :
-            { std::pair { QStringLiteral("work/"), testCase.work },
-                std::pair { QStringLiteral("backup/"), testCase.backup } }) {
+        for (const auto &[folder, files] : { std::pair { QStringLiteral("work/"), testCase.work },
+                 std::pair { QStringLiteral("backup/"), testCase.backup } }) {
             for (auto it = files.cbegin(); it != files.cend(); ++it) {
                 const bool same = qstrcmp(it.value(), "same") == 0;
                 const QString path
@@ -321,8 +322,8 @@ TEST_F(CopyRunTest, EveryDiskThatReceivesAGroupNamesItAlike)
         EXPECT_EQ(outcome.copied, testCase.copied);
         EXPECT_EQ(outcome.skipped, testCase.skipped);
         for (const CopyRecord &record : outcome.records)
-            EXPECT_EQ(dir.read(QDir(dir.path()).relativeFilePath(record.dst)),
-                bytesOf(record.srcName));
+            EXPECT_EQ(
+                dir.read(QDir(dir.path()).relativeFilePath(record.dst)), bytesOf(record.srcName));
     }
 }
 

@@ -29,28 +29,28 @@ TEST(FlowLayout, SizesAndPlacesChildren)
 {
     const FlowCase cases[] = {
         { "no children", 6, 8, {}, 300, QSize(0, 0), {} },
-        { "unbounded width: one row", 6, 8,
-          { QSize(50, 42), QSize(30, 20), QSize(70, 30) }, FlowLayout::kUnbounded,
-          QSize(50 + 6 + 30 + 6 + 70, 42), { QPoint(0, 0), QPoint(56, 11), QPoint(92, 6) } },
+        { "unbounded width: one row", 6, 8, { QSize(50, 42), QSize(30, 20), QSize(70, 30) },
+            FlowLayout::kUnbounded, QSize(50 + 6 + 30 + 6 + 70, 42),
+            { QPoint(0, 0), QPoint(56, 11), QPoint(92, 6) } },
         { "two of 50 in 160", 6, 8, { QSize(50, 10), QSize(50, 10), QSize(50, 10) }, 160,
-          QSize(106, 28), { QPoint(0, 0), QPoint(56, 0), QPoint(0, 18) } },
+            QSize(106, 28), { QPoint(0, 0), QPoint(56, 0), QPoint(0, 18) } },
         { "a child wider than the width stands alone", 6, 8,
-          { QSize(40, 10), QSize(300, 10), QSize(40, 10) }, 200, QSize(200, 46),
-          { QPoint(0, 0), QPoint(0, 18), QPoint(0, 36) } },
+            { QSize(40, 10), QSize(300, 10), QSize(40, 10) }, 200, QSize(200, 46),
+            { QPoint(0, 0), QPoint(0, 18), QPoint(0, 36) } },
         { "a child ending on the limit stays", 6, 8, { QSize(50, 10), QSize(50, 10) }, 106,
-          QSize(106, 10), { QPoint(0, 0), QPoint(56, 0) } },
+            QSize(106, 10), { QPoint(0, 0), QPoint(56, 0) } },
         { "one point past the limit breaks", 6, 8, { QSize(50, 10), QSize(51, 10) }, 106,
-          QSize(51, 28), { QPoint(0, 0), QPoint(0, 18) } },
+            QSize(51, 28), { QPoint(0, 0), QPoint(0, 18) } },
         { "three rows of 42, 42 and 20", 6, 8, { QSize(100, 42), QSize(100, 42), QSize(100, 20) },
-          150, QSize(100, 120), { QPoint(0, 0), QPoint(0, 50), QPoint(0, 100) } },
+            150, QSize(100, 120), { QPoint(0, 0), QPoint(0, 50), QPoint(0, 100) } },
         { "a short child is centred in its row", 6, 8, { QSize(80, 42), QSize(60, 20) }, 400,
-          QSize(146, 42), { QPoint(0, 0), QPoint(86, 11) } },
+            QSize(146, 42), { QPoint(0, 0), QPoint(86, 11) } },
     };
     for (const FlowCase &testCase : cases) {
         SCOPED_TRACE(testCase.name);
 
-        const FlowLayout::Flow flow = FlowLayout::flow(testCase.children, testCase.width,
-                                                       testCase.spacing, testCase.lineSpacing);
+        const FlowLayout::Flow flow = FlowLayout::flow(
+            testCase.children, testCase.width, testCase.spacing, testCase.lineSpacing);
         EXPECT_EQ(flow.size, testCase.size);
 
         QWidget container;
@@ -67,13 +67,13 @@ TEST(FlowLayout, SizesAndPlacesChildren)
         } else {
             EXPECT_EQ(layout->heightForWidth(testCase.width), testCase.size.height());
         }
-        const int width = testCase.width == FlowLayout::kUnbounded ? testCase.size.width()
-                                                                   : testCase.width;
+        const int width
+            = testCase.width == FlowLayout::kUnbounded ? testCase.size.width() : testCase.width;
         layout->setGeometry(QRect(0, 0, width, testCase.size.height()));
         ASSERT_EQ(children.size(), testCase.origins.size());
         for (qsizetype i = 0; i < children.size(); ++i) {
-            EXPECT_EQ(children.at(i)->geometry(), QRect(testCase.origins.at(i),
-                                                        testCase.children.at(i)))
+            EXPECT_EQ(
+                children.at(i)->geometry(), QRect(testCase.origins.at(i), testCase.children.at(i)))
                 << "child " << i;
         }
     }

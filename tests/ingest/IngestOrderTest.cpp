@@ -28,8 +28,8 @@ IngestItem itemAt(const QString &path, qint64 seconds = 0)
     made.url = QStringLiteral("/media/card/DCIM/100CANON/") + path;
     made.date = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
     const qsizetype dot = made.url.lastIndexOf(QLatin1Char('.'));
-    made.groupKey = (dot > made.url.lastIndexOf(QLatin1Char('/')) ? made.url.first(dot) : made.url)
-                        .toLower();
+    made.groupKey
+        = (dot > made.url.lastIndexOf(QLatin1Char('/')) ? made.url.first(dot) : made.url).toLower();
     return made;
 }
 
@@ -58,8 +58,10 @@ TEST(IngestOrder, GroupsByKeyInTheOrderKeysAreMet)
     const QList<IngestGroup> mixed
         = IngestItem::groupByKey({ b, a, cr3, itemAt(QStringLiteral("B.CR3")) });
     ASSERT_EQ(mixed.size(), 2);
-    EXPECT_EQ(namesOf(mixed.at(0)), (QStringList { QStringLiteral("B.JPG"), QStringLiteral("B.CR3") }));
-    EXPECT_EQ(namesOf(mixed.at(1)), (QStringList { QStringLiteral("A.JPG"), QStringLiteral("A.CR3") }));
+    EXPECT_EQ(
+        namesOf(mixed.at(0)), (QStringList { QStringLiteral("B.JPG"), QStringLiteral("B.CR3") }));
+    EXPECT_EQ(
+        namesOf(mixed.at(1)), (QStringList { QStringLiteral("A.JPG"), QStringLiteral("A.CR3") }));
 }
 
 TEST(IngestOrder, SortsByRawExtension)
@@ -71,19 +73,19 @@ TEST(IngestOrder, SortsByRawExtension)
     };
     const Case cases[] = {
         { { QStringLiteral("IMG_1.JPG"), QStringLiteral("IMG_1.CR3") },
-          { QStringLiteral("IMG_1.CR3"), QStringLiteral("IMG_1.JPG") } },
+            { QStringLiteral("IMG_1.CR3"), QStringLiteral("IMG_1.JPG") } },
         { { QStringLiteral("IMG_1.cr3"), QStringLiteral("IMG_1.JPG") },
-          { QStringLiteral("IMG_1.JPG"), QStringLiteral("IMG_1.cr3") } },
+            { QStringLiteral("IMG_1.JPG"), QStringLiteral("IMG_1.cr3") } },
         { { QStringLiteral("IMG_1.JPG"), QStringLiteral("IMG_1.cr3") },
-          { QStringLiteral("IMG_1.JPG"), QStringLiteral("IMG_1.cr3") } },
+            { QStringLiteral("IMG_1.JPG"), QStringLiteral("IMG_1.cr3") } },
         { { QStringLiteral("IMG_1.JPG"), QStringLiteral("IMG_1"), QStringLiteral("IMG_1.CR3") },
-          { QStringLiteral("IMG_1"), QStringLiteral("IMG_1.CR3"), QStringLiteral("IMG_1.JPG") } },
+            { QStringLiteral("IMG_1"), QStringLiteral("IMG_1.CR3"), QStringLiteral("IMG_1.JPG") } },
         // Equal extensions keep their order: the sort is stable.
         { { QStringLiteral("b.JPG"), QStringLiteral("a.CR3"), QStringLiteral("a.JPG") },
-          { QStringLiteral("a.CR3"), QStringLiteral("b.JPG"), QStringLiteral("a.JPG") } },
+            { QStringLiteral("a.CR3"), QStringLiteral("b.JPG"), QStringLiteral("a.JPG") } },
         // Code points, not UTF-16 units: U+1F600 (surrogates) after U+FFFD.
         { { QStringLiteral("x.\U0001F600"), QStringLiteral("x.\uFFFD") },
-          { QStringLiteral("x.\uFFFD"), QStringLiteral("x.\U0001F600") } },
+            { QStringLiteral("x.\uFFFD"), QStringLiteral("x.\U0001F600") } },
     };
     for (const Case &testCase : cases) {
         SCOPED_TRACE(testCase.input.join(QLatin1Char(' ')).toStdString());
@@ -121,11 +123,11 @@ TEST(IngestOrder, SortsGroupsByEarliestDateThenFirstName)
 
     // The same steps over pointers, as the plan runs them.
     QList<QList<const IngestItem *>> pointed { { &sameDateB.first() }, { &twin.first() },
-                                               { &early.first() }, { &late.last(), &late.first() } };
+        { &early.first() }, { &late.last(), &late.first() } };
     IngestItem::sortGroups(pointed);
-    EXPECT_EQ(pointed, (QList<QList<const IngestItem *>> { { &late.last(), &late.first() },
-                                                           { &twin.first() }, { &early.first() },
-                                                           { &sameDateB.first() } }));
+    EXPECT_EQ(pointed,
+        (QList<QList<const IngestItem *>> { { &late.last(), &late.first() }, { &twin.first() },
+            { &early.first() }, { &sameDateB.first() } }));
     IngestItem::sortByExtension(pointed.first());
     EXPECT_EQ(pointed.first(), (QList<const IngestItem *> { &late.last(), &late.first() }));
 
@@ -159,8 +161,8 @@ TEST(IngestOrder, SheetStartsAtASizeForItsScreen)
 
         QStringList arguments { QStringLiteral("ingest"), QStringLiteral("sheetsize") };
         if (testCase.frame) {
-            arguments.append(QStringLiteral("%1x%2").arg(testCase.frame->width())
-                                 .arg(testCase.frame->height()));
+            arguments.append(
+                QStringLiteral("%1x%2").arg(testCase.frame->width()).arg(testCase.frame->height()));
         }
         const ToolResult probed = runProbe(arguments);
         ASSERT_EQ(probed.exitCode, 0) << probed.err.toStdString();

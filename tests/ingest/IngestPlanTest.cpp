@@ -237,16 +237,16 @@ TEST(IngestPlan, TheRestOfACardIsNamedAsOneImportNamesIt)
 {
     QList<IngestItem> twenty;
     for (int shot = 1; shot <= 20; ++shot)
-        twenty.append(item(card + QStringLiteral("100CANON/IMG_%1.JPG").arg(shot, 4, 10,
-                                      QLatin1Char('0')),
-            local(1, 10, 0, shot)));
+        twenty.append(
+            item(card + QStringLiteral("100CANON/IMG_%1.JPG").arg(shot, 4, 10, QLatin1Char('0')),
+                local(1, 10, 0, shot)));
     // Renaming off, two card folders with the same names: the later shots take "-2".
     QList<IngestItem> twoFolders;
     for (const char *folder : { "100CANON", "101CANON" }) {
         for (int shot = 1; shot <= 3; ++shot)
-            twoFolders.append(item(card + QLatin1String(folder)
-                    + QStringLiteral("/IMG_%1.JPG").arg(shot),
-                local(1, 10, folder[2] == '0' ? 0 : 1, shot)));
+            twoFolders.append(
+                item(card + QLatin1String(folder) + QStringLiteral("/IMG_%1.JPG").arg(shot),
+                    local(1, 10, folder[2] == '0' ? 0 : 1, shot)));
     }
     IngestOptions numbered = options(IngestStructure::none, QString());
     IngestOptions original = numbered;

@@ -197,8 +197,8 @@ TEST(IngestSheetTexts, CardSummary)
     // Nothing found: zero figures and no optional row.
     rows = ingestCardSummaryRows(ingestCardSummary({}, { raw.historyKey() }));
     EXPECT_EQ(rows,
-        (QList<std::pair<QString, QString>> {
-            { "Imágenes", "0" }, { "Archivos", "0" }, { "Tamaño", ThumbFields::fileSizeText(0) } }));
+        (QList<std::pair<QString, QString>> { { "Imágenes", "0" }, { "Archivos", "0" },
+            { "Tamaño", ThumbFields::fileSizeText(0) } }));
 
     // A damaged history says so last, whatever else the card holds.
     rows = ingestCardSummaryRows(ingestCardSummary({ raw, jpeg }, {}, true));
@@ -232,8 +232,7 @@ TEST(IngestSheetTexts, SizesAreWrittenInTheUnitsOfTheFileSizes)
         SCOPED_TRACE(c.bytes);
         const QString size = QString::fromUtf8(c.text);
         const QList<PlannedFile> plan { planned(cardFolder + "IMG_1.CR3", "IMG_1.CR3", c.bytes) };
-        EXPECT_EQ(ingestSummaryText(plan, 1, false),
-            "Se copiarán 1 imagen · 1 archivo · " + size);
+        EXPECT_EQ(ingestSummaryText(plan, 1, false), "Se copiarán 1 imagen · 1 archivo · " + size);
         const QList<std::pair<QString, QString>> rows = ingestCardSummaryRows(ingestCardSummary(
             { sheetItem(cardFolder + "IMG_1.CR3", localDay(1, 9), c.bytes) }, {}));
         ASSERT_GE(rows.size(), 3);

@@ -195,9 +195,8 @@ TEST_F(IngestSheetWidget, RowsOfACardLineUpTheirControls)
     };
     const auto left
         = [this](const QWidget *widget) { return widget->mapTo(m_sheet, QPoint()).x(); };
-    const auto chooserOf = [](const QLabel *label) {
-        return label->parentWidget()->layout()->itemAt(1)->widget();
-    };
+    const auto chooserOf
+        = [](const QLabel *label) { return label->parentWidget()->layout()->itemAt(1)->widget(); };
     QComboBox *structure = nullptr;
     for (QComboBox *box : m_sheet->findChildren<QComboBox *>()) {
         if (box->itemText(0) == QStringLiteral("Directamente en el destino"))
@@ -300,8 +299,8 @@ TEST_F(IngestSheetWidget, ALongDestinationPathKeepsItsEnd)
     ASSERT_TRUE(path);
     // The sheet's own destination, so that the sheet showing it again (when the free space on
     // its disk is measured) shows the same path.
-    const QString longPath = m_dir.mkdir(QStringLiteral(
-        "TARJETA_SD_DE_LA_SEGUNDA_CAMARA/Clientes/2026/Junio/Boda de Ana y Luis"));
+    const QString longPath = m_dir.mkdir(
+        QStringLiteral("TARJETA_SD_DE_LA_SEGUNDA_CAMARA/Clientes/2026/Junio/Boda de Ana y Luis"));
     m_sheet->model().setDestPath(longPath);
     ASSERT_TRUE(QTest::qWaitFor([&] { return path->text() == longPath; }));
     path->setFixedWidth(path->fontMetrics().horizontalAdvance(longPath) / 2);
@@ -509,7 +508,8 @@ protected:
 // The summary's titles keep their whole text, the longest ("Ya importados") too.
 TEST_F(IngestSheetImportedBefore, TheSummaryTitlesShowWhole)
 {
-    ASSERT_TRUE(QTest::qWaitFor([this] { return showsText(QStringLiteral("Ya importados")); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return showsText(QStringLiteral("Ya importados")); }, 10000));
     for (const QLabel *label : m_sheet->findChildren<QLabel *>()) {
         if (!label->isVisibleTo(m_sheet) || label->wordWrap())
             continue;
@@ -593,7 +593,8 @@ TEST_F(IngestSheetLongDestination, TheCardsLocationIsShortenedInItsMiddle)
     // Its start and its end stay, "…" between them, on one line within the card.
     const QString shown = where->shown();
     EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("Disco de pruebas › Final"))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Disco de pruebas › Final")))
+        << shown.toStdString();
     EXPECT_TRUE(shown.endsWith(QStringLiteral("bbb fin"))) << shown.toStdString();
     EXPECT_LE(where->fontMetrics().horizontalAdvance(shown), where->contentsRect().width());
     EXPECT_LE(where->geometry().right(), where->parentWidget()->width());

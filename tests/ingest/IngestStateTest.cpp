@@ -6,8 +6,9 @@
 
 TEST(IngestState, SettersNotifyTheirOwnSignalOnlyWhenTheValueChanges)
 {
-    expectOwnSignals<IngestState>([](AppState &state) -> IngestState & { return state.ingest(); }, {
-        {"ingestSourceChanged",
-         [](IngestState &s) { s.setIngestSource(QStringLiteral("/media/x")); }},
-    });
+    expectOwnSignals<IngestState>([](AppState &state) -> IngestState & { return state.ingest(); },
+        {
+            { "ingestSourceChanged",
+                [](IngestState &s) { s.setIngestSource(QStringLiteral("/media/x")); } },
+        });
 }

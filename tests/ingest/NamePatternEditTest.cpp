@@ -24,9 +24,9 @@ using Kind = NameToken::Kind;
 NamePattern abc()
 {
     return NamePattern { { NameToken::make(Kind::text, QStringLiteral("A")),
-                           NameToken::make(Kind::text, QStringLiteral("B")),
-                           NameToken::make(Kind::text, QStringLiteral("C")) },
-                         QStringLiteral("-") };
+                             NameToken::make(Kind::text, QStringLiteral("B")),
+                             NameToken::make(Kind::text, QStringLiteral("C")) },
+        QStringLiteral("-") };
 }
 
 QString textsOf(const NamePattern &pattern)
@@ -55,87 +55,90 @@ TEST(NamePatternEditor, EditsFindBlocksById)
         { "remove B", [](NamePattern &p) { NamePatternEdit::remove(p, p.tokens.at(1).id); }, "AC" },
         { "remove stale", [&](NamePattern &p) { NamePatternEdit::remove(p, stale); }, "ABC" },
         { "move A right", [](NamePattern &p) { NamePatternEdit::move(p, p.tokens.at(0).id, 1); },
-          "BAC" },
+            "BAC" },
         { "move C left", [](NamePattern &p) { NamePatternEdit::move(p, p.tokens.at(2).id, -1); },
-          "ACB" },
+            "ACB" },
         { "move A by two", [](NamePattern &p) { NamePatternEdit::move(p, p.tokens.at(0).id, 2); },
-          "CBA" },
+            "CBA" },
         { "move A left", [](NamePattern &p) { NamePatternEdit::move(p, p.tokens.at(0).id, -1); },
-          "ABC" },
+            "ABC" },
         { "move C right", [](NamePattern &p) { NamePatternEdit::move(p, p.tokens.at(2).id, 1); },
-          "ABC" },
+            "ABC" },
         { "move by the largest offset",
-          [](NamePattern &p) {
-              NamePatternEdit::move(p, p.tokens.at(0).id, std::numeric_limits<qint64>::max());
-          },
-          "ABC" },
+            [](NamePattern &p) {
+                NamePatternEdit::move(p, p.tokens.at(0).id, std::numeric_limits<qint64>::max());
+            },
+            "ABC" },
         { "move by the smallest offset",
-          [](NamePattern &p) {
-              NamePatternEdit::move(p, p.tokens.at(2).id, std::numeric_limits<qint64>::min());
-          },
-          "ABC" },
+            [](NamePattern &p) {
+                NamePatternEdit::move(p, p.tokens.at(2).id, std::numeric_limits<qint64>::min());
+            },
+            "ABC" },
         { "move stale", [&](NamePattern &p) { NamePatternEdit::move(p, stale, 1); }, "ABC" },
         { "drop A on C",
-          [](NamePattern &p) {
-              EXPECT_TRUE(NamePatternEdit::dropOnBlock(p, dragOf(p, 0), p.tokens.at(2).id));
-          },
-          "BCA" },
+            [](NamePattern &p) {
+                EXPECT_TRUE(NamePatternEdit::dropOnBlock(p, dragOf(p, 0), p.tokens.at(2).id));
+            },
+            "BCA" },
         { "drop C on A",
-          [](NamePattern &p) {
-              EXPECT_TRUE(NamePatternEdit::dropOnBlock(p, dragOf(p, 2), p.tokens.at(0).id));
-          },
-          "CAB" },
+            [](NamePattern &p) {
+                EXPECT_TRUE(NamePatternEdit::dropOnBlock(p, dragOf(p, 2), p.tokens.at(0).id));
+            },
+            "CAB" },
         { "drop B on itself",
-          [](NamePattern &p) {
-              EXPECT_TRUE(NamePatternEdit::dropOnBlock(p, dragOf(p, 1), p.tokens.at(1).id));
-          },
-          "ABC" },
+            [](NamePattern &p) {
+                EXPECT_TRUE(NamePatternEdit::dropOnBlock(p, dragOf(p, 1), p.tokens.at(1).id));
+            },
+            "ABC" },
         { "drop upper-case id",
-          [](NamePattern &p) {
-              const QStringList upper { dragOf(p, 0).first().toUpper() };
-              EXPECT_TRUE(NamePatternEdit::dropOnBlock(p, upper, p.tokens.at(1).id));
-          },
-          "BAC" },
+            [](NamePattern &p) {
+                const QStringList upper { dragOf(p, 0).first().toUpper() };
+                EXPECT_TRUE(NamePatternEdit::dropOnBlock(p, upper, p.tokens.at(1).id));
+            },
+            "BAC" },
         { "drop stale id on B",
-          [&](NamePattern &p) {
-              const QStringList texts { stale.toString(QUuid::WithoutBraces) };
-              EXPECT_TRUE(NamePatternEdit::dropOnBlock(p, texts, p.tokens.at(1).id));
-          },
-          "ABC" },
+            [&](NamePattern &p) {
+                const QStringList texts { stale.toString(QUuid::WithoutBraces) };
+                EXPECT_TRUE(NamePatternEdit::dropOnBlock(p, texts, p.tokens.at(1).id));
+            },
+            "ABC" },
         { "drop A on a stale target",
-          [&](NamePattern &p) { EXPECT_TRUE(NamePatternEdit::dropOnBlock(p, dragOf(p, 0), stale)); },
-          "ABC" },
+            [&](NamePattern &p) {
+                EXPECT_TRUE(NamePatternEdit::dropOnBlock(p, dragOf(p, 0), stale));
+            },
+            "ABC" },
         { "drop no text",
-          [](NamePattern &p) {
-              EXPECT_FALSE(NamePatternEdit::dropOnBlock(p, {}, p.tokens.at(2).id));
-          },
-          "ABC" },
+            [](NamePattern &p) {
+                EXPECT_FALSE(NamePatternEdit::dropOnBlock(p, {}, p.tokens.at(2).id));
+            },
+            "ABC" },
         { "drop a non-id first text",
-          [](NamePattern &p) {
-              const QStringList texts { QStringLiteral("hola"), dragOf(p, 0).first() };
-              EXPECT_FALSE(NamePatternEdit::dropOnBlock(p, texts, p.tokens.at(2).id));
-          },
-          "ABC" },
+            [](NamePattern &p) {
+                const QStringList texts { QStringLiteral("hola"), dragOf(p, 0).first() };
+                EXPECT_FALSE(NamePatternEdit::dropOnBlock(p, texts, p.tokens.at(2).id));
+            },
+            "ABC" },
         { "drop a braced id",
-          [](NamePattern &p) {
-              const QStringList texts { p.tokens.at(0).id.toString() };
-              EXPECT_FALSE(NamePatternEdit::dropOnBlock(p, texts, p.tokens.at(2).id));
-          },
-          "ABC" },
+            [](NamePattern &p) {
+                const QStringList texts { p.tokens.at(0).id.toString() };
+                EXPECT_FALSE(NamePatternEdit::dropOnBlock(p, texts, p.tokens.at(2).id));
+            },
+            "ABC" },
         { "drop A at the end",
-          [](NamePattern &p) { EXPECT_TRUE(NamePatternEdit::dropAtEnd(p, dragOf(p, 0))); },
-          "BCA" },
+            [](NamePattern &p) { EXPECT_TRUE(NamePatternEdit::dropAtEnd(p, dragOf(p, 0))); },
+            "BCA" },
         { "drop C at the end",
-          [](NamePattern &p) { EXPECT_TRUE(NamePatternEdit::dropAtEnd(p, dragOf(p, 2))); },
-          "ABC" },
+            [](NamePattern &p) { EXPECT_TRUE(NamePatternEdit::dropAtEnd(p, dragOf(p, 2))); },
+            "ABC" },
         { "drop stale at the end",
-          [&](NamePattern &p) {
-              EXPECT_TRUE(NamePatternEdit::dropAtEnd(p, { stale.toString(QUuid::WithoutBraces) }));
-          },
-          "ABC" },
+            [&](NamePattern &p) {
+                EXPECT_TRUE(
+                    NamePatternEdit::dropAtEnd(p, { stale.toString(QUuid::WithoutBraces) }));
+            },
+            "ABC" },
         { "drop junk at the end",
-          [](NamePattern &p) { EXPECT_FALSE(NamePatternEdit::dropAtEnd(p, { QString() })); },
-          "ABC" },
+            [](NamePattern &p) { EXPECT_FALSE(NamePatternEdit::dropAtEnd(p, { QString() })); },
+            "ABC" },
     };
     for (const Case &testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -154,7 +157,8 @@ TEST(NamePatternEditor, AddClearAndBlockAccess)
     const QUuid time = NamePatternEdit::add(pattern, Kind::time);
     const QUuid text = NamePatternEdit::add(pattern, Kind::text);
     ASSERT_EQ(pattern.tokens.size(), 3);
-    EXPECT_EQ(pattern.tokens.at(0), (NameToken { date, Kind::date, QStringLiteral("yyyyMMdd"), {} }));
+    EXPECT_EQ(
+        pattern.tokens.at(0), (NameToken { date, Kind::date, QStringLiteral("yyyyMMdd"), {} }));
     EXPECT_EQ(pattern.tokens.at(1), (NameToken { time, Kind::time, QStringLiteral("HHmmss"), {} }));
     EXPECT_EQ(pattern.tokens.at(2), (NameToken { text, Kind::text, {}, {} }));
     EXPECT_NE(date, time);
@@ -201,11 +205,11 @@ TEST(NamePatternEditor, TemplatesFollowThePalette)
     EXPECT_EQ(titles(kIngestKinds), all);
     EXPECT_EQ(all.size(), 7);
     EXPECT_EQ(titles(kExportKinds),
-              (QStringList { QStringLiteral("Fecha · Número"), QStringLiteral("Fecha · Hora · Número"),
-                             QStringLiteral("Fecha · Nombre original"),
-                             QStringLiteral("Cámara · Fecha · Número"),
-                             QStringLiteral("Solo el nombre original") }));
-    EXPECT_EQ(titles({ Kind::original }), QStringList { QStringLiteral("Solo el nombre original") });
+        (QStringList { QStringLiteral("Fecha · Número"), QStringLiteral("Fecha · Hora · Número"),
+            QStringLiteral("Fecha · Nombre original"), QStringLiteral("Cámara · Fecha · Número"),
+            QStringLiteral("Solo el nombre original") }));
+    EXPECT_EQ(
+        titles({ Kind::original }), QStringList { QStringLiteral("Solo el nombre original") });
     EXPECT_TRUE(titles({}).isEmpty());
 }
 
@@ -234,7 +238,7 @@ TEST(NamePatternEditor, WarningCounterControlsAndPresence)
         EXPECT_EQ(NamePatternEdit::showsCounterControls(pattern), testCase.counter);
         for (const Kind kind : NameTokenKinds::allCases()) {
             EXPECT_EQ(NamePatternEdit::isPresent(pattern, kind),
-                      kind != Kind::text && testCase.kinds.contains(kind));
+                kind != Kind::text && testCase.kinds.contains(kind));
         }
     }
     EXPECT_EQ(NamePatternEdit::separatorGlyph(QStringLiteral(" ")), QStringLiteral("␣"));
@@ -264,14 +268,16 @@ TEST(NamePatternEditor, ProbeEditsAndListsTemplates)
     const Case cases[] = {
         { { QStringLiteral("drop:0:2") }, "BCA", true },
         { { QStringLiteral("drop:2:0"), QStringLiteral("dropend:1"), QStringLiteral("move:7:1"),
-            QStringLiteral("move:0:-1"), QStringLiteral("remove:1"), QStringLiteral("add:counter") },
-          "CA", false },
+              QStringLiteral("move:0:-1"), QStringLiteral("remove:1"),
+              QStringLiteral("add:counter") },
+            "CA", false },
     };
     for (const Case &testCase : cases) {
         SCOPED_TRACE(testCase.ops.join(QLatin1Char(' ')).toStdString());
-        const QJsonObject result
-            = probeJson(QStringList { QStringLiteral("name"), QStringLiteral("edit"),
-                                      start.jsonString() } + testCase.ops).object();
+        const QJsonObject result = probeJson(
+            QStringList { QStringLiteral("name"), QStringLiteral("edit"), start.jsonString() }
+            + testCase.ops)
+                                       .object();
         const std::optional<NamePattern> edited
             = NamePattern::fromJson(result.value(QStringLiteral("pattern")).toObject());
         ASSERT_TRUE(edited);
@@ -279,13 +285,13 @@ TEST(NamePatternEditor, ProbeEditsAndListsTemplates)
         EXPECT_EQ(edited->separator, QStringLiteral("-"));
         EXPECT_EQ(result.value(QStringLiteral("warning")).toBool(), testCase.warning);
         EXPECT_EQ(result.value(QStringLiteral("counterControls")).toBool(),
-                  edited->contains(Kind::counter));
+            edited->contains(Kind::counter));
     }
 
-    const QJsonObject preset = probeJson({ QStringLiteral("name"), QStringLiteral("edit"),
-                                           QStringLiteral("default"),
-                                           QStringLiteral("preset:Fecha · Hora · Número") })
-                                   .object();
+    const QJsonObject preset
+        = probeJson({ QStringLiteral("name"), QStringLiteral("edit"), QStringLiteral("default"),
+                        QStringLiteral("preset:Fecha · Hora · Número") })
+              .object();
     const std::optional<NamePattern> fromPreset
         = NamePattern::fromJson(preset.value(QStringLiteral("pattern")).toObject());
     ASSERT_TRUE(fromPreset);
@@ -293,14 +299,14 @@ TEST(NamePatternEditor, ProbeEditsAndListsTemplates)
     EXPECT_EQ(fromPreset->tokens.at(1).kind, Kind::time);
 
     EXPECT_EQ(probeJson({ QStringLiteral("name"), QStringLiteral("presets"),
-                          QStringLiteral("text,original,counter,date,time,camera,folder") })
+                            QStringLiteral("text,original,counter,date,time,camera,folder") })
                   .array()
                   .size(),
-              5);
+        5);
     EXPECT_NE(runProbe({ QStringLiteral("name"), QStringLiteral("edit"), QStringLiteral("default"),
-                         QStringLiteral("add:nada") })
+                           QStringLiteral("add:nada") })
                   .exitCode,
-              0);
+        0);
 }
 
 } // namespace

@@ -38,8 +38,8 @@ NamePattern patternOf(const QList<Kind> &kinds, const QString &separator = QStri
 {
     NamePattern pattern { {}, separator };
     for (const Kind kind : kinds)
-        pattern.tokens.append(NameToken::make(kind, kind == Kind::text ? QStringLiteral("x")
-                                                                      : QString()));
+        pattern.tokens.append(
+            NameToken::make(kind, kind == Kind::text ? QStringLiteral("x") : QString()));
     return pattern;
 }
 
@@ -62,14 +62,14 @@ struct Caller
     explicit Caller(NamePatternEditor &editor)
     {
         QObject::connect(&editor, &NamePatternEditor::patternChanged, &editor,
-                         [this](const NamePattern &changed) {
-                             pattern = changed;
-                             writes.append(changed);
-                         });
+            [this](const NamePattern &changed) {
+                pattern = changed;
+                writes.append(changed);
+            });
         QObject::connect(&editor, &NamePatternEditor::startNumberChanged, &editor,
-                         [this](qint64 value) { start = value; });
+            [this](qint64 value) { start = value; });
         QObject::connect(&editor, &NamePatternEditor::digitsChanged, &editor,
-                         [this](qint64 value) { digits = value; });
+            [this](qint64 value) { digits = value; });
     }
 
     NamePattern pattern;
@@ -122,15 +122,16 @@ TEST(NamePatternEditor, ShowsWhatThePatternNeeds)
     };
     const Case cases[] = {
         { "empty", {}, QStringLiteral("-"), true, false, false, {} },
-        { "original, no counter", { Kind::original }, QStringLiteral("_"), false, false, false, {} },
+        { "original, no counter", { Kind::original }, QStringLiteral("_"), false, false, false,
+            {} },
         { "counter", { Kind::date, Kind::counter }, QStringLiteral("_"), false, false, true,
-          { QStringLiteral("_") } },
-        { "text, date and time", { Kind::text, Kind::date, Kind::time }, QStringLiteral(" "),
-          false, true, false, { QStringLiteral("␣"), QStringLiteral("␣") } },
+            { QStringLiteral("_") } },
+        { "text, date and time", { Kind::text, Kind::date, Kind::time }, QStringLiteral(" "), false,
+            true, false, { QStringLiteral("␣"), QStringLiteral("␣") } },
         { "dash", { Kind::date, Kind::original }, QStringLiteral("-"), false, false, false,
-          { QStringLiteral("-") } },
+            { QStringLiteral("-") } },
         { "no separator", { Kind::date, Kind::session, Kind::counter }, QString(), false, false,
-          true, {} },
+            true, {} },
     };
     for (const Case &testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -543,8 +544,9 @@ TEST(NamePatternEditor, TheThreeCallers)
         EXPECT_EQ(editor.applyPreset(QStringLiteral("Sesión · Número")), config.presets == 7);
         editor.setPattern(pattern);
 
-        editor.resize(760, editor.heightForWidth(760) > 0 ? editor.heightForWidth(760)
-                                                          : editor.sizeHint().height());
+        editor.resize(760,
+            editor.heightForWidth(760) > 0 ? editor.heightForWidth(760)
+                                           : editor.sizeHint().height());
         editor.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
         const QString path

@@ -243,16 +243,25 @@ TEST(NamePattern, FormatsDatesWithUnicodePatterns)
 // changes of offset, midnights, leap days and centuries. Each zone runs in a process of its
 // own, set before the first formatter reads the default zone.
 class NumericDates : public testing::TestWithParam<const char *>
-{ };
+{
+};
 
 TEST_P(NumericDates, AgreeWithIcu)
 {
     qputenv("TZ", GetParam());
     const QStringList formats {
-        QStringLiteral("yyyyMMdd"), QStringLiteral("yyyy-MM-dd"), QStringLiteral("yyMMdd"),
-        QStringLiteral("ddMMyyyy"), QStringLiteral("dd-MM-yyyy"), QStringLiteral("HHmmss"),
-        QStringLiteral("HH-mm-ss"), QStringLiteral("HHmm"), QStringLiteral("yyyy"),
-        QStringLiteral("MM"), QStringLiteral("d.M.yy H:m:s"), QStringLiteral("yyyy/MM/dd HH_mm_ss"),
+        QStringLiteral("yyyyMMdd"),
+        QStringLiteral("yyyy-MM-dd"),
+        QStringLiteral("yyMMdd"),
+        QStringLiteral("ddMMyyyy"),
+        QStringLiteral("dd-MM-yyyy"),
+        QStringLiteral("HHmmss"),
+        QStringLiteral("HH-mm-ss"),
+        QStringLiteral("HHmm"),
+        QStringLiteral("yyyy"),
+        QStringLiteral("MM"),
+        QStringLiteral("d.M.yy H:m:s"),
+        QStringLiteral("yyyy/MM/dd HH_mm_ss"),
     };
     std::vector<qint64> seconds;
     // Every 29 days, 7 hours, 11 minutes and 13 seconds from 1600 to 2200.
@@ -260,8 +269,8 @@ TEST_P(NumericDates, AgreeWithIcu)
         seconds.push_back(s);
     // Around the 2026 changes of offset in Europe and in the United States, midnights, 29
     // February 2000 and 2024 and the turn of the century, a second either side.
-    for (const qint64 s : { 1774746000LL, 1792890000LL, 1773558000LL, 1793512800LL,
-             951782400LL, 1709164800LL, 946684800LL, 978307200LL, 4102444800LL }) {
+    for (const qint64 s : { 1774746000LL, 1792890000LL, 1773558000LL, 1793512800LL, 951782400LL,
+             1709164800LL, 946684800LL, 978307200LL, 4102444800LL }) {
         for (qint64 offset = -7200; offset <= 7200; offset += 1799)
             seconds.push_back(s + offset);
         seconds.push_back(s - 1);
@@ -278,8 +287,8 @@ TEST_P(NumericDates, AgreeWithIcu)
 }
 
 INSTANTIATE_TEST_SUITE_P(NamePattern, NumericDates,
-    testing::Values("Europe/Madrid", "America/New_York", "Asia/Kolkata", "Australia/Lord_Howe",
-        "UTC"));
+    testing::Values(
+        "Europe/Madrid", "America/New_York", "Asia/Kolkata", "Australia/Lord_Howe", "UTC"));
 
 TEST(NamePattern, NamesRenderedOnManyThreadsAgree)
 {

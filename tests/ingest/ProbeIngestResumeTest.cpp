@@ -37,7 +37,8 @@ QList<qint64> writeShots(const QString &folder, int count, int padding)
 {
     QList<qint64> sizes;
     for (int shot = 1; shot <= count; ++shot) {
-        const QString path = folder + QStringLiteral("/IMG_%1.JPG").arg(shot, 4, 10, QLatin1Char('0'));
+        const QString path
+            = folder + QStringLiteral("/IMG_%1.JPG").arg(shot, 4, 10, QLatin1Char('0'));
         FixtureMaker::JpegOptions options;
         options.fill = QColor(shot * 11 % 256, shot * 37 % 256, shot * 71 % 256);
         options.tags.insert(QStringLiteral("Exif.Photo.DateTimeOriginal"),
@@ -150,8 +151,8 @@ TEST_F(ProbeIngestResume, ABackupThatFilledIsFilledUnderTheWorkDisksNames)
     EXPECT_EQ(firstDests.at(0).verifiedOK, 10);
     EXPECT_EQ(firstDests.at(1).copied, 3);
     EXPECT_EQ(firstDests.at(1).failed, 7);
-    EXPECT_EQ(ingestOutcome(first.value(QStringLiteral("cancelled")).toBool(), {}, firstDests,
-                  std::nullopt),
+    EXPECT_EQ(ingestOutcome(
+                  first.value(QStringLiteral("cancelled")).toBool(), {}, firstDests, std::nullopt),
         IngestOutcome::problems);
     EXPECT_EQ(historySize(), 3);
 
@@ -198,8 +199,7 @@ TEST_F(ProbeIngestResume, ABackupThatFilledIsFilledUnderTheWorkDisksNames)
         EXPECT_EQ(historySize(), again.history);
         if (again.counts.at(1).first > 0) {
             // Both disks hold every shot, checked: the card may be formatted.
-            const std::optional<bool> verified
-                = second.value(QStringLiteral("verified")).isBool()
+            const std::optional<bool> verified = second.value(QStringLiteral("verified")).isBool()
                 ? std::optional<bool>(second.value(QStringLiteral("verified")).toBool())
                 : std::nullopt;
             const IngestOutcome outcome = ingestOutcome(false, {}, dests, verified);

@@ -31,13 +31,13 @@ struct ChipHarness
 {
     explicit ChipHarness(NameToken token)
         : block(std::move(token))
-        , chip(block.id, [this] { return block; },
-               [this](const NameToken &written) {
-                   block = written;
-                   ++writes;
-               })
-    {
-    }
+        , chip(
+              block.id, [this] { return block; },
+              [this](const NameToken &written) {
+                  block = written;
+                  ++writes;
+              })
+    { }
 
     NameToken block;
     int writes = 0;
@@ -59,10 +59,9 @@ TEST(TokenChip, EverySymbolOfTheEditorIsDrawnByTheIconFont)
     if (QFontInfo(Symbol::font(24)).family() != QLatin1String("Material Icons"))
         GTEST_SKIP() << "the Material Icons font is not installed";
     QStringList symbols { QStringLiteral("chevron.down"), QStringLiteral("checkmark"),
-                          QStringLiteral("xmark.circle.fill"), QStringLiteral("square.grid.2x2"),
-                          QStringLiteral("trash"), QStringLiteral("plus"),
-                          QStringLiteral("arrow.turn.down.right"),
-                          QStringLiteral("exclamationmark.triangle.fill") };
+        QStringLiteral("xmark.circle.fill"), QStringLiteral("square.grid.2x2"),
+        QStringLiteral("trash"), QStringLiteral("plus"), QStringLiteral("arrow.turn.down.right"),
+        QStringLiteral("exclamationmark.triangle.fill") };
     for (const Kind kind : NameTokenKinds::allCases())
         symbols.append(NameTokenKinds::icon(kind));
     for (const QString &symbol : std::as_const(symbols)) {
@@ -157,10 +156,9 @@ TEST(TokenChip, FormatMenuChecksTheBlocksFormat)
         QStringList checked;
     };
     const QStringList dates { QStringLiteral("20261006"), QStringLiteral("2026-10-06"),
-                              QStringLiteral("261006"), QStringLiteral("06102026"),
-                              QStringLiteral("06-10-2026") };
+        QStringLiteral("261006"), QStringLiteral("06102026"), QStringLiteral("06-10-2026") };
     const QStringList times { QStringLiteral("143005"), QStringLiteral("14-30-05"),
-                              QStringLiteral("1430") };
+        QStringLiteral("1430") };
     const Case cases[] = {
         { Kind::date, QStringLiteral("yyyy-MM-dd"), dates, { QStringLiteral("2026-10-06") } },
         { Kind::date, QString(), dates, {} },
@@ -189,8 +187,8 @@ TEST(TokenChip, FormatMenuChecksTheBlocksFormat)
     }
 
     // Other kinds have no menu.
-    for (const Kind kind : { Kind::session, Kind::counter, Kind::camera, Kind::original,
-                             Kind::folder, Kind::text }) {
+    for (const Kind kind :
+        { Kind::session, Kind::counter, Kind::camera, Kind::original, Kind::folder, Kind::text }) {
         ChipHarness harness(NameToken::make(kind));
         EXPECT_FALSE(harness.chip.formatMenu());
     }
@@ -204,7 +202,7 @@ TEST(TokenChip, ContextMenuStatesAndActions)
         bool canRight;
     };
     for (const Case &testCase : { Case { false, true }, Case { true, false }, Case { false, false },
-                                  Case { true, true } }) {
+             Case { true, true } }) {
         ChipHarness harness(NameToken::make(Kind::session));
         harness.chip.refresh(QString(), testCase.canLeft, testCase.canRight, false);
         EXPECT_EQ(harness.chip.moveLeftAction()->isEnabled(), testCase.canLeft);

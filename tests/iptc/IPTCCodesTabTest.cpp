@@ -98,7 +98,9 @@ protected:
 
     static ino_t inode()
     {
-        struct stat info {};
+        struct stat info
+        {
+        };
         return ::stat(QFile::encodeName(IPTCLibrary::fileURL()).constData(), &info) == 0
             ? info.st_ino
             : 0;
@@ -212,8 +214,8 @@ TEST_F(IPTCCodesTab, aTypedCodeLosesNumberSignsAndSpacesOnly)
 
 TEST_F(IPTCCodesTab, blankCodesCountButAddNothingToTheTable)
 {
-    const QUuid list = makeList(QStringLiteral("A"), { QStringLiteral("L7=Luis"),
-                                                     QStringLiteral("l7=Otro"), QStringLiteral("=Nadie") });
+    const QUuid list = makeList(QStringLiteral("A"),
+        { QStringLiteral("L7=Luis"), QStringLiteral("l7=Otro"), QStringLiteral("=Nadie") });
     EXPECT_EQ(storedEntries(0).size(), 3);
     EXPECT_EQ(m_library->codes().size(), 1);
     EXPECT_EQ(expandPersonCodes(QStringLiteral("#l7 #L7"), m_library->codes()).text,
@@ -252,8 +254,8 @@ TEST_F(IPTCCodesTab, searchTrimsSpacesAndTabsAndMatchesCodeOrTextAnywhere)
 
 TEST_F(IPTCCodesTab, deletingAnEntryByIdRemovesOnlyThatOne)
 {
-    const QUuid list = makeList(
-        QStringLiteral("A"), { QStringLiteral("1=a"), QStringLiteral("2=b"), QStringLiteral("3=c") });
+    const QUuid list = makeList(QStringLiteral("A"),
+        { QStringLiteral("1=a"), QStringLiteral("2=b"), QStringLiteral("3=c") });
     const QUuid middle = entries(list).at(1).id;
     CodeEdits::deleteEntry(*m_library, list, middle);
     EXPECT_EQ(storedEntries(0), QStringList({ QStringLiteral("1=a"), QStringLiteral("3=c") }));
@@ -295,9 +297,9 @@ TEST_F(IPTCCodesTab, mergingReplacesTheFirstEqualCodeKeepingItsIdentity)
     EXPECT_EQ(after.at(2), before.at(2));
     EXPECT_EQ(after.at(3).code, QStringLiteral("9"));
     EXPECT_EQ(after.at(3).text, QStringLiteral("Nuevo bis"));
-    EXPECT_EQ(storedEntries(0), QStringList({ QStringLiteral("L7=Lucas"),
-                                    QStringLiteral("8=Eva, la de siempre"),
-                                    QStringLiteral("l7=Segundo"), QStringLiteral("9=Nuevo bis") }));
+    EXPECT_EQ(storedEntries(0),
+        QStringList({ QStringLiteral("L7=Lucas"), QStringLiteral("8=Eva, la de siempre"),
+            QStringLiteral("l7=Segundo"), QStringLiteral("9=Nuevo bis") }));
 }
 
 TEST_F(IPTCCodesTab, pastingNothingUsableChangesAndSavesNothing)
@@ -323,7 +325,9 @@ TEST_F(IPTCCodesTab, codeFilesAreStrictUtf8ElseLatin1)
         QString text;
     } cases[] = {
         { QByteArray("7;Jos\xc3\xa9"), QStringLiteral("7;José") },
-        { QByteArray("\xef\xbb\xbf" "7;Ana"), QStringLiteral("7;Ana") },
+        { QByteArray("\xef\xbb\xbf"
+                     "7;Ana"),
+            QStringLiteral("7;Ana") },
         { QByteArray("7;Jos\xe9 P\xe9rez"), QStringLiteral("7;José Pérez") },
         // A valid UTF-8 start and one stray byte later: the whole file is Latin-1.
         { QByteArray("\xc3\xa9;\xff"), QStringLiteral("Ã©;ÿ") },
@@ -368,9 +372,9 @@ TEST_F(IPTCCodesTab, importingNamesANewListAfterTheFileOnly)
         EXPECT_EQ(storedEntries(index).size(), c.entries);
         ++index;
     }
-    EXPECT_EQ(storedEntries(0), QStringList({ QStringLiteral("7=José Pérez (CD Sur)"),
-                                    QStringLiteral("8=Ana"),
-                                    QStringLiteral("\"9\"=\"Quoted\"") }));
+    EXPECT_EQ(storedEntries(0),
+        QStringList({ QStringLiteral("7=José Pérez (CD Sur)"), QStringLiteral("8=Ana"),
+            QStringLiteral("\"9\"=\"Quoted\"") }));
 }
 
 // ---- The tab ---------------------------------------------------------------------------------
@@ -473,8 +477,10 @@ TEST_F(IPTCCodesTab, theSearchFieldAndTheFieldsOfAnEntryRowAreAtThirteenPoints)
 TEST_F(IPTCCodesTab, theSearchFiltersTheRowsNotTheCountsAndSurvivesAChangeOfList)
 {
     const QUuid a = makeList(QStringLiteral("A"),
-        { QStringLiteral("L7=Luis Gil"), QStringLiteral("8=Eva"), QStringLiteral("9=Ana (L7 club)") });
-    const QUuid b = makeList(QStringLiteral("B"), { QStringLiteral("l7=Otro"), QStringLiteral("1=x") });
+        { QStringLiteral("L7=Luis Gil"), QStringLiteral("8=Eva"),
+            QStringLiteral("9=Ana (L7 club)") });
+    const QUuid b
+        = makeList(QStringLiteral("B"), { QStringLiteral("l7=Otro"), QStringLiteral("1=x") });
     const auto tab = showTab();
     QTest::keyClicks(tab->searchField(), QStringLiteral(" E"));
     EXPECT_EQ(tab->entryRowCount(), 1);
@@ -502,7 +508,8 @@ TEST_F(IPTCCodesTab, theSearchFiltersTheRowsNotTheCountsAndSurvivesAChangeOfList
 
 TEST_F(IPTCCodesTab, deletingTheMiddleRowLeavesTheFirstAndTheThird)
 {
-    makeList(QStringLiteral("A"), { QStringLiteral("1=a"), QStringLiteral("2=b"), QStringLiteral("3=c") });
+    makeList(QStringLiteral("A"),
+        { QStringLiteral("1=a"), QStringLiteral("2=b"), QStringLiteral("3=c") });
     const auto tab = showTab();
     tab->entryDeleteButton(1)->click();
     ASSERT_EQ(tab->entryRowCount(), 2);
@@ -513,8 +520,8 @@ TEST_F(IPTCCodesTab, deletingTheMiddleRowLeavesTheFirstAndTheThird)
 
 TEST_F(IPTCCodesTab, aRowKeepsWritingItsOwnEntryAfterTheOnesAboveChange)
 {
-    const QUuid list = makeList(
-        QStringLiteral("A"), { QStringLiteral("1=a"), QStringLiteral("2=b"), QStringLiteral("3=c") });
+    const QUuid list = makeList(QStringLiteral("A"),
+        { QStringLiteral("1=a"), QStringLiteral("2=b"), QStringLiteral("3=c") });
     const auto tab = showTab();
     QLineEdit *third = tab->textField(2);
     // The first entry goes from elsewhere: the row of the third one now stands second.
@@ -587,7 +594,8 @@ TEST_F(IPTCCodesTab, pasteTakesTheClipboardsTextAndImportTheChosenFile)
     tab->pasteButton()->click();
     ASSERT_EQ(entries(list).size(), 2);
     EXPECT_EQ(entries(list).first().id, seven);
-    EXPECT_EQ(entryTexts(list), QStringList({ QStringLiteral("7=Otro"), QStringLiteral("8= Eva") }));
+    EXPECT_EQ(
+        entryTexts(list), QStringList({ QStringLiteral("7=Otro"), QStringLiteral("8= Eva") }));
     EXPECT_EQ(tab->rowNames(), QStringList { QStringLiteral("Lista nueva") });
     EXPECT_EQ(tab->entryRowCount(), 2);
 

@@ -372,7 +372,8 @@ TEST_F(IPTCPhotosTab, theMenusApplyStoreAndCopy)
     // "Gestionar plantillas…" switches the window's tab once the menu is done.
     m_state.iptc().setIptcTab(IPTCTab::photos);
     actions.at(6)->trigger();
-    EXPECT_TRUE(QTest::qWaitFor([this] { return m_state.iptc().iptcTab() == IPTCTab::templates; }, 30000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([this] { return m_state.iptc().iptcTab() == IPTCTab::templates; }, 30000));
 }
 
 TEST_F(IPTCPhotosTab, aSaveWritesOnlyTheTouchedFieldsThenCloses)

@@ -438,8 +438,8 @@ TEST(IPTCFormColumns, goesToOneColumnWhenTwoWouldCutACardAndBack)
     int column = 0;
     for (const QList<IPTCCardPlan> &plans : iptcFormColumns()) {
         for (const IPTCCardPlan &plan : plans) {
-            auto *card = new IPTCCard(QString::fromUtf8(plan.title), QString::fromUtf8(plan.icon),
-                frame.content);
+            auto *card = new IPTCCard(
+                QString::fromUtf8(plan.title), QString::fromUtf8(plan.icon), frame.content);
             for (const IPTCKey key : plan.keys) {
                 if (!IPTCKeys::isList(key))
                     card->content()->addWidget(new IPTCFieldRow(key, library, card));
@@ -476,7 +476,8 @@ TEST(IPTCFormColumns, goesToOneColumnWhenTwoWouldCutACardAndBack)
     for (const IPTCFieldRow *row : frame.content->findChildren<IPTCFieldRow *>()) {
         if (row->key() == IPTCKey::email) {
             EXPECT_GE(row->lineEdit()->width(),
-                row->lineEdit()->fontMetrics().horizontalAdvance(QStringLiteral("nombre@ejemplo.com")));
+                row->lineEdit()->fontMetrics().horizontalAdvance(
+                    QStringLiteral("nombre@ejemplo.com")));
         }
     }
 

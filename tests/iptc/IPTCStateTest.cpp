@@ -7,7 +7,8 @@
 
 TEST(IPTCState, SettersNotifyTheirOwnSignalOnlyWhenTheValueChanges)
 {
-    expectOwnSignals<IPTCState>([](AppState &state) -> IPTCState & { return state.iptc(); }, {
-        {"iptcTabChanged", [](IPTCState &s) { s.setIptcTab(IPTCTab::codes); }},
-    });
+    expectOwnSignals<IPTCState>([](AppState &state) -> IPTCState & { return state.iptc(); },
+        {
+            { "iptcTabChanged", [](IPTCState &s) { s.setIptcTab(IPTCTab::codes); } },
+        });
 }

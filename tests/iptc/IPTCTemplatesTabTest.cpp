@@ -88,7 +88,9 @@ protected:
     // The file's inode: an atomic rewrite renames a new file into place.
     static ino_t inode()
     {
-        struct stat info {};
+        struct stat info
+        {
+        };
         return ::stat(QFile::encodeName(IPTCLibrary::fileURL()).constData(), &info) == 0
             ? info.st_ino
             : 0;
@@ -107,8 +109,8 @@ protected:
     // The tab, shown as the window shows it.
     std::unique_ptr<::IPTCTemplatesTab> showTab()
     {
-        auto tab = std::make_unique<::IPTCTemplatesTab>(
-            m_state, *m_library, [this] { ++m_dismissed; });
+        auto tab
+            = std::make_unique<::IPTCTemplatesTab>(m_state, *m_library, [this] { ++m_dismissed; });
         tab->resize(1120, 700);
         tab->show();
         return tab;
@@ -169,8 +171,8 @@ TEST_F(IPTCTemplatesTab, aNewTemplateIsAppendedEmptyInAddModeAndStored)
     EXPECT_TRUE(made.data.lists.isEmpty());
     EXPECT_EQ(made.listMode, IPTCListMode::add);
     EXPECT_FALSE(m_library->ingestTemplate().has_value());
-    EXPECT_EQ(storedNames(), QStringList({ QStringLiteral("Plantilla nueva"),
-                                 QStringLiteral("Plantilla nueva") }));
+    EXPECT_EQ(storedNames(),
+        QStringList({ QStringLiteral("Plantilla nueva"), QStringLiteral("Plantilla nueva") }));
     const QJsonObject last = stored().value(QLatin1String("templates")).toArray().last().toObject();
     EXPECT_EQ(last.value(QLatin1String("id")).toString(), text(id));
     EXPECT_EQ(last.value(QLatin1String("listMode")).toString(), QStringLiteral("add"));
@@ -283,18 +285,32 @@ TEST_F(IPTCTemplatesTab, fieldWritesGoThroughTheRecordsRules)
     make({ QStringLiteral("A") });
     const QUuid a = idAt(0);
     Edits::setText(*m_library, a, IPTCKey::headline, QStringLiteral("G"));
-    EXPECT_EQ(stored().value(QLatin1String("templates")).toArray().first().toObject()
-                  .value(QLatin1String("data")).toObject().value(QLatin1String("text")).toObject()
-                  .value(QLatin1String("headline")).toString(),
+    EXPECT_EQ(stored()
+                  .value(QLatin1String("templates"))
+                  .toArray()
+                  .first()
+                  .toObject()
+                  .value(QLatin1String("data"))
+                  .toObject()
+                  .value(QLatin1String("text"))
+                  .toObject()
+                  .value(QLatin1String("headline"))
+                  .toString(),
         QStringLiteral("G"));
     Edits::setText(*m_library, a, IPTCKey::headline, QStringLiteral("   "));
     EXPECT_EQ(Edits::text(*m_library, a, IPTCKey::headline), QString());
     EXPECT_FALSE(m_library->templates().first().data.text.contains(QStringLiteral("headline")));
-    Edits::setList(*m_library, a, IPTCKey::keywords, { QStringLiteral(" Sol "), QStringLiteral("sol") });
+    Edits::setList(
+        *m_library, a, IPTCKey::keywords, { QStringLiteral(" Sol "), QStringLiteral("sol") });
     EXPECT_EQ(Edits::list(*m_library, a, IPTCKey::keywords), QStringList { QStringLiteral("Sol") });
     Edits::setListMode(*m_library, a, IPTCListMode::replace);
-    EXPECT_EQ(stored().value(QLatin1String("templates")).toArray().first().toObject()
-                  .value(QLatin1String("listMode")).toString(),
+    EXPECT_EQ(stored()
+                  .value(QLatin1String("templates"))
+                  .toArray()
+                  .first()
+                  .toObject()
+                  .value(QLatin1String("listMode"))
+                  .toString(),
         QStringLiteral("replace"));
 }
 
@@ -307,7 +323,8 @@ TEST_F(IPTCTemplatesTab, aStaleIdReadsEmptyAndNeverWritesElsewhere)
     templates.prepend({ QUuid::createUuid(), QStringLiteral("Z"), {}, IPTCListMode::add });
     m_library->setTemplates(templates);
     Edits::setName(*m_library, b, QStringLiteral("B2"));
-    EXPECT_EQ(names(), QStringList({ QStringLiteral("Z"), QStringLiteral("A"), QStringLiteral("B2") }));
+    EXPECT_EQ(
+        names(), QStringList({ QStringLiteral("Z"), QStringLiteral("A"), QStringLiteral("B2") }));
 
     Edits::deleteTemplate(*m_library, b);
     const QByteArray before = QJsonDocument(stored()).toJson();
@@ -514,9 +531,15 @@ TEST_F(IPTCTemplatesTab, fieldsWriteStraightIntoTheTemplate)
     const auto tab = showTab();
     QTest::keyClicks(tab->fieldRow(IPTCKey::headline)->lineEdit(), QStringLiteral("G"));
     EXPECT_EQ(Edits::text(*m_library, a, IPTCKey::headline), QStringLiteral("G"));
-    const QJsonObject texts = stored().value(QLatin1String("templates")).toArray().first()
-                                  .toObject().value(QLatin1String("data")).toObject()
-                                  .value(QLatin1String("text")).toObject();
+    const QJsonObject texts = stored()
+                                  .value(QLatin1String("templates"))
+                                  .toArray()
+                                  .first()
+                                  .toObject()
+                                  .value(QLatin1String("data"))
+                                  .toObject()
+                                  .value(QLatin1String("text"))
+                                  .toObject();
     EXPECT_EQ(texts.value(QLatin1String("headline")).toString(), QStringLiteral("G"));
 
     QTest::keyClicks(tab->fieldRow(IPTCKey::city)->lineEdit(), QStringLiteral("  "));
@@ -532,8 +555,13 @@ TEST_F(IPTCTemplatesTab, fieldsWriteStraightIntoTheTemplate)
     EXPECT_EQ(tab->listRow(IPTCKey::keywords)->chipTexts(), QStringList { QStringLiteral("Sol") });
 
     tab->listModePicker()->segment(1)->click();
-    EXPECT_EQ(stored().value(QLatin1String("templates")).toArray().first().toObject()
-                  .value(QLatin1String("listMode")).toString(),
+    EXPECT_EQ(stored()
+                  .value(QLatin1String("templates"))
+                  .toArray()
+                  .first()
+                  .toObject()
+                  .value(QLatin1String("listMode"))
+                  .toString(),
         QStringLiteral("replace"));
 }
 
@@ -552,7 +580,8 @@ TEST_F(IPTCTemplatesTab, anEditAfterTheListChangedStaysInItsTemplate)
     name->end(false);
     QTest::keyClicks(name, QStringLiteral("2"));
     QTest::keyClicks(tab->fieldRow(IPTCKey::city)->lineEdit(), QStringLiteral("Lugo"));
-    EXPECT_EQ(names(), QStringList({ QStringLiteral("Z"), QStringLiteral("A"), QStringLiteral("B2") }));
+    EXPECT_EQ(
+        names(), QStringList({ QStringLiteral("Z"), QStringLiteral("A"), QStringLiteral("B2") }));
     EXPECT_EQ(Edits::text(*m_library, b, IPTCKey::city), QStringLiteral("Lugo"));
     EXPECT_TRUE(m_library->templates().at(1).data.isEmpty());
     // The edited template deleted elsewhere: the tab shows the empty state.
@@ -624,7 +653,6 @@ TEST_F(IPTCTemplatesTab, applyingWritesOnlyTheTemplatesFilledFields)
         QJsonArray({ QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a") }));
     EXPECT_EQ(tags.value(QLatin1String("Headline")).toString(), QStringLiteral("Titular"));
 }
-
 
 TEST_F(IPTCTemplatesTab, theWindowHostsTheTwoLibraryTabs)
 {

@@ -44,8 +44,8 @@ QByteArray contents(const QString &path)
 
 QStringList temporariesIn(const QString &folder)
 {
-    return QDir(folder).entryList({ QStringLiteral(".kavlo-*") },
-        QDir::Files | QDir::Hidden | QDir::System);
+    return QDir(folder).entryList(
+        { QStringLiteral(".kavlo-*") }, QDir::Files | QDir::Hidden | QDir::System);
 }
 
 // Clears the replacement hook when the case ends.

@@ -295,12 +295,14 @@ TEST(IPTCWriteRun, copyAndPasteGoThroughTheClipboard)
     state.setVisible(photos);
     state.setCurrentIndex(1);
     state.iptc().copyIPTC();
-    ASSERT_TRUE(QTest::qWaitFor([&state] { return state.iptc().iptcClipboard().has_value(); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&state] { return state.iptc().iptcClipboard().has_value(); }, 10000));
     EXPECT_TRUE(state.iptc().iptcClipboard()->isEmpty());
     EXPECT_EQ(toastOf(state), QStringLiteral("Esta imagen no tiene datos IPTC"));
     state.setCurrentIndex(0);
     state.iptc().copyIPTC();
-    ASSERT_TRUE(QTest::qWaitFor([&state] { return !state.iptc().iptcClipboard()->isEmpty(); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&state] { return !state.iptc().iptcClipboard()->isEmpty(); }, 10000));
     EXPECT_EQ(toastOf(state), QStringLiteral("Datos IPTC copiados (3 campos)"));
     EXPECT_EQ(*state.iptc().iptcClipboard(), copied);
 

@@ -47,7 +47,8 @@ TEST(ProbeIPTCTabs, aLatin1FileNamesTheNewListAndAPasteKeepsTheEntry)
     writeProbeLibrary({ { list, QStringLiteral("Lista nueva"), true, {} } }, {});
     TempDir dir;
     const QString file = dir.write(QStringLiteral("Sur cadetes.csv"),
-        QByteArray("7;Jos\xe9 P\xe9rez (CD Sur)\r\n8;Luc\xed" "a Gil (CD Sur)\r\n9;Iv\xe1n Rey\r\n"));
+        QByteArray("7;Jos\xe9 P\xe9rez (CD Sur)\r\n8;Luc\xed"
+                   "a Gil (CD Sur)\r\n9;Iv\xe1n Rey\r\n"));
 
     const QJsonObject imported = probeObject({ QStringLiteral("codes"), QStringLiteral("import"),
         QStringLiteral("--list"), idText(list), file });
@@ -57,7 +58,8 @@ TEST(ProbeIPTCTabs, aLatin1FileNamesTheNewListAndAPasteKeepsTheEntry)
     QStringList codes;
     for (const QJsonValue &entry : entries)
         codes.append(entry.toObject().value(QLatin1String("code")).toString());
-    EXPECT_EQ(codes, QStringList({ QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9") }));
+    EXPECT_EQ(
+        codes, QStringList({ QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9") }));
     EXPECT_EQ(entries.at(0).toObject().value(QLatin1String("text")).toString(),
         QStringLiteral("José Pérez (CD Sur)"));
     EXPECT_EQ(entries.at(1).toObject().value(QLatin1String("text")).toString(),
@@ -70,7 +72,8 @@ TEST(ProbeIPTCTabs, aLatin1FileNamesTheNewListAndAPasteKeepsTheEntry)
     const QJsonArray after = pasted.value(QLatin1String("entries")).toArray();
     ASSERT_EQ(after.size(), 3);
     EXPECT_EQ(after.at(0).toObject().value(QLatin1String("id")).toString(), seven);
-    EXPECT_EQ(after.at(0).toObject().value(QLatin1String("text")).toString(), QStringLiteral("Otro"));
+    EXPECT_EQ(
+        after.at(0).toObject().value(QLatin1String("text")).toString(), QStringLiteral("Otro"));
     EXPECT_EQ(pasted.value(QLatin1String("name")).toString(), QStringLiteral("Sur cadetes"));
 
     const QJsonObject expanded
@@ -91,8 +94,9 @@ TEST(ProbeIPTCTabs, templateOperationsAnswerTheSelectionAndTheImportTemplate)
 {
     const QUuid a = QUuid::createUuid();
     const QUuid b = QUuid::createUuid();
-    writeProbeLibrary({}, { { a, QStringLiteral("A"), {}, IPTCListMode::add },
-                              { b, QStringLiteral("B"), {}, IPTCListMode::replace } });
+    writeProbeLibrary({},
+        { { a, QStringLiteral("A"), {}, IPTCListMode::add },
+            { b, QStringLiteral("B"), {}, IPTCListMode::replace } });
     const auto names = [](const QJsonObject &answer) {
         QStringList result;
         const QJsonArray templates = answer.value(QLatin1String("templates")).toArray();
@@ -110,13 +114,23 @@ TEST(ProbeIPTCTabs, templateOperationsAnswerTheSelectionAndTheImportTemplate)
     EXPECT_EQ(names(copied),
         QStringList({ QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("B (copia)") }));
     EXPECT_EQ(copied.value(QLatin1String("selected")).toString(),
-        copied.value(QLatin1String("templates")).toArray().last().toObject().value(QLatin1String("id")).toString());
+        copied.value(QLatin1String("templates"))
+            .toArray()
+            .last()
+            .toObject()
+            .value(QLatin1String("id"))
+            .toString());
     EXPECT_EQ(copied.value(QLatin1String("ingestTemplate")).toString(), idText(b));
 
     const QJsonObject added = probeObject({ QStringLiteral("templates"), QStringLiteral("add") });
     EXPECT_EQ(names(added).last(), QStringLiteral("Plantilla nueva"));
     EXPECT_EQ(added.value(QLatin1String("selected")).toString(),
-        added.value(QLatin1String("templates")).toArray().last().toObject().value(QLatin1String("id")).toString());
+        added.value(QLatin1String("templates"))
+            .toArray()
+            .last()
+            .toObject()
+            .value(QLatin1String("id"))
+            .toString());
 
     const QJsonObject deleted
         = probeObject({ QStringLiteral("templates"), QStringLiteral("delete"), idText(b) });

@@ -36,8 +36,8 @@ std::optional<QString> exiv2Value(const QString &file, const QString &key)
 {
     const ToolResult result = runTool(QStringLiteral("exiv2"), { "-q", "-pa", file });
     const QStringList lines = QString::fromUtf8(result.out).split(QLatin1Char('\n'));
-    const QRegularExpression line(QStringLiteral("^%1\\s+\\S+\\s+\\d+\\s+(.*)$")
-                                      .arg(QRegularExpression::escape(key)));
+    const QRegularExpression line(
+        QStringLiteral("^%1\\s+\\S+\\s+\\d+\\s+(.*)$").arg(QRegularExpression::escape(key)));
     for (const QString &text : lines) {
         const QRegularExpressionMatch match = line.match(text);
         if (match.hasMatch())
@@ -62,8 +62,8 @@ QString validation(const QString &file)
 
 bool validates(const QString &report)
 {
-    static const QRegularExpression ok(QStringLiteral("^Validate\\s*: OK$"),
-                                       QRegularExpression::MultilineOption);
+    static const QRegularExpression ok(
+        QStringLiteral("^Validate\\s*: OK$"), QRegularExpression::MultilineOption);
     return report.contains(ok) && !report.contains(QStringLiteral("Warning"));
 }
 
@@ -98,8 +98,10 @@ QByteArray resource(quint16 id, const QByteArray &data)
 // Resolution info (72 dpi both ways), as Photoshop writes it.
 QByteArray resolutionResource()
 {
-    return resource(0x03ED, QByteArray("\x00\x48\x00\x00\x00\x01\x00\x01"
-                                       "\x00\x48\x00\x00\x00\x01\x00\x01", 16));
+    return resource(0x03ED,
+        QByteArray("\x00\x48\x00\x00\x00\x01\x00\x01"
+                   "\x00\x48\x00\x00\x00\x01\x00\x01",
+            16));
 }
 
 } // namespace
@@ -170,11 +172,11 @@ TEST(IPTCJPEGRecord, TheRecordFollowsAnIPTCWrite)
             jpg = dir.write("A.jpg", jpeg({ jfifSegment() }));
             const ToolResult made = runTool(QStringLiteral("exiftool"),
                 { "-q", "-overwrite_original", "-IPTC:CodedCharacterSet=UTF8",
-                    "-IPTC:Headline=Titular viejo", "-IPTC:City=Córdoba",
-                    "-IPTC:Keywords=viejo", "-IPTC:Caption-Abstract=Pie viejo",
-                    "-IPTC:Credit=Agencia", "-XMP-photoshop:Headline=Titular viejo",
-                    "-XMP-photoshop:City=Córdoba", "-XMP-dc:Subject=viejo",
-                    "-XMP-dc:Description=Pie viejo", "-Photoshop:IPTCDigest=new", jpg });
+                    "-IPTC:Headline=Titular viejo", "-IPTC:City=Córdoba", "-IPTC:Keywords=viejo",
+                    "-IPTC:Caption-Abstract=Pie viejo", "-IPTC:Credit=Agencia",
+                    "-XMP-photoshop:Headline=Titular viejo", "-XMP-photoshop:City=Córdoba",
+                    "-XMP-dc:Subject=viejo", "-XMP-dc:Description=Pie viejo",
+                    "-Photoshop:IPTCDigest=new", jpg });
             ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
         } else {
             // Without a coded character set: "Córdoba" in Latin-1. No digest, and the
@@ -183,8 +185,8 @@ TEST(IPTCJPEGRecord, TheRecordFollowsAnIPTCWrite)
                 + dataSet(2, 90, "C\xF3rdoba") + dataSet(2, 25, "viejo")
                 + dataSet(2, 120, "Pie viejo") + dataSet(2, 110, "Agencia");
             const QByteArray resources = resolutionResource() + resource(0x0404, record);
-            jpg = dir.write("A.jpg",
-                jpeg({ jfifSegment(), segment(0xED, photoshopIdentifier() + resources) }));
+            jpg = dir.write(
+                "A.jpg", jpeg({ jfifSegment(), segment(0xED, photoshopIdentifier() + resources) }));
         }
         ASSERT_EQ(exiftoolValue(jpg, "IPTC:City"), QStringLiteral("Córdoba"));
 
@@ -254,8 +256,8 @@ TEST(IPTCJPEGRecord, UpdatedResourcesKeepTheLimitsAndTheDigest)
     EXPECT_TRUE(updated->contains(resource(0x0425, IptcRecord::digest(*record))));
 
     // Resources without a record are left alone: a file without one gets none.
-    EXPECT_EQ(IptcRecord::updatedResources(resolutionResource(), values,
-                  { QStringLiteral("City") }),
+    EXPECT_EQ(
+        IptcRecord::updatedResources(resolutionResource(), values, { QStringLiteral("City") }),
         std::nullopt);
 }
 

@@ -11,13 +11,11 @@
 
 TEST(IPTCKey, RawValuesAreTheCaseNamesInDeclarationOrder)
 {
-    const QStringList expected{
-        "headline",     "title",        "caption",       "captionWriter", "keywords",
-        "persons",      "event",        "creator",       "creatorTitle",  "credit",
-        "source",       "copyright",    "usageTerms",    "webStatement",  "email",
-        "phone",        "url",          "address",       "contactCity",   "contactRegion",
-        "postalCode",   "contactCountry", "sublocation", "city",          "state",
-        "country",      "countryCode",  "jobId",         "instructions"};
+    const QStringList expected { "headline", "title", "caption", "captionWriter", "keywords",
+        "persons", "event", "creator", "creatorTitle", "credit", "source", "copyright",
+        "usageTerms", "webStatement", "email", "phone", "url", "address", "contactCity",
+        "contactRegion", "postalCode", "contactCountry", "sublocation", "city", "state", "country",
+        "countryCode", "jobId", "instructions" };
     const QList<IPTCKey> &all = IPTCKeys::allCases();
     ASSERT_EQ(all.size(), expected.size());
     for (qsizetype i = 0; i < all.size(); ++i) {
@@ -56,15 +54,15 @@ TEST(IPTCKey, LabelsTraitsAndContactKeys)
         EXPECT_FALSE(IPTCKeys::label(key).isEmpty());
     }
     EXPECT_EQ(multiline,
-              (QList<IPTCKey>{IPTCKey::caption, IPTCKey::usageTerms, IPTCKey::instructions}));
-    QList<IPTCKey> expectedWithoutCodes{IPTCKey::webStatement};
+        (QList<IPTCKey> { IPTCKey::caption, IPTCKey::usageTerms, IPTCKey::instructions }));
+    QList<IPTCKey> expectedWithoutCodes { IPTCKey::webStatement };
     expectedWithoutCodes.append(IPTCKeys::contactKeys());
     expectedWithoutCodes.append(IPTCKey::countryCode);
     EXPECT_EQ(withoutCodes, expectedWithoutCodes);
     EXPECT_EQ(IPTCKeys::contactKeys(),
-              (QList<IPTCKey>{IPTCKey::email, IPTCKey::phone, IPTCKey::url, IPTCKey::address,
-                              IPTCKey::contactCity, IPTCKey::contactRegion, IPTCKey::postalCode,
-                              IPTCKey::contactCountry}));
+        (QList<IPTCKey> { IPTCKey::email, IPTCKey::phone, IPTCKey::url, IPTCKey::address,
+            IPTCKey::contactCity, IPTCKey::contactRegion, IPTCKey::postalCode,
+            IPTCKey::contactCountry }));
 }
 
 TEST(IPTCKey, PropertyMapRows)
@@ -77,16 +75,16 @@ TEST(IPTCKey, PropertyMapRows)
         XMPForm form;
     };
     const Row rows[] = {
-        {IPTCKey::headline, "photoshop", "Headline", XMPForm::simple},
-        {IPTCKey::title, "dc", "title", XMPForm::languageAlternative},
-        {IPTCKey::keywords, "dc", "subject", XMPForm::unorderedList},
-        {IPTCKey::persons, "Iptc4xmpExt", "PersonInImage", XMPForm::unorderedList},
-        {IPTCKey::creator, "dc", "creator", XMPForm::orderedList},
-        {IPTCKey::usageTerms, "xmpRights", "UsageTerms", XMPForm::languageAlternative},
-        {IPTCKey::postalCode, "Iptc4xmpCore", "CiAdrPcode", XMPForm::contactField},
-        {IPTCKey::sublocation, "Iptc4xmpCore", "Location", XMPForm::simple},
-        {IPTCKey::jobId, "photoshop", "TransmissionReference", XMPForm::simple},
-        {IPTCKey::instructions, "photoshop", "Instructions", XMPForm::simple},
+        { IPTCKey::headline, "photoshop", "Headline", XMPForm::simple },
+        { IPTCKey::title, "dc", "title", XMPForm::languageAlternative },
+        { IPTCKey::keywords, "dc", "subject", XMPForm::unorderedList },
+        { IPTCKey::persons, "Iptc4xmpExt", "PersonInImage", XMPForm::unorderedList },
+        { IPTCKey::creator, "dc", "creator", XMPForm::orderedList },
+        { IPTCKey::usageTerms, "xmpRights", "UsageTerms", XMPForm::languageAlternative },
+        { IPTCKey::postalCode, "Iptc4xmpCore", "CiAdrPcode", XMPForm::contactField },
+        { IPTCKey::sublocation, "Iptc4xmpCore", "Location", XMPForm::simple },
+        { IPTCKey::jobId, "photoshop", "TransmissionReference", XMPForm::simple },
+        { IPTCKey::instructions, "photoshop", "Instructions", XMPForm::simple },
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -96,9 +94,9 @@ TEST(IPTCKey, PropertyMapRows)
         EXPECT_EQ(property.form, row.form);
     }
     EXPECT_EQ(IPTCKeys::xmpProperty(IPTCKey::event).namespaceURI,
-              QStringLiteral("http://iptc.org/std/Iptc4xmpExt/2008-02-29/"));
+        QStringLiteral("http://iptc.org/std/Iptc4xmpExt/2008-02-29/"));
     EXPECT_EQ(IPTCKeys::xmpProperty(IPTCKey::email).namespaceURI,
-              QStringLiteral("http://iptc.org/std/Iptc4xmpCore/1.0/xmlns/"));
+        QStringLiteral("http://iptc.org/std/Iptc4xmpCore/1.0/xmlns/"));
     // Every key has a row whose prefix names its namespace consistently.
     QSet<QString> pairs;
     for (const IPTCKey key : IPTCKeys::allCases()) {
@@ -125,19 +123,18 @@ TEST(IPTCData, TextsAreStoredUntrimmedAndBlankTextsRemoveTheField)
 TEST(IPTCData, ListsAreTrimmedDeduplicatedWithoutCaseAndKeepFirstForms)
 {
     IPTCData data;
-    data.setList(IPTCKey::keywords, {QStringLiteral("Playa"), QStringLiteral(" playa "),
-                                     QString(), QStringLiteral("faro"), QStringLiteral("FARO"),
-                                     QStringLiteral("  ")});
+    data.setList(IPTCKey::keywords,
+        { QStringLiteral("Playa"), QStringLiteral(" playa "), QString(), QStringLiteral("faro"),
+            QStringLiteral("FARO"), QStringLiteral("  ") });
     EXPECT_EQ(data.listValue(IPTCKey::keywords),
-              (QStringList{QStringLiteral("Playa"), QStringLiteral("faro")}));
-    data.setList(IPTCKey::keywords, {QString(), QStringLiteral(" ")});
+        (QStringList { QStringLiteral("Playa"), QStringLiteral("faro") }));
+    data.setList(IPTCKey::keywords, { QString(), QStringLiteral(" ") });
     EXPECT_FALSE(data.lists.contains(QStringLiteral("keywords")));
     EXPECT_EQ(data.listValue(IPTCKey::persons), QStringList());
 
-    EXPECT_EQ(uniquedIgnoringCase({QStringLiteral("Ñu"), QStringLiteral("ñu"),
-                                   QStringLiteral("b"), QStringLiteral("B"),
-                                   QStringLiteral("ÑU")}),
-              (QStringList{QStringLiteral("Ñu"), QStringLiteral("b")}));
+    EXPECT_EQ(uniquedIgnoringCase({ QStringLiteral("Ñu"), QStringLiteral("ñu"), QStringLiteral("b"),
+                  QStringLiteral("B"), QStringLiteral("ÑU") }),
+        (QStringList { QStringLiteral("Ñu"), QStringLiteral("b") }));
 }
 
 TEST(IPTCData, ValuesEmptinessAndFilledKeys)
@@ -153,9 +150,9 @@ TEST(IPTCData, ValuesEmptinessAndFilledKeys)
     IPTCData data;
     data.setText(IPTCKey::country, QStringLiteral("España"));
     data.setText(IPTCKey::headline, QStringLiteral("Final"));
-    data.setList(IPTCKey::persons, {QStringLiteral("Ana")});
+    data.setList(IPTCKey::persons, { QStringLiteral("Ana") });
     EXPECT_EQ(data.filledKeys(),
-              (QList<IPTCKey>{IPTCKey::headline, IPTCKey::persons, IPTCKey::country}));
+        (QList<IPTCKey> { IPTCKey::headline, IPTCKey::persons, IPTCKey::country }));
 }
 
 TEST(IPTCData, FillingEmptyKeepsTheReceiversValues)
@@ -165,12 +162,12 @@ TEST(IPTCData, FillingEmptyKeepsTheReceiversValues)
     IPTCData other;
     other.setText(IPTCKey::title, QStringLiteral("B"));
     other.setText(IPTCKey::city, QStringLiteral("C"));
-    other.lists.insert(QStringLiteral("keywords"),
-                       {QStringLiteral("Faro"), QStringLiteral("faro")});
+    other.lists.insert(
+        QStringLiteral("keywords"), { QStringLiteral("Faro"), QStringLiteral("faro") });
     const IPTCData filled = receiver.fillingEmpty(other);
     EXPECT_EQ(filled.textValue(IPTCKey::title), QStringLiteral("A"));
     EXPECT_EQ(filled.textValue(IPTCKey::city), QStringLiteral("C"));
-    EXPECT_EQ(filled.listValue(IPTCKey::keywords), QStringList{QStringLiteral("Faro")});
+    EXPECT_EQ(filled.listValue(IPTCKey::keywords), QStringList { QStringLiteral("Faro") });
 
     IPTCData spaces;
     spaces.text.insert(QStringLiteral("city"), QStringLiteral("   "));
@@ -187,16 +184,15 @@ TEST(IPTCData, JsonForm)
     EXPECT_EQ(IPTCData::fromJson(json(R"({"text":{}})")), std::nullopt);
     EXPECT_EQ(IPTCData::fromJson(json(R"({"lists":{}})")), std::nullopt);
     EXPECT_EQ(IPTCData::fromJson(json(R"({"text":{"city":3},"lists":{}})")), std::nullopt);
-    EXPECT_EQ(IPTCData::fromJson(json(R"({"text":{},"lists":{"keywords":"a"}})")),
-              std::nullopt);
-    EXPECT_EQ(IPTCData::fromJson(json(R"({"text":{},"lists":{"keywords":["a",1]}})")),
-              std::nullopt);
+    EXPECT_EQ(IPTCData::fromJson(json(R"({"text":{},"lists":{"keywords":"a"}})")), std::nullopt);
+    EXPECT_EQ(
+        IPTCData::fromJson(json(R"({"text":{},"lists":{"keywords":["a",1]}})")), std::nullopt);
     EXPECT_EQ(IPTCData::fromJson(json(R"({"text":{},"lists":{}})")), IPTCData());
     EXPECT_EQ(IPTCData().toJson(), json(R"({"text":{},"lists":{}})"));
 
     IPTCData data;
     data.setText(IPTCKey::city, QStringLiteral(" Lugo "));
-    data.setList(IPTCKey::keywords, {QStringLiteral("a"), QStringLiteral("b")});
+    data.setList(IPTCKey::keywords, { QStringLiteral("a"), QStringLiteral("b") });
     EXPECT_EQ(data.toJson(), json(R"({"text":{"city":" Lugo "},"lists":{"keywords":["a","b"]}})"));
     EXPECT_EQ(IPTCData::fromJson(data.toJson()), data);
 }

@@ -25,9 +25,9 @@ const QByteArray &jpegBody()
         const QByteArray bytes = IPTCTest::readFile(path);
         qsizetype position = 2;
         while (position + 4 <= bytes.size() && quint8(bytes.at(position)) == 0xFF
-               && (quint8(bytes.at(position + 1)) & 0xF0) == 0xE0) {
-            const int length = (quint8(bytes.at(position + 2)) << 8)
-                               | quint8(bytes.at(position + 3));
+            && (quint8(bytes.at(position + 1)) & 0xF0) == 0xE0) {
+            const int length
+                = (quint8(bytes.at(position + 2)) << 8) | quint8(bytes.at(position + 3));
             position += 2 + length;
         }
         return bytes.mid(position);
@@ -56,16 +56,17 @@ QByteArray IPTCTest::xmpSegment(const QByteArray &packet)
 
 QByteArray IPTCTest::extendedXMPSegment()
 {
-    return segment(0xE1, extendedXMPIdentifier() + QByteArray("0123456789ABCDEF0123456789ABCDEF")
-                             + QByteArray(8, '\0') + QByteArray("<x:xmpmeta/>"));
+    return segment(0xE1,
+        extendedXMPIdentifier() + QByteArray("0123456789ABCDEF0123456789ABCDEF")
+            + QByteArray(8, '\0') + QByteArray("<x:xmpmeta/>"));
 }
 
 QByteArray IPTCTest::exifSegment()
 {
     // "II*\0", first IFD at 8 holding no entries.
-    return segment(0xE1, QByteArray("Exif\0\0", 6)
-                             + QByteArray("II\x2A\x00\x08\x00\x00\x00\x00\x00\x00\x00\x00\x00",
-                                          14));
+    return segment(0xE1,
+        QByteArray("Exif\0\0", 6)
+            + QByteArray("II\x2A\x00\x08\x00\x00\x00\x00\x00\x00\x00\x00\x00", 14));
 }
 
 QByteArray IPTCTest::jfifSegment()
@@ -102,22 +103,21 @@ QByteArray IPTCTest::namespaceDeclarations()
            " xmlns:Iptc4xmpCore=\"http://iptc.org/std/Iptc4xmpCore/1.0/xmlns/\"";
 }
 
-QByteArray IPTCTest::packet(const QByteArray &attributes, const QByteArray &children,
-                            int padding)
+QByteArray IPTCTest::packet(const QByteArray &attributes, const QByteArray &children, int padding)
 {
     return "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
            "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF"
-           + namespaceDeclarations() + "><rdf:Description rdf:about=\"\" " + attributes + ">"
-           + children + "</rdf:Description></rdf:RDF></x:xmpmeta>" + QByteArray(padding, ' ')
-           + "<?xpacket end=\"w\"?>";
+        + namespaceDeclarations() + "><rdf:Description rdf:about=\"\" " + attributes + ">"
+        + children + "</rdf:Description></rdf:RDF></x:xmpmeta>" + QByteArray(padding, ' ')
+        + "<?xpacket end=\"w\"?>";
 }
 
 QByteArray IPTCTest::sidecar(const QByteArray &attributes, const QByteArray &children)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
            " <rdf:RDF"
-           + namespaceDeclarations() + ">\n  <rdf:Description rdf:about=\"\" " + attributes
-           + ">" + children + "</rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>\n";
+        + namespaceDeclarations() + ">\n  <rdf:Description rdf:about=\"\" " + attributes + ">"
+        + children + "</rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>\n";
 }
 
 QByteArray IPTCTest::readFile(const QString &path)
@@ -132,15 +132,17 @@ bool IPTCTest::writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-           && file.write(bytes) == bytes.size();
+        && file.write(bytes) == bytes.size();
 }
 
 std::optional<std::pair<qint64, long>> IPTCTest::modificationTime(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
-    return std::pair<qint64, long>{qint64(info.st_mtim.tv_sec), long(info.st_mtim.tv_nsec)};
+    return std::pair<qint64, long> { qint64(info.st_mtim.tv_sec), long(info.st_mtim.tv_nsec) };
 }
 
 bool IPTCTest::setModificationTime(const QString &path, qint64 seconds)
@@ -158,8 +160,8 @@ std::optional<QString> IPTCTest::exiftoolValue(const QString &file, const QStrin
     if (!hasTool(QStringLiteral("exiftool")))
         return std::nullopt;
     const ToolResult result = runTool(QStringLiteral("exiftool"),
-                                      {QStringLiteral("-s3"), QStringLiteral("-sep"),
-                                       QStringLiteral("|"), QLatin1Char('-') + tag, file});
+        { QStringLiteral("-s3"), QStringLiteral("-sep"), QStringLiteral("|"),
+            QLatin1Char('-') + tag, file });
     return QString::fromUtf8(result.out).trimmed();
 }
 
@@ -167,13 +169,13 @@ QString IPTCTest::pixelSignature(const QString &file)
 {
     if (!hasTool(QStringLiteral("identify")))
         return {};
-    const ToolResult result = runTool(QStringLiteral("identify"),
-                                      {QStringLiteral("-format"), QStringLiteral("%#"), file});
+    const ToolResult result = runTool(
+        QStringLiteral("identify"), { QStringLiteral("-format"), QStringLiteral("%#"), file });
     return result.exitCode == 0 ? QString::fromUtf8(result.out).trimmed() : QString();
 }
 
 QStringList IPTCTest::leftoverTemporaries(const QString &folder)
 {
-    return QDir(folder).entryList({QStringLiteral(".kavlo-*")},
-                                  QDir::Files | QDir::Hidden | QDir::System);
+    return QDir(folder).entryList(
+        { QStringLiteral(".kavlo-*") }, QDir::Files | QDir::Hidden | QDir::System);
 }

@@ -36,8 +36,8 @@ QByteArray imageData();
 
 // An XMP packet: "<?xpacket begin" header, x:xmpmeta with one rdf:Description holding
 // `description` (attributes after rdf:about, then the children), padding, trailer.
-QByteArray packet(const QByteArray &attributes, const QByteArray &children = {},
-                  int padding = 2000);
+QByteArray packet(
+    const QByteArray &attributes, const QByteArray &children = {}, int padding = 2000);
 // A sidecar document whose first rdf:Description has the attributes and children given.
 QByteArray sidecar(const QByteArray &attributes, const QByteArray &children = {});
 // The namespace declarations the builders put on the description element.

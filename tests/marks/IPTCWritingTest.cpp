@@ -40,7 +40,7 @@ IPTCData fields()
 {
     IPTCData data;
     data.setText(IPTCKey::city, QStringLiteral("Santiago de Compostela"));
-    data.setList(IPTCKey::keywords, {QStringLiteral("catedral"), QStringLiteral("lluvia")});
+    data.setList(IPTCKey::keywords, { QStringLiteral("catedral"), QStringLiteral("lluvia") });
     data.setText(IPTCKey::creator, QStringLiteral("Ana Pérez; Luis Gil"));
     data.setText(IPTCKey::headline, QStringLiteral("Titular & <marcas>"));
     data.setText(IPTCKey::caption, QStringLiteral("Pie de foto\ncon dos líneas"));
@@ -48,12 +48,12 @@ IPTCData fields()
     return data;
 }
 
-const QSet<IPTCKey> kFieldKeys{IPTCKey::city,    IPTCKey::keywords, IPTCKey::creator,
-                               IPTCKey::headline, IPTCKey::caption, IPTCKey::email};
+const QSet<IPTCKey> kFieldKeys { IPTCKey::city, IPTCKey::keywords, IPTCKey::creator,
+    IPTCKey::headline, IPTCKey::caption, IPTCKey::email };
 
 // The document a merge leaves, serialized.
 QByteArray merged(const QByteArray &source, const IPTCData &data, const QSet<IPTCKey> &keys,
-                  bool *result = nullptr)
+    bool *result = nullptr)
 {
     const XMLDocument document = XMPStore::parseDocument(source, XMPStore::Form::preserveAll);
     if (!document)
@@ -78,13 +78,14 @@ IPTCData reread(const QByteArray &xml)
 // `exiftool -validate` finds neither an error nor a warning.
 bool exiftoolValidates(const QString &file, QString *report)
 {
-    const ToolResult result = runTool("exiftool", {"-validate", "-warning", "-error", "-a", file});
+    const ToolResult result
+        = runTool("exiftool", { "-validate", "-warning", "-error", "-a", file });
     *report = QString::fromUtf8(result.out + result.err);
-    static const QRegularExpression ok(QStringLiteral("^Validate\\s*: OK$"),
-                                       QRegularExpression::MultilineOption);
+    static const QRegularExpression ok(
+        QStringLiteral("^Validate\\s*: OK$"), QRegularExpression::MultilineOption);
     return result.exitCode == 0 && report->contains(ok)
-           && !report->contains(QStringLiteral("Error"))
-           && !report->contains(QStringLiteral("Warning"));
+        && !report->contains(QStringLiteral("Error"))
+        && !report->contains(QStringLiteral("Warning"));
 }
 
 } // namespace
@@ -93,9 +94,9 @@ TEST(IPTCSave, EmptyKeySetTouchesNoFile)
 {
     TempDir dir;
     const QString raw = dir.write("A.CR2", "raw");
-    const QString jpg = dir.write("A.JPG", jpeg({jfifSegment()}));
+    const QString jpg = dir.write("A.JPG", jpeg({ jfifSegment() }));
     const QByteArray before = readFile(jpg);
-    EXPECT_TRUE(save(fields(), {}, {{raw, jpg}, raw}).isEmpty());
+    EXPECT_TRUE(save(fields(), {}, { { raw, jpg }, raw }).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("A.xmp")));
     EXPECT_EQ(readFile(jpg), before);
 }
@@ -113,16 +114,16 @@ TEST(IPTCSave, RawAndJPEGPairWithOutsideTools)
     ASSERT_EQ(::chmod(QFile::encodeName(jpg).constData(), 0604), 0);
     const QByteArray marks = R"({"r":5,"t":true})";
     const bool attributes = ExtendedAttributes::set(jpg, MarksStore::attributeName(), marks)
-                            == ExtendedAttributes::Status::Ok;
+        == ExtendedAttributes::Status::Ok;
     ASSERT_TRUE(setModificationTime(jpg, 1600000000));
     const QString pixels = pixelSignature(jpg);
 
-    const QStringList lines = save(fields(), kFieldKeys, {{raw, jpg}, raw});
+    const QStringList lines = save(fields(), kFieldKeys, { { raw, jpg }, raw });
     EXPECT_TRUE(lines.isEmpty()) << lines.join('\n').toStdString();
     const QString sidecar = dir.filePath("IMG_0012.xmp");
     ASSERT_TRUE(QFileInfo::exists(sidecar));
 
-    for (const QString &file : {sidecar, jpg}) {
+    for (const QString &file : { sidecar, jpg }) {
         SCOPED_TRACE(file.toStdString());
         EXPECT_EQ(exiftoolValue(file, "XMP-photoshop:City"), "Santiago de Compostela");
         EXPECT_EQ(exiftoolValue(file, "XMP-dc:Subject"), "catedral|lluvia");
@@ -136,14 +137,13 @@ TEST(IPTCSave, RawAndJPEGPairWithOutsideTools)
     if (!pixels.isEmpty()) {
         EXPECT_EQ(pixelSignature(jpg), pixels);
     }
-    EXPECT_EQ(modificationTime(jpg), (std::pair<qint64, long>{1600000000, 123456789}));
+    EXPECT_EQ(modificationTime(jpg), (std::pair<qint64, long> { 1600000000, 123456789 }));
     EXPECT_EQ(exiftoolValue(jpg, "EXIF:Make"), "Canon");
-    EXPECT_EQ(runTool("stat", {"-c", "%a", jpg}).out.trimmed(), "604");
+    EXPECT_EQ(runTool("stat", { "-c", "%a", jpg }).out.trimmed(), "604");
     if (attributes) {
-        EXPECT_EQ(runTool("getfattr", {"--only-values", "-n", "user.com.morvek.kavlo.marks",
-                                       jpg})
-                      .out,
-                  marks);
+        EXPECT_EQ(
+            runTool("getfattr", { "--only-values", "-n", "user.com.morvek.kavlo.marks", jpg }).out,
+            marks);
     }
     EXPECT_TRUE(leftoverTemporaries(dir.path()).isEmpty());
 
@@ -151,7 +151,8 @@ TEST(IPTCSave, RawAndJPEGPairWithOutsideTools)
     const qint64 size = QFileInfo(jpg).size();
     IPTCData shorter;
     shorter.setText(IPTCKey::city, QStringLiteral("Lugo"));
-    EXPECT_TRUE(save(shorter, {IPTCKey::city, IPTCKey::caption}, {{raw, jpg}, raw}).isEmpty());
+    EXPECT_TRUE(
+        save(shorter, { IPTCKey::city, IPTCKey::caption }, { { raw, jpg }, raw }).isEmpty());
     EXPECT_EQ(QFileInfo(jpg).size(), size);
     EXPECT_EQ(exiftoolValue(jpg, "XMP-photoshop:City"), "Lugo");
     EXPECT_EQ(exiftoolValue(jpg, "XMP-dc:Description"), "");
@@ -161,10 +162,10 @@ TEST(IPTCSave, RawAndJPEGPairWithOutsideTools)
     if (!pixels.isEmpty()) {
         EXPECT_EQ(pixelSignature(jpg), pixels);
     }
-    EXPECT_EQ(modificationTime(jpg), (std::pair<qint64, long>{1600000000, 123456789}));
+    EXPECT_EQ(modificationTime(jpg), (std::pair<qint64, long> { 1600000000, 123456789 }));
 
     // And reading it back gives what was written.
-    const IPTCData loaded = IPTCData::load({{raw, jpg}, raw});
+    const IPTCData loaded = IPTCData::load({ { raw, jpg }, raw });
     EXPECT_EQ(loaded.textValue(IPTCKey::city), QStringLiteral("Lugo"));
     EXPECT_EQ(loaded.textValue(IPTCKey::creator), QStringLiteral("Ana Pérez; Luis Gil"));
     EXPECT_EQ(loaded.textValue(IPTCKey::email), QStringLiteral("ana@ejemplo.com"));
@@ -175,33 +176,33 @@ TEST(IPTCSave, WhichFilesReceiveTheFields)
     TempDir dir;
     IPTCData data;
     data.setText(IPTCKey::city, QStringLiteral("Lugo"));
-    const QSet<IPTCKey> keys{IPTCKey::city};
+    const QSet<IPTCKey> keys { IPTCKey::city };
 
     // A single JPEG: no sidecar is made.
-    const QString single = dir.write("B.jpeg", jpeg({jfifSegment()}));
-    EXPECT_TRUE(save(data, keys, {{single}, single}).isEmpty());
+    const QString single = dir.write("B.jpeg", jpeg({ jfifSegment() }));
+    EXPECT_TRUE(save(data, keys, { { single }, single }).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("B.xmp")));
     EXPECT_EQ(reread(packetOfFile(single)).textValue(IPTCKey::city), QStringLiteral("Lugo"));
 
     // A JPEG with a HEIC: the sidecar is named after the primary JPEG.
     const QString c = dir.write("C.JPG", jpeg({}));
     const QString heic = dir.write("C.HEIC", "heic");
-    EXPECT_TRUE(save(data, keys, {{c, heic}, c}).isEmpty());
-    EXPECT_EQ(reread(readFile(dir.filePath("C.xmp"))).textValue(IPTCKey::city),
-              QStringLiteral("Lugo"));
+    EXPECT_TRUE(save(data, keys, { { c, heic }, c }).isEmpty());
+    EXPECT_EQ(
+        reread(readFile(dir.filePath("C.xmp"))).textValue(IPTCKey::city), QStringLiteral("Lugo"));
     EXPECT_EQ(reread(packetOfFile(c)).textValue(IPTCKey::city), QStringLiteral("Lugo"));
 
     // A JPEG whose sidecar holds its marks: the sidecar is not touched.
     const QString d = dir.write("D.jpg", jpeg({}));
     const QByteArray marks = sidecar("xmp:Rating=\"4\"");
     dir.write("D.xmp", marks);
-    EXPECT_TRUE(save(data, keys, {{d}, d}).isEmpty());
+    EXPECT_TRUE(save(data, keys, { { d }, d }).isEmpty());
     EXPECT_EQ(dir.read("D.xmp"), marks);
 
     // A sidecar spelt in capitals is the one edited; its other properties stay.
     const QString e = dir.write("E.NEF", "raw");
     dir.write("E.XMP", sidecar("xmp:Rating=\"2\"", "<photoshop:City>Vigo</photoshop:City>"));
-    EXPECT_TRUE(save(data, keys, {{e}, e}).isEmpty());
+    EXPECT_TRUE(save(data, keys, { { e }, e }).isEmpty());
     EXPECT_FALSE(QDir(dir.path()).entryList().contains("E.xmp"));
     const QByteArray edited = dir.read("E.XMP");
     EXPECT_EQ(reread(edited).textValue(IPTCKey::city), QStringLiteral("Lugo"));
@@ -214,7 +215,7 @@ TEST(IPTCSave, FailuresAreOneLinePerFileAndLeaveTheFiles)
     TempDir dir;
     IPTCData data;
     data.setText(IPTCKey::city, QStringLiteral("Lugo"));
-    const QSet<IPTCKey> keys{IPTCKey::city};
+    const QSet<IPTCKey> keys { IPTCKey::city };
     struct Case
     {
         const char *name;
@@ -229,24 +230,25 @@ TEST(IPTCSave, FailuresAreOneLinePerFileAndLeaveTheFiles)
     // A merge would declare the prefix and so turn the old element into a property.
     QByteArray unbound = packet(other, "<ps:City>Vigo</ps:City>");
     const Case cases[] = {
-        {"doctype.jpg", jpeg({xmpSegment(doctype)}), "doctype.jpg: XMP no válido"},
-        {"broken.jpg", jpeg({xmpSegment(broken)}), "broken.jpg: XMP no válido"},
-        {"unbound.jpg", jpeg({xmpSegment(unbound)}), "unbound.jpg: XMP no válido"},
-        {"foreign.jpg", jpeg({xmpSegment(*xmpPacketData("<other:meta xmlns:other=\"urn:x\">"
-                                                        "keep</other:meta>"))}),
-         "foreign.jpg: XMP no válido"},
-        {"latin.jpg",
-         jpeg({xmpSegment("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + packet(other))}),
-         "latin.jpg: XMP no válido"},
-        {"png.jpg", readFile(fixturePath("exiftool/PNG.png")), "png.jpg: no es un JPG válido"},
-        {"ext.jpg", readFile(fixturePath("exiftool/ExtendedXMP.jpg")),
-         "ext.jpg: usa XMP extendido (no se modifica por seguridad)"},
+        { "doctype.jpg", jpeg({ xmpSegment(doctype) }), "doctype.jpg: XMP no válido" },
+        { "broken.jpg", jpeg({ xmpSegment(broken) }), "broken.jpg: XMP no válido" },
+        { "unbound.jpg", jpeg({ xmpSegment(unbound) }), "unbound.jpg: XMP no válido" },
+        { "foreign.jpg",
+            jpeg({ xmpSegment(*xmpPacketData("<other:meta xmlns:other=\"urn:x\">"
+                                             "keep</other:meta>")) }),
+            "foreign.jpg: XMP no válido" },
+        { "latin.jpg",
+            jpeg({ xmpSegment("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + packet(other)) }),
+            "latin.jpg: XMP no válido" },
+        { "png.jpg", readFile(fixturePath("exiftool/PNG.png")), "png.jpg: no es un JPG válido" },
+        { "ext.jpg", readFile(fixturePath("exiftool/ExtendedXMP.jpg")),
+            "ext.jpg: usa XMP extendido (no se modifica por seguridad)" },
         // A multi-picture index before the XMP would lose its offsets to the later images (an
         // ICC profile there is written, see JPEGSegmentOrder).
-        {"mpf.jpg",
-         jpeg({segment(0xE2, QByteArray("MPF\0MM\0\x2A\0\0\0\x08", 12) + QByteArray(40, '\0')),
-               xmpSegment(packet(other, {}, 0))}),
-         "mpf.jpg: estructura poco habitual (no se modifica por seguridad)"},
+        { "mpf.jpg",
+            jpeg({ segment(0xE2, QByteArray("MPF\0MM\0\x2A\0\0\0\x08", 12) + QByteArray(40, '\0')),
+                xmpSegment(packet(other, {}, 0)) }),
+            "mpf.jpg: estructura poco habitual (no se modifica por seguridad)" },
     };
     QStringList files;
     QStringList expected;
@@ -262,11 +264,12 @@ TEST(IPTCSave, FailuresAreOneLinePerFileAndLeaveTheFiles)
     files.prepend(raw);
     expected.prepend(QStringLiteral("doctype.xmp: no se pudo guardar"));
 
-    EXPECT_EQ(save(data, keys, {files, raw}), expected);
+    EXPECT_EQ(save(data, keys, { files, raw }), expected);
     for (qsizetype i = 1; i < files.size(); ++i) {
         SCOPED_TRACE(files.at(i).toStdString());
         EXPECT_EQ(readFile(files.at(i)), cases[i - 1].bytes);
-        EXPECT_EQ(modificationTime(files.at(i)), (std::pair<qint64, long>{1200000000, 123456789}));
+        EXPECT_EQ(
+            modificationTime(files.at(i)), (std::pair<qint64, long> { 1200000000, 123456789 }));
     }
     EXPECT_EQ(dir.read("doctype.xmp"), unsafeSidecar);
     EXPECT_TRUE(leftoverTemporaries(dir.path()).isEmpty());
@@ -303,24 +306,24 @@ TEST(IPTCSave, OtherXMPOfTheJPEGSurvives)
         QByteArray bytes;
     };
     const Case cases[] = {
-        {"roomy.jpg", jpeg({xmpSegment(packet(other, gps, 3000))})},
-        {"tight.jpg", jpeg({exifSegment(), xmpSegment(packet(other, gps, 0))})},
-        {"empty packet.jpg", jpeg({xmpSegment(*xmpPacketData({}, 300))})},
-        {"empty rdf.jpg", jpeg({xmpSegment(*xmpPacketData(
-                              "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"t\"><rdf:RDF "
-                              "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/>"
-                              "</x:xmpmeta>"))})},
+        { "roomy.jpg", jpeg({ xmpSegment(packet(other, gps, 3000)) }) },
+        { "tight.jpg", jpeg({ exifSegment(), xmpSegment(packet(other, gps, 0)) }) },
+        { "empty packet.jpg", jpeg({ xmpSegment(*xmpPacketData({}, 300)) }) },
+        { "empty rdf.jpg",
+            jpeg({ xmpSegment(
+                *xmpPacketData("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"t\"><rdf:RDF "
+                               "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/>"
+                               "</x:xmpmeta>")) }) },
         // A packet past the reader's 64 segments is still the one the writer replaces.
-        {"far.jpg", jpeg({many, xmpSegment(packet(other, gps, 0))})},
+        { "far.jpg", jpeg({ many, xmpSegment(packet(other, gps, 0)) }) },
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
         const QString path = dir.write(test.name, test.bytes);
-        EXPECT_TRUE(save(data, {IPTCKey::city}, {{path}, path}).isEmpty());
+        EXPECT_TRUE(save(data, { IPTCKey::city }, { { path }, path }).isEmpty());
         const std::optional<JPEGLayout> layout = scanJPEGSegments(readFile(path));
         ASSERT_TRUE(layout && layout->xmpSegment);
-        const QByteArray packetBytes = readFile(path).mid(
-            qsizetype(layout->xmpSegment->start + 33),
+        const QByteArray packetBytes = readFile(path).mid(qsizetype(layout->xmpSegment->start + 33),
             qsizetype(layout->xmpSegment->end - layout->xmpSegment->start - 33));
         const IPTCData written = reread(packetBytes);
         EXPECT_EQ(written.textValue(IPTCKey::city), QStringLiteral("Lugo"));
@@ -335,21 +338,21 @@ TEST(IPTCSave, OtherXMPOfTheJPEGSurvives)
 TEST(IPTCMerge, RemovalsEverywhereAdditionsToTheFirstDescription)
 {
     const QByteArray two = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF"
-                           + namespaceDeclarations()
-                           + "><rdf:Description photoshop:City=\"A\" xmp:Rating=\"1\"/>"
-                             "<rdf:Description><photoshop:City>B</photoshop:City>"
-                             "<photoshop:Country>C</photoshop:Country></rdf:Description>"
-                             "</rdf:RDF></x:xmpmeta>";
+        + namespaceDeclarations()
+        + "><rdf:Description photoshop:City=\"A\" xmp:Rating=\"1\"/>"
+          "<rdf:Description><photoshop:City>B</photoshop:City>"
+          "<photoshop:Country>C</photoshop:Country></rdf:Description>"
+          "</rdf:RDF></x:xmpmeta>";
     IPTCData blank;
     blank.text.insert(QStringLiteral("city"), QStringLiteral(" \n"));
-    const QByteArray removed = merged(two, blank, {IPTCKey::city});
+    const QByteArray removed = merged(two, blank, { IPTCKey::city });
     EXPECT_FALSE(removed.contains("City"));
     EXPECT_TRUE(removed.contains("xmp:Rating=\"1\""));
     EXPECT_TRUE(removed.contains("<photoshop:Country>C</photoshop:Country>"));
 
     IPTCData data;
     data.setText(IPTCKey::country, QStringLiteral("España"));
-    const QByteArray replaced = merged(two, data, {IPTCKey::country});
+    const QByteArray replaced = merged(two, data, { IPTCKey::country });
     const qsizetype added = replaced.indexOf("photoshop:Country=\"España\"");
     EXPECT_GT(added, 0);
     EXPECT_LT(added, replaced.indexOf("<rdf:Description>"));
@@ -357,22 +360,23 @@ TEST(IPTCMerge, RemovalsEverywhereAdditionsToTheFirstDescription)
 
     bool ok = true;
     const QByteArray foreign = "<a xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/>";
-    EXPECT_FALSE(merged(foreign, data, {IPTCKey::country}, &ok).contains("Country"));
+    EXPECT_FALSE(merged(foreign, data, { IPTCKey::country }, &ok).contains("Country"));
     EXPECT_FALSE(ok);
 }
 
 TEST(IPTCMerge, FormsOfTheWrittenProperties)
 {
-    const QByteArray source = sidecar("", "<dc:description><rdf:Alt>"
-                                          "<rdf:li xml:lang=\"x-default\">Viejo</rdf:li>"
-                                          "<rdf:li xml:lang=\"en\">Old</rdf:li>"
-                                          "</rdf:Alt></dc:description>");
+    const QByteArray source = sidecar("",
+        "<dc:description><rdf:Alt>"
+        "<rdf:li xml:lang=\"x-default\">Viejo</rdf:li>"
+        "<rdf:li xml:lang=\"en\">Old</rdf:li>"
+        "</rdf:Alt></dc:description>");
     IPTCData data;
     data.setText(IPTCKey::caption, QStringLiteral("Nuevo"));
     data.setText(IPTCKey::creator, QStringLiteral(" Ana ;  ; Luis;"));
-    data.setList(IPTCKey::persons, {QStringLiteral("Marta")});
-    const QByteArray result = merged(source, data,
-                                     {IPTCKey::caption, IPTCKey::creator, IPTCKey::persons});
+    data.setList(IPTCKey::persons, { QStringLiteral("Marta") });
+    const QByteArray result
+        = merged(source, data, { IPTCKey::caption, IPTCKey::creator, IPTCKey::persons });
     EXPECT_TRUE(result.contains("<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">Nuevo"
                                 "</rdf:li></rdf:Alt></dc:description>"))
         << result.toStdString();
@@ -387,19 +391,19 @@ TEST(IPTCMerge, FormsOfTheWrittenProperties)
     // Characters XML cannot carry are left out rather than make the document unreadable.
     IPTCData control;
     control.setText(IPTCKey::headline, QStringLiteral("a") + QChar(0x01) + QStringLiteral("b"));
-    const QByteArray cleaned = merged(source, control, {IPTCKey::headline});
+    const QByteArray cleaned = merged(source, control, { IPTCKey::headline });
     EXPECT_EQ(reread(cleaned).textValue(IPTCKey::headline), QStringLiteral("ab"));
 }
 
 TEST(IPTCMerge, CreatorContactStructure)
 {
-    const QByteArray withCity = sidecar(
-        "", "<Iptc4xmpCore:CreatorContactInfo rdf:parseType=\"Resource\">"
-            "<Iptc4xmpCore:CiAdrCity>Lugo</Iptc4xmpCore:CiAdrCity>"
-            "</Iptc4xmpCore:CreatorContactInfo>");
+    const QByteArray withCity = sidecar("",
+        "<Iptc4xmpCore:CreatorContactInfo rdf:parseType=\"Resource\">"
+        "<Iptc4xmpCore:CiAdrCity>Lugo</Iptc4xmpCore:CiAdrCity>"
+        "</Iptc4xmpCore:CreatorContactInfo>");
     IPTCData email;
     email.setText(IPTCKey::email, QStringLiteral("ana@ejemplo.com"));
-    const QByteArray result = merged(withCity, email, {IPTCKey::email});
+    const QByteArray result = merged(withCity, email, { IPTCKey::email });
     EXPECT_TRUE(result.contains(
         "<Iptc4xmpCore:CreatorContactInfo rdf:parseType=\"Resource\"><Iptc4xmpCore:CiEmailWork>"
         "ana@ejemplo.com</Iptc4xmpCore:CiEmailWork><Iptc4xmpCore:CiAdrCity>Lugo"
@@ -409,7 +413,7 @@ TEST(IPTCMerge, CreatorContactStructure)
     EXPECT_EQ(back.textValue(IPTCKey::contactCity), QStringLiteral("Lugo"));
     EXPECT_EQ(back.textValue(IPTCKey::email), QStringLiteral("ana@ejemplo.com"));
 
-    const QByteArray cleared = merged(result, IPTCData(), {IPTCKey::email, IPTCKey::contactCity});
+    const QByteArray cleared = merged(result, IPTCData(), { IPTCKey::email, IPTCKey::contactCity });
     EXPECT_FALSE(cleared.contains("CreatorContactInfo"));
 }
 
@@ -421,7 +425,7 @@ TEST(IPTCMerge, APrefixTakenByAnotherNamespaceGetsASuffix)
                               "photoshop:City=\"keep\"/></rdf:RDF></x:xmpmeta>";
     IPTCData data;
     data.setText(IPTCKey::city, QStringLiteral("Lugo"));
-    const QByteArray result = merged(source, data, {IPTCKey::city});
+    const QByteArray result = merged(source, data, { IPTCKey::city });
     EXPECT_TRUE(result.contains("xmlns:photoshop_1=\"http://ns.adobe.com/photoshop/1.0/\""));
     EXPECT_TRUE(result.contains("photoshop_1:City=\"Lugo\""));
     EXPECT_TRUE(result.contains("photoshop:City=\"keep\""));
@@ -432,15 +436,15 @@ TEST(IPTCMerge, NestedDescriptionsInsideRemovedPropertiesAreSafe)
 {
     // A property element that holds a description of its own: removing it must not leave the
     // writers with a freed description in hand.
-    const QByteArray source = sidecar(
-        "", "<photoshop:City><rdf:Description photoshop:State=\"x\" xmp:Rating=\"3\"/>"
-            "</photoshop:City><xmp:Rating><rdf:Description xmp:Label=\"Rojo\"/></xmp:Rating>");
+    const QByteArray source = sidecar("",
+        "<photoshop:City><rdf:Description photoshop:State=\"x\" xmp:Rating=\"3\"/>"
+        "</photoshop:City><xmp:Rating><rdf:Description xmp:Label=\"Rojo\"/></xmp:Rating>");
     IPTCData data;
     data.setText(IPTCKey::city, QStringLiteral("Lugo"));
     data.setText(IPTCKey::state, QStringLiteral("Galicia"));
     data.setText(IPTCKey::email, QStringLiteral("a@b"));
-    const QByteArray result = merged(source, data, {IPTCKey::city, IPTCKey::state,
-                                                    IPTCKey::email});
+    const QByteArray result
+        = merged(source, data, { IPTCKey::city, IPTCKey::state, IPTCKey::email });
     EXPECT_EQ(reread(result).textValue(IPTCKey::city), QStringLiteral("Lugo"));
     EXPECT_EQ(reread(result).textValue(IPTCKey::state), QStringLiteral("Galicia"));
 

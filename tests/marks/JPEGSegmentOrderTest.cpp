@@ -50,7 +50,8 @@ std::optional<SegmentsOfFile> splitSegments(const QByteArray &bytes)
     SegmentsOfFile split;
     qint64 position = 2;
     while (position < layout->scanOffset) {
-        const qint64 length = (qint64(quint8(bytes[position + 2])) << 8) | quint8(bytes[position + 3]);
+        const qint64 length
+            = (qint64(quint8(bytes[position + 2])) << 8) | quint8(bytes[position + 3]);
         split.segments.append(bytes.mid(qsizetype(position), qsizetype(length + 2)));
         position += length + 2;
     }
@@ -77,7 +78,7 @@ QString segmentKind(const QByteArray &segment)
 // The kinds of the application segments of a file, in order, as exiv2 lists them.
 QStringList exiv2Order(const QString &path)
 {
-    const ToolResult listed = runTool(QStringLiteral("exiv2"), {QStringLiteral("-pS"), path});
+    const ToolResult listed = runTool(QStringLiteral("exiv2"), { QStringLiteral("-pS"), path });
     QStringList order;
     for (const QByteArray &line : listed.out.split('\n')) {
         const QList<QByteArray> columns = line.split('|');
@@ -112,20 +113,25 @@ QByteArray imageMagickJPEG(const TempDir &dir)
                     "rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"3\"/>"
                     "</rdf:RDF></x:xmpmeta>");
     packetOut.close();
-    if (runTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("64x48"),
-                                            QStringLiteral("gradient:red-blue"), base})
-            .exitCode != 0)
+    if (runTool(QStringLiteral("convert"),
+            { QStringLiteral("-size"), QStringLiteral("64x48"), QStringLiteral("gradient:red-blue"),
+                base })
+            .exitCode
+        != 0)
         return {};
     if (runTool(QStringLiteral("exiftool"),
-                {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
-                 QStringLiteral("-Make=Kavlo Test"),
-                 QStringLiteral("-DateTimeOriginal=2024:05:01 12:30:00"), base})
-            .exitCode != 0)
+            { QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                QStringLiteral("-Make=Kavlo Test"),
+                QStringLiteral("-DateTimeOriginal=2024:05:01 12:30:00"), base })
+            .exitCode
+        != 0)
         return {};
     if (runTool(QStringLiteral("convert"),
-                {base, QStringLiteral("-profile"), fixturePath(QStringLiteral("exiftool/ICC_Profile.icc")),
-                 QStringLiteral("-profile"), packetFile, made})
-            .exitCode != 0)
+            { base, QStringLiteral("-profile"),
+                fixturePath(QStringLiteral("exiftool/ICC_Profile.icc")), QStringLiteral("-profile"),
+                packetFile, made })
+            .exitCode
+        != 0)
         return {};
     return readFile(made);
 }
@@ -134,9 +140,8 @@ QByteArray imageMagickJPEG(const TempDir &dir)
 QStringList seriousWarnings(const QString &path)
 {
     const ToolResult validate = runTool(QStringLiteral("exiftool"),
-                                        {QStringLiteral("-validate"), QStringLiteral("-error"),
-                                         QStringLiteral("-warning"), QStringLiteral("-a"),
-                                         QStringLiteral("-s3"), path});
+        { QStringLiteral("-validate"), QStringLiteral("-error"), QStringLiteral("-warning"),
+            QStringLiteral("-a"), QStringLiteral("-s3"), path });
     QStringList lines;
     const QStringList all = QString::fromUtf8(validate.out).split(u'\n', Qt::SkipEmptyParts);
     for (qsizetype i = 1; i < all.size(); ++i) {
@@ -161,7 +166,7 @@ struct OrderCase
 // whatever lies around it.
 TEST(JPEGSegmentOrder, CommonLayoutsAreWrittenAndStayValid)
 {
-    for (const char *tool : {"convert", "exiftool", "exiv2", "identify"}) {
+    for (const char *tool : { "convert", "exiftool", "exiv2", "identify" }) {
         if (!hasTool(QString::fromLatin1(tool)))
             GTEST_SKIP() << tool << " is not installed";
     }
@@ -169,8 +174,8 @@ TEST(JPEGSegmentOrder, CommonLayoutsAreWrittenAndStayValid)
     const QByteArray magick = imageMagickJPEG(dir);
     ASSERT_FALSE(magick.isEmpty());
     // ImageMagick puts its ICC profile before the XMP packet.
-    const QStringList magickOrder{QStringLiteral("APP0"), QStringLiteral("Exif"),
-                                  QStringLiteral("ICC"), QStringLiteral("XMP")};
+    const QStringList magickOrder { QStringLiteral("APP0"), QStringLiteral("Exif"),
+        QStringLiteral("ICC"), QStringLiteral("XMP") };
     ASSERT_EQ(exiv2Order(dir.filePath(QStringLiteral("magick.jpg"))), magickOrder);
     const std::optional<SegmentsOfFile> split = splitSegments(magick);
     ASSERT_TRUE(split);
@@ -187,13 +192,13 @@ TEST(JPEGSegmentOrder, CommonLayoutsAreWrittenAndStayValid)
     ASSERT_EQ(byKind.size(), 4);
 
     const OrderCase cases[] = {
-        {"imagemagick: app0, exif, icc, xmp", magickOrder},
-        {"app0, exif, xmp, icc", {"APP0", "Exif", "XMP", "ICC"}},
-        {"exif, icc, xmp without app0", {"Exif", "ICC", "XMP"}},
-        {"icc before the xmp alone", {"APP0", "ICC", "XMP"}},
-        {"exif only", {"Exif"}},
-        {"app0, exif, icc without xmp", {"APP0", "Exif", "ICC"}},
-        {"app0 and icc", {"APP0", "ICC"}},
+        { "imagemagick: app0, exif, icc, xmp", magickOrder },
+        { "app0, exif, xmp, icc", { "APP0", "Exif", "XMP", "ICC" } },
+        { "exif, icc, xmp without app0", { "Exif", "ICC", "XMP" } },
+        { "icc before the xmp alone", { "APP0", "ICC", "XMP" } },
+        { "exif only", { "Exif" } },
+        { "app0, exif, icc without xmp", { "APP0", "Exif", "ICC" } },
+        { "app0 and icc", { "APP0", "ICC" } },
     };
     const QString original = pixelSignature(dir.filePath(QStringLiteral("magick.jpg")));
     ASSERT_FALSE(original.isEmpty());
@@ -205,9 +210,9 @@ TEST(JPEGSegmentOrder, CommonLayoutsAreWrittenAndStayValid)
         for (const QByteArray &table : std::as_const(tables))
             bytes += table;
         bytes += split->rest;
-        const QString path = dir.filePath(QString::fromLatin1(test.name).replace(u' ', u'_')
-                                              .remove(u':').remove(u',')
-                                          + QStringLiteral(".jpg"));
+        const QString path = dir.filePath(
+            QString::fromLatin1(test.name).replace(u' ', u'_').remove(u':').remove(u',')
+            + QStringLiteral(".jpg"));
         ASSERT_TRUE(writeFile(path, bytes));
         ASSERT_EQ(exiv2Order(path), test.order);
         const QStringList warningsBefore = seriousWarnings(path);
@@ -221,7 +226,8 @@ TEST(JPEGSegmentOrder, CommonLayoutsAreWrittenAndStayValid)
         if (!expected.contains(QStringLiteral("XMP"))) {
             qsizetype at = 0;
             while (at < expected.size()
-                   && (expected[at] == QStringLiteral("APP0") || expected[at] == QStringLiteral("Exif")))
+                && (expected[at] == QStringLiteral("APP0")
+                    || expected[at] == QStringLiteral("Exif")))
                 ++at;
             expected.insert(at, QStringLiteral("XMP"));
         }
@@ -234,18 +240,19 @@ TEST(JPEGSegmentOrder, CommonLayoutsAreWrittenAndStayValid)
             EXPECT_TRUE(warningsBefore.contains(warning)) << warning.toStdString();
 
         const ToolResult exiv2 = runTool(QStringLiteral("exiv2"),
-                                         {QStringLiteral("-px"), QStringLiteral("-K"),
-                                          QStringLiteral("Xmp.exif.GPSLatitude"), path});
+            { QStringLiteral("-px"), QStringLiteral("-K"), QStringLiteral("Xmp.exif.GPSLatitude"),
+                path });
         EXPECT_TRUE(exiv2.out.contains("43,21.000000N")) << exiv2.out.toStdString();
-        EXPECT_EQ(exiftoolValue(path, QStringLiteral("XMP:City")),
-                  QStringLiteral("Cangas de Onís"));
+        EXPECT_EQ(
+            exiftoolValue(path, QStringLiteral("XMP:City")), QStringLiteral("Cangas de Onís"));
         if (test.order.contains(QStringLiteral("ICC"))) {
             EXPECT_EQ(exiftoolValue(path, QStringLiteral("ICC_Profile:ProfileDescription")),
-                      exiftoolValue(dir.filePath(QStringLiteral("magick.jpg")),
-                                    QStringLiteral("ICC_Profile:ProfileDescription")));
+                exiftoolValue(dir.filePath(QStringLiteral("magick.jpg")),
+                    QStringLiteral("ICC_Profile:ProfileDescription")));
         }
         if (test.order.contains(QStringLiteral("Exif"))) {
-            EXPECT_EQ(exiftoolValue(path, QStringLiteral("EXIF:Make")), QStringLiteral("Kavlo Test"));
+            EXPECT_EQ(
+                exiftoolValue(path, QStringLiteral("EXIF:Make")), QStringLiteral("Kavlo Test"));
         }
         EXPECT_EQ(pixelSignature(path), original);
         EXPECT_TRUE(leftoverTemporaries(dir.path()).isEmpty());
@@ -255,7 +262,7 @@ TEST(JPEGSegmentOrder, CommonLayoutsAreWrittenAndStayValid)
 // The IPTC writer goes through the same writer: ImageMagick's layout takes its fields too.
 TEST(JPEGSegmentOrder, TheIPTCWriterWritesImageMagicksLayout)
 {
-    for (const char *tool : {"convert", "exiftool"}) {
+    for (const char *tool : { "convert", "exiftool" }) {
         if (!hasTool(QString::fromLatin1(tool)))
             GTEST_SKIP() << tool << " is not installed";
     }
@@ -265,7 +272,9 @@ TEST(JPEGSegmentOrder, TheIPTCWriterWritesImageMagicksLayout)
     IPTCData data;
     data.setText(IPTCKey::city, QStringLiteral("Mondoñedo"));
     QStringList failures;
-    std::thread worker([&] { failures = data.save({IPTCKey::city}, IPTCTarget{{path}, path}); });
+    std::thread worker([&] {
+        failures = data.save({ IPTCKey::city }, IPTCTarget { { path }, path });
+    });
     worker.join();
     EXPECT_EQ(failures, QStringList());
     EXPECT_EQ(exiftoolValue(path, QStringLiteral("XMP:City")), QStringLiteral("Mondoñedo"));
@@ -278,9 +287,10 @@ TEST(JPEGSegmentOrder, TheIPTCWriterWritesImageMagicksLayout)
 TEST(JPEGSegmentOrder, MultiPictureIndexBeforeTheXMPIsRefused)
 {
     TempDir dir;
-    const QByteArray mpf = segment(0xE2, QByteArray("MPF\0MM\0\x2A\0\0\0\x08", 12) + QByteArray(40, '\0'));
+    const QByteArray mpf
+        = segment(0xE2, QByteArray("MPF\0MM\0\x2A\0\0\0\x08", 12) + QByteArray(40, '\0'));
     const QString path = dir.filePath(QStringLiteral("mpf.jpg"));
-    const QByteArray bytes = jpeg({exifSegment(), mpf, xmpSegment(*xmpPacketData("<a/>", 80))});
+    const QByteArray bytes = jpeg({ exifSegment(), mpf, xmpSegment(*xmpPacketData("<a/>", 80)) });
     ASSERT_TRUE(writeFile(path, bytes));
     const JPEGXMPResult result = writeOnWorker(kOrderText, path);
     ASSERT_TRUE(result.refusal);
@@ -289,7 +299,8 @@ TEST(JPEGSegmentOrder, MultiPictureIndexBeforeTheXMPIsRefused)
 
     // Before the multi-picture index, the XMP may grow: the index moves with what follows it.
     const QString before = dir.filePath(QStringLiteral("before.jpg"));
-    ASSERT_TRUE(writeFile(before, jpeg({exifSegment(), xmpSegment(*xmpPacketData("<a/>", 80)), mpf})));
+    ASSERT_TRUE(
+        writeFile(before, jpeg({ exifSegment(), xmpSegment(*xmpPacketData("<a/>", 80)), mpf })));
     EXPECT_TRUE(writeOnWorker(kOrderText, before));
     EXPECT_EQ(readJPEGXMP(before).value_or(QByteArray()), *xmpPacketData(kOrderText));
 }

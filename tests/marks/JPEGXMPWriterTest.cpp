@@ -89,15 +89,16 @@ TEST(ScanJPEGSegments, LayoutOfTheHeader)
     const qint64 jfif = jfifSegment().size();
     const qint64 exif = exifSegment().size();
     const Case cases[] = {
-        {"jfif and exif", jpeg({jfifSegment(), exifSegment()}), std::nullopt, 2 + jfif + exif,
-         false, false},
-        {"tables first", jpeg({}), std::nullopt, 2, false, false},
-        {"xmp after exif", jpeg({exifSegment(), xmp, app2Segment()}),
-         JPEGLayout::Range{2 + exif, 2 + exif + xmp.size()}, 2 + exif + xmp.size(), true, false},
-        {"app2 ends the run", jpeg({jfifSegment(), app2Segment(), exifSegment()}), std::nullopt,
-         2 + jfif, true, false},
-        {"extended", jpeg({extendedXMPSegment()}), std::nullopt, 2 + extendedXMPSegment().size(),
-         false, true},
+        { "jfif and exif", jpeg({ jfifSegment(), exifSegment() }), std::nullopt, 2 + jfif + exif,
+            false, false },
+        { "tables first", jpeg({}), std::nullopt, 2, false, false },
+        { "xmp after exif", jpeg({ exifSegment(), xmp, app2Segment() }),
+            JPEGLayout::Range { 2 + exif, 2 + exif + xmp.size() }, 2 + exif + xmp.size(), true,
+            false },
+        { "app2 ends the run", jpeg({ jfifSegment(), app2Segment(), exifSegment() }), std::nullopt,
+            2 + jfif, true, false },
+        { "extended", jpeg({ extendedXMPSegment() }), std::nullopt, 2 + extendedXMPSegment().size(),
+            false, true },
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
@@ -110,7 +111,7 @@ TEST(ScanJPEGSegments, LayoutOfTheHeader)
         EXPECT_EQ(test.bytes.mid(qsizetype(layout->scanOffset), 2), QByteArray("\xFF\xDA", 2));
     }
 
-    const QByteArray good = jpeg({exifSegment()});
+    const QByteArray good = jpeg({ exifSegment() });
     const QByteArray bad[] = {
         QByteArray(),
         QByteArray("\xFF\xD8\xFF\xDA", 4),
@@ -133,8 +134,8 @@ TEST(ScanJPEGSegments, LayoutOfTheHeader)
 TEST(WriteJPEGXMP, InPlaceWhenThePacketFits)
 {
     TempDir dir;
-    const QByteArray before = jpeg({jfifSegment(), xmpSegment(packet("photoshop:City=\"Old\"")),
-                                    app2Segment()});
+    const QByteArray before
+        = jpeg({ jfifSegment(), xmpSegment(packet("photoshop:City=\"Old\"")), app2Segment() });
     const QString path = dir.filePath("a.jpg");
     ASSERT_TRUE(writeFile(path, before));
     ASSERT_TRUE(setModificationTime(path, 1500000000));
@@ -144,12 +145,12 @@ TEST(WriteJPEGXMP, InPlaceWhenThePacketFits)
     const QByteArray after = readFile(path);
     ASSERT_EQ(after.size(), before.size());
     const qint64 start = 2 + jfifSegment().size() + 4 + 29;
-    const qint64 area = xmpSegment(packet("")).size() - 4 - 29
-                        + QByteArray("photoshop:City=\"Old\"").size();
+    const qint64 area
+        = xmpSegment(packet("")).size() - 4 - 29 + QByteArray("photoshop:City=\"Old\"").size();
     EXPECT_EQ(after.left(qsizetype(start)), before.left(qsizetype(start)));
     EXPECT_EQ(after.mid(qsizetype(start + area)), before.mid(qsizetype(start + area)));
     EXPECT_EQ(after.mid(qsizetype(start), qsizetype(area)), *xmpPacketData(kText, area));
-    EXPECT_EQ(modificationTime(path), (std::pair<qint64, long>{1500000000, 123456789}));
+    EXPECT_EQ(modificationTime(path), (std::pair<qint64, long> { 1500000000, 123456789 }));
     EXPECT_TRUE(leftoverTemporaries(dir.path()).isEmpty());
 }
 
@@ -165,10 +166,10 @@ TEST(WriteJPEGXMP, RebuildReplacesOrInsertsTheSegment)
     const qint64 exif = exifSegment().size();
     const QByteArray tiny = *xmpPacketData("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>", 120);
     const Case cases[] = {
-        {"small old packet", jpeg({exifSegment(), xmpSegment(tiny), app2Segment()}), 2 + exif},
-        {"after jfif and exif", jpeg({jfifSegment(), exifSegment(), app2Segment()}),
-         2 + jfif + exif},
-        {"tables first", jpeg({}), 2},
+        { "small old packet", jpeg({ exifSegment(), xmpSegment(tiny), app2Segment() }), 2 + exif },
+        { "after jfif and exif", jpeg({ jfifSegment(), exifSegment(), app2Segment() }),
+            2 + jfif + exif },
+        { "tables first", jpeg({}), 2 },
     };
     TempDir dir;
     for (const Case &test : cases) {
@@ -185,10 +186,10 @@ TEST(WriteJPEGXMP, RebuildReplacesOrInsertsTheSegment)
         ASSERT_TRUE(layout->xmpSegment);
         EXPECT_EQ(layout->xmpSegment->start, test.segmentAt);
         EXPECT_EQ(packetOf(path), *xmpPacketData(kText));
-        EXPECT_EQ(after.left(qsizetype(test.segmentAt)),
-                  test.before.left(qsizetype(test.segmentAt)));
+        EXPECT_EQ(
+            after.left(qsizetype(test.segmentAt)), test.before.left(qsizetype(test.segmentAt)));
         EXPECT_TRUE(after.endsWith(imageData()));
-        EXPECT_EQ(modificationTime(path), (std::pair<qint64, long>{1400000000, 123456789}));
+        EXPECT_EQ(modificationTime(path), (std::pair<qint64, long> { 1400000000, 123456789 }));
         EXPECT_TRUE(leftoverTemporaries(dir.path()).isEmpty());
         const std::unique_ptr<ImageSource> source = ImageSource::createWithFile(path);
         ASSERT_TRUE(source);
@@ -210,21 +211,20 @@ TEST(WriteJPEGXMP, RefusalsLeaveTheFileAsItWas)
         QByteArray text;
         JPEGXMPError error;
     };
-    QByteArray truncated = jpeg({exifSegment()});
+    QByteArray truncated = jpeg({ exifSegment() });
     truncated.truncate(truncated.indexOf(QByteArray("\xFF\xDA", 2)));
     const QByteArray huge(70000, 'x');
     const Case cases[] = {
-        {"png", readFile(fixturePath("exiftool/PNG.png")), kText, JPEGXMPError::notJPEG},
-        {"truncated", truncated, kText, JPEGXMPError::notJPEG},
-        {"extended even when it would fit",
-         jpeg({xmpSegment(packet("", {}, 4000)), extendedXMPSegment()}), kText,
-         JPEGXMPError::extended},
-        {"multi-picture index before the xmp",
-         jpeg({segment(0xE2, QByteArray("MPF\0MM\0\x2A\0\0\0\x08", 12) + QByteArray(40, '\0')),
-               xmpSegment(*xmpPacketData("<a/>", 80))}),
-         kText,
-         JPEGXMPError::unsafe},
-        {"too big", jpeg({exifSegment()}), "<x>" + huge + "</x>", JPEGXMPError::tooBig},
+        { "png", readFile(fixturePath("exiftool/PNG.png")), kText, JPEGXMPError::notJPEG },
+        { "truncated", truncated, kText, JPEGXMPError::notJPEG },
+        { "extended even when it would fit",
+            jpeg({ xmpSegment(packet("", {}, 4000)), extendedXMPSegment() }), kText,
+            JPEGXMPError::extended },
+        { "multi-picture index before the xmp",
+            jpeg({ segment(0xE2, QByteArray("MPF\0MM\0\x2A\0\0\0\x08", 12) + QByteArray(40, '\0')),
+                xmpSegment(*xmpPacketData("<a/>", 80)) }),
+            kText, JPEGXMPError::unsafe },
+        { "too big", jpeg({ exifSegment() }), "<x>" + huge + "</x>", JPEGXMPError::tooBig },
     };
     TempDir dir;
     for (const Case &test : cases) {
@@ -236,15 +236,14 @@ TEST(WriteJPEGXMP, RefusalsLeaveTheFileAsItWas)
         ASSERT_TRUE(result.refusal);
         EXPECT_EQ(*result.refusal, test.error);
         EXPECT_EQ(readFile(path), test.bytes);
-        EXPECT_EQ(modificationTime(path), (std::pair<qint64, long>{1300000000, 123456789}));
+        EXPECT_EQ(modificationTime(path), (std::pair<qint64, long> { 1300000000, 123456789 }));
         EXPECT_TRUE(leftoverTemporaries(dir.path()).isEmpty());
     }
     EXPECT_EQ(JPEGXMPErrors::message(JPEGXMPError::extended),
-              QStringLiteral("usa XMP extendido (no se modifica por seguridad)"));
+        QStringLiteral("usa XMP extendido (no se modifica por seguridad)"));
     EXPECT_EQ(JPEGXMPErrors::message(JPEGXMPError::unsafe),
-              QStringLiteral("estructura poco habitual (no se modifica por seguridad)"));
-    EXPECT_EQ(JPEGXMPErrors::message(JPEGXMPError::notJPEG),
-              QStringLiteral("no es un JPG válido"));
+        QStringLiteral("estructura poco habitual (no se modifica por seguridad)"));
+    EXPECT_EQ(JPEGXMPErrors::message(JPEGXMPError::notJPEG), QStringLiteral("no es un JPG válido"));
     EXPECT_EQ(JPEGXMPErrors::message(JPEGXMPError::tooBig),
         QStringLiteral("los datos no caben en la cabecera del JPG"));
     EXPECT_EQ(JPEGXMPErrors::message(JPEGXMPError::verify),
@@ -253,18 +252,19 @@ TEST(WriteJPEGXMP, RefusalsLeaveTheFileAsItWas)
     // An APP2 segment before an XMP segment does not stop a packet that fits in place, nor (an
     // ICC profile) a rebuild, and one after the insertion point does not stop a rebuild.
     const QString iccFirst = dir.filePath("icc-first.jpg");
-    ASSERT_TRUE(writeFile(iccFirst, jpeg({app2Segment(), xmpSegment(*xmpPacketData("<a/>", 80))})));
+    ASSERT_TRUE(
+        writeFile(iccFirst, jpeg({ app2Segment(), xmpSegment(*xmpPacketData("<a/>", 80)) })));
     EXPECT_TRUE(write(kText, iccFirst));
     EXPECT_EQ(packetOf(iccFirst), *xmpPacketData(kText));
     const QString fits = dir.filePath("fits.jpg");
-    ASSERT_TRUE(writeFile(fits, jpeg({app2Segment(), xmpSegment(packet("", {}, 4000))})));
+    ASSERT_TRUE(writeFile(fits, jpeg({ app2Segment(), xmpSegment(packet("", {}, 4000)) })));
     EXPECT_TRUE(write(kText, fits));
     const QString later = dir.filePath("later.jpg");
-    ASSERT_TRUE(writeFile(later, jpeg({exifSegment(), xmpSegment(*xmpPacketData("<a/>", 80)),
-                                       app2Segment()})));
+    ASSERT_TRUE(writeFile(
+        later, jpeg({ exifSegment(), xmpSegment(*xmpPacketData("<a/>", 80)), app2Segment() })));
     EXPECT_TRUE(write(kText, later));
     const QString inserted = dir.filePath("inserted.jpg");
-    ASSERT_TRUE(writeFile(inserted, jpeg({jfifSegment(), app2Segment()})));
+    ASSERT_TRUE(writeFile(inserted, jpeg({ jfifSegment(), app2Segment() })));
     EXPECT_TRUE(write(kText, inserted));
     EXPECT_EQ(scanJPEGSegments(readFile(inserted))->xmpSegment->start, 2 + jfifSegment().size());
 }
@@ -277,8 +277,7 @@ TEST(WriteJPEGXMP, ExtendedXMPSampleIsRefused)
     const JPEGXMPResult result = write(kText, path);
     ASSERT_TRUE(result.refusal);
     EXPECT_EQ(*result.refusal, JPEGXMPError::extended);
-    EXPECT_EQ(result.message(),
-              QStringLiteral("usa XMP extendido (no se modifica por seguridad)"));
+    EXPECT_EQ(result.message(), QStringLiteral("usa XMP extendido (no se modifica por seguridad)"));
     EXPECT_EQ(readFile(path), before);
 }
 
@@ -291,7 +290,7 @@ TEST(WriteJPEGXMP, HeaderBeyondTheReadingBudgetIsNotAJPEG)
     while (filler.size() < 34 * 1024 * 1024)
         filler.append(big);
     const QString path = dir.filePath("long.jpg");
-    ASSERT_TRUE(writeFile(path, jpeg({filler})));
+    ASSERT_TRUE(writeFile(path, jpeg({ filler })));
     EXPECT_EQ(readJPEGHeader(path), std::nullopt);
     const JPEGXMPResult result = write(kText, path);
     ASSERT_TRUE(result.refusal);
@@ -303,22 +302,24 @@ TEST(WriteJPEGXMP, RebuildKeepsModeOwnerAndUserAttributes)
 {
     TempDir dir;
     const QString path = dir.filePath("marked.jpg");
-    ASSERT_TRUE(writeFile(path, jpeg({jfifSegment()})));
+    ASSERT_TRUE(writeFile(path, jpeg({ jfifSegment() })));
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
     const QByteArray marks = R"({"c":2,"r":4,"k":{"x":0.1,"y":0.2,"w":0.5,"h":0.5,"angle":0}})";
-    const ExtendedAttributes::Status set = ExtendedAttributes::set(
-        path, MarksStore::attributeName(), marks);
+    const ExtendedAttributes::Status set
+        = ExtendedAttributes::set(path, MarksStore::attributeName(), marks);
     if (set == ExtendedAttributes::Status::NotSupported)
         GTEST_SKIP() << "the temporary folder keeps no user attributes";
     ASSERT_EQ(set, ExtendedAttributes::Status::Ok);
     ASSERT_EQ(ExtendedAttributes::set(path, QStringLiteral("org.example.other"), "x"),
-              ExtendedAttributes::Status::Ok);
+        ExtendedAttributes::Status::Ok);
 
     const JPEGXMPResult result = write(kText, path);
     ASSERT_TRUE(result) << result.message().toStdString();
     ASSERT_EQ(packetOf(path), *xmpPacketData(kText)); // the rebuild route was taken
 
-    struct stat info {};
+    struct stat info
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_EQ(ExtendedAttributes::get(path, MarksStore::attributeName()).data, marks);
@@ -326,12 +327,12 @@ TEST(WriteJPEGXMP, RebuildKeepsModeOwnerAndUserAttributes)
 
     // What the outside tools see.
     if (hasTool("getfattr")) {
-        const ToolResult read = runTool("getfattr", {"--only-values", "-n",
-                                                     "user.com.morvek.kavlo.marks", path});
+        const ToolResult read
+            = runTool("getfattr", { "--only-values", "-n", "user.com.morvek.kavlo.marks", path });
         EXPECT_EQ(read.out, marks);
     }
     if (hasTool("stat")) {
-        EXPECT_EQ(runTool("stat", {"-c", "%a", path}).out.trimmed(), "640");
+        EXPECT_EQ(runTool("stat", { "-c", "%a", path }).out.trimmed(), "640");
     }
 }
 
@@ -339,7 +340,7 @@ TEST(WriteJPEGXMP, FailedReplacementLeavesNothingBehind)
 {
     TempDir dir;
     const QString path = dir.filePath("a.jpg");
-    const QByteArray before = jpeg({jfifSegment()});
+    const QByteArray before = jpeg({ jfifSegment() });
     ASSERT_TRUE(writeFile(path, before));
     QString seen;
     {
@@ -412,12 +413,12 @@ TEST(WriteJPEGXMP, AReadOnlyFileStaysAsItIs)
     if (::geteuid() == 0)
         GTEST_SKIP() << "the superuser may write any file";
     TempDir dir;
-    const QByteArray before = jpeg({jfifSegment()});
+    const QByteArray before = jpeg({ jfifSegment() });
     const QString rebuilt = dir.filePath("rebuilt.jpg");
     const QString inPlace = dir.filePath("in place.jpg");
     ASSERT_TRUE(writeFile(rebuilt, before));
-    ASSERT_TRUE(writeFile(inPlace, jpeg({xmpSegment(packet("", {}, 4000))})));
-    for (const QString &path : {rebuilt, inPlace}) {
+    ASSERT_TRUE(writeFile(inPlace, jpeg({ xmpSegment(packet("", {}, 4000)) })));
+    for (const QString &path : { rebuilt, inPlace }) {
         SCOPED_TRACE(path.toStdString());
         const QByteArray bytes = readFile(path);
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
@@ -432,7 +433,7 @@ TEST(WriteJPEGXMP, ALinkWritesTheFileItNames)
 {
     TempDir dir;
     const QString real = dir.filePath("real.jpg");
-    ASSERT_TRUE(writeFile(real, jpeg({jfifSegment()})));
+    ASSERT_TRUE(writeFile(real, jpeg({ jfifSegment() })));
     const QString link = dir.filePath("link.jpg");
     ASSERT_TRUE(QFile::link(real, link));
     ASSERT_TRUE(write(kText, link));

@@ -50,36 +50,38 @@ private:
 // The copies kept aside in a folder.
 QStringList asideFiles(const QString &folder)
 {
-    return QDir(folder).entryList({QStringLiteral(".kavlo-ilegible-*")},
-                                  QDir::Files | QDir::Hidden, QDir::Name);
+    return QDir(folder).entryList(
+        { QStringLiteral(".kavlo-ilegible-*") }, QDir::Files | QDir::Hidden, QDir::Name);
 }
 
 QStringList hiddenEntries(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                      | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 bool isLink(const QString &path)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
 bool isFifo(const QString &path)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISFIFO(status.st_mode);
 }
 
 void age(const QString &path, int seconds)
 {
-    const timespec when{::time(nullptr) - seconds, 0};
-    const timespec times[2] = {when, when};
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times,
-                          AT_SYMLINK_NOFOLLOW),
-              0);
+    const timespec when { ::time(nullptr) - seconds, 0 };
+    const timespec times[2] = { when, when };
+    ASSERT_EQ(
+        ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
 }
 
 QStringList sortedKeys(const FolderMarks &marks)
@@ -111,18 +113,18 @@ TEST(MarksFileSafety, ADamagedFileIsKeptAsideBeforeItIsReplacedAndWhatDecodesIsK
         QByteArray bytes;
         QStringList salvaged;
     };
-    const QStringList both{QStringLiteral("a"), QStringLiteral("c")};
+    const QStringList both { QStringLiteral("a"), QStringLiteral("c") };
     const Case cases[] = {
-        {"trailing bytes", head + tail + "\n}", both},
-        {"cut short", head + R"("b":{"r")", {QStringLiteral("a")}},
-        {"empty", "", {}},
-        {"a number too large", head + R"("b":{"o":1e400},)" + tail, both},
-        {"a Latin-1 byte", head + "\"b\":{\"k\":\"\xe9\"}," + tail, both},
-        {"UTF-16", utf16, {}},
-        {"nesting too deep", head + R"("b":{"z":)" + QByteArray(5000, '[')
-                                 + QByteArray(5000, ']') + "}," + tail,
-         {QStringLiteral("a")}},
-        {"one record that is not an object", head + R"("b":[1],)" + tail, both},
+        { "trailing bytes", head + tail + "\n}", both },
+        { "cut short", head + R"("b":{"r")", { QStringLiteral("a") } },
+        { "empty", "", {} },
+        { "a number too large", head + R"("b":{"o":1e400},)" + tail, both },
+        { "a Latin-1 byte", head + "\"b\":{\"k\":\"\xe9\"}," + tail, both },
+        { "UTF-16", utf16, {} },
+        { "nesting too deep",
+            head + R"("b":{"z":)" + QByteArray(5000, '[') + QByteArray(5000, ']') + "}," + tail,
+            { QStringLiteral("a") } },
+        { "one record that is not an object", head + R"("b":[1],)" + tail, both },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -148,8 +150,8 @@ TEST(MarksFileSafety, ADamagedFileIsKeptAsideBeforeItIsReplacedAndWhatDecodesIsK
                 asideBytes = dir.read(asideAtRename.first());
             return true;
         });
-        const MarksStore::WriteResult result =
-            MarksStore::writeFile(records, std::nullopt, dir.path());
+        const MarksStore::WriteResult result
+            = MarksStore::writeFile(records, std::nullopt, dir.path());
         AtomicFile::setBeforeRenameHookForTesting({});
         ASSERT_TRUE(result) << result.error.toStdString();
         ASSERT_EQ(asideAtRename.size(), 1);
@@ -186,16 +188,16 @@ TEST(MarksFileSafety, AFileOverTheLimitIsKeptAsideWhole)
     big.clear();
     big.squeeze();
 
-    const MarksStore::WriteResult result =
-        MarksStore::writeFile({{QStringLiteral("b"), rating(1)}}, std::nullopt, dir.path());
+    const MarksStore::WriteResult result
+        = MarksStore::writeFile({ { QStringLiteral("b"), rating(1) } }, std::nullopt, dir.path());
     ASSERT_TRUE(result) << result.error.toStdString();
     const QStringList aside = asideFiles(dir.path());
     ASSERT_EQ(aside.size(), 1);
-    EXPECT_EQ(QCryptographicHash::hash(dir.read(aside.first()), QCryptographicHash::Sha256),
-              digest);
+    EXPECT_EQ(
+        QCryptographicHash::hash(dir.read(aside.first()), QCryptographicHash::Sha256), digest);
     EXPECT_EQ(result.salvaged, 0);
     EXPECT_EQ(dir.read(QStringLiteral(".kavlo.json")),
-              R"({"app":"Kavlo","marks":{"b":{"r":1}},"version":1})");
+        R"({"app":"Kavlo","marks":{"b":{"r":1}},"version":1})");
 }
 
 TEST(MarksFileSafety, TheUserIsToldOnceWhatWasSalvaged)
@@ -203,8 +205,8 @@ TEST(MarksFileSafety, TheUserIsToldOnceWhatWasSalvaged)
     TempDir dir;
     const QString folder = dir.mkdir(QStringLiteral("Boda García"));
     dir.write(QStringLiteral("Boda García/.kavlo.json"),
-              R"({"app":"Kavlo","marks":{"img_1":{"r":2},"img_2":{"c":3},"img_3":{"r":)");
-    const std::shared_ptr<Photo> photo = photoOf({folder + QStringLiteral("/IMG_9.JPG")});
+        R"({"app":"Kavlo","marks":{"img_1":{"r":2},"img_2":{"c":3},"img_3":{"r":)");
+    const std::shared_ptr<Photo> photo = photoOf({ folder + QStringLiteral("/IMG_9.JPG") });
     const Route route;
     MarksBook book;
     book.setFolderMarks(folder, MarksFile::load(folder)->marks);
@@ -212,11 +214,11 @@ TEST(MarksFileSafety, TheUserIsToldOnceWhatWasSalvaged)
     MarksStore::shared().flush();
     ASSERT_TRUE(waitUntil([&] { return !route.texts().isEmpty(); }));
     EXPECT_EQ(route.texts(),
-              QStringList{QStringLiteral("El archivo de marcas de «Boda García» estaba dañado: "
-                                         "se ha guardado aparte y se han recuperado 2 imágenes")});
+        QStringList { QStringLiteral("El archivo de marcas de «Boda García» estaba dañado: "
+                                     "se ha guardado aparte y se han recuperado 2 imágenes") });
     EXPECT_EQ(dir.read(QStringLiteral("Boda García/.kavlo.json")),
-              R"({"app":"Kavlo","marks":{"img_1":{"r":2},"img_2":{"c":3},"img_9":{"r":4}},)"
-              R"("version":1})");
+        R"({"app":"Kavlo","marks":{"img_1":{"r":2},"img_2":{"c":3},"img_9":{"r":4}},)"
+        R"("version":1})");
 
     // The file is sound now: later writes say nothing and keep nothing aside.
     book.setMarks(rating(5), *photo, MarksBook::Save::yes);
@@ -229,11 +231,11 @@ TEST(MarksFileSafety, TheUserIsToldOnceWhatWasSalvaged)
 TEST(MarksFileSafety, AnEntryThatIsNotAReadableRegularFileIsNeverReplaced)
 {
     TempDir outside;
-    const QString target = outside.write(QStringLiteral("elsewhere.json"),
-                                         R"({"app":"Kavlo","marks":{"x":{"r":3}},"version":1})");
+    const QString target = outside.write(
+        QStringLiteral("elsewhere.json"), R"({"app":"Kavlo","marks":{"x":{"r":3}},"version":1})");
     const QByteArray targetBytes = outside.read(QStringLiteral("elsewhere.json"));
 
-    for (const bool fifo : {false, true}) {
+    for (const bool fifo : { false, true }) {
         SCOPED_TRACE(fifo ? "FIFO" : "link to a file outside the folder");
         TempDir dir;
         const QString entry = dir.filePath(QStringLiteral(".kavlo.json"));
@@ -258,19 +260,19 @@ TEST(MarksFileSafety, AnEntryThatIsNotAReadableRegularFileIsNeverReplaced)
         EXPECT_EQ(state, MarksFile::ReadState::unreadable);
         EXPECT_FALSE(file);
 
-        const MarksStore::WriteResult result =
-            MarksStore::writeFile({{QStringLiteral("a"), rating(1)}}, std::nullopt, dir.path());
+        const MarksStore::WriteResult result = MarksStore::writeFile(
+            { { QStringLiteral("a"), rating(1) } }, std::nullopt, dir.path());
         EXPECT_FALSE(result);
         EXPECT_FALSE(result.error.isEmpty());
         // Nor deleted when the folder has nothing left to hold.
         EXPECT_FALSE(MarksStore::writeFile({}, CameraOffsets(), dir.path()));
         EXPECT_EQ(fifo ? isFifo(entry) : isLink(entry), true);
-        EXPECT_EQ(hiddenEntries(dir.path()), QStringList{QStringLiteral(".kavlo.json")});
+        EXPECT_EQ(hiddenEntries(dir.path()), QStringList { QStringLiteral(".kavlo.json") });
         EXPECT_EQ(outside.read(QStringLiteral("elsewhere.json")), targetBytes);
 
         // Through the store, the failure reaches the user.
         const Route route;
-        MarksStore::shared().scheduleSave({{QStringLiteral("a"), rating(1)}}, dir.path());
+        MarksStore::shared().scheduleSave({ { QStringLiteral("a"), rating(1) } }, dir.path());
         MarksStore::shared().flush();
         ASSERT_TRUE(waitUntil([&] { return !route.texts().isEmpty(); }));
         EXPECT_TRUE(route.texts().first().startsWith(
@@ -299,8 +301,8 @@ TEST(MarksFileSafety, AFileTheUserCannotReadIsNeverWritten)
         MarksFile::load(folder, &state);
         if (state != MarksFile::ReadState::unreadable)
             ::_exit(4);
-        const MarksStore::WriteResult result =
-            MarksStore::writeFile({{QStringLiteral("a"), rating(1)}}, std::nullopt, folder);
+        const MarksStore::WriteResult result
+            = MarksStore::writeFile({ { QStringLiteral("a"), rating(1) } }, std::nullopt, folder);
         ::_exit(result ? 1 : (result.error.isEmpty() ? 2 : 0));
     }
     int status = 0;
@@ -309,28 +311,33 @@ TEST(MarksFileSafety, AFileTheUserCannotReadIsNeverWritten)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     ::chmod(QFile::encodeName(path).constData(), 0600);
     EXPECT_EQ(dir.read(QStringLiteral("ajena/.kavlo.json")), bytes);
-    EXPECT_EQ(hiddenEntries(folder), QStringList{QStringLiteral(".kavlo.json")});
+    EXPECT_EQ(hiddenEntries(folder), QStringList { QStringLiteral(".kavlo.json") });
 }
 
 TEST(MarksFileSafety, UnknownTopLevelMembersAreWrittenBack)
 {
     TempDir dir;
     dir.write(QStringLiteral(".kavlo.json"),
-              R"({"app":"Kavlo","marks":{"a":{"r":2}},"sesiones":[{"n":"Boda","t":1.50}],)"
-              R"("version":1,"zz":{"k":null}})");
-    ASSERT_TRUE(MarksStore::writeFile({{QStringLiteral("a"), rating(3)}},
-                                      CameraOffsets{{QStringLiteral("C"), 60}}, dir.path()));
+        R"({"app":"Kavlo","marks":{"a":{"r":2}},"sesiones":[{"n":"Boda","t":1.50}],)"
+        R"("version":1,"zz":{"k":null}})");
+    ASSERT_TRUE(MarksStore::writeFile({ { QStringLiteral("a"), rating(3) } },
+        CameraOffsets { { QStringLiteral("C"), 60 } }, dir.path()));
     EXPECT_EQ(dir.read(QStringLiteral(".kavlo.json")),
-              R"({"app":"Kavlo","cameraOffsets":{"C":60},"marks":{"a":{"r":3}},)"
-              R"("sesiones":[{"n":"Boda","t":1.50}],"version":1,"zz":{"k":null}})");
+        R"({"app":"Kavlo","cameraOffsets":{"C":60},"marks":{"a":{"r":3}},)"
+        R"("sesiones":[{"n":"Boda","t":1.50}],"version":1,"zz":{"k":null}})");
 }
 
 TEST(MarksFileSafety, TheWaitForAWriteIsBoundedWhileMarksKeepComing)
 {
     using ms = std::chrono::milliseconds;
     const std::pair<ms, ms> cases[] = {
-        {ms(0), ms(400)},   {ms(150), ms(400)}, {ms(600), ms(400)}, {ms(700), ms(300)},
-        {ms(950), ms(50)},  {ms(1000), ms(0)},  {ms(8000), ms(0)},
+        { ms(0), ms(400) },
+        { ms(150), ms(400) },
+        { ms(600), ms(400) },
+        { ms(700), ms(300) },
+        { ms(950), ms(50) },
+        { ms(1000), ms(0) },
+        { ms(8000), ms(0) },
     };
     for (const auto &[waited, wait] : cases) {
         SCOPED_TRACE(waited.count());
@@ -365,8 +372,8 @@ TEST(MarksFileSafety, MarkingWithoutPauseReachesTheDiskWithinASecondOrSo)
             return;
         }
         const QString name = QStringLiteral("IMG_%1.JPG").arg(marked.size());
-        book.setMarks(rating(3), *photoOf({dir.filePath(name)}), MarksBook::Save::yes);
-        marked.append({MarksFile::fileKey(name), clock.elapsed()});
+        book.setMarks(rating(3), *photoOf({ dir.filePath(name) }), MarksBook::Save::yes);
+        marked.append({ MarksFile::fileKey(name), clock.elapsed() });
     });
     keys.start();
     loop.exec();
@@ -383,10 +390,11 @@ TEST(MarksFileSafety, TemporariesOfInterruptedWritesAreCleared)
     // A write killed before its rename leaves its temporary file.
     AtomicFile::setBeforeRenameHookForTesting([](const QString &) { return false; });
     EXPECT_FALSE(
-        MarksStore::writeFile({{QStringLiteral("a"), rating(1)}}, std::nullopt, dir.path()));
+        MarksStore::writeFile({ { QStringLiteral("a"), rating(1) } }, std::nullopt, dir.path()));
     AtomicFile::setBeforeRenameHookForTesting({});
-    const QStringList left = QDir(dir.path()).entryList({QStringLiteral(".kavlo-*.tmp")},
-                                                        QDir::Files | QDir::Hidden);
+    const QStringList left
+        = QDir(dir.path())
+              .entryList({ QStringLiteral(".kavlo-*.tmp") }, QDir::Files | QDir::Hidden);
     ASSERT_EQ(left.size(), 1);
     const QString old = dir.filePath(left.first());
     const QString fresh = dir.write(QStringLiteral(".kavlo-.kavlo.json-Ab12Cd.tmp"), "fresh");
@@ -409,7 +417,7 @@ TEST(MarksFileSafety, TemporariesOfInterruptedWritesAreCleared)
     // A write clears them as well.
     age(fresh, AtomicFile::staleSeconds + 5);
     ASSERT_TRUE(
-        MarksStore::writeFile({{QStringLiteral("a"), rating(1)}}, std::nullopt, dir.path()));
+        MarksStore::writeFile({ { QStringLiteral("a"), rating(1) } }, std::nullopt, dir.path()));
     EXPECT_FALSE(QFile::exists(fresh));
     EXPECT_TRUE(QFile::exists(notes));
 }
@@ -417,7 +425,8 @@ TEST(MarksFileSafety, TemporariesOfInterruptedWritesAreCleared)
 TEST(MarksFileSafety, AReadOnlyLoadReadsTheMarksAndLeavesTheFolderAsItWas)
 {
     TempDir dir;
-    dir.write(QStringLiteral(".kavlo.json"), R"({"app":"Kavlo","marks":{"img_1":{"r":4}},"version":1})");
+    dir.write(
+        QStringLiteral(".kavlo.json"), R"({"app":"Kavlo","marks":{"img_1":{"r":4}},"version":1})");
     const QString stale = dir.write(QStringLiteral(".kavlo-.kavlo.json-Ab12Cd.tmp"), "cut short");
     age(stale, AtomicFile::staleSeconds + 600);
 
@@ -444,7 +453,7 @@ TEST(MarksFileSafety, ALargeFileCostsInProportionToItsSize)
     }
     bytes += R"(},"version":1})";
     dir.write(QStringLiteral(".kavlo.json"), bytes);
-    const std::shared_ptr<Photo> photo = photoOf({dir.filePath(QStringLiteral("IMG_7.JPG"))});
+    const std::shared_ptr<Photo> photo = photoOf({ dir.filePath(QStringLiteral("IMG_7.JPG")) });
 
     const long residentBefore = maxResidentKiB();
     QElapsedTimer timer;

@@ -24,7 +24,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>

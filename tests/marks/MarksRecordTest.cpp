@@ -22,7 +22,7 @@ Marks fullRecord()
     marks.r = 4;
     marks.t = true;
     marks.o = 1;
-    marks.k = CropSpec{0.1, 0.2, 0.5, 0.6, 1.5};
+    marks.k = CropSpec { 0.1, 0.2, 0.5, 0.6, 1.5 };
     return marks;
 }
 
@@ -41,11 +41,11 @@ TEST(Marks, AttributeValueHoldsThePresentFieldsInFieldOrder)
     untagged.t = false;
     untagged.o = 2;
     const Case cases[] = {
-        {fullRecord(),
-         R"({"c":3,"r":4,"t":true,"o":1,"k":{"x":0.1,"y":0.2,"w":0.5,"h":0.6,"angle":1.5}})"},
-        {rated, R"({"r":5})"},
-        {untagged, R"({"t":false,"o":2})"},
-        {Marks(), "{}"},
+        { fullRecord(),
+            R"({"c":3,"r":4,"t":true,"o":1,"k":{"x":0.1,"y":0.2,"w":0.5,"h":0.6,"angle":1.5}})" },
+        { rated, R"({"r":5})" },
+        { untagged, R"({"t":false,"o":2})" },
+        { Marks(), "{}" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.bytes.toStdString());
@@ -58,10 +58,10 @@ TEST(Marks, AttributeValueHoldsThePresentFieldsInFieldOrder)
 
 TEST(Marks, NonFiniteCropNumbersCannotBeEncoded)
 {
-    for (const double bad : {std::nan(""), std::numeric_limits<double>::infinity()}) {
+    for (const double bad : { std::nan(""), std::numeric_limits<double>::infinity() }) {
         Marks marks;
         marks.r = 2;
-        marks.k = CropSpec{0.1, 0.1, 0.5, 0.5, bad};
+        marks.k = CropSpec { 0.1, 0.1, 0.5, 0.5, bad };
         EXPECT_FALSE(marks.encodeAttribute());
         QByteArray out;
         EXPECT_FALSE(marks.appendSorted(out));
@@ -83,25 +83,25 @@ TEST(Marks, DecodingKeepsEachValidFieldOnItsOwn)
     colourEight.c = 8;
     colourEight.o = 3;
     Marks keptCrop;
-    keptCrop.k = CropSpec{0, 0, 1, 1, 0.01};
+    keptCrop.k = CropSpec { 0, 0, 1, 1, 0.01 };
     // A crop with a field missing or odd is repaired, not dropped.
     Marks repairedCrop;
-    repairedCrop.k = CropSpec{0.1, 0, 0.9, 1, 0};
+    repairedCrop.k = CropSpec { 0.1, 0, 0.9, 1, 0 };
     Marks halfCrop;
     halfCrop.r = 3;
-    halfCrop.k = CropSpec{0.2, 0, 0.5, 1, 0};
+    halfCrop.k = CropSpec { 0.2, 0, 0.5, 1, 0 };
     const Case cases[] = {
-        {R"({"r":0,"c":9,"o":4,"t":"yes"})", Marks()},
-        {R"({"r":3,"c":"3"})", ratingThree},
-        {R"({"r":3.0,"c":-1,"o":0})", ratingThree},
-        {R"({"r":3.5})", Marks()},
-        {R"({"t":false,"r":null,"extra":1})", tagOff},
-        {R"({"c":8,"o":3,"t":1})", colourEight},
-        {R"({"k":{"x":0,"y":0,"w":1,"h":1,"angle":0.005}})", Marks()},
-        {R"({"k":{"x":0,"y":0,"w":1,"h":1,"angle":0.01}})", keptCrop},
-        {R"({"k":{"x":0.1,"y":0,"w":1,"h":1}})", repairedCrop},
-        {R"({"k":{"x":0.2,"y":0,"w":0.5,"h":1,"angle":"level"},"r":3})", halfCrop},
-        {R"({"k":[0,0,1,1,0]})", Marks()},
+        { R"({"r":0,"c":9,"o":4,"t":"yes"})", Marks() },
+        { R"({"r":3,"c":"3"})", ratingThree },
+        { R"({"r":3.0,"c":-1,"o":0})", ratingThree },
+        { R"({"r":3.5})", Marks() },
+        { R"({"t":false,"r":null,"extra":1})", tagOff },
+        { R"({"c":8,"o":3,"t":1})", colourEight },
+        { R"({"k":{"x":0,"y":0,"w":1,"h":1,"angle":0.005}})", Marks() },
+        { R"({"k":{"x":0,"y":0,"w":1,"h":1,"angle":0.01}})", keptCrop },
+        { R"({"k":{"x":0.1,"y":0,"w":1,"h":1}})", repairedCrop },
+        { R"({"k":{"x":0.2,"y":0,"w":0.5,"h":1,"angle":"level"},"r":3})", halfCrop },
+        { R"({"k":[0,0,1,1,0]})", Marks() },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.json);
@@ -109,7 +109,7 @@ TEST(Marks, DecodingKeepsEachValidFieldOnItsOwn)
         ASSERT_TRUE(decoded);
         EXPECT_EQ(*decoded, c.expected);
     }
-    for (const char *notRecord : {"[1]", "3", "\"r\"", "{", ""}) {
+    for (const char *notRecord : { "[1]", "3", "\"r\"", "{", "" }) {
         SCOPED_TRACE(notRecord);
         EXPECT_FALSE(Marks::decode(notRecord));
     }
@@ -117,10 +117,10 @@ TEST(Marks, DecodingKeepsEachValidFieldOnItsOwn)
 
 TEST(Marks, IdentityCropIsTheWholeFrameUnturned)
 {
-    EXPECT_TRUE(Marks::isIdentityCrop(CropSpec{0.0001, 0.0001, 0.9999, 0.9999, -0.0099}));
-    EXPECT_FALSE(Marks::isIdentityCrop(CropSpec{0.00011, 0, 1, 1, 0}));
-    EXPECT_FALSE(Marks::isIdentityCrop(CropSpec{0, 0, 0.9998, 1, 0}));
-    EXPECT_FALSE(Marks::isIdentityCrop(CropSpec{0, 0, 1, 1, std::nan("")}));
+    EXPECT_TRUE(Marks::isIdentityCrop(CropSpec { 0.0001, 0.0001, 0.9999, 0.9999, -0.0099 }));
+    EXPECT_FALSE(Marks::isIdentityCrop(CropSpec { 0.00011, 0, 1, 1, 0 }));
+    EXPECT_FALSE(Marks::isIdentityCrop(CropSpec { 0, 0, 0.9998, 1, 0 }));
+    EXPECT_FALSE(Marks::isIdentityCrop(CropSpec { 0, 0, 1, 1, std::nan("") }));
 }
 
 TEST(MarksFile, BytesAreCompactWithEveryObjectsKeysSorted)
@@ -132,12 +132,12 @@ TEST(MarksFile, BytesAreCompactWithEveryObjectsKeysSorted)
     second.r = 2;
     second.t = true;
     file.marks.insert(QStringLiteral("dsc_10"), second);
-    file.cameraOffsets = CameraOffsets{{QStringLiteral("Canon|Canon EOS R5|S"), 3600},
-                                       {QStringLiteral("FUJIFILM|X-T4"), -90.5}};
-    const QByteArray expected =
-        R"({"app":"Kavlo","cameraOffsets":{"Canon|Canon EOS R5|S":3600,"FUJIFILM|X-T4":-90.5},)"
-        R"("marks":{"dsc_10":{"r":2,"t":true},"img_0001":{"c":3,"k":{"angle":1.5,"h":0.6,"w":0.5,)"
-        R"("x":0.1,"y":0.2},"o":1,"r":4,"t":true},"img_0002":{}},"version":1})";
+    file.cameraOffsets = CameraOffsets { { QStringLiteral("Canon|Canon EOS R5|S"), 3600 },
+        { QStringLiteral("FUJIFILM|X-T4"), -90.5 } };
+    const QByteArray expected
+        = R"({"app":"Kavlo","cameraOffsets":{"Canon|Canon EOS R5|S":3600,"FUJIFILM|X-T4":-90.5},)"
+          R"("marks":{"dsc_10":{"r":2,"t":true},"img_0001":{"c":3,"k":{"angle":1.5,"h":0.6,"w":0.5,)"
+          R"("x":0.1,"y":0.2},"o":1,"r":4,"t":true},"img_0002":{}},"version":1})";
     const std::optional<QByteArray> bytes = file.encode();
     ASSERT_TRUE(bytes);
     EXPECT_EQ(*bytes, expected);
@@ -145,9 +145,9 @@ TEST(MarksFile, BytesAreCompactWithEveryObjectsKeysSorted)
 
     file.cameraOffsets = CameraOffsets();
     EXPECT_EQ(*file.encode(),
-              R"({"app":"Kavlo","marks":{"dsc_10":{"r":2,"t":true},"img_0001":{"c":3,)"
-              R"("k":{"angle":1.5,"h":0.6,"w":0.5,"x":0.1,"y":0.2},"o":1,"r":4,"t":true},)"
-              R"("img_0002":{}},"version":1})");
+        R"({"app":"Kavlo","marks":{"dsc_10":{"r":2,"t":true},"img_0001":{"c":3,)"
+        R"("k":{"angle":1.5,"h":0.6,"w":0.5,"x":0.1,"y":0.2},"o":1,"r":4,"t":true},)"
+        R"("img_0002":{}},"version":1})");
 }
 
 TEST(MarksFile, KeysSortByCodePointAndEscapeAsJson)
@@ -162,10 +162,11 @@ TEST(MarksFile, KeysSortByCodePointAndEscapeAsJson)
     file.marks.insert(QStringLiteral("\uFB01"), one);
     const std::optional<QByteArray> bytes = file.encode();
     ASSERT_TRUE(bytes);
-    EXPECT_EQ(*bytes, QStringLiteral(R"({"app":"Kavlo","marks":{"a\"b\\c\u0009d":{"r":1},)"
-                                     R"("zeta":{"r":1},"ñandú":{"r":1},"ﬁ":{"r":1},)"
-                                     R"("💡":{"r":1}},"version":1})")
-                          .toUtf8());
+    EXPECT_EQ(*bytes,
+        QStringLiteral(R"({"app":"Kavlo","marks":{"a\"b\\c\u0009d":{"r":1},)"
+                       R"("zeta":{"r":1},"ñandú":{"r":1},"ﬁ":{"r":1},)"
+                       R"("💡":{"r":1}},"version":1})")
+            .toUtf8());
     const std::optional<MarksFile> decoded = MarksFile::decode(*bytes);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->marks, file.marks);
@@ -194,12 +195,11 @@ TEST(MarksFile, NamesThatAreNotUtf8KeepARecordEachAsEscapesOtherReadersTakeBack)
     // Python's JSON reader takes the escapes back to the very bytes of the names.
     if (!hasTool(QStringLiteral("python3")))
         return;
-    const ToolResult python = runTool(
-        QStringLiteral("python3"),
-        {QStringLiteral("-c"),
-         QStringLiteral("import json,sys\n"
-                        "for k in sorted(json.load(sys.stdin)['marks']):\n"
-                        "    print(k.encode('utf-8','surrogateescape').hex())")},
+    const ToolResult python = runTool(QStringLiteral("python3"),
+        { QStringLiteral("-c"),
+            QStringLiteral("import json,sys\n"
+                           "for k in sorted(json.load(sys.stdin)['marks']):\n"
+                           "    print(k.encode('utf-8','surrogateescape').hex())") },
         *bytes);
     ASSERT_EQ(python.exitCode, 0) << python.err.toStdString();
     EXPECT_EQ(python.out, QByteArray("626164fe\n626164ff\nc3a9c3\n"));
@@ -208,7 +208,7 @@ TEST(MarksFile, NamesThatAreNotUtf8KeepARecordEachAsEscapesOtherReadersTakeBack)
 TEST(MarksFile, NonFiniteOffsetsCannotBeEncoded)
 {
     MarksFile file;
-    file.cameraOffsets = CameraOffsets{{QStringLiteral("X"), std::nan("")}};
+    file.cameraOffsets = CameraOffsets { { QStringLiteral("X"), std::nan("") } };
     EXPECT_FALSE(file.encode());
 }
 
@@ -232,9 +232,9 @@ TEST(MarksFile, DecodingNeedsAppVersionAndMarksOfTheirTypes)
         SCOPED_TRACE(json);
         EXPECT_FALSE(MarksFile::decode(json));
     }
-    const std::optional<MarksFile> other = MarksFile::decode(
-        R"({"app":"Otro","version":7,"marks":{"a":{"r":9,"c":2}},)"
-        R"("cameraOffsets":null})");
+    const std::optional<MarksFile> other
+        = MarksFile::decode(R"({"app":"Otro","version":7,"marks":{"a":{"r":9,"c":2}},)"
+                            R"("cameraOffsets":null})");
     ASSERT_TRUE(other);
     EXPECT_EQ(other->app, QStringLiteral("Otro"));
     EXPECT_EQ(other->version, 7);
@@ -246,16 +246,13 @@ TEST(MarksFile, DecodingNeedsAppVersionAndMarksOfTheirTypes)
 
 TEST(MarksFile, OffsetsOfMoreThanTwoDaysOrNotFiniteAreDropped)
 {
-    const CameraOffsets offsets{{QStringLiteral("a"), 172800},
-                                {QStringLiteral("b"), 172800.5},
-                                {QStringLiteral("c"), -200000},
-                                {QStringLiteral("d"), -172800},
-                                {QStringLiteral("e"), std::nan("")},
-                                {QStringLiteral("f"), -std::numeric_limits<double>::infinity()},
-                                {QStringLiteral("g"), 0.25}};
-    const CameraOffsets expected{{QStringLiteral("a"), 172800},
-                                 {QStringLiteral("d"), -172800},
-                                 {QStringLiteral("g"), 0.25}};
+    const CameraOffsets offsets { { QStringLiteral("a"), 172800 },
+        { QStringLiteral("b"), 172800.5 }, { QStringLiteral("c"), -200000 },
+        { QStringLiteral("d"), -172800 }, { QStringLiteral("e"), std::nan("") },
+        { QStringLiteral("f"), -std::numeric_limits<double>::infinity() },
+        { QStringLiteral("g"), 0.25 } };
+    const CameraOffsets expected { { QStringLiteral("a"), 172800 },
+        { QStringLiteral("d"), -172800 }, { QStringLiteral("g"), 0.25 } };
     EXPECT_EQ(MarksFile::validOffsets(offsets), expected);
 }
 
@@ -263,9 +260,9 @@ TEST(MarksFile, LoadPrefersTheCurrentFileAndFallsBackOnlyWhenItCannotBeRead)
 {
     TempDir dir;
     const QByteArray current = R"({"app":"Kavlo","marks":{"a":{"r":2}},"version":1})";
-    const QByteArray former =
-        R"({"app":"Tavik","cameraOffsets":{"C":7200,"D":900000},"marks":{"b":{"c":1}},)"
-        R"("version":1})";
+    const QByteArray former
+        = R"({"app":"Tavik","cameraOffsets":{"C":7200,"D":900000},"marks":{"b":{"c":1}},)"
+          R"("version":1})";
 
     EXPECT_FALSE(MarksFile::load(dir.path()));
 
@@ -275,17 +272,17 @@ TEST(MarksFile, LoadPrefersTheCurrentFileAndFallsBackOnlyWhenItCannotBeRead)
     ASSERT_TRUE(loaded);
     EXPECT_EQ(state, MarksFile::ReadState::absent);
     EXPECT_TRUE(loaded->marks.contains(QStringLiteral("b")));
-    EXPECT_EQ(loaded->cameraOffsets, (CameraOffsets{{QStringLiteral("C"), 7200}}));
+    EXPECT_EQ(loaded->cameraOffsets, (CameraOffsets { { QStringLiteral("C"), 7200 } }));
 
     dir.write(QStringLiteral(".kavlo.json"), current);
     loaded = MarksFile::load(dir.path() + QStringLiteral("/./"), &state);
     ASSERT_TRUE(loaded);
     EXPECT_EQ(state, MarksFile::ReadState::ok);
-    EXPECT_EQ(loaded->marks.keys(), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(loaded->marks.keys(), QStringList { QStringLiteral("a") });
     EXPECT_FALSE(loaded->cameraOffsets);
 
     for (const QByteArray &damaged :
-         {QByteArray("{not json"), QByteArray(R"({"app":"Kavlo","marks":{}})")}) {
+        { QByteArray("{not json"), QByteArray(R"({"app":"Kavlo","marks":{}})") }) {
         SCOPED_TRACE(damaged.toStdString());
         dir.write(QStringLiteral(".kavlo.json"), damaged);
         // What could be salvaged, and never the former file's records.
@@ -328,30 +325,31 @@ TEST(MarksFile, ADamagedFileGivesTheRecordsThatDecode)
         QByteArray bytes;
         QStringList salvaged;
     };
-    const QStringList both{QStringLiteral("a"), QStringLiteral("c")};
+    const QStringList both { QStringLiteral("a"), QStringLiteral("c") };
     const Case cases[] = {
-        {"trailing bytes", head + tail + "x", both},
-        {"a second object after it", head + tail + "{}", both},
-        {"cut short inside a record", head + R"("b":{"r":4,"c")", {QStringLiteral("a")}},
-        {"cut short after a record", head, {QStringLiteral("a")}},
-        {"empty", "", {}},
-        {"only blanks", "  \n", {}},
-        {"a number too large in a record", head + R"("b":{"r":1e400},)" + tail, both},
-        {"a number too large in a crop",
-         head + R"("b":{"k":{"angle":0,"h":1,"w":1,"x":-1e999,"y":0}},)" + tail, both},
-        {"a number too large in the offsets",
-         R"({"app":"Kavlo","cameraOffsets":{"X":1e400},"marks":{"a":{"r":2},"c":{}},"version":1})",
-         both},
-        {"a number too large in the version", head + R"("c":{"c":3}},"version":1e400})", both},
-        {"a Latin-1 byte in a key", head + "\"b\xe9\":{\"r\":1}," + tail, both},
-        {"a Latin-1 byte in an unknown member", head + tail.chopped(1) + ",\"z\":\"\xe9\"}", both},
-        {"a record that is not an object", head + R"("b":3,)" + tail, both},
-        {"a null record", head + R"("b":null,)" + tail, both},
-        {"no version", head + R"("c":{"c":3}}})", both},
-        {"a version that is not whole", head + R"("c":{"c":3}},"version":1.5})", both},
-        {"nesting too deep", deep, both},
-        {"UTF-16", utf16, {}},
-        {"a byte order mark", "\xef\xbb\xbf" + head + tail, {}},
+        { "trailing bytes", head + tail + "x", both },
+        { "a second object after it", head + tail + "{}", both },
+        { "cut short inside a record", head + R"("b":{"r":4,"c")", { QStringLiteral("a") } },
+        { "cut short after a record", head, { QStringLiteral("a") } },
+        { "empty", "", {} },
+        { "only blanks", "  \n", {} },
+        { "a number too large in a record", head + R"("b":{"r":1e400},)" + tail, both },
+        { "a number too large in a crop",
+            head + R"("b":{"k":{"angle":0,"h":1,"w":1,"x":-1e999,"y":0}},)" + tail, both },
+        { "a number too large in the offsets",
+            R"({"app":"Kavlo","cameraOffsets":{"X":1e400},"marks":{"a":{"r":2},"c":{}},"version":1})",
+            both },
+        { "a number too large in the version", head + R"("c":{"c":3}},"version":1e400})", both },
+        { "a Latin-1 byte in a key", head + "\"b\xe9\":{\"r\":1}," + tail, both },
+        { "a Latin-1 byte in an unknown member", head + tail.chopped(1) + ",\"z\":\"\xe9\"}",
+            both },
+        { "a record that is not an object", head + R"("b":3,)" + tail, both },
+        { "a null record", head + R"("b":null,)" + tail, both },
+        { "no version", head + R"("c":{"c":3}}})", both },
+        { "a version that is not whole", head + R"("c":{"c":3}},"version":1.5})", both },
+        { "nesting too deep", deep, both },
+        { "UTF-16", utf16, {} },
+        { "a byte order mark", "\xef\xbb\xbf" + head + tail, {} },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -375,26 +373,29 @@ TEST(MarksFile, ADamagedFileGivesTheRecordsThatDecode)
 
 TEST(MarksFile, UnknownMembersAreKeptAsWrittenAndWrittenBackInTheirPlace)
 {
-    const QByteArray bytes =
-        R"({"album":{"name":"Boda","n":[1,2.50,"é"]},"app":"Otro","marks":{"a":{"r":2}},)"
-        R"("sesion":"x","version":2,"zeta":null})";
+    const QByteArray bytes
+        = R"({"album":{"name":"Boda","n":[1,2.50,"é"]},"app":"Otro","marks":{"a":{"r":2}},)"
+          R"("sesion":"x","version":2,"zeta":null})";
     const std::optional<MarksFile> file = MarksFile::decode(bytes);
     ASSERT_TRUE(file);
     EXPECT_EQ(file->otherFields.keys(),
-              (QStringList{QStringLiteral("album"), QStringLiteral("sesion"),
-                           QStringLiteral("zeta")}));
-    EXPECT_EQ(file->otherFields.value(QStringLiteral("album")),
-              R"({"name":"Boda","n":[1,2.50,"é"]})");
+        (QStringList {
+            QStringLiteral("album"), QStringLiteral("sesion"), QStringLiteral("zeta") }));
+    EXPECT_EQ(
+        file->otherFields.value(QStringLiteral("album")), R"({"name":"Boda","n":[1,2.50,"é"]})");
     EXPECT_EQ(file->encode(), bytes);
 }
 
 TEST(MarksFile, FileKeysJoinThePairAndIgnoreLetterCase)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"/f/IMG_0042.CR3", "img_0042"}, {"/f/img_0042.jpg", "img_0042"},
-        {"/f/Árbol.JPEG", "árbol"},      {"/f/archive.tar.gz", "archive.tar"},
-        {"/f/.hidden", ".hidden"},       {"/f/NoExtension", "noextension"},
-        {"relative.NEF", "relative"},
+        { "/f/IMG_0042.CR3", "img_0042" },
+        { "/f/img_0042.jpg", "img_0042" },
+        { "/f/Árbol.JPEG", "árbol" },
+        { "/f/archive.tar.gz", "archive.tar" },
+        { "/f/.hidden", ".hidden" },
+        { "/f/NoExtension", "noextension" },
+        { "relative.NEF", "relative" },
     };
     for (const auto &[path, key] : cases) {
         SCOPED_TRACE(path);
@@ -488,18 +489,18 @@ TEST(CameraID, TrimsBlanksDropsEmptyPartsAndJoinsWithBars)
         std::optional<QString> key;
     };
     const Case cases[] = {
-        {QStringLiteral("Canon"), QStringLiteral("Canon EOS R5 "), QStringLiteral("S"),
-         QStringLiteral("Canon|Canon EOS R5|S")},
-        {QStringLiteral("Canon"), QStringLiteral("Canon EOS R5"), std::nullopt,
-         QStringLiteral("Canon|Canon EOS R5")},
-        {QStringLiteral("Canon"), QStringLiteral("Canon EOS R5"), QStringLiteral(" \t\u00A0"),
-         QStringLiteral("Canon|Canon EOS R5")},
-        {std::nullopt, QStringLiteral("X-T4"), std::nullopt, QStringLiteral("X-T4")},
-        {QStringLiteral("\tNikon\u2003"), std::nullopt, QStringLiteral("123"),
-         QStringLiteral("Nikon|123")},
-        {QStringLiteral("Sony\n"), QStringLiteral(""), std::nullopt, QStringLiteral("Sony\n")},
-        {QStringLiteral("  "), std::nullopt, QStringLiteral(""), std::nullopt},
-        {std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        { QStringLiteral("Canon"), QStringLiteral("Canon EOS R5 "), QStringLiteral("S"),
+            QStringLiteral("Canon|Canon EOS R5|S") },
+        { QStringLiteral("Canon"), QStringLiteral("Canon EOS R5"), std::nullopt,
+            QStringLiteral("Canon|Canon EOS R5") },
+        { QStringLiteral("Canon"), QStringLiteral("Canon EOS R5"), QStringLiteral(" \t\u00A0"),
+            QStringLiteral("Canon|Canon EOS R5") },
+        { std::nullopt, QStringLiteral("X-T4"), std::nullopt, QStringLiteral("X-T4") },
+        { QStringLiteral("\tNikon\u2003"), std::nullopt, QStringLiteral("123"),
+            QStringLiteral("Nikon|123") },
+        { QStringLiteral("Sony\n"), QStringLiteral(""), std::nullopt, QStringLiteral("Sony\n") },
+        { QStringLiteral("  "), std::nullopt, QStringLiteral(""), std::nullopt },
+        { std::nullopt, std::nullopt, std::nullopt, std::nullopt },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key.value_or(QStringLiteral("(none)")).toStdString());

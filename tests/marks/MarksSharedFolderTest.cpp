@@ -122,8 +122,10 @@ TEST(MarksSharedFolder, ProcessesChangingOtherFieldsOfOnePhotoKeepEachOthersChan
         const QList<QByteArray> lines = process->readAllStandardOutput().trimmed().split('\n');
         // The photo's attribute holds the record of whichever process wrote it last, so each
         // finds the other's there; nothing else may fail, the folder's file least of all.
-        const QJsonArray errors
-            = QJsonDocument::fromJson(lines.last()).object().value(QStringLiteral("errors")).toArray();
+        const QJsonArray errors = QJsonDocument::fromJson(lines.last())
+                                      .object()
+                                      .value(QStringLiteral("errors"))
+                                      .toArray();
         EXPECT_EQ(process->exitCode(), errors.isEmpty() ? 0 : 1) << err.toStdString();
         for (const QJsonValue &error : errors) {
             EXPECT_TRUE(error.toString().startsWith(
@@ -176,14 +178,13 @@ TEST(MarksSharedFolder, AWriteSetsOnlyTheFieldsThisProcessChanged)
     cleared.c.reset();
     book.setMarks(cleared, *two, MarksBook::Save::yes);
     MarksStore::shared().flush();
-    EXPECT_EQ(MarksFile::load(dir.path())->marks.value(QStringLiteral("img_2")),
-        ([] {
-            Marks marks;
-            marks.r = 3;
-            marks.o = 2;
-            marks.t = true;
-            return marks;
-        }()));
+    EXPECT_EQ(MarksFile::load(dir.path())->marks.value(QStringLiteral("img_2")), ([] {
+        Marks marks;
+        marks.r = 3;
+        marks.o = 2;
+        marks.t = true;
+        return marks;
+    }()));
 }
 
 // Changes of some fields laid over earlier ones before a write: the write carries all of them.
@@ -194,7 +195,8 @@ TEST(MarksSharedFolder, ChangesLaidOverEachOtherKeepTheirFields)
     colour.c = 3;
     Marks tagged;
     tagged.t = true;
-    const struct {
+    const struct
+    {
         const char *name;
         Change earlier;
         Change later;

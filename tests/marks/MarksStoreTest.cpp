@@ -23,9 +23,9 @@
 
 namespace {
 
-const QByteArray kFormerFile =
-    R"({"app":"Tavik","cameraOffsets":{"Nikon|D850":-30},"marks":{"img_1":{"c":2,"r":5},)"
-    R"("img_9":{"t":true}},"version":1})";
+const QByteArray kFormerFile
+    = R"({"app":"Tavik","cameraOffsets":{"Nikon|D850":-30},"marks":{"img_1":{"c":2,"r":5},)"
+      R"("img_9":{"t":true}},"version":1})";
 
 QString attribute(const QString &file, const QString &name)
 {
@@ -38,7 +38,7 @@ bool attributesWork(const TempDir &dir)
 {
     const QString probe = dir.write(QStringLiteral("probe"), "x");
     return ExtendedAttributes::set(probe, QStringLiteral("kavlo.probe"), "1")
-           == ExtendedAttributes::Status::Ok;
+        == ExtendedAttributes::Status::Ok;
 }
 
 // Counts the marks files written, by folder, while it lives.
@@ -100,15 +100,15 @@ TEST(MarksStoreFile, WritesTheBytesAndRemovesTheFormerFile)
     first.r = 4;
     first.t = true;
     first.o = 1;
-    first.k = CropSpec{0.1, 0.2, 0.5, 0.6, 1.5};
-    const FolderMarks records{{QStringLiteral("img_0001"), first},
-                              {QStringLiteral("img_0002"), Marks()}};
-    ASSERT_TRUE(MarksStore::writeFile(records, CameraOffsets{{QStringLiteral("Canon|R5|S"), 3600}},
-                                      dir.path()));
+    first.k = CropSpec { 0.1, 0.2, 0.5, 0.6, 1.5 };
+    const FolderMarks records { { QStringLiteral("img_0001"), first },
+        { QStringLiteral("img_0002"), Marks() } };
+    ASSERT_TRUE(MarksStore::writeFile(
+        records, CameraOffsets { { QStringLiteral("Canon|R5|S"), 3600 } }, dir.path()));
     EXPECT_EQ(dir.read(QStringLiteral(".kavlo.json")),
-              R"({"app":"Kavlo","cameraOffsets":{"Canon|R5|S":3600},"marks":{"img_0001":{"c":3,)"
-              R"("k":{"angle":1.5,"h":0.6,"w":0.5,"x":0.1,"y":0.2},"o":1,"r":4,"t":true},)"
-              R"("img_0002":{}},"version":1})");
+        R"({"app":"Kavlo","cameraOffsets":{"Canon|R5|S":3600},"marks":{"img_0001":{"c":3,)"
+        R"("k":{"angle":1.5,"h":0.6,"w":0.5,"x":0.1,"y":0.2},"o":1,"r":4,"t":true},)"
+        R"("img_0002":{}},"version":1})");
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral(".tavik.json"))));
 }
 
@@ -118,32 +118,32 @@ TEST(MarksStoreFile, KeepsTheFilesOffsetsUnlessOffsetsAreGiven)
     // The former file's offsets are taken along when the folder moves to the current file.
     dir.write(QStringLiteral(".tavik.json"), kFormerFile);
     ASSERT_TRUE(
-        MarksStore::writeFile({{QStringLiteral("a"), rating(1)}}, std::nullopt, dir.path()));
-    EXPECT_EQ(
-        dir.read(QStringLiteral(".kavlo.json")),
+        MarksStore::writeFile({ { QStringLiteral("a"), rating(1) } }, std::nullopt, dir.path()));
+    EXPECT_EQ(dir.read(QStringLiteral(".kavlo.json")),
         R"({"app":"Kavlo","cameraOffsets":{"Nikon|D850":-30},"marks":{"a":{"r":1}},"version":1})");
 
     ASSERT_TRUE(
-        MarksStore::writeFile({{QStringLiteral("a"), rating(2)}}, std::nullopt, dir.path()));
+        MarksStore::writeFile({ { QStringLiteral("a"), rating(2) } }, std::nullopt, dir.path()));
     EXPECT_TRUE(
         dir.read(QStringLiteral(".kavlo.json")).contains(R"("cameraOffsets":{"Nikon|D850":-30})"));
 
     ASSERT_TRUE(
-        MarksStore::writeFile({{QStringLiteral("a"), rating(2)}}, CameraOffsets(), dir.path()));
+        MarksStore::writeFile({ { QStringLiteral("a"), rating(2) } }, CameraOffsets(), dir.path()));
     EXPECT_EQ(dir.read(QStringLiteral(".kavlo.json")),
-              R"({"app":"Kavlo","marks":{"a":{"r":2}},"version":1})");
+        R"({"app":"Kavlo","marks":{"a":{"r":2}},"version":1})");
 
     // Offsets alone keep the file.
-    ASSERT_TRUE(MarksStore::writeFile({}, CameraOffsets{{QStringLiteral("X"), 1}}, dir.path()));
+    ASSERT_TRUE(
+        MarksStore::writeFile({}, CameraOffsets { { QStringLiteral("X"), 1 } }, dir.path()));
     EXPECT_EQ(dir.read(QStringLiteral(".kavlo.json")),
-              R"({"app":"Kavlo","cameraOffsets":{"X":1},"marks":{},"version":1})");
+        R"({"app":"Kavlo","cameraOffsets":{"X":1},"marks":{},"version":1})");
 }
 
 TEST(MarksStoreFile, NoRecordAndNoOffsetRemovesTheFileAndTheFormerOne)
 {
     TempDir dir;
-    dir.write(QStringLiteral(".kavlo.json"),
-              R"({"app":"Kavlo","marks":{"a":{"r":2}},"version":1})");
+    dir.write(
+        QStringLiteral(".kavlo.json"), R"({"app":"Kavlo","marks":{"a":{"r":2}},"version":1})");
     dir.write(QStringLiteral(".tavik.json"), kFormerFile);
     ASSERT_TRUE(MarksStore::writeFile({}, CameraOffsets(), dir.path()));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral(".kavlo.json"))));
@@ -156,13 +156,13 @@ TEST(MarksStoreFile, NoRecordAndNoOffsetRemovesTheFileAndTheFormerOne)
 
 TEST(MarksStoreFile, ADamagedFileNeverLetsTheUnreadFormerFileGo)
 {
-    for (const bool withRecords : {true, false}) {
+    for (const bool withRecords : { true, false }) {
         SCOPED_TRACE(withRecords ? "records" : "no records");
         TempDir dir;
         dir.write(QStringLiteral(".kavlo.json"), "{damaged");
         dir.write(QStringLiteral(".tavik.json"), kFormerFile);
-        const FolderMarks records = withRecords ? FolderMarks{{QStringLiteral("a"), rating(3)}}
-                                                : FolderMarks();
+        const FolderMarks records
+            = withRecords ? FolderMarks { { QStringLiteral("a"), rating(3) } } : FolderMarks();
         ASSERT_TRUE(MarksStore::writeFile(records, CameraOffsets(), dir.path()));
         EXPECT_EQ(dir.read(QStringLiteral(".tavik.json")), kFormerFile);
         EXPECT_EQ(QFile::exists(dir.filePath(QStringLiteral(".kavlo.json"))), withRecords);
@@ -176,12 +176,11 @@ TEST(MarksStoreFile, ANumberThatIsNotFiniteFailsTheWriteAndLeavesTheFile)
     dir.write(QStringLiteral(".kavlo.json"), before);
     dir.write(QStringLiteral(".tavik.json"), kFormerFile);
     Marks cropped;
-    cropped.k = CropSpec{0.1, 0.1, 0.5, 0.5, std::nan("")};
+    cropped.k = CropSpec { 0.1, 0.1, 0.5, 0.5, std::nan("") };
     EXPECT_FALSE(
-        MarksStore::writeFile({{QStringLiteral("a"), cropped}}, CameraOffsets(), dir.path()));
-    EXPECT_FALSE(MarksStore::writeFile({{QStringLiteral("a"), rating(1)}},
-                                       CameraOffsets{{QStringLiteral("X"), INFINITY}},
-                                       dir.path()));
+        MarksStore::writeFile({ { QStringLiteral("a"), cropped } }, CameraOffsets(), dir.path()));
+    EXPECT_FALSE(MarksStore::writeFile({ { QStringLiteral("a"), rating(1) } },
+        CameraOffsets { { QStringLiteral("X"), INFINITY } }, dir.path()));
     EXPECT_EQ(dir.read(QStringLiteral(".kavlo.json")), before);
     EXPECT_EQ(dir.read(QStringLiteral(".tavik.json")), kFormerFile);
 }
@@ -192,8 +191,8 @@ TEST(MarksStoreFile, AWriteCutShortLeavesTheOldFileWhole)
     const QByteArray before = R"({"app":"Kavlo","marks":{"a":{"r":2}},"version":1})";
     dir.write(QStringLiteral(".kavlo.json"), before);
     AtomicFile::setBeforeRenameHookForTesting([](const QString &) { return false; });
-    const MarksStore::WriteResult result = MarksStore::writeFile(
-        {{QStringLiteral("a"), rating(5)}}, std::nullopt, dir.path());
+    const MarksStore::WriteResult result
+        = MarksStore::writeFile({ { QStringLiteral("a"), rating(5) } }, std::nullopt, dir.path());
     AtomicFile::setBeforeRenameHookForTesting({});
     EXPECT_FALSE(result);
     EXPECT_FALSE(result.error.isEmpty());
@@ -213,11 +212,11 @@ TEST(MarksStoreAttribute, HoldsTheRecordAndReplacesTheFormerOne)
     marks.r = 4;
     marks.t = true;
     marks.o = 1;
-    marks.k = CropSpec{0.1, 0.2, 0.5, 0.6, 1.5};
-    MarksStore::writeXattrs(marks, {raw, jpeg});
+    marks.k = CropSpec { 0.1, 0.2, 0.5, 0.6, 1.5 };
+    MarksStore::writeXattrs(marks, { raw, jpeg });
     const QString expected = QStringLiteral(
         R"({"c":3,"r":4,"t":true,"o":1,"k":{"x":0.1,"y":0.2,"w":0.5,"h":0.6,"angle":1.5}})");
-    for (const QString &file : {raw, jpeg}) {
+    for (const QString &file : { raw, jpeg }) {
         SCOPED_TRACE(file.toStdString());
         EXPECT_EQ(attribute(file, MarksStore::attributeName()), expected);
         EXPECT_EQ(attribute(file, MarksStore::formerAttributeName()), QStringLiteral("(none)"));
@@ -225,18 +224,18 @@ TEST(MarksStoreAttribute, HoldsTheRecordAndReplacesTheFormerOne)
     }
     if (hasTool(QStringLiteral("getfattr"))) {
         const ToolResult read = runTool(QStringLiteral("getfattr"),
-                                        {QStringLiteral("--only-values"), QStringLiteral("-n"),
-                                         QStringLiteral("user.com.morvek.kavlo.marks"), jpeg});
+            { QStringLiteral("--only-values"), QStringLiteral("-n"),
+                QStringLiteral("user.com.morvek.kavlo.marks"), jpeg });
         EXPECT_EQ(read.exitCode, 0);
         EXPECT_EQ(QString::fromUtf8(read.out), expected);
     }
 
     // Clearing every mark removes both attributes.
     ExtendedAttributes::set(raw, MarksStore::formerAttributeName(), R"({"c":1})");
-    MarksStore::writeXattrs(Marks(), {raw, jpeg});
-    for (const QString &file : {raw, jpeg}) {
-        EXPECT_EQ(ExtendedAttributes::list(file).names.filter(QStringLiteral("marks")),
-                  QStringList());
+    MarksStore::writeXattrs(Marks(), { raw, jpeg });
+    for (const QString &file : { raw, jpeg }) {
+        EXPECT_EQ(
+            ExtendedAttributes::list(file).names.filter(QStringLiteral("marks")), QStringList());
     }
 }
 
@@ -250,9 +249,9 @@ TEST(MarksStoreAttribute, ARecordThatCannotBeEncodedLeavesBothAttributesAndIsLog
     ExtendedAttributes::set(file, MarksStore::formerAttributeName(), R"({"c":1})");
     Marks broken;
     broken.r = 2;
-    broken.k = CropSpec{0.1, 0.1, 0.5, 0.5, std::nan("")};
+    broken.k = CropSpec { 0.1, 0.1, 0.5, 0.5, std::nan("") };
     const LogCapture log;
-    MarksStore::writeXattrs(broken, {file});
+    MarksStore::writeXattrs(broken, { file });
     EXPECT_EQ(attribute(file, MarksStore::attributeName()), QStringLiteral(R"({"r":4})"));
     EXPECT_EQ(attribute(file, MarksStore::formerAttributeName()), QStringLiteral(R"({"c":1})"));
     ASSERT_EQ(log.messages().size(), 1);
@@ -312,15 +311,14 @@ TEST(MarksStoreAttribute, MirrorWritesOnlyTheFilesThatDisagree)
     ExtendedAttributes::set(stale, MarksStore::attributeName(), R"({"r":5})");
     ExtendedAttributes::set(cleared, MarksStore::formerAttributeName(), R"({"r":5})");
     MarksStore::shared().mirrorToXattrs(
-        {{tagged, {agreeing, formerOnly}}, {tagged, {stale}}, {Marks(), {cleared}}});
+        { { tagged, { agreeing, formerOnly } }, { tagged, { stale } }, { Marks(), { cleared } } });
     MarksStore::xattrQueue().sync();
-    EXPECT_EQ(attribute(agreeing, MarksStore::attributeName()),
-              QStringLiteral(R"({"t":true,"r":2})"));
-    EXPECT_EQ(attribute(formerOnly, MarksStore::attributeName()),
-              QStringLiteral(R"({"r":2,"t":true})"));
+    EXPECT_EQ(
+        attribute(agreeing, MarksStore::attributeName()), QStringLiteral(R"({"t":true,"r":2})"));
+    EXPECT_EQ(
+        attribute(formerOnly, MarksStore::attributeName()), QStringLiteral(R"({"r":2,"t":true})"));
     EXPECT_EQ(attribute(formerOnly, MarksStore::formerAttributeName()), QStringLiteral("(none)"));
-    EXPECT_EQ(attribute(stale, MarksStore::attributeName()),
-              QStringLiteral(R"({"r":2,"t":true})"));
+    EXPECT_EQ(attribute(stale, MarksStore::attributeName()), QStringLiteral(R"({"r":2,"t":true})"));
     EXPECT_EQ(attribute(cleared, MarksStore::formerAttributeName()), QStringLiteral("(none)"));
     EXPECT_EQ(attribute(cleared, MarksStore::attributeName()), QStringLiteral("(none)"));
 }
@@ -332,9 +330,9 @@ TEST(MarksStoreSchedule, TenMarksAcrossTwoFoldersWriteEachFolderOnce)
     const QString second = dir.mkdir(QStringLiteral("dos"));
     QList<std::shared_ptr<Photo>> photos;
     for (int i = 0; i < 5; ++i) {
-        for (const QString &folder : {first, second}) {
+        for (const QString &folder : { first, second }) {
             const QString file = folder + QStringLiteral("/IMG_%1.JPG").arg(i);
-            photos.append(photoOf({file}));
+            photos.append(photoOf({ file }));
         }
     }
     MarksBook book;
@@ -346,7 +344,7 @@ TEST(MarksStoreSchedule, TenMarksAcrossTwoFoldersWriteEachFolderOnce)
 
     ASSERT_TRUE(waitUntil([&] {
         return QFile::exists(first + QStringLiteral("/.kavlo.json"))
-               && QFile::exists(second + QStringLiteral("/.kavlo.json"));
+            && QFile::exists(second + QStringLiteral("/.kavlo.json"));
     }));
     MarksStore::shared().queue().sync();
     MarksStore::shared().flush();
@@ -362,11 +360,11 @@ TEST(MarksStoreSchedule, AFlushWritesAtOnceAndCancelsTheWaitingWrite)
 {
     TempDir dir;
     const WriteCounter counter;
-    MarksStore::shared().scheduleSave({{QStringLiteral("a"), rating(2)}}, dir.path());
+    MarksStore::shared().scheduleSave({ { QStringLiteral("a"), rating(2) } }, dir.path());
     EXPECT_TRUE(MarksStore::shared().queue().hasPendingDebounce(QStringLiteral("save")));
     MarksStore::shared().flush();
     EXPECT_EQ(dir.read(QStringLiteral(".kavlo.json")),
-              R"({"app":"Kavlo","marks":{"a":{"r":2}},"version":1})");
+        R"({"app":"Kavlo","marks":{"a":{"r":2}},"version":1})");
     EXPECT_FALSE(MarksStore::shared().queue().hasPendingDebounce(QStringLiteral("save")));
     MarksStore::shared().flush();
     EXPECT_EQ(counter.count(dir.path()), 1);
@@ -378,8 +376,8 @@ TEST(MarksStoreSchedule, AFailedWriteIsReportedOnceWithTheFolderName)
     const QString folder = unwritableFolder(dir, QStringLiteral("Boda García"));
     const QString fine = dir.mkdir(QStringLiteral("bien"));
     const ErrorRoute route;
-    MarksStore::shared().scheduleSave({{QStringLiteral("a"), rating(2)}}, folder);
-    MarksStore::shared().scheduleSave({{QStringLiteral("b"), rating(3)}}, fine);
+    MarksStore::shared().scheduleSave({ { QStringLiteral("a"), rating(2) } }, folder);
+    MarksStore::shared().scheduleSave({ { QStringLiteral("b"), rating(3) } }, fine);
     MarksStore::shared().flush();
     ASSERT_TRUE(waitUntil([&] { return !route.texts().isEmpty(); }));
     MarksStore::shared().flush();
@@ -388,7 +386,7 @@ TEST(MarksStoreSchedule, AFailedWriteIsReportedOnceWithTheFolderName)
     EXPECT_TRUE(route.texts().first().startsWith(
         QStringLiteral("No se pudieron guardar las marcas en «Boda García»: ")));
     EXPECT_GT(route.texts().first().size(),
-              QStringLiteral("No se pudieron guardar las marcas en «Boda García»: ").size());
+        QStringLiteral("No se pudieron guardar las marcas en «Boda García»: ").size());
     // The other folder was written all the same.
     EXPECT_TRUE(MarksFile::load(fine));
 }
@@ -396,44 +394,40 @@ TEST(MarksStoreSchedule, AFailedWriteIsReportedOnceWithTheFolderName)
 TEST(MarksStoreSchedule, StoredOffsetsGoIntoEveryLaterWriteOfTheFolder)
 {
     TempDir dir;
-    MarksStore::shared().setOffsets(dir.path(), {{QStringLiteral("Canon|R5"), 3600}});
+    MarksStore::shared().setOffsets(dir.path(), { { QStringLiteral("Canon|R5"), 3600 } });
     // Changed on disk in between: the stored offsets win.
     dir.write(QStringLiteral(".kavlo.json"),
-              R"({"app":"Kavlo","cameraOffsets":{"Other":5},"marks":{},"version":1})");
-    MarksStore::shared().scheduleSave({{QStringLiteral("a"), rating(1)}},
-                                      dir.path() + QStringLiteral("/"));
+        R"({"app":"Kavlo","cameraOffsets":{"Other":5},"marks":{},"version":1})");
+    MarksStore::shared().scheduleSave(
+        { { QStringLiteral("a"), rating(1) } }, dir.path() + QStringLiteral("/"));
     MarksStore::shared().flush();
-    EXPECT_EQ(
-        dir.read(QStringLiteral(".kavlo.json")),
+    EXPECT_EQ(dir.read(QStringLiteral(".kavlo.json")),
         R"({"app":"Kavlo","cameraOffsets":{"Canon|R5":3600},"marks":{"a":{"r":1}},"version":1})");
     EXPECT_EQ(MarksStore::shared().offsets(dir.path()),
-              (CameraOffsets{{QStringLiteral("Canon|R5"), 3600}}));
+        (CameraOffsets { { QStringLiteral("Canon|R5"), 3600 } }));
 }
 
 TEST(MarksStoreMerge, MergesRecordsAndOffsetsIntoTheFolderFile)
 {
     TempDir dir;
-    const QByteArray before =
-        R"({"app":"Kavlo","cameraOffsets":{"A":10},"marks":{"a":{"r":1},"b":{"r":2}},)"
-        R"("version":1})";
+    const QByteArray before
+        = R"({"app":"Kavlo","cameraOffsets":{"A":10},"marks":{"a":{"r":1},"b":{"r":2}},)"
+          R"("version":1})";
     dir.write(QStringLiteral(".kavlo.json"), before);
-    const QDateTime written =
-        QFileInfo(dir.filePath(QStringLiteral(".kavlo.json"))).lastModified();
+    const QDateTime written = QFileInfo(dir.filePath(QStringLiteral(".kavlo.json"))).lastModified();
 
     MarksStore::shared().mergeNow({}, dir.path(), {});
     EXPECT_EQ(dir.read(QStringLiteral(".kavlo.json")), before);
     EXPECT_EQ(QFileInfo(dir.filePath(QStringLiteral(".kavlo.json"))).lastModified(), written);
 
-    MarksStore::shared().mergeNow({}, dir.path(), {{QStringLiteral("B"), -20}});
-    EXPECT_EQ(
-        dir.read(QStringLiteral(".kavlo.json")),
+    MarksStore::shared().mergeNow({}, dir.path(), { { QStringLiteral("B"), -20 } });
+    EXPECT_EQ(dir.read(QStringLiteral(".kavlo.json")),
         R"({"app":"Kavlo","cameraOffsets":{"A":10,"B":-20},"marks":{"a":{"r":1},"b":{"r":2}},)"
         R"("version":1})");
 
     MarksStore::shared().mergeNow(
-        {{QStringLiteral("b"), rating(5)}, {QStringLiteral("c"), Marks()}}, dir.path(), {});
-    EXPECT_EQ(
-        dir.read(QStringLiteral(".kavlo.json")),
+        { { QStringLiteral("b"), rating(5) }, { QStringLiteral("c"), Marks() } }, dir.path(), {});
+    EXPECT_EQ(dir.read(QStringLiteral(".kavlo.json")),
         R"({"app":"Kavlo","cameraOffsets":{"A":10,"B":-20},"marks":{"a":{"r":1},"b":{"r":5},)"
         R"("c":{}},"version":1})");
 }
@@ -443,7 +437,7 @@ TEST(MarksStoreMerge, AFailedMergeIsReported)
     TempDir dir;
     const QString folder = unwritableFolder(dir, QStringLiteral("Destino"));
     const ErrorRoute route;
-    MarksStore::shared().mergeNow({{QStringLiteral("a"), rating(2)}}, folder, {});
+    MarksStore::shared().mergeNow({ { QStringLiteral("a"), rating(2) } }, folder, {});
     ASSERT_TRUE(waitUntil([&] { return !route.texts().isEmpty(); }));
     EXPECT_TRUE(route.texts().first().startsWith(
         QStringLiteral("No se pudieron guardar las marcas en «Destino»: ")));
@@ -452,11 +446,8 @@ TEST(MarksStoreMerge, AFailedMergeIsReported)
 TEST(MarksStoreStorage, OnlyXmpSelectsSidecars)
 {
     EXPECT_FALSE(MarksStore::usesXMP());
-    const std::pair<const char *, bool> cases[] = {{"xmp", true},
-                                                   {"folderFile", false},
-                                                   {"", false},
-                                                   {"XMP", false},
-                                                   {"xmp ", false}};
+    const std::pair<const char *, bool> cases[] = { { "xmp", true }, { "folderFile", false },
+        { "", false }, { "XMP", false }, { "xmp ", false } };
     for (const auto &[value, xmp] : cases) {
         SCOPED_TRACE(value);
         const PreferenceScope storage(QStringLiteral("marksStorage"), QString::fromLatin1(value));
@@ -469,9 +460,9 @@ TEST(MarksStoreStorage, OnlyXmpSelectsSidecars)
 TEST(MarksBookTest, MemoryOnlyAnswersForFoldersItHolds)
 {
     TempDir dir;
-    dir.write(QStringLiteral(".kavlo.json"),
-              R"({"app":"Kavlo","marks":{"img_1":{"r":4}},"version":1})");
-    const std::shared_ptr<Photo> photo = photoOf({dir.filePath(QStringLiteral("IMG_1.JPG"))});
+    dir.write(
+        QStringLiteral(".kavlo.json"), R"({"app":"Kavlo","marks":{"img_1":{"r":4}},"version":1})");
+    const std::shared_ptr<Photo> photo = photoOf({ dir.filePath(QStringLiteral("IMG_1.JPG")) });
     MarksBook book;
     EXPECT_EQ(book.marks(*photo), Marks());
     EXPECT_TRUE(book.folderMarks(dir.path()).isEmpty());
@@ -487,12 +478,11 @@ TEST(MarksBookTest, ClearedMarksStayAsEmptyEntriesAndRemovedEntriesEmptyTheFile)
         GTEST_SKIP() << "no user attributes here";
     const QString first = dir.write(QStringLiteral("IMG_1.JPG"), "1");
     const QString second = dir.write(QStringLiteral("IMG_2.JPG"), "2");
-    dir.write(
-        QStringLiteral(".tavik.json"),
+    dir.write(QStringLiteral(".tavik.json"),
         R"({"app":"Tavik","cameraOffsets":{"N":0.5},"marks":{"img_1":{"r":1}},"version":1})");
     AppState state(Preferences::shared());
-    const std::shared_ptr<Photo> one = photoOf({first});
-    const std::shared_ptr<Photo> two = photoOf({second});
+    const std::shared_ptr<Photo> one = photoOf({ first });
+    const std::shared_ptr<Photo> two = photoOf({ second });
     state.book().setFolderMarks(dir.path(), {});
     one->setRating(3);
     two->setTagged(true);
@@ -506,12 +496,10 @@ TEST(MarksBookTest, ClearedMarksStayAsEmptyEntriesAndRemovedEntriesEmptyTheFile)
     state.storeMarks(one);
     state.storeMarks(two);
     flushMarkWrites();
-    EXPECT_EQ(
-        fileBytes(dir.filePath(QStringLiteral(".kavlo.json"))),
+    EXPECT_EQ(fileBytes(dir.filePath(QStringLiteral(".kavlo.json"))),
         R"({"app":"Kavlo","cameraOffsets":{"N":0.5},"marks":{"img_1":{},"img_2":{}},)"
         R"("version":1})");
-    EXPECT_EQ(ExtendedAttributes::list(first).names.filter(QStringLiteral("marks")),
-              QStringList());
+    EXPECT_EQ(ExtendedAttributes::list(first).names.filter(QStringLiteral("marks")), QStringList());
 
     // Clearing the photos from the book (they left the folder) leaves no marks file at all,
     // and the former file goes with it.
@@ -526,12 +514,11 @@ TEST(MarksBookTest, ClearedMarksStayAsEmptyEntriesAndRemovedEntriesEmptyTheFile)
 TEST(MarksBookTest, MarksOfAFolderNotInMemoryAreMergedIntoItsFile)
 {
     TempDir dir;
-    dir.write(
-        QStringLiteral(".kavlo.json"),
+    dir.write(QStringLiteral(".kavlo.json"),
         R"({"app":"Kavlo","marks":{"img_1":{"r":4},"img_2":{"c":2},"img_3":{"t":true}},)"
         R"("version":1})");
-    const std::shared_ptr<Photo> two = photoOf({dir.filePath(QStringLiteral("IMG_2.NEF"))});
-    const std::shared_ptr<Photo> three = photoOf({dir.filePath(QStringLiteral("img_3.jpg"))});
+    const std::shared_ptr<Photo> two = photoOf({ dir.filePath(QStringLiteral("IMG_2.NEF")) });
+    const std::shared_ptr<Photo> three = photoOf({ dir.filePath(QStringLiteral("img_3.jpg")) });
     MarksBook book;
     book.setMarks(rating(1), *two, MarksBook::Save::yes);
     book.setMarks(std::nullopt, *three, MarksBook::Save::yes);
@@ -539,7 +526,7 @@ TEST(MarksBookTest, MarksOfAFolderNotInMemoryAreMergedIntoItsFile)
     EXPECT_FALSE(book.hasFolder(dir.path()));
     MarksStore::shared().flush();
     EXPECT_EQ(dir.read(QStringLiteral(".kavlo.json")),
-              R"({"app":"Kavlo","marks":{"img_1":{"r":4},"img_2":{"r":1}},"version":1})");
+        R"({"app":"Kavlo","marks":{"img_1":{"r":4},"img_2":{"r":1}},"version":1})");
 
     // The folder's records read later get the marks set meanwhile laid over them.
     book.setMarks(rating(5), *two, MarksBook::Save::no);
@@ -549,7 +536,7 @@ TEST(MarksBookTest, MarksOfAFolderNotInMemoryAreMergedIntoItsFile)
     book.saveFolder(dir.path());
     MarksStore::shared().flush();
     EXPECT_EQ(dir.read(QStringLiteral(".kavlo.json")),
-              R"({"app":"Kavlo","marks":{"img_1":{"r":4},"img_2":{"r":5}},"version":1})");
+        R"({"app":"Kavlo","marks":{"img_1":{"r":4},"img_2":{"r":5}},"version":1})");
 }
 
 TEST(MarksMigration, FormerFileAndAttributesGiveWayToTheCurrentOnes)
@@ -565,24 +552,23 @@ TEST(MarksMigration, FormerFileAndAttributesGiveWayToTheCurrentOnes)
     // What a load does: the folder's file (here the former one) into the book.
     AppState state(Preferences::shared());
     state.book().setFolderMarks(dir.path(), MarksFile::load(dir.path())->marks);
-    const std::shared_ptr<Photo> photo = photoOf({file});
+    const std::shared_ptr<Photo> photo = photoOf({ file });
     photo->applyMarks(state.book().marks(*photo));
     EXPECT_EQ(photo->rating(), 5);
     photo->setTagged(true);
     state.storeMarks(photo);
     if (attributes)
         MarksStore::shared().mirrorToXattrs(
-            {{MarksFile::load(dir.path())->marks.value(QStringLiteral("img_9")), {other}}});
+            { { MarksFile::load(dir.path())->marks.value(QStringLiteral("img_9")), { other } } });
     flushMarkWrites();
 
-    EXPECT_EQ(
-        dir.read(QStringLiteral(".kavlo.json")),
+    EXPECT_EQ(dir.read(QStringLiteral(".kavlo.json")),
         R"({"app":"Kavlo","cameraOffsets":{"Nikon|D850":-30},"marks":{"img_1":{"c":2,"r":5,)"
         R"("t":true},"img_9":{"t":true}},"version":1})");
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral(".tavik.json"))));
     if (attributes) {
         EXPECT_EQ(attribute(file, MarksStore::attributeName()),
-                  QStringLiteral(R"({"c":2,"r":5,"t":true})"));
+            QStringLiteral(R"({"c":2,"r":5,"t":true})"));
         EXPECT_EQ(attribute(other, MarksStore::attributeName()), QStringLiteral(R"({"t":true})"));
         EXPECT_EQ(attribute(other, MarksStore::formerAttributeName()), QStringLiteral("(none)"));
     }
@@ -594,7 +580,7 @@ TEST(MarksErrorRoute, FailuresReachTheToast)
     const QString folder = unwritableFolder(dir, QStringLiteral("Solo lectura"));
     AppState state(Preferences::shared());
     state.installMarksErrorRoute();
-    MarksStore::shared().scheduleSave({{QStringLiteral("a"), rating(1)}}, folder);
+    MarksStore::shared().scheduleSave({ { QStringLiteral("a"), rating(1) } }, folder);
     MarksStore::shared().flush();
     ASSERT_TRUE(waitUntil([&] { return state.toast().has_value(); }));
     EXPECT_TRUE(state.toast()->message.startsWith(
@@ -608,21 +594,21 @@ TEST(MarksStoreAttribute, FileSystemsWithoutUserAttributesAreNoError)
     // /proc keeps no user attributes, as a FAT memory card does not.
     const QString file = QStringLiteral("/proc/self/status");
     ASSERT_EQ(ExtendedAttributes::get(file, MarksStore::attributeName()).status,
-              ExtendedAttributes::Status::NotSupported);
-    MarksStore::writeXattrs(rating(2), {file});
+        ExtendedAttributes::Status::NotSupported);
+    MarksStore::writeXattrs(rating(2), { file });
     EXPECT_FALSE(MarksStore::readXattrWithLegacy(file));
 
     TempDir dir;
     const ErrorRoute route;
     AppState state(Preferences::shared());
-    const std::shared_ptr<Photo> photo = photoOf({dir.filePath(QStringLiteral("IMG_1.JPG"))});
-    photo->setFiles({file});
+    const std::shared_ptr<Photo> photo = photoOf({ dir.filePath(QStringLiteral("IMG_1.JPG")) });
+    photo->setFiles({ file });
     state.book().setFolderMarks(dir.path(), {});
     photo->setRating(2);
     state.storeMarks(photo);
     flushMarkWrites();
     QCoreApplication::processEvents();
     EXPECT_EQ(dir.read(QStringLiteral(".kavlo.json")),
-              R"({"app":"Kavlo","marks":{"img_1":{"r":2}},"version":1})");
+        R"({"app":"Kavlo","marks":{"img_1":{"r":2}},"version":1})");
     EXPECT_TRUE(route.texts().isEmpty());
 }

@@ -9,8 +9,8 @@
 
 TEST(QuarterTurn, OneClockwiseTurnFollowsTheExifTable)
 {
-    const std::pair<int, int> table[] = {{1, 6}, {6, 3}, {3, 8}, {8, 1},
-                                         {2, 7}, {7, 4}, {4, 5}, {5, 2}};
+    const std::pair<int, int> table[]
+        = { { 1, 6 }, { 6, 3 }, { 3, 8 }, { 8, 1 }, { 2, 7 }, { 7, 4 }, { 4, 5 }, { 5, 2 } };
     for (const auto &[before, after] : table) {
         SCOPED_TRACE(before);
         EXPECT_EQ(composeOrientation(before, 1), after);
@@ -27,7 +27,7 @@ TEST(QuarterTurn, OrientationsOutsideTheRangeStartFromOneAndFullTurnsChangeNothi
     EXPECT_EQ(composeOrientation(0, 0), 1);
     EXPECT_EQ(composeOrientation(9, 1), 6);
     EXPECT_EQ(composeOrientation(-3, 2), 3);
-    for (const int orientation : {1, 2, 3, 4, 5, 6, 7, 8}) {
+    for (const int orientation : { 1, 2, 3, 4, 5, 6, 7, 8 }) {
         EXPECT_EQ(composeOrientation(orientation, 4), orientation);
         EXPECT_EQ(composeOrientation(orientation, -4), orientation);
         EXPECT_EQ(composeOrientation(orientation, 0), orientation);
@@ -51,11 +51,11 @@ TEST(QuarterTurn, ImagesTurnWithoutResampling)
         QPoint blue;
     };
     const Case cases[] = {
-        {1, QSize(2, 4), QPoint(1, 0), QPoint(0, 3)},
-        {2, QSize(4, 2), QPoint(3, 1), QPoint(0, 0)},
-        {3, QSize(2, 4), QPoint(0, 3), QPoint(1, 0)},
-        {-1, QSize(2, 4), QPoint(0, 3), QPoint(1, 0)},
-        {5, QSize(2, 4), QPoint(1, 0), QPoint(0, 3)},
+        { 1, QSize(2, 4), QPoint(1, 0), QPoint(0, 3) },
+        { 2, QSize(4, 2), QPoint(3, 1), QPoint(0, 0) },
+        { 3, QSize(2, 4), QPoint(0, 3), QPoint(1, 0) },
+        { -1, QSize(2, 4), QPoint(0, 3), QPoint(1, 0) },
+        { 5, QSize(2, 4), QPoint(1, 0), QPoint(0, 3) },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.turns);
@@ -72,7 +72,7 @@ TEST(QuarterTurn, ImagesTurnWithoutResampling)
         }
         EXPECT_EQ(white, 6);
     }
-    for (const int none : {0, 4, -4}) {
+    for (const int none : { 0, 4, -4 }) {
         const QImage same = rotateCGImage(image, none);
         EXPECT_EQ(same.cacheKey(), image.cacheKey());
     }
@@ -92,7 +92,7 @@ TEST(QuarterTurn, GreyImagesComeBackAsSrgbWithAlpha)
 
 TEST(QuarterTurn, OrientedSizeSwapsForTransposedOrientationsAndOddTurns)
 {
-    const std::shared_ptr<Photo> photo = photoOf({QStringLiteral("/f/IMG_1.JPG")});
+    const std::shared_ptr<Photo> photo = photoOf({ QStringLiteral("/f/IMG_1.JPG") });
     EXPECT_EQ(photo->orientedSize(), std::nullopt);
     PhotoMeta meta;
     meta.width = 6000;
@@ -104,11 +104,8 @@ TEST(QuarterTurn, OrientedSizeSwapsForTransposedOrientationsAndOddTurns)
         int rotation;
         QSize size;
     };
-    const Case cases[] = {{0, QSize(4000, 6000)},
-                          {1, QSize(6000, 4000)},
-                          {2, QSize(4000, 6000)},
-                          {3, QSize(6000, 4000)},
-                          {-1, QSize(4000, 6000)}};
+    const Case cases[] = { { 0, QSize(4000, 6000) }, { 1, QSize(6000, 4000) },
+        { 2, QSize(4000, 6000) }, { 3, QSize(6000, 4000) }, { -1, QSize(4000, 6000) } };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.rotation);
         photo->setRotation(c.rotation);
@@ -122,10 +119,10 @@ TEST(QuarterTurn, OrientedSizeSwapsForTransposedOrientationsAndOddTurns)
 
 TEST(QuarterTurn, PhotoMarksCarryTheReducedTurnAndSidecarsTheTurnedOrientation)
 {
-    const std::shared_ptr<Photo> photo = photoOf({QStringLiteral("/f/IMG_1.JPG")});
+    const std::shared_ptr<Photo> photo = photoOf({ QStringLiteral("/f/IMG_1.JPG") });
     photo->setRotation(5);
     photo->setRating(3);
-    photo->setCrop(CropSpec{0, 0, 1, 1, 0.005});
+    photo->setCrop(CropSpec { 0, 0, 1, 1, 0.005 });
     EXPECT_EQ(photo->marks().o, 1);
     EXPECT_FALSE(photo->marks().k);
     EXPECT_EQ(photo->xmpValues().rotation, 5);

@@ -24,14 +24,14 @@ namespace {
 struct Folder
 {
     TempDir dir;
-    AppState state{Preferences::shared()};
+    AppState state { Preferences::shared() };
     AppState::PhotoList photos;
 
     explicit Folder(int count)
     {
         for (int i = 1; i <= count; ++i) {
-            photos.append(photoOf({dir.write(QStringLiteral("IMG_%1.CR3").arg(i), "raw"),
-                                   dir.write(QStringLiteral("IMG_%1.JPG").arg(i), "jpeg")}));
+            photos.append(photoOf({ dir.write(QStringLiteral("IMG_%1.CR3").arg(i), "raw"),
+                dir.write(QStringLiteral("IMG_%1.JPG").arg(i), "jpeg") }));
         }
         state.setPhotos(photos);
         state.setVisible(photos);
@@ -41,8 +41,8 @@ struct Folder
 
 QString attributeOf(const QString &file)
 {
-    const ExtendedAttributes::Value value = ExtendedAttributes::get(file,
-                                                                    MarksStore::attributeName());
+    const ExtendedAttributes::Value value
+        = ExtendedAttributes::get(file, MarksStore::attributeName());
     return value.isOk() ? QString::fromUtf8(value.data) : QStringLiteral("(none)");
 }
 
@@ -58,11 +58,11 @@ TEST(RotateCommand, TurnsWrapAroundInQuarterTurns)
         int turn;
         int to;
     };
-    const Step steps[] = {{0, -1, 3}, {3, 1, 0}, {1, 2, 3}, {2, 2, 0}, {0, 1, 1}};
+    const Step steps[] = { { 0, -1, 3 }, { 3, 1, 0 }, { 1, 2, 3 }, { 2, 2, 0 }, { 0, 1, 1 } };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.from * 10 + step.turn);
         photo->setRotation(step.from);
-        folder.state.rotateSelection(step.turn, AppState::PhotoList{photo});
+        folder.state.rotateSelection(step.turn, AppState::PhotoList { photo });
         EXPECT_EQ(photo->rotation(), step.to);
     }
     EXPECT_FALSE(folder.state.toast());
@@ -73,12 +73,12 @@ TEST(RotateCommand, StoresTheTurnWithTheOtherMarksInEveryFileAndTheFolderFile)
     Folder folder(2);
     const std::shared_ptr<Photo> photo = folder.photos.first();
     photo->setRating(4);
-    folder.state.rotateSelection(1, AppState::PhotoList{photo});
+    folder.state.rotateSelection(1, AppState::PhotoList { photo });
     flushMarkWrites();
     EXPECT_EQ(folder.dir.read(QStringLiteral(".kavlo.json")),
-              R"({"app":"Kavlo","marks":{"img_1":{"o":1,"r":4}},"version":1})");
-    const bool attributes =
-        ExtendedAttributes::get(photo->files().first(), MarksStore::attributeName()).status
+        R"({"app":"Kavlo","marks":{"img_1":{"o":1,"r":4}},"version":1})");
+    const bool attributes
+        = ExtendedAttributes::get(photo->files().first(), MarksStore::attributeName()).status
         != ExtendedAttributes::Status::NotSupported;
     if (attributes) {
         for (const QString &file : photo->files())
@@ -86,14 +86,14 @@ TEST(RotateCommand, StoresTheTurnWithTheOtherMarksInEveryFileAndTheFolderFile)
     }
 
     // Left, then right: back to no turn, written each time.
-    folder.state.rotateSelection(-1, AppState::PhotoList{photo});
+    folder.state.rotateSelection(-1, AppState::PhotoList { photo });
     flushMarkWrites();
     EXPECT_EQ(folder.dir.read(QStringLiteral(".kavlo.json")),
-              R"({"app":"Kavlo","marks":{"img_1":{"r":4}},"version":1})");
-    folder.state.rotateSelection(1, AppState::PhotoList{photo});
+        R"({"app":"Kavlo","marks":{"img_1":{"r":4}},"version":1})");
+    folder.state.rotateSelection(1, AppState::PhotoList { photo });
     flushMarkWrites();
     EXPECT_EQ(folder.dir.read(QStringLiteral(".kavlo.json")),
-              R"({"app":"Kavlo","marks":{"img_1":{"o":1,"r":4}},"version":1})");
+        R"({"app":"Kavlo","marks":{"img_1":{"o":1,"r":4}},"version":1})");
     EXPECT_FALSE(QFile::exists(folder.dir.filePath(QStringLiteral("IMG_1.xmp"))));
 }
 
@@ -113,7 +113,7 @@ TEST(RotateCommand, SaysHowManyPhotosTurned)
 TEST(RotateCommand, WithoutAListItTurnsTheActionTargets)
 {
     Folder folder(3);
-    folder.state.setSelection({folder.photos.at(0)->id(), folder.photos.at(2)->id()});
+    folder.state.setSelection({ folder.photos.at(0)->id(), folder.photos.at(2)->id() });
     folder.state.rotateSelection(1);
     EXPECT_EQ(folder.photos.at(0)->rotation(), 1);
     EXPECT_EQ(folder.photos.at(1)->rotation(), 0);
@@ -126,7 +126,7 @@ TEST(RotateCommand, WithoutAListItTurnsTheActionTargets)
     EXPECT_EQ(folder.photos.at(0)->rotation(), 1);
 
     folder.state.setMode(ViewMode::compare);
-    folder.state.setCompareIDs({folder.photos.at(0)->id(), folder.photos.at(2)->id()});
+    folder.state.setCompareIDs({ folder.photos.at(0)->id(), folder.photos.at(2)->id() });
     folder.state.setCompareActive(1);
     folder.state.rotateSelection(-1);
     EXPECT_EQ(folder.photos.at(2)->rotation(), 0);
@@ -134,7 +134,8 @@ TEST(RotateCommand, WithoutAListItTurnsTheActionTargets)
 
     // Nothing to act on: nothing happens.
     folder.state.setVisible({});
-    folder.state.rotateSelection(1, AppState::PhotoList{folder.photos.at(0), folder.photos.at(1)});
+    folder.state.rotateSelection(
+        1, AppState::PhotoList { folder.photos.at(0), folder.photos.at(1) });
     const QUuid toast = folder.state.toast()->id;
     folder.state.rotateSelection(1);
     EXPECT_EQ(folder.state.toast()->id, toast);
@@ -144,7 +145,7 @@ TEST(RotateCommand, WithoutAListItTurnsTheActionTargets)
 TEST(RotateCommand, NothingHappensWhileALongOperationRuns)
 {
     Folder folder(2);
-    folder.state.setProgress(OpProgress{QStringLiteral("Exportando"), 0, 10});
+    folder.state.setProgress(OpProgress { QStringLiteral("Exportando"), 0, 10 });
     folder.state.rotateSelection(1, folder.photos);
     EXPECT_EQ(folder.photos.at(0)->rotation(), 0);
     EXPECT_FALSE(folder.state.toast());
@@ -159,7 +160,7 @@ TEST(RotateCommand, APhotoOfADiskThatIsNotConnectedTurnsOnScreenOnly)
     EXPECT_EQ(folder.photos.at(0)->rotation(), 1);
     EXPECT_EQ(folder.state.toast()->message, QStringLiteral("2 imágenes giradas a la derecha"));
     EXPECT_EQ(folder.dir.read(QStringLiteral(".kavlo.json")),
-              R"({"app":"Kavlo","marks":{"img_2":{"o":1}},"version":1})");
+        R"({"app":"Kavlo","marks":{"img_2":{"o":1}},"version":1})");
     EXPECT_EQ(attributeOf(folder.photos.at(0)->files().first()), QStringLiteral("(none)"));
 }
 
@@ -174,13 +175,13 @@ TEST(RotateCommand, InXmpModeTheSidecarGetsTheTurnedOrientation)
     photo->setColorClass(ColorClass::c3);
     photo->setRating(2);
     photo->setTagged(true);
-    folder.state.rotateSelection(1, AppState::PhotoList{photo});
+    folder.state.rotateSelection(1, AppState::PhotoList { photo });
     flushMarkWrites();
 
     EXPECT_FALSE(QFile::exists(folder.dir.filePath(QStringLiteral(".kavlo.json"))));
     for (const QString &file : photo->files()) {
-        const ExtendedAttributes::Value value = ExtendedAttributes::get(
-            file, MarksStore::attributeName());
+        const ExtendedAttributes::Value value
+            = ExtendedAttributes::get(file, MarksStore::attributeName());
         if (value.status != ExtendedAttributes::Status::NotSupported) {
             EXPECT_EQ(value.data, R"({"c":3,"r":2,"t":true,"o":1})");
         }
@@ -195,9 +196,8 @@ TEST(RotateCommand, InXmpModeTheSidecarGetsTheTurnedOrientation)
     EXPECT_EQ(XMPStore::shared().readMarks(sidecar), expected);
     if (!hasTool(QStringLiteral("exiftool")))
         GTEST_SKIP() << "exiftool is not installed";
-    const ToolResult read = runTool(
-        QStringLiteral("exiftool"),
-        {QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-XMP:all"), sidecar});
+    const ToolResult read = runTool(QStringLiteral("exiftool"),
+        { QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-XMP:all"), sidecar });
     const QJsonObject tags = QJsonDocument::fromJson(read.out).array().first().toObject();
     EXPECT_EQ(tags.value(QStringLiteral("Orientation")).toInt(), 3);
     EXPECT_EQ(tags.value(QStringLiteral("Rating")).toInt(), 2);
@@ -231,8 +231,8 @@ TEST(MarkStorage, AVideoSharingTheStillsSidecarLeavesTheTurnToTheStill)
     const PreferenceScope storage(QStringLiteral("marksStorage"), QStringLiteral("xmp"));
     TempDir dir;
     AppState state(Preferences::shared());
-    const ScanResult scan = scanFolder({dir.write(QStringLiteral("IMG_1.HEIC"), "heic"),
-                                        dir.write(QStringLiteral("IMG_1.MOV"), "mov")});
+    const ScanResult scan = scanFolder({ dir.write(QStringLiteral("IMG_1.HEIC"), "heic"),
+        dir.write(QStringLiteral("IMG_1.MOV"), "mov") });
     ASSERT_EQ(scan.items.size(), 2);
     const std::shared_ptr<Photo> still = Photo::make(scan.items.at(0));
     const std::shared_ptr<Photo> video = Photo::make(scan.items.at(1));
@@ -242,8 +242,8 @@ TEST(MarkStorage, AVideoSharingTheStillsSidecarLeavesTheTurnToTheStill)
     meta.orientation = 1;
     still->setMeta(meta);
     video->setMeta(meta);
-    state.rotateSelection(1, AppState::PhotoList{still});
-    state.rotateSelection(2, AppState::PhotoList{video});
+    state.rotateSelection(1, AppState::PhotoList { still });
+    state.rotateSelection(2, AppState::PhotoList { video });
     flushMarkWrites();
     const QByteArray bytes = dir.read(QStringLiteral("IMG_1.xmp"));
     EXPECT_TRUE(bytes.contains("kavlo:Rotation=\"1\""));

@@ -24,7 +24,7 @@ PhotoMeta meta()
 }
 
 QString expand(const QString &text, const std::optional<PhotoMeta> &photo = meta(),
-               const IPTCData &iptc = {}, TemplateUse use = TemplateUse::text)
+    const IPTCData &iptc = {}, TemplateUse use = TemplateUse::text)
 {
     return expandTemplateVariables(text, photo, kFile, iptc, use);
 }
@@ -34,13 +34,13 @@ QString expand(const QString &text, const std::optional<PhotoMeta> &photo = meta
 TEST(TemplateVariables, DatesInSpanish)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"{fecha_larga}", "5 de marzo de 2025"},
-        {"{fecha}", "05/03/2025"},
-        {"{dia}/{mes}", "05/03"},
-        {"{mes_nombre}", "marzo"},
-        {"{año}-{ano}", "2025-2025"},
-        {"{hora}", "17:40"},
-        {"Pie. {fecha_larga}", "Pie. 5 de marzo de 2025"},
+        { "{fecha_larga}", "5 de marzo de 2025" },
+        { "{fecha}", "05/03/2025" },
+        { "{dia}/{mes}", "05/03" },
+        { "{mes_nombre}", "marzo" },
+        { "{año}-{ano}", "2025-2025" },
+        { "{hora}", "17:40" },
+        { "Pie. {fecha_larga}", "Pie. 5 de marzo de 2025" },
     };
     for (const auto &[text, expected] : cases) {
         SCOPED_TRACE(text);
@@ -56,12 +56,12 @@ TEST(TemplateVariables, FileCameraLensFocalAndIPTC)
     iptc.setText(IPTCKey::country, QStringLiteral("España"));
     iptc.setText(IPTCKey::event, QStringLiteral("Liga · Jornada 3"));
     const std::pair<const char *, const char *> cases[] = {
-        {"{archivo}|{nombre}", "IMG_0012.CR2|IMG_0012"},
-        {"{camara}|{cámara}", "Canon EOS R6|Canon EOS R6"},
-        {"{objetivo}", "RF 70-200mm F2.8"},
-        {"{focal}", "135 mm"},
-        {"{autor}, {autor} y {autor}", "Ana Pérez, Ana Pérez y Ana Pérez"},
-        {"{ciudad}|{pais}|{país}|{evento}", " Lugo|España|España|Liga · Jornada 3"},
+        { "{archivo}|{nombre}", "IMG_0012.CR2|IMG_0012" },
+        { "{camara}|{cámara}", "Canon EOS R6|Canon EOS R6" },
+        { "{objetivo}", "RF 70-200mm F2.8" },
+        { "{focal}", "135 mm" },
+        { "{autor}, {autor} y {autor}", "Ana Pérez, Ana Pérez y Ana Pérez" },
+        { "{ciudad}|{pais}|{país}|{evento}", " Lugo|España|España|Liga · Jornada 3" },
     };
     for (const auto &[text, expected] : cases) {
         SCOPED_TRACE(text);
@@ -78,7 +78,13 @@ TEST(TemplateVariables, FileCameraLensFocalAndIPTC)
 TEST(TemplateVariables, TextsLeftAlone)
 {
     const char *const unchanged[] = {
-        "fecha y autor sin llaves", "{Fecha}", "{fecha }", "{desconocida}", "{{}", "{", "}{",
+        "fecha y autor sin llaves",
+        "{Fecha}",
+        "{fecha }",
+        "{desconocida}",
+        "{{}",
+        "{",
+        "}{",
         "precio {10}",
     };
     for (const char *text : unchanged) {
@@ -97,19 +103,19 @@ TEST(TemplateVariables, WithoutMetadataTodayAndEmptyCameraValues)
     const auto today = []() -> QString {
         const QDateTime now = QDateTime::currentDateTime();
         const QLocale spanish(QLocale::Spanish, QLocale::Spain);
-        return spanish.toString(now, QStringLiteral("dd/MM/yyyy"))
-               + QLatin1Char('|') + QString::number(now.date().year()) + QStringLiteral("|||");
+        return spanish.toString(now, QStringLiteral("dd/MM/yyyy")) + QLatin1Char('|')
+            + QString::number(now.date().year()) + QStringLiteral("|||");
     };
     const QString before = today();
-    const QString text = expand(QStringLiteral("{fecha}|{año}|{camara}|{objetivo}|{focal}"),
-                                std::nullopt);
+    const QString text
+        = expand(QStringLiteral("{fecha}|{año}|{camara}|{objetivo}|{focal}"), std::nullopt);
     const QString after = today();
     EXPECT_TRUE(text == before || text == after) << text.toStdString();
 
     PhotoMeta undated = meta();
     undated.date.reset();
     EXPECT_EQ(expand(QStringLiteral("{fecha}"), undated),
-              expand(QStringLiteral("{fecha}"), std::nullopt));
+        expand(QStringLiteral("{fecha}"), std::nullopt));
     EXPECT_EQ(expand(QStringLiteral("{camara}"), undated), QStringLiteral("Canon EOS R6"));
 }
 
@@ -124,22 +130,22 @@ TEST(TemplateVariables, FileNamesGetSafeValues)
     photo.lens = QStringLiteral("Zoom 1:2.8\\II");
     const QString text = QStringLiteral("{ciudad}|{objetivo}|{evento}|{autor}|{pais}|{fecha}");
     EXPECT_EQ(expand(text, photo, iptc, TemplateUse::fileName),
-              QStringLiteral("Vigo-Pontevedra|Zoom 1-2.8-II|_|Ana_Pérez|_|05-03-2025"));
+        QStringLiteral("Vigo-Pontevedra|Zoom 1-2.8-II|_|Ana_Pérez|_|05-03-2025"));
     EXPECT_EQ(expand(text, photo, iptc, TemplateUse::text),
-              QStringLiteral("Vigo/Pontevedra|Zoom 1:2.8\\II|.|Ana\tPérez|  ..  |05/03/2025"));
+        QStringLiteral("Vigo/Pontevedra|Zoom 1:2.8\\II|.|Ana\tPérez|  ..  |05/03/2025"));
     // Only inserted values are cleaned; an empty value stays empty.
     EXPECT_EQ(expand(QStringLiteral("a/{autor}:b"), photo, {}, TemplateUse::fileName),
-              QStringLiteral("a/:b"));
+        QStringLiteral("a/:b"));
 }
 
 TEST(TemplateVariables, UnsafeScalars)
 {
     const QString unsafe = QStringLiteral("a") + QChar(0x01) + QChar(0x7F) + QChar(0x200E)
-                           + QChar(0x200F) + QChar(0x202A) + QChar(0x202E) + QChar(0x2066)
-                           + QChar(0x2069) + QStringLiteral("\n\tb");
+        + QChar(0x200F) + QChar(0x202A) + QChar(0x202E) + QChar(0x2066) + QChar(0x2069)
+        + QStringLiteral("\n\tb");
     EXPECT_EQ(replacingUnsafeScalars(unsafe), QStringLiteral("a__________b"));
-    const QString kept = QStringLiteral("ñ € ") + QChar(0x2029) + QChar(0x202F)
-                         + QString::fromUcs4(U"😀");
+    const QString kept
+        = QStringLiteral("ñ € ") + QChar(0x2029) + QChar(0x202F) + QString::fromUcs4(U"😀");
     EXPECT_EQ(replacingUnsafeScalars(kept), kept);
     EXPECT_EQ(replacingUnsafeScalars(QString()), QString());
 }

@@ -68,8 +68,7 @@ TEST(XMPDocument, BrokenRefusedAndForeignInputLooksEmpty)
 
 TEST(XMPDocument, DescriptionsInDocumentOrderNestedOnesIncluded)
 {
-    const XMLDocument document = xmpDocument(sidecar(
-        "photoshop:City=\"A\"",
+    const XMLDocument document = xmpDocument(sidecar("photoshop:City=\"A\"",
         "<Iptc4xmpCore:CreatorContactInfo><rdf:Description Iptc4xmpCore:CiAdrCity=\"B\"/>"
         "</Iptc4xmpCore:CreatorContactInfo>"));
     const QList<_xmlNode *> descriptions = xmpDescriptions(document.get());
@@ -81,100 +80,107 @@ TEST(XMPDocument, DescriptionsInDocumentOrderNestedOnesIncluded)
 
 TEST(XMPReading, LanguageAlternativesPickTheDefaultItem)
 {
-    EXPECT_EQ(fromSidecar("", "<dc:title><rdf:Alt><rdf:li xml:lang=\"es\">Hola</rdf:li>"
-                              "<rdf:li xml:lang=\"x-default\">Hello</rdf:li></rdf:Alt></dc:title>")
+    EXPECT_EQ(fromSidecar("",
+                  "<dc:title><rdf:Alt><rdf:li xml:lang=\"es\">Hola</rdf:li>"
+                  "<rdf:li xml:lang=\"x-default\">Hello</rdf:li></rdf:Alt></dc:title>")
                   .textValue(IPTCKey::title),
-              QStringLiteral("Hello"));
-    EXPECT_EQ(fromSidecar("", "<dc:title><rdf:Alt><rdf:li xml:lang=\"es\">Hola</rdf:li>"
-                              "</rdf:Alt></dc:title>")
+        QStringLiteral("Hello"));
+    EXPECT_EQ(fromSidecar("",
+                  "<dc:title><rdf:Alt><rdf:li xml:lang=\"es\">Hola</rdf:li>"
+                  "</rdf:Alt></dc:title>")
                   .textValue(IPTCKey::title),
-              QStringLiteral("Hola"));
-    EXPECT_EQ(fromSidecar("", "<dc:rights><rdf:Bag><rdf:li>Primero</rdf:li>"
-                              "<rdf:li>Segundo</rdf:li></rdf:Bag></dc:rights>")
+        QStringLiteral("Hola"));
+    EXPECT_EQ(fromSidecar("",
+                  "<dc:rights><rdf:Bag><rdf:li>Primero</rdf:li>"
+                  "<rdf:li>Segundo</rdf:li></rdf:Bag></dc:rights>")
                   .textValue(IPTCKey::copyright),
-              QStringLiteral("Primero"));
+        QStringLiteral("Primero"));
     EXPECT_EQ(fromSidecar("", "<dc:description>\n   Solo texto \n</dc:description>")
                   .textValue(IPTCKey::caption),
-              QStringLiteral("Solo texto"));
+        QStringLiteral("Solo texto"));
 }
 
 TEST(XMPReading, FirstDescriptionWinsAndAttributesBeforeElements)
 {
     const QByteArray declarations = namespaceDeclarations();
-    const auto twoDescriptions = [&](const QByteArray &first,
-                                     const QByteArray &second) -> QByteArray {
+    const auto twoDescriptions
+        = [&](const QByteArray &first, const QByteArray &second) -> QByteArray {
         return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF" + declarations + ">" + first
-               + second + "</rdf:RDF></x:xmpmeta>";
+            + second + "</rdf:RDF></x:xmpmeta>";
     };
     EXPECT_EQ(fromText(twoDescriptions("<rdf:Description photoshop:City=\"Attr\"/>",
-                                       "<rdf:Description><photoshop:City>Elem</photoshop:City>"
-                                       "</rdf:Description>"))
+                           "<rdf:Description><photoshop:City>Elem</photoshop:City>"
+                           "</rdf:Description>"))
                   .textValue(IPTCKey::city),
-              QStringLiteral("Attr"));
+        QStringLiteral("Attr"));
     EXPECT_EQ(fromText(twoDescriptions("<rdf:Description><photoshop:City>Elem</photoshop:City>"
                                        "</rdf:Description>",
-                                       "<rdf:Description photoshop:City=\"Attr\"/>"))
+                           "<rdf:Description photoshop:City=\"Attr\"/>"))
                   .textValue(IPTCKey::city),
-              QStringLiteral("Elem"));
+        QStringLiteral("Elem"));
     EXPECT_EQ(fromSidecar("photoshop:City=\" Attr \"", "<photoshop:City>Elem</photoshop:City>")
                   .textValue(IPTCKey::city),
-              QStringLiteral(" Attr "));
+        QStringLiteral(" Attr "));
 }
 
 TEST(XMPReading, KeywordsAndCreators)
 {
-    EXPECT_EQ(fromSidecar("", "<dc:subject><rdf:Bag><rdf:li>uno, dos;tres</rdf:li></rdf:Bag>"
-                              "</dc:subject>")
+    EXPECT_EQ(fromSidecar("",
+                  "<dc:subject><rdf:Bag><rdf:li>uno, dos;tres</rdf:li></rdf:Bag>"
+                  "</dc:subject>")
                   .listValue(IPTCKey::keywords),
-              (QStringList{"uno", "dos", "tres"}));
-    EXPECT_EQ(fromSidecar("", "<dc:subject><rdf:Bag><rdf:li>uno, dos</rdf:li><rdf:li>Tres</rdf:li>"
-                              "<rdf:li>tres</rdf:li></rdf:Bag></dc:subject>")
+        (QStringList { "uno", "dos", "tres" }));
+    EXPECT_EQ(fromSidecar("",
+                  "<dc:subject><rdf:Bag><rdf:li>uno, dos</rdf:li><rdf:li>Tres</rdf:li>"
+                  "<rdf:li>tres</rdf:li></rdf:Bag></dc:subject>")
                   .listValue(IPTCKey::keywords),
-              (QStringList{"uno, dos", "Tres"}));
-    EXPECT_EQ(fromSidecar("dc:subject=\"a;b\"").listValue(IPTCKey::keywords),
-              (QStringList{"a", "b"}));
-    EXPECT_EQ(fromSidecar("", "<dc:creator><rdf:Seq><rdf:li>Ana</rdf:li><rdf:li>Luis</rdf:li>"
-                              "</rdf:Seq></dc:creator>")
+        (QStringList { "uno, dos", "Tres" }));
+    EXPECT_EQ(
+        fromSidecar("dc:subject=\"a;b\"").listValue(IPTCKey::keywords), (QStringList { "a", "b" }));
+    EXPECT_EQ(fromSidecar("",
+                  "<dc:creator><rdf:Seq><rdf:li>Ana</rdf:li><rdf:li>Luis</rdf:li>"
+                  "</rdf:Seq></dc:creator>")
                   .textValue(IPTCKey::creator),
-              QStringLiteral("Ana; Luis"));
-    EXPECT_FALSE(fromSidecar("", "<dc:creator><rdf:Seq><rdf:li> </rdf:li></rdf:Seq>"
-                                 "</dc:creator>")
+        QStringLiteral("Ana; Luis"));
+    EXPECT_FALSE(fromSidecar("",
+        "<dc:creator><rdf:Seq><rdf:li> </rdf:li></rdf:Seq>"
+        "</dc:creator>")
                      .hasValue(IPTCKey::creator));
 }
 
 TEST(XMPReading, NamespacesNotPrefixes)
 {
-    const auto document = [](const QByteArray &declaration,
-                             const QByteArray &attribute) -> QByteArray {
+    const auto document
+        = [](const QByteArray &declaration, const QByteArray &attribute) -> QByteArray {
         return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
                "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
-               + declaration + " " + attribute + "/></rdf:RDF></x:xmpmeta>";
+            + declaration + " " + attribute + "/></rdf:RDF></x:xmpmeta>";
     };
     EXPECT_EQ(fromText(document("xmlns:ps=\"" + kPhotoshop + "\"", "ps:City=\"Lugo\""))
                   .textValue(IPTCKey::city),
-              QStringLiteral("Lugo"));
-    EXPECT_FALSE(fromText(document("xmlns:photoshop=\"http://example.com/other/\"",
-                                   "photoshop:City=\"Lugo\""))
+        QStringLiteral("Lugo"));
+    EXPECT_FALSE(fromText(
+        document("xmlns:photoshop=\"http://example.com/other/\"", "photoshop:City=\"Lugo\""))
                      .hasValue(IPTCKey::city));
 }
 
 TEST(XMPReading, CreatorContactStructureInBothShapes)
 {
-    const IPTCData resource = fromSidecar(
-        "", "<Iptc4xmpCore:CreatorContactInfo rdf:parseType=\"Resource\">"
-            "<Iptc4xmpCore:CiEmailWork> ana@ejemplo.com </Iptc4xmpCore:CiEmailWork>"
-            "<Iptc4xmpCore:CiAdrCity>Lugo</Iptc4xmpCore:CiAdrCity>"
-            "</Iptc4xmpCore:CreatorContactInfo>");
+    const IPTCData resource = fromSidecar("",
+        "<Iptc4xmpCore:CreatorContactInfo rdf:parseType=\"Resource\">"
+        "<Iptc4xmpCore:CiEmailWork> ana@ejemplo.com </Iptc4xmpCore:CiEmailWork>"
+        "<Iptc4xmpCore:CiAdrCity>Lugo</Iptc4xmpCore:CiAdrCity>"
+        "</Iptc4xmpCore:CreatorContactInfo>");
     EXPECT_EQ(resource.textValue(IPTCKey::email), QStringLiteral("ana@ejemplo.com"));
     EXPECT_EQ(resource.textValue(IPTCKey::contactCity), QStringLiteral("Lugo"));
 
-    const IPTCData nested = fromText(
-        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF" + namespaceDeclarations()
-        + "><rdf:Description><Iptc4xmpCore:CreatorContactInfo><rdf:Description "
-          "Iptc4xmpCore:CiEmailWork=\"ana@ejemplo.com\" Iptc4xmpCore:CiAdrCity=\"Lugo\"/>"
-          "</Iptc4xmpCore:CreatorContactInfo></rdf:Description><rdf:Description>"
-          "<Iptc4xmpCore:CreatorContactInfo Iptc4xmpCore:CiTelWork=\"123\"/>"
-          "</rdf:Description></rdf:RDF></x:xmpmeta>");
+    const IPTCData nested
+        = fromText("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF" + namespaceDeclarations()
+            + "><rdf:Description><Iptc4xmpCore:CreatorContactInfo><rdf:Description "
+              "Iptc4xmpCore:CiEmailWork=\"ana@ejemplo.com\" Iptc4xmpCore:CiAdrCity=\"Lugo\"/>"
+              "</Iptc4xmpCore:CreatorContactInfo></rdf:Description><rdf:Description>"
+              "<Iptc4xmpCore:CreatorContactInfo Iptc4xmpCore:CiTelWork=\"123\"/>"
+              "</rdf:Description></rdf:RDF></x:xmpmeta>");
     EXPECT_EQ(nested.textValue(IPTCKey::email), QStringLiteral("ana@ejemplo.com"));
     EXPECT_EQ(nested.textValue(IPTCKey::contactCity), QStringLiteral("Lugo"));
     EXPECT_FALSE(nested.hasValue(IPTCKey::phone));
@@ -188,8 +194,8 @@ TEST(XMPReading, SidecarsWithDeclarationsOrForeignEncodingsReadEmpty)
     QByteArray latin = sidecar("photoshop:City=\"Lugo\"");
     latin.replace("UTF-8", "ISO-8859-1");
     EXPECT_TRUE(fromText(latin).isEmpty());
-    EXPECT_EQ(fromSidecar("photoshop:City=\"Lugo\"").textValue(IPTCKey::city),
-              QStringLiteral("Lugo"));
+    EXPECT_EQ(
+        fromSidecar("photoshop:City=\"Lugo\"").textValue(IPTCKey::city), QStringLiteral("Lugo"));
 }
 
 TEST(ReadJPEGXMP, FindsTheFirstStandardPacketBeforeTheScan)
@@ -211,18 +217,19 @@ TEST(ReadJPEGXMP, FindsTheFirstStandardPacketBeforeTheScan)
     QByteArray afterScan = jpeg({});
     afterScan.insert(afterScan.indexOf(QByteArray("\xFF\xDA", 2)) + 20, xmpSegment(xmp));
     const Case cases[] = {
-        {"exif then xmp", jpeg({exifSegment(), xmpSegment(xmp), xmpSegment("second")}), xmp},
-        {"extended first", jpeg({extendedXMPSegment(), xmpSegment(xmp)}), xmp},
-        {"fill bytes", jpeg({QByteArray("\xFF\xFF", 2) + xmpSegment(xmp)}), xmp},
-        {"after the scan", afterScan, std::nullopt},
-        {"no start of image", QByteArray("\x89PNG") + xmpSegment(xmp), std::nullopt},
-        {"70 segments first", jpeg({manySegments, xmpSegment(xmp)}), std::nullopt},
-        {"truncated", jpeg({xmpSegment(xmp)}).left(200), std::nullopt},
-        {"no xmp", jpeg({jfifSegment(), exifSegment()}), std::nullopt},
-        {"after 20 KB", jpeg({wide, xmpSegment(xmp)}), xmp},
-        {"after 180 KB", jpeg({widest, widest, widest, xmpSegment(xmp)}), xmp},
-        {"long packet after 80 KB", jpeg({wide, widest, xmpSegment(longPacket)}), longPacket},
-        {"long packet cut short", jpeg({wide, xmpSegment(longPacket)}).left(30000), std::nullopt},
+        { "exif then xmp", jpeg({ exifSegment(), xmpSegment(xmp), xmpSegment("second") }), xmp },
+        { "extended first", jpeg({ extendedXMPSegment(), xmpSegment(xmp) }), xmp },
+        { "fill bytes", jpeg({ QByteArray("\xFF\xFF", 2) + xmpSegment(xmp) }), xmp },
+        { "after the scan", afterScan, std::nullopt },
+        { "no start of image", QByteArray("\x89PNG") + xmpSegment(xmp), std::nullopt },
+        { "70 segments first", jpeg({ manySegments, xmpSegment(xmp) }), std::nullopt },
+        { "truncated", jpeg({ xmpSegment(xmp) }).left(200), std::nullopt },
+        { "no xmp", jpeg({ jfifSegment(), exifSegment() }), std::nullopt },
+        { "after 20 KB", jpeg({ wide, xmpSegment(xmp) }), xmp },
+        { "after 180 KB", jpeg({ widest, widest, widest, xmpSegment(xmp) }), xmp },
+        { "long packet after 80 KB", jpeg({ wide, widest, xmpSegment(longPacket) }), longPacket },
+        { "long packet cut short", jpeg({ wide, xmpSegment(longPacket) }).left(30000),
+            std::nullopt },
     };
     TempDir dir;
     for (const Case &test : cases) {
@@ -244,29 +251,27 @@ TEST(IPTCLoad, SidecarThenPacketThenIPTCBlock)
     const QString raw = dir.write("A.CR2", "not really a raw file");
     const QString jpg = dir.filePath("A.JPG");
     FixtureMaker::JpegOptions options;
-    options.tags = {{"Xmp.photoshop.Headline", "Titular del JPG"},
-                    {"Xmp.photoshop.City", "Vigo"},
-                    {"Iptc.Application2.Headline", "Titular IIM"},
-                    {"Iptc.Application2.City", "Ourense"},
-                    {"Iptc.Application2.Credit", "Agencia"}};
+    options.tags = { { "Xmp.photoshop.Headline", "Titular del JPG" },
+        { "Xmp.photoshop.City", "Vigo" }, { "Iptc.Application2.Headline", "Titular IIM" },
+        { "Iptc.Application2.City", "Ourense" }, { "Iptc.Application2.Credit", "Agencia" } };
     ASSERT_TRUE(FixtureMaker::writeJpeg(jpg, options));
     // The sidecar is found without regard to letter case.
     dir.write("A.XMP", sidecar("photoshop:Headline=\"Titular del sidecar\""));
 
-    const IPTCData data = IPTCData::load({{raw, jpg}, raw});
+    const IPTCData data = IPTCData::load({ { raw, jpg }, raw });
     EXPECT_EQ(data.textValue(IPTCKey::headline), QStringLiteral("Titular del sidecar"));
     EXPECT_EQ(data.textValue(IPTCKey::city), QStringLiteral("Vigo"));
     EXPECT_EQ(data.textValue(IPTCKey::credit), QStringLiteral("Agencia"));
 
     // Without the sidecar the packet wins; without a JPEG only the sidecar and the primary count.
     ASSERT_TRUE(QFile::remove(dir.filePath("A.XMP")));
-    const IPTCData jpegOnly = IPTCData::load({{jpg}, jpg});
+    const IPTCData jpegOnly = IPTCData::load({ { jpg }, jpg });
     EXPECT_EQ(jpegOnly.textValue(IPTCKey::headline), QStringLiteral("Titular del JPG"));
     EXPECT_EQ(jpegOnly.textValue(IPTCKey::credit), QStringLiteral("Agencia"));
     dir.write("A.xmp", sidecar("photoshop:Headline=\"Titular del sidecar\""));
-    EXPECT_EQ(IPTCData::load({{raw}, raw}).textValue(IPTCKey::headline),
-              QStringLiteral("Titular del sidecar"));
-    EXPECT_TRUE(IPTCData::load({{}, dir.filePath("none.CR2")}).isEmpty());
+    EXPECT_EQ(IPTCData::load({ { raw }, raw }).textValue(IPTCKey::headline),
+        QStringLiteral("Titular del sidecar"));
+    EXPECT_TRUE(IPTCData::load({ {}, dir.filePath("none.CR2") }).isEmpty());
 }
 
 TEST(IPTCLoad, KeywordsOfOneIPTCDatasetAreSplitAtCommas)
@@ -274,36 +279,36 @@ TEST(IPTCLoad, KeywordsOfOneIPTCDatasetAreSplitAtCommas)
     TempDir dir;
     const QString jpg = dir.filePath("k.jpg");
     FixtureMaker::JpegOptions options;
-    options.tags = {{"Iptc.Application2.Keywords", "uno, dos"}};
+    options.tags = { { "Iptc.Application2.Keywords", "uno, dos" } };
     ASSERT_TRUE(FixtureMaker::writeJpeg(jpg, options));
-    EXPECT_EQ(IPTCData::load({{jpg}, jpg}).listValue(IPTCKey::keywords),
-              (QStringList{"uno", "dos"}));
+    EXPECT_EQ(IPTCData::load({ { jpg }, jpg }).listValue(IPTCKey::keywords),
+        (QStringList { "uno", "dos" }));
 
     if (!hasTool("exiftool"))
         GTEST_SKIP() << "exiftool is not installed";
     const QString two = dir.filePath("two.jpg");
     ASSERT_TRUE(FixtureMaker::writeJpeg(two, {}));
-    const ToolResult written = runTool("exiftool", {"-overwrite_original", "-IPTC:By-line=Ana",
-                                                    "-IPTC:By-line=Luis", "-IPTC:Keywords=a, b",
-                                                    "-IPTC:Keywords=c", two});
+    const ToolResult written = runTool("exiftool",
+        { "-overwrite_original", "-IPTC:By-line=Ana", "-IPTC:By-line=Luis", "-IPTC:Keywords=a, b",
+            "-IPTC:Keywords=c", two });
     ASSERT_EQ(written.exitCode, 0) << written.err.toStdString();
-    const IPTCData data = IPTCData::load({{two}, two});
+    const IPTCData data = IPTCData::load({ { two }, two });
     EXPECT_EQ(data.textValue(IPTCKey::creator), QStringLiteral("Ana; Luis"));
-    EXPECT_EQ(data.listValue(IPTCKey::keywords), (QStringList{"a, b", "c"}));
+    EXPECT_EQ(data.listValue(IPTCKey::keywords), (QStringList { "a, b", "c" }));
 }
 
 TEST(IPTCLoad, ExiftoolSamples)
 {
-    const IPTCData iptc = IPTCData::load({{fixturePath("exiftool/IPTC.jpg")},
-                                          fixturePath("exiftool/IPTC.jpg")});
+    const IPTCData iptc = IPTCData::load(
+        { { fixturePath("exiftool/IPTC.jpg") }, fixturePath("exiftool/IPTC.jpg") });
     EXPECT_FALSE(iptc.isEmpty());
-    const IPTCData xmp = IPTCData::load({{fixturePath("exiftool/XMP.jpg")},
-                                         fixturePath("exiftool/XMP.jpg")});
+    const IPTCData xmp
+        = IPTCData::load({ { fixturePath("exiftool/XMP.jpg") }, fixturePath("exiftool/XMP.jpg") });
     EXPECT_FALSE(xmp.isEmpty());
     if (!hasTool("exiftool"))
         GTEST_SKIP() << "exiftool is not installed";
-    const std::optional<QString> city = exiftoolValue(fixturePath("exiftool/XMP.jpg"),
-                                                      "XMP-photoshop:City");
+    const std::optional<QString> city
+        = exiftoolValue(fixturePath("exiftool/XMP.jpg"), "XMP-photoshop:City");
     ASSERT_TRUE(city);
     EXPECT_EQ(xmp.textValue(IPTCKey::city), *city);
 }
@@ -421,22 +426,22 @@ TEST(IPTCData, ImageIOProperties)
     IPTCData data;
     data.setText(IPTCKey::creator, QStringLiteral("Ana Pérez; Luis"));
     data.setText(IPTCKey::city, QStringLiteral(" Lugo"));
-    data.setList(IPTCKey::keywords, {"faro", "mar"});
-    data.setList(IPTCKey::persons, {"Ana"});
+    data.setList(IPTCKey::keywords, { "faro", "mar" });
+    data.setList(IPTCKey::persons, { "Ana" });
     data.setText(IPTCKey::email, QStringLiteral("a@b"));
     const ImagePropertyDictionary properties = data.imageIOProperties();
     using namespace ImageProperty;
-    EXPECT_EQ(properties.value(IPTCByline).toStringList(), (QStringList{"Ana Pérez", "Luis"}));
+    EXPECT_EQ(properties.value(IPTCByline).toStringList(), (QStringList { "Ana Pérez", "Luis" }));
     EXPECT_EQ(properties.value(IPTCCity).toString(), QStringLiteral(" Lugo"));
-    EXPECT_EQ(properties.value(IPTCKeywords).toStringList(), (QStringList{"faro", "mar"}));
+    EXPECT_EQ(properties.value(IPTCKeywords).toStringList(), (QStringList { "faro", "mar" }));
     EXPECT_EQ(properties.size(), 3);
 
     IPTCData doubled;
     doubled.setText(IPTCKey::creator, QStringLiteral("Ana;;Luis"));
     EXPECT_EQ(doubled.imageIOProperties().value(IPTCByline).toStringList(),
-              (QStringList{"Ana", "Luis"}));
+        (QStringList { "Ana", "Luis" }));
     IPTCData personsOnly;
-    personsOnly.setList(IPTCKey::persons, {"Ana"});
+    personsOnly.setList(IPTCKey::persons, { "Ana" });
     EXPECT_TRUE(personsOnly.imageIOProperties().isEmpty());
 }
 
@@ -448,10 +453,10 @@ TEST(IPTCData, ImageIOPropertiesAsExiftoolReadsThem)
         GTEST_SKIP() << "exiftool is not installed";
     IPTCData data;
     data.setText(IPTCKey::creator, QStringLiteral("Ana Pérez; Luis"));
-    data.setList(IPTCKey::keywords, {"faro", "mar"});
+    data.setList(IPTCKey::keywords, { "faro", "mar" });
     data.setText(IPTCKey::headline, QStringLiteral("Titular"));
     data.setText(IPTCKey::jobId, QStringLiteral("T-42"));
-    data.setList(IPTCKey::persons, {"Eva"});
+    data.setList(IPTCKey::persons, { "Eva" });
 
     TempDir dir;
     const QString jpg = dir.filePath("copia.jpg");
@@ -461,14 +466,14 @@ TEST(IPTCData, ImageIOPropertiesAsExiftoolReadsThem)
     QImage image(32, 24, QImage::Format_RGB32);
     image.fill(Qt::gray);
     ASSERT_TRUE(destination->addImage(
-        image, {{QString(ImageProperty::IPTCDictionary), data.imageIOProperties()}}));
+        image, { { QString(ImageProperty::IPTCDictionary), data.imageIOProperties() } }));
     ASSERT_TRUE(destination->finalize());
 
     const std::pair<const char *, const char *> tags[] = {
-        {"IPTC:By-line", "Ana Pérez|Luis"},
-        {"IPTC:Keywords", "faro|mar"},
-        {"IPTC:Headline", "Titular"},
-        {"IPTC:OriginalTransmissionReference", "T-42"},
+        { "IPTC:By-line", "Ana Pérez|Luis" },
+        { "IPTC:Keywords", "faro|mar" },
+        { "IPTC:Headline", "Titular" },
+        { "IPTC:OriginalTransmissionReference", "T-42" },
     };
     for (const auto &[tag, expected] : tags) {
         SCOPED_TRACE(tag);
@@ -478,12 +483,12 @@ TEST(IPTCData, ImageIOPropertiesAsExiftoolReadsThem)
     EXPECT_FALSE(exiftoolValue(jpg, QStringLiteral("IPTC:all"))->contains(QStringLiteral("Eva")));
 
     const ToolResult stripped
-        = runTool("exiftool", {"-q", "-overwrite_original", "-XMP:all=", jpg});
+        = runTool("exiftool", { "-q", "-overwrite_original", "-XMP:all=", jpg });
     ASSERT_EQ(stripped.exitCode, 0) << stripped.err.toStdString();
     ASSERT_EQ(readJPEGXMP(jpg), std::nullopt);
-    const IPTCData loaded = IPTCData::load({{jpg}, jpg});
+    const IPTCData loaded = IPTCData::load({ { jpg }, jpg });
     EXPECT_EQ(loaded.textValue(IPTCKey::creator), QStringLiteral("Ana Pérez; Luis"));
-    EXPECT_EQ(loaded.listValue(IPTCKey::keywords), (QStringList{"faro", "mar"}));
+    EXPECT_EQ(loaded.listValue(IPTCKey::keywords), (QStringList { "faro", "mar" }));
     EXPECT_EQ(loaded.textValue(IPTCKey::headline), QStringLiteral("Titular"));
     EXPECT_EQ(loaded.textValue(IPTCKey::jobId), QStringLiteral("T-42"));
     EXPECT_FALSE(loaded.hasValue(IPTCKey::persons));

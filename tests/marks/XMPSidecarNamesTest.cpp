@@ -30,8 +30,8 @@ QByteArray foreignSidecar(int rating, const char *label)
                       "  <rdf:Description rdf:about=\"\"\n"
                       "    xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
                       "    xmp:Rating=\"")
-           + QByteArray::number(rating) + "\"\n    xmp:Label=\"" + label
-           + "\"/>\n </rdf:RDF>\n</x:xmpmeta>\n";
+        + QByteArray::number(rating) + "\"\n    xmp:Label=\"" + label
+        + "\"/>\n </rdf:RDF>\n</x:xmpmeta>\n";
 }
 
 QStringList sortedNamesIn(const QString &folder)
@@ -61,12 +61,11 @@ QStringList namesOf(const QStringList &paths)
 QPair<int, QString> exiftoolMarks(const QString &file)
 {
     const ToolResult result = runTool(QStringLiteral("exiftool"),
-                                      {QStringLiteral("-j"), QStringLiteral("-n"),
-                                       QStringLiteral("-XMP:Rating"), QStringLiteral("-XMP:Label"),
-                                       file});
+        { QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-XMP:Rating"),
+            QStringLiteral("-XMP:Label"), file });
     const QJsonObject tags = QJsonDocument::fromJson(result.out).array().first().toObject();
-    return {tags.value(QStringLiteral("Rating")).toInt(-100),
-            tags.value(QStringLiteral("Label")).toString()};
+    return { tags.value(QStringLiteral("Rating")).toInt(-100),
+        tags.value(QStringLiteral("Label")).toString() };
 }
 
 struct SidecarNamesCase
@@ -89,29 +88,26 @@ TEST(XMPSidecarNames, ASidecarNamedAfterTheWholeFileNameIsThePhotosOnlyOne)
     if (!hasTool(QStringLiteral("exiftool")))
         GTEST_SKIP() << "exiftool is not installed";
     const PreferenceScope storage(QStringLiteral("marksStorage"), QStringLiteral("xmp"));
-    const QList<SidecarNamesCase> cases{
-        {"a RAW file's sidecar named after it",
-         {{"IMG_1.CR2", "raw"}, {"IMG_1.CR2.xmp", foreignSidecar(4, "Red")}},
-         "IMG_1.CR2.xmp", {"IMG_1.CR2.xmp"}, 4, ColorClass::c1},
-        {"in other letter case",
-         {{"IMG_1.cr2", "raw"}, {"IMG_1.cr2.XMP", foreignSidecar(4, "Red")}},
-         "IMG_1.cr2.XMP", {"IMG_1.cr2.XMP"}, 4, ColorClass::c1},
-        {"a pair's sidecar named after its JPEG",
-         {{"IMG_1.CR2", "raw"},
-          {"IMG_1.JPG", "jpeg"},
-          {"IMG_1.JPG.xmp", foreignSidecar(3, "Blue")}},
-         "IMG_1.JPG.xmp", {"IMG_1.JPG.xmp"}, 3, ColorClass::c4},
-        {"a pair with one of each file's, the RAW file's first",
-         {{"IMG_1.CR2", "raw"},
-          {"IMG_1.JPG", "jpeg"},
-          {"IMG_1.CR2.xmp", foreignSidecar(4, "Red")},
-          {"IMG_1.JPG.xmp", foreignSidecar(3, "Blue")}},
-         "IMG_1.CR2.xmp", {"IMG_1.CR2.xmp", "IMG_1.JPG.xmp"}, 4, ColorClass::c1},
-        {"beside one of the base name, that one is read",
-         {{"IMG_1.CR2", "raw"},
-          {"IMG_1.xmp", foreignSidecar(1, "Green")},
-          {"IMG_1.CR2.xmp", foreignSidecar(4, "Red")}},
-         "IMG_1.xmp", {"IMG_1.xmp", "IMG_1.CR2.xmp"}, 1, ColorClass::c3},
+    const QList<SidecarNamesCase> cases {
+        { "a RAW file's sidecar named after it",
+            { { "IMG_1.CR2", "raw" }, { "IMG_1.CR2.xmp", foreignSidecar(4, "Red") } },
+            "IMG_1.CR2.xmp", { "IMG_1.CR2.xmp" }, 4, ColorClass::c1 },
+        { "in other letter case",
+            { { "IMG_1.cr2", "raw" }, { "IMG_1.cr2.XMP", foreignSidecar(4, "Red") } },
+            "IMG_1.cr2.XMP", { "IMG_1.cr2.XMP" }, 4, ColorClass::c1 },
+        { "a pair's sidecar named after its JPEG",
+            { { "IMG_1.CR2", "raw" }, { "IMG_1.JPG", "jpeg" },
+                { "IMG_1.JPG.xmp", foreignSidecar(3, "Blue") } },
+            "IMG_1.JPG.xmp", { "IMG_1.JPG.xmp" }, 3, ColorClass::c4 },
+        { "a pair with one of each file's, the RAW file's first",
+            { { "IMG_1.CR2", "raw" }, { "IMG_1.JPG", "jpeg" },
+                { "IMG_1.CR2.xmp", foreignSidecar(4, "Red") },
+                { "IMG_1.JPG.xmp", foreignSidecar(3, "Blue") } },
+            "IMG_1.CR2.xmp", { "IMG_1.CR2.xmp", "IMG_1.JPG.xmp" }, 4, ColorClass::c1 },
+        { "beside one of the base name, that one is read",
+            { { "IMG_1.CR2", "raw" }, { "IMG_1.xmp", foreignSidecar(1, "Green") },
+                { "IMG_1.CR2.xmp", foreignSidecar(4, "Red") } },
+            "IMG_1.xmp", { "IMG_1.xmp", "IMG_1.CR2.xmp" }, 1, ColorClass::c3 },
     };
     for (const SidecarNamesCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,17 +118,18 @@ TEST(XMPSidecarNames, ASidecarNamedAfterTheWholeFileNameIsThePhotosOnlyOne)
         const ScanResult scan = scanFolder(pathsIn(dir));
         // The sidecars are neither photos nor other photos' files.
         ASSERT_EQ(scan.items.size(), 1);
-        EXPECT_FALSE(namesOf(scan.items.first().files).join(' ').contains(
-            QStringLiteral("xmp"), Qt::CaseInsensitive));
+        EXPECT_FALSE(namesOf(scan.items.first().files)
+                         .join(' ')
+                         .contains(QStringLiteral("xmp"), Qt::CaseInsensitive));
         const std::shared_ptr<Photo> photo = Photo::make(scan.items.first());
         EXPECT_EQ(photo->sidecarURL(), dir.filePath(c.sidecar));
 
         AppState state(Preferences::shared());
-        const AppState::PhotoList photos{photo};
+        const AppState::PhotoList photos { photo };
         state.setPhotos(photos);
         bool loaded = false;
-        state.applyStoredMarks(photos, scan.xmpKeys, true, false, [] { return true; },
-                               [&loaded] { loaded = true; });
+        state.applyStoredMarks(
+            photos, scan.xmpKeys, true, false, [] { return true; }, [&loaded] { loaded = true; });
         ASSERT_TRUE(waitUntil([&loaded] { return loaded; }));
         EXPECT_EQ(photo->rating(), c.rating);
         EXPECT_EQ(photo->colorClass(), c.color);
@@ -145,7 +142,7 @@ TEST(XMPSidecarNames, ASidecarNamedAfterTheWholeFileNameIsThePhotosOnlyOne)
         for (const QString &sidecar : c.written) {
             SCOPED_TRACE(sidecar.toStdString());
             EXPECT_EQ(exiftoolMarks(dir.filePath(sidecar)),
-                      (QPair<int, QString>{2, QStringLiteral("Verde")}));
+                (QPair<int, QString> { 2, QStringLiteral("Verde") }));
         }
         // They go with the photo in file operations.
         QStringList carried = photo->files();

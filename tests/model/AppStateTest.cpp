@@ -44,7 +44,7 @@ std::shared_ptr<Photo> somePhoto(const QString &name)
     ScannedItem item;
     item.url = QStringLiteral("/fotos/") + name;
     item.previewURL = item.url;
-    item.files = {item.url};
+    item.files = { item.url };
     return Photo::make(item);
 }
 
@@ -91,7 +91,7 @@ TEST(AppState, DefaultsWithAnEmptyPreferenceStore)
     EXPECT_EQ(rule.days, 7);
     EXPECT_FALSE(rule.id.isNull());
     EXPECT_EQ(rule.date, QDate::currentDate().startOfDay());
-    EXPECT_EQ(state.faceCycle(), AppState::FaceCycle{});
+    EXPECT_EQ(state.faceCycle(), AppState::FaceCycle {});
     EXPECT_EQ(state.faceCycle().index, -1);
     EXPECT_EQ(state.stepDirection(), 1);
     EXPECT_FALSE(state.started());
@@ -119,7 +119,7 @@ TEST(AppState, StoredSettingsAreMirrored)
     EXPECT_EQ(state.sortKey(), SortKey::captureDate);
     EXPECT_FALSE(state.sortAscending());
     EXPECT_TRUE(state.search().searchSubfolders());
-    EXPECT_EQ(state.recentFolders(), (QStringList{"/fotos/b", "/fotos/a"}));
+    EXPECT_EQ(state.recentFolders(), (QStringList { "/fotos/b", "/fotos/a" }));
     EXPECT_FALSE(state.compareSync().linked());
 }
 
@@ -162,7 +162,7 @@ TEST(AppState, TheFourSettingSettersWriteOnEveryAssignment)
     EXPECT_EQ(preferences.boolValue(QStringLiteral("showInfo")), true);
 
     state.setCellSize(240);
-    EXPECT_EQ(recorder.fired(), QStringList{QStringLiteral("cellSizeChanged")});
+    EXPECT_EQ(recorder.fired(), QStringList { QStringLiteral("cellSizeChanged") });
     EXPECT_EQ(preferences.doubleValue(QStringLiteral("cellSize")), 240.0);
     preferences.flush();
     EXPECT_EQ(Preferences(preferences.filePath()).doubleValue(QStringLiteral("cellSize")), 240.0);
@@ -185,50 +185,58 @@ TEST(AppState, SettersNotifyTheirOwnSignalOnlyWhenTheValueChanges)
     filter.minRating = 3;
     const QUuid id = QUuid::createUuid();
     const Case cases[] = {
-        {"folderChanged", [](AppState &s) { s.setFolder(QStringLiteral("/fotos")); }},
-        {"currentIndexChanged", [](AppState &s) { s.setCurrentIndex(4); }},
-        {"selectionChanged", [id](AppState &s) { s.setSelection({id}); }},
-        {"modeChanged", [](AppState &s) { s.setMode(ViewMode::preview); }},
-        {"filterChanged", [filter](AppState &s) { s.setFilter(filter); }},
-        {"cellSizeChanged", [](AppState &s) { s.setCellSize(220); }},
-        {"gridColumnsChanged", [](AppState &s) { s.setGridColumns(6); }},
-        {"autoAdvanceChanged", [](AppState &s) { s.setAutoAdvance(true); }},
-        {"loadingChanged", [](AppState &s) { s.setLoading(true); }},
-        {"activeSheetChanged", [](AppState &s) { s.setActiveSheet(SheetKind::rename); }},
-        {"toastChanged",
-         [](AppState &s) { s.setToast(Toast{QUuid(), QStringLiteral("Hola"), {}}); }},
-        {"recentFoldersChanged", [](AppState &s) { s.setRecentFolders({QStringLiteral("/b")}); }},
-        {"cameraOffsetsChanged",
-         [](AppState &s) { s.setCameraOffsets({{QStringLiteral("Canon/R5"), 30.0}}); }},
-        {"showLauncherChanged", [](AppState &s) { s.setShowLauncher(true); }},
-        {"showRecentsChanged", [](AppState &s) { s.setShowRecents(true); }},
-        {"faceTargetChanged",
-         [](AppState &s) { s.setFaceTarget(FocusTarget{QUuid(), QPointF(0.5, 0.5), 200, {}}); }},
-        {"showSidebarChanged", [](AppState &s) { s.setShowSidebar(false); }},
-        {"subfoldersChanged", [](AppState &s) { s.setSubfolders({QStringLiteral("/f/x")}); }},
-        {"selectedFolderCellChanged",
-         [](AppState &s) { s.setSelectedFolderCell(QStringLiteral("/f/x")); }},
-        {"gridToolChanged", [](AppState &s) { s.setGridTool(GridTool::loupe); }},
-        {"otherFilesChanged", [](AppState &s) { s.setOtherFiles({QStringLiteral("/f/a.txt")}); }},
-        {"accessDeniedChanged", [](AppState &s) { s.setAccessDenied(true); }},
-        {"sortKeyChanged", [](AppState &s) { s.setSortKey(SortKey::captureDate); }},
-        {"sortAscendingChanged", [](AppState &s) { s.setSortAscending(false); }},
-        {"sortingChanged", [](AppState &s) { s.setSorting(true); }},
-        {"showInfoChanged", [](AppState &s) { s.setShowInfo(false); }},
-        {"metaDoneChanged", [](AppState &s) { s.setMetaDone(48); }},
-        {"metaTotalChanged", [](AppState &s) { s.setMetaTotal(96); }},
-        {"zoomChanged", [](AppState &s) { s.setZoom(100.0); }},
-        {"compareIDsChanged", [id](AppState &s) { s.setCompareIDs({id}); }},
-        {"compareActiveChanged", [](AppState &s) { s.setCompareActive(1); }},
-        {"zoomFitChanged", [](AppState &s) { s.setZoomFit(37.5); }},
-        {"browseModeChanged", [](AppState &s) { s.setBrowseMode(BrowseMode::tree); }},
-        {"resultsTitleChanged", [](AppState &s) { s.setResultsTitle(QStringLiteral("boda")); }},
-        {"folderCountChanged", [](AppState &s) { s.setFolderCount(3); }},
-        {"scanCountChanged", [](AppState &s) { s.setScanCount(400); }},
-        {"truncatedScanChanged", [](AppState &s) { s.setTruncatedScan(true); }},
-        {"secondScreenOnChanged", [](AppState &s) { s.setSecondScreenOn(true); }},
-        {"resultsPlaceChanged", [](AppState &s) { s.setResultsPlace(QStringLiteral("Disco")); }},
-        {"newCountChanged", [](AppState &s) { s.setNewCount(5); }},
+        { "folderChanged", [](AppState &s) { s.setFolder(QStringLiteral("/fotos")); } },
+        { "currentIndexChanged", [](AppState &s) { s.setCurrentIndex(4); } },
+        { "selectionChanged", [id](AppState &s) { s.setSelection({ id }); } },
+        { "modeChanged", [](AppState &s) { s.setMode(ViewMode::preview); } },
+        { "filterChanged", [filter](AppState &s) { s.setFilter(filter); } },
+        { "cellSizeChanged", [](AppState &s) { s.setCellSize(220); } },
+        { "gridColumnsChanged", [](AppState &s) { s.setGridColumns(6); } },
+        { "autoAdvanceChanged", [](AppState &s) { s.setAutoAdvance(true); } },
+        { "loadingChanged", [](AppState &s) { s.setLoading(true); } },
+        { "activeSheetChanged", [](AppState &s) { s.setActiveSheet(SheetKind::rename); } },
+        { "toastChanged",
+            [](AppState &s) {
+                s.setToast(Toast { QUuid(), QStringLiteral("Hola"), {} });
+            } },
+        { "recentFoldersChanged",
+            [](AppState &s) { s.setRecentFolders({ QStringLiteral("/b") }); } },
+        { "cameraOffsetsChanged",
+            [](AppState &s) {
+                s.setCameraOffsets({ { QStringLiteral("Canon/R5"), 30.0 } });
+            } },
+        { "showLauncherChanged", [](AppState &s) { s.setShowLauncher(true); } },
+        { "showRecentsChanged", [](AppState &s) { s.setShowRecents(true); } },
+        { "faceTargetChanged",
+            [](AppState &s) {
+                s.setFaceTarget(FocusTarget { QUuid(), QPointF(0.5, 0.5), 200, {} });
+            } },
+        { "showSidebarChanged", [](AppState &s) { s.setShowSidebar(false); } },
+        { "subfoldersChanged", [](AppState &s) { s.setSubfolders({ QStringLiteral("/f/x") }); } },
+        { "selectedFolderCellChanged",
+            [](AppState &s) { s.setSelectedFolderCell(QStringLiteral("/f/x")); } },
+        { "gridToolChanged", [](AppState &s) { s.setGridTool(GridTool::loupe); } },
+        { "otherFilesChanged",
+            [](AppState &s) { s.setOtherFiles({ QStringLiteral("/f/a.txt") }); } },
+        { "accessDeniedChanged", [](AppState &s) { s.setAccessDenied(true); } },
+        { "sortKeyChanged", [](AppState &s) { s.setSortKey(SortKey::captureDate); } },
+        { "sortAscendingChanged", [](AppState &s) { s.setSortAscending(false); } },
+        { "sortingChanged", [](AppState &s) { s.setSorting(true); } },
+        { "showInfoChanged", [](AppState &s) { s.setShowInfo(false); } },
+        { "metaDoneChanged", [](AppState &s) { s.setMetaDone(48); } },
+        { "metaTotalChanged", [](AppState &s) { s.setMetaTotal(96); } },
+        { "zoomChanged", [](AppState &s) { s.setZoom(100.0); } },
+        { "compareIDsChanged", [id](AppState &s) { s.setCompareIDs({ id }); } },
+        { "compareActiveChanged", [](AppState &s) { s.setCompareActive(1); } },
+        { "zoomFitChanged", [](AppState &s) { s.setZoomFit(37.5); } },
+        { "browseModeChanged", [](AppState &s) { s.setBrowseMode(BrowseMode::tree); } },
+        { "resultsTitleChanged", [](AppState &s) { s.setResultsTitle(QStringLiteral("boda")); } },
+        { "folderCountChanged", [](AppState &s) { s.setFolderCount(3); } },
+        { "scanCountChanged", [](AppState &s) { s.setScanCount(400); } },
+        { "truncatedScanChanged", [](AppState &s) { s.setTruncatedScan(true); } },
+        { "secondScreenOnChanged", [](AppState &s) { s.setSecondScreenOn(true); } },
+        { "resultsPlaceChanged", [](AppState &s) { s.setResultsPlace(QStringLiteral("Disco")); } },
+        { "newCountChanged", [](AppState &s) { s.setNewCount(5); } },
     };
     QStringList covered;
     for (const Case &c : cases) {
@@ -237,7 +245,7 @@ TEST(AppState, SettersNotifyTheirOwnSignalOnlyWhenTheValueChanges)
         SignalRecorder recorder(&state);
         ASSERT_TRUE(recorder.has(QString::fromLatin1(c.signal)));
         c.set(state);
-        EXPECT_EQ(recorder.fired(), QStringList{QString::fromLatin1(c.signal)});
+        EXPECT_EQ(recorder.fired(), QStringList { QString::fromLatin1(c.signal) });
         recorder.clear();
         c.set(state);
         EXPECT_TRUE(recorder.fired().isEmpty());
@@ -247,17 +255,17 @@ TEST(AppState, SettersNotifyTheirOwnSignalOnlyWhenTheValueChanges)
     // The photo lists and the progress notify on every write, equal or not.
     AppState state(preferences);
     SignalRecorder recorder(&state);
-    const AppState::PhotoList photos{somePhoto(QStringLiteral("IMG_1.JPG"))};
+    const AppState::PhotoList photos { somePhoto(QStringLiteral("IMG_1.JPG")) };
     state.setPhotos(photos);
     state.setPhotos(photos);
     state.setVisible(photos);
     state.setVisible(photos);
-    state.setProgress(OpProgress{QStringLiteral("Copiando"), 0, 10});
+    state.setProgress(OpProgress { QStringLiteral("Copiando"), 0, 10 });
     state.setProgress(state.progress());
     state.modifyProgress([](std::optional<OpProgress> &progress) { progress->done += 1; });
-    EXPECT_EQ(recorder.fired(), (QStringList{"photosChanged", "photosChanged", "visibleChanged",
-                                             "visibleChanged", "progressChanged",
-                                             "progressChanged", "progressChanged"}));
+    EXPECT_EQ(recorder.fired(),
+        (QStringList { "photosChanged", "photosChanged", "visibleChanged", "visibleChanged",
+            "progressChanged", "progressChanged", "progressChanged" }));
     EXPECT_EQ(state.progress()->done, 1);
     covered << QStringLiteral("photosChanged") << QStringLiteral("visibleChanged")
             << QStringLiteral("progressChanged");
@@ -296,7 +304,7 @@ TEST(AppState, PlainPropertiesNotifyNobody)
     Preferences preferences(dir.filePath(QStringLiteral("preferences.json")));
     AppState state(preferences);
     SignalRecorder recorder(&state);
-    state.setFaceCycle({QStringLiteral("/f/IMG_1.JPG"), 2});
+    state.setFaceCycle({ QStringLiteral("/f/IMG_1.JPG"), 2 });
     state.setStarted(true);
     state.setStepDirection(-1);
     state.setAnchorIndex(3);
@@ -317,7 +325,7 @@ TEST(AppState, ALaterToastReplacesTheEarlierAndGetsItsFullTime)
     EXPECT_EQ(AppState(preferences).toastTiming().withReveal, 6000ms);
 
     AppState state(preferences);
-    state.setToastTiming({600ms, 1200ms});
+    state.setToastTiming({ 600ms, 1200ms });
     QList<std::optional<Toast>> seen;
     QElapsedTimer clock;
     clock.start();
@@ -352,12 +360,12 @@ TEST(AppState, AToastWithFilesToRevealStaysTwiceAsLong)
     TempDir dir;
     Preferences preferences(dir.filePath(QStringLiteral("preferences.json")));
     AppState state(preferences);
-    state.setToastTiming({400ms, 800ms});
+    state.setToastTiming({ 400ms, 800ms });
     QElapsedTimer clock;
     clock.start();
-    state.showToast(QStringLiteral("Exportadas 3 fotos"), {QStringLiteral("/f/a.jpg")});
+    state.showToast(QStringLiteral("Exportadas 3 fotos"), { QStringLiteral("/f/a.jpg") });
     ASSERT_TRUE(state.toast());
-    EXPECT_EQ(state.toast()->reveal, QStringList{QStringLiteral("/f/a.jpg")});
+    EXPECT_EQ(state.toast()->reveal, QStringList { QStringLiteral("/f/a.jpg") });
     ASSERT_TRUE(MetaTest::waitUntil([&] { return !state.toast(); }));
     EXPECT_GE(clock.elapsed(), 790);
 }
@@ -382,7 +390,7 @@ TEST(AppState, APendingToastTimerDoesNotOutliveTheState)
     Preferences preferences(dir.filePath(QStringLiteral("preferences.json")));
     {
         AppState state(preferences);
-        state.setToastTiming({50ms, 50ms});
+        state.setToastTiming({ 50ms, 50ms });
         state.showToast(QStringLiteral("Adiós"));
     }
     QTest::qWait(120);
@@ -396,7 +404,7 @@ TEST(AppState, CanActOnlyWithoutOperationSheetModalWindowOrTextFocus)
     AppState state(preferences);
     EXPECT_TRUE(state.canAct());
 
-    state.setProgress(OpProgress{QStringLiteral("Copiando"), 0, 3});
+    state.setProgress(OpProgress { QStringLiteral("Copiando"), 0, 3 });
     EXPECT_FALSE(state.canAct());
     state.setProgress(std::nullopt);
     EXPECT_TRUE(state.canAct());

@@ -38,8 +38,8 @@ TEST(ColorClass, RawValuesZeroToEightOnly)
 
 TEST(SortKey, RawValuesTitlesAndOrder)
 {
-    const QStringList raws = {"name",     "captureDate", "created", "modified",
-                              "size",     "dimensions",  "type",    "taste"};
+    const QStringList raws
+        = { "name", "captureDate", "created", "modified", "size", "dimensions", "type", "taste" };
     const QList<SortKey> keys = SortKeys::allCases();
     ASSERT_EQ(keys.size(), raws.size());
     for (qsizetype i = 0; i < keys.size(); ++i) {
@@ -76,15 +76,15 @@ TEST(Facet, ThirtyTwoRawValuesMatchedExactly)
 
 TEST(FacetValue, EqualityAndHashCoverLabelAndOrder)
 {
-    const FacetValue a{QStringLiteral("50 mm"), 50};
-    const FacetValue b{QStringLiteral("50 mm"), 51};
+    const FacetValue a { QStringLiteral("50 mm"), 50 };
+    const FacetValue b { QStringLiteral("50 mm"), 51 };
     EXPECT_NE(a, b);
-    EXPECT_EQ(a, (FacetValue{QStringLiteral("50 mm"), 50}));
-    const FacetValue zero{QStringLiteral("x"), 0.0};
-    const FacetValue minusZero{QStringLiteral("x"), -0.0};
+    EXPECT_EQ(a, (FacetValue { QStringLiteral("50 mm"), 50 }));
+    const FacetValue zero { QStringLiteral("x"), 0.0 };
+    const FacetValue minusZero { QStringLiteral("x"), -0.0 };
     EXPECT_EQ(zero, minusZero);
     EXPECT_EQ(qHash(zero, 7), qHash(minusZero, 7));
-    QSet<FacetValue> set{a, b, a};
+    QSet<FacetValue> set { a, b, a };
     EXPECT_EQ(set.size(), 2);
 
     EXPECT_EQ(FacetValue::noData().label, QStringLiteral("(sin dato)"));
@@ -122,15 +122,15 @@ TEST(PhotoFilter, EmptyFilterAndFieldByFieldEquality)
     EXPECT_NE(empty, text);
 
     PhotoFilter meta;
-    meta.meta[Facet::camera] = {QStringLiteral("Canon EOS R5")};
+    meta.meta[Facet::camera] = { QStringLiteral("Canon EOS R5") };
     PhotoFilter sameMeta;
-    sameMeta.meta[Facet::camera] = {QStringLiteral("Canon EOS R5")};
+    sameMeta.meta[Facet::camera] = { QStringLiteral("Canon EOS R5") };
     EXPECT_EQ(meta, sameMeta);
     sameMeta.meta[Facet::camera].insert(QStringLiteral("Nikon Z 9"));
     EXPECT_NE(meta, sameMeta);
 
     PhotoFilter advanced;
-    advanced.advanced = SearchQuery{};
+    advanced.advanced = SearchQuery {};
     EXPECT_NE(empty, advanced);
 }
 
@@ -151,14 +151,19 @@ TEST(FileKinds, SetsAndExtensions)
         const char *extension;
     };
     const Case cases[] = {
-        {"IMG_1.CR3", "cr3"},   {"/a.b/IMG_1.JpEg", "jpeg"}, {"IMG_1.CR3.xmp", "xmp"},
-        {"README", ""},         {".hidden", ""},             {"name.", ""},
-        {"/dir.jpg/noext", ""}, {"archive.tar.gz", "gz"},
+        { "IMG_1.CR3", "cr3" },
+        { "/a.b/IMG_1.JpEg", "jpeg" },
+        { "IMG_1.CR3.xmp", "xmp" },
+        { "README", "" },
+        { ".hidden", "" },
+        { "name.", "" },
+        { "/dir.jpg/noext", "" },
+        { "archive.tar.gz", "gz" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(FileKinds::lowerExtension(QString::fromUtf8(c.name)),
-                  QString::fromUtf8(c.extension));
+        EXPECT_EQ(
+            FileKinds::lowerExtension(QString::fromUtf8(c.name)), QString::fromUtf8(c.extension));
     }
     EXPECT_EQ(FileKinds::kindOfExtension(u"mov"), FileKinds::Kind::video);
     EXPECT_EQ(FileKinds::kindOfExtension(u"jpeg"), FileKinds::Kind::jpeg);
@@ -176,14 +181,14 @@ TEST(TextFolding, CaseDiacriticsAndWidthDoNotCount)
         const char *folded;
     };
     const Case cases[] = {
-        {"Boda 2019", "boda 2019"},
-        {"BODÁ", "boda"},
-        {"Ａｎｔóｎ", "anton"},          // full-width letters with an accent
-        {"ＩＭＧ＿００４２", "img_0042"}, // full-width digits and low line
-        {"ﾎﾞﾀﾞ", "ホタ"},                 // half-width katakana, voicing marks dropped
-        {"Ñandú", "nandu"},
-        {"Straße", "straße"},
-        {"Ärger über Öl", "arger uber ol"},
+        { "Boda 2019", "boda 2019" },
+        { "BODÁ", "boda" },
+        { "Ａｎｔóｎ", "anton" }, // full-width letters with an accent
+        { "ＩＭＧ＿００４２", "img_0042" }, // full-width digits and low line
+        { "ﾎﾞﾀﾞ", "ホタ" }, // half-width katakana, voicing marks dropped
+        { "Ñandú", "nandu" },
+        { "Straße", "straße" },
+        { "Ärger über Öl", "arger uber ol" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -194,24 +199,21 @@ TEST(TextFolding, CaseDiacriticsAndWidthDoNotCount)
 TEST(SearchWords, FoldedAndSplitAtWhiteSpace)
 {
     EXPECT_EQ(searchWords(QStringLiteral("  Bodá\t2019  ＢＥＳＯ\n")),
-              (QStringList{QStringLiteral("boda"), QStringLiteral("2019"),
-                           QStringLiteral("beso")}));
+        (QStringList { QStringLiteral("boda"), QStringLiteral("2019"), QStringLiteral("beso") }));
     EXPECT_TRUE(searchWords(QStringLiteral(" \t ")).isEmpty());
 }
 
 TEST(NameOrder, DigitRunsByValueAndLetterCaseAside)
 {
-    QStringList names = {QStringLiteral("IMG_10.JPG"), QStringLiteral("img_9.jpg"),
-                         QStringLiteral("IMG_2.JPG"),  QStringLiteral("b"),
-                         QStringLiteral("A"),          QStringLiteral("a100b"),
-                         QStringLiteral("a20b")};
+    QStringList names = { QStringLiteral("IMG_10.JPG"), QStringLiteral("img_9.jpg"),
+        QStringLiteral("IMG_2.JPG"), QStringLiteral("b"), QStringLiteral("A"),
+        QStringLiteral("a100b"), QStringLiteral("a20b") };
     const QCollator collator = nameCollator();
-    std::stable_sort(names.begin(), names.end(), [&collator](const QString &a, const QString &b) {
-        return collator.compare(a, b) < 0;
-    });
-    EXPECT_EQ(names, (QStringList{QStringLiteral("A"), QStringLiteral("a20b"),
-                                  QStringLiteral("a100b"), QStringLiteral("b"),
-                                  QStringLiteral("IMG_2.JPG"), QStringLiteral("img_9.jpg"),
-                                  QStringLiteral("IMG_10.JPG")}));
+    std::stable_sort(names.begin(), names.end(),
+        [&collator](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    EXPECT_EQ(names,
+        (QStringList { QStringLiteral("A"), QStringLiteral("a20b"), QStringLiteral("a100b"),
+            QStringLiteral("b"), QStringLiteral("IMG_2.JPG"), QStringLiteral("img_9.jpg"),
+            QStringLiteral("IMG_10.JPG") }));
     EXPECT_EQ(collator.compare(QStringLiteral("IMG_1.jpg"), QStringLiteral("img_1.JPG")), 0);
 }

@@ -135,8 +135,8 @@ void writeSidecar(const QString &path, int colorClass)
 {
     XMPMarkValues values;
     values.colorClass = colorClass;
-    ASSERT_EQ(XMPStore::shared().writeMarks(values, path).status,
-              XMPStore::WriteResult::Status::written);
+    ASSERT_EQ(
+        XMPStore::shared().writeMarks(values, path).status, XMPStore::WriteResult::Status::written);
 }
 
 void writeDocument(const QString &folder, const FolderMarks &marks)
@@ -154,21 +154,21 @@ void writeDocument(const QString &folder, const FolderMarks &marks)
 
 TEST_F(Culling, StaleLoadIsDropped)
 {
-    const QString first = folder(QStringLiteral("first"), {QStringLiteral("x1.jpg")});
-    const QString second = folder(QStringLiteral("second"), {QStringLiteral("y1.jpg"),
-                                                             QStringLiteral("y2.jpg")});
+    const QString first = folder(QStringLiteral("first"), { QStringLiteral("x1.jpg") });
+    const QString second
+        = folder(QStringLiteral("second"), { QStringLiteral("y1.jpg"), QStringLiteral("y2.jpg") });
     AppState state(*m_prefs);
     QStringList published;
-    QObject::connect(&state, &AppState::photosChanged, &state,
-                     [&] { published += names(state.photos()); });
+    QObject::connect(
+        &state, &AppState::photosChanged, &state, [&] { published += names(state.photos()); });
     QSignalSpy loaded(&state, &AppState::folderLoaded);
     state.goToFolder(first, false, false);
     const std::shared_ptr<LoadToken> firstToken = state.loadToken();
     state.goToFolder(second, false, false);
     ASSERT_TRUE(loaded.wait(30000));
     EXPECT_TRUE(firstToken->cancelled());
-    EXPECT_EQ(names(state.photos()), (QStringList{QStringLiteral("y1.jpg"),
-                                                  QStringLiteral("y2.jpg")}));
+    EXPECT_EQ(names(state.photos()),
+        (QStringList { QStringLiteral("y1.jpg"), QStringLiteral("y2.jpg") }));
     EXPECT_FALSE(published.contains(QStringLiteral("x1.jpg")));
     EXPECT_FALSE(state.isLoading());
     // Nothing of the first load arrives later either.
@@ -180,9 +180,9 @@ TEST_F(Culling, StaleLoadIsDropped)
 
 TEST_F(Culling, OpenFolderIgnoredWhileAnOperationRuns)
 {
-    const QString one = folder(QStringLiteral("one"), {QStringLiteral("a.jpg")});
+    const QString one = folder(QStringLiteral("one"), { QStringLiteral("a.jpg") });
     AppState state(*m_prefs);
-    state.setProgress(OpProgress{QStringLiteral("Copiando"), 0, 1});
+    state.setProgress(OpProgress { QStringLiteral("Copiando"), 0, 1 });
     state.goToFolder(one, false, false);
     EXPECT_FALSE(state.folder());
     EXPECT_FALSE(state.isLoading());
@@ -405,12 +405,12 @@ TEST_F(Culling, CatalogueResultsCarryTheirDataAndOnlyColoursOneToEightLabelThem)
 
 TEST_F(Culling, PendingSelectionFindsEitherFileOfAPair)
 {
-    const QString dir = folder(QStringLiteral("pair"), {QStringLiteral("a.jpg"),
-                                                        QStringLiteral("IMG_2.JPG")});
+    const QString dir
+        = folder(QStringLiteral("pair"), { QStringLiteral("a.jpg"), QStringLiteral("IMG_2.JPG") });
     // A RAW file beside the JPEG: the pair's photo has the RAW file as its url.
     QFile::copy(dir + QStringLiteral("/IMG_2.JPG"), dir + QStringLiteral("/IMG_2.CR2"));
-    for (const QString &pending : {QStringLiteral("/IMG_2.JPG"), QStringLiteral("/IMG_2.CR2"),
-                                   QStringLiteral("/missing.jpg")}) {
+    for (const QString &pending : { QStringLiteral("/IMG_2.JPG"), QStringLiteral("/IMG_2.CR2"),
+             QStringLiteral("/missing.jpg") }) {
         SCOPED_TRACE(pending.toStdString());
         AppState state(*m_prefs);
         state.setPendingSelect(dir + pending);
@@ -423,7 +423,7 @@ TEST_F(Culling, PendingSelectionFindsEitherFileOfAPair)
         }
         ASSERT_TRUE(state.current());
         EXPECT_TRUE(state.current()->url().endsWith(QStringLiteral("IMG_2.CR2")));
-        EXPECT_EQ(state.selection(), QSet<QUuid>{state.current()->id()});
+        EXPECT_EQ(state.selection(), QSet<QUuid> { state.current()->id() });
         EXPECT_EQ(state.mode(), ViewMode::preview);
     }
 }
@@ -438,15 +438,15 @@ TEST_F(Culling, MarksAtLoadFollowTheStorageOrder)
         std::optional<int> document, attribute, sidecar;
         int folderFileMode, xmpMode;
     };
-    const QList<Case> cases{
-        {QStringLiteral("p1"), 1, 2, 3, 1, 3},
-        {QStringLiteral("p2"), {}, 2, 3, 2, 3},
-        {QStringLiteral("p3"), {}, {}, 3, 3, 3},
-        {QStringLiteral("p4"), 1, {}, {}, 1, 1},
-        {QStringLiteral("p5"), 1, 2, {}, 1, 2},
-        {QStringLiteral("p6"), {}, {}, {}, 0, 0},
+    const QList<Case> cases {
+        { QStringLiteral("p1"), 1, 2, 3, 1, 3 },
+        { QStringLiteral("p2"), {}, 2, 3, 2, 3 },
+        { QStringLiteral("p3"), {}, {}, 3, 3, 3 },
+        { QStringLiteral("p4"), 1, {}, {}, 1, 1 },
+        { QStringLiteral("p5"), 1, 2, {}, 1, 2 },
+        { QStringLiteral("p6"), {}, {}, {}, 0, 0 },
     };
-    for (const QString &mode : {QStringLiteral("folderFile"), QStringLiteral("xmp")}) {
+    for (const QString &mode : { QStringLiteral("folderFile"), QStringLiteral("xmp") }) {
         SCOPED_TRACE(mode.toStdString());
         const Storage storage(mode);
         const QString dir = m_dir.mkdir(QStringLiteral("marks-") + mode);
@@ -456,10 +456,9 @@ TEST_F(Culling, MarksAtLoadFollowTheStorageOrder)
             if (c.document)
                 document.insert(c.photo, colour(*c.document));
             if (c.attribute)
-                MarksStore::writeXattrs(colour(*c.attribute), {file});
+                MarksStore::writeXattrs(colour(*c.attribute), { file });
             if (c.sidecar)
-                writeSidecar(dir + QLatin1Char('/') + c.photo + QStringLiteral(".xmp"),
-                             *c.sidecar);
+                writeSidecar(dir + QLatin1Char('/') + c.photo + QStringLiteral(".xmp"), *c.sidecar);
         }
         writeDocument(dir, document);
         QFile original(dir + QStringLiteral("/.kavlo.json"));
@@ -483,7 +482,7 @@ TEST_F(Culling, MarksAtLoadFollowTheStorageOrder)
                 EXPECT_EQ(saved->marks.value(c.photo).c, expected);
                 if (c.document) {
                     EXPECT_EQ(MarksStore::readXattr(photo->url(), MarksStore::attributeName()),
-                              colour(*c.document));
+                        colour(*c.document));
                 }
             }
         }
@@ -497,12 +496,12 @@ TEST_F(Culling, MarksAtLoadFollowTheStorageOrder)
 
 TEST_F(Culling, FormerAttributeIsFoldedIntoTheFolderFile)
 {
-    const QString dir = folder(QStringLiteral("former"), {QStringLiteral("a.jpg"),
-                                                         QStringLiteral("b.jpg")});
-    writeDocument(dir, {{QStringLiteral("a"), colour(4)}});
-    ASSERT_EQ(ExtendedAttributes::set(dir + QStringLiteral("/b.jpg"),
-                                      MarksStore::formerAttributeName(), "{\"r\":2}"),
-              ExtendedAttributes::Status::Ok);
+    const QString dir
+        = folder(QStringLiteral("former"), { QStringLiteral("a.jpg"), QStringLiteral("b.jpg") });
+    writeDocument(dir, { { QStringLiteral("a"), colour(4) } });
+    ASSERT_EQ(ExtendedAttributes::set(
+                  dir + QStringLiteral("/b.jpg"), MarksStore::formerAttributeName(), "{\"r\":2}"),
+        ExtendedAttributes::Status::Ok);
     AppState state(*m_prefs);
     ASSERT_TRUE(load(state, dir));
     flushMarkWrites();
@@ -517,18 +516,20 @@ TEST_F(Culling, FormerAttributeIsFoldedIntoTheFolderFile)
 // is the one that stays: on screen, in the folder's file and on the attribute.
 TEST_F(Culling, MarkSetDuringTheMarksReadSurvives)
 {
-    const QString dir = folder(QStringLiteral("race"), {QStringLiteral("a.jpg"),
-                                                       QStringLiteral("b.jpg")});
-    writeDocument(dir, {{QStringLiteral("a"), colour(1)}});
-    MarksStore::writeXattrs(colour(2), {dir + QStringLiteral("/b.jpg")});
+    const QString dir
+        = folder(QStringLiteral("race"), { QStringLiteral("a.jpg"), QStringLiteral("b.jpg") });
+    writeDocument(dir, { { QStringLiteral("a"), colour(1) } });
+    MarksStore::writeXattrs(colour(2), { dir + QStringLiteral("/b.jpg") });
     AppState state(*m_prefs);
     bool marked = false;
     QObject::connect(&state, &AppState::visibleChanged, &state, [&] {
         if (marked || state.visible().isEmpty())
             return;
         marked = true;
-        state.setColor(ColorClass::c5, AppState::PhotoList{named(state, QStringLiteral("a.jpg"))});
-        state.setColor(ColorClass::c6, AppState::PhotoList{named(state, QStringLiteral("b.jpg"))});
+        state.setColor(
+            ColorClass::c5, AppState::PhotoList { named(state, QStringLiteral("a.jpg")) });
+        state.setColor(
+            ColorClass::c6, AppState::PhotoList { named(state, QStringLiteral("b.jpg")) });
     });
     ASSERT_TRUE(load(state, dir));
     ASSERT_TRUE(marked);
@@ -540,9 +541,9 @@ TEST_F(Culling, MarkSetDuringTheMarksReadSurvives)
     EXPECT_EQ(saved->marks.value(QStringLiteral("a")).c, 5);
     EXPECT_EQ(saved->marks.value(QStringLiteral("b")).c, 6);
     EXPECT_EQ(MarksStore::readXattr(dir + QStringLiteral("/a.jpg"), MarksStore::attributeName()),
-              colour(5));
+        colour(5));
     EXPECT_EQ(MarksStore::readXattr(dir + QStringLiteral("/b.jpg"), MarksStore::attributeName()),
-              colour(6));
+        colour(6));
 }
 
 // ---- Marking ------------------------------------------------------------------------------
@@ -559,20 +560,20 @@ TEST_F(Culling, ToggleRuleAndAutoAdvance)
         int ratingAfter;
         int currentAfter;
     };
-    const QList<Case> cases{
-        {true, true, QStringLiteral("3"), ColorClass::c3, ColorClass::none, 0, 0},
-        {false, true, QStringLiteral("3"), ColorClass::c3, ColorClass::c3, 0, 1},
-        {true, true, QStringLiteral("2"), ColorClass::c3, ColorClass::c2, 0, 1},
-        {true, false, QStringLiteral("2"), ColorClass::none, ColorClass::c2, 0, 0},
-        {true, true, QStringLiteral("0"), ColorClass::c3, ColorClass::none, 0, 0},
-        {true, true, QStringLiteral("Alt+4"), ColorClass::none, ColorClass::none, 4, 1},
-        {true, true, QStringLiteral("Alt+0"), ColorClass::none, ColorClass::none, 0, 0},
+    const QList<Case> cases {
+        { true, true, QStringLiteral("3"), ColorClass::c3, ColorClass::none, 0, 0 },
+        { false, true, QStringLiteral("3"), ColorClass::c3, ColorClass::c3, 0, 1 },
+        { true, true, QStringLiteral("2"), ColorClass::c3, ColorClass::c2, 0, 1 },
+        { true, false, QStringLiteral("2"), ColorClass::none, ColorClass::c2, 0, 0 },
+        { true, true, QStringLiteral("0"), ColorClass::c3, ColorClass::none, 0, 0 },
+        { true, true, QStringLiteral("Alt+4"), ColorClass::none, ColorClass::none, 4, 1 },
+        { true, true, QStringLiteral("Alt+0"), ColorClass::none, ColorClass::none, 0, 0 },
     };
-    const QString dir = folder(QStringLiteral("toggle"), {QStringLiteral("a.jpg"),
-                                                         QStringLiteral("b.jpg")});
+    const QString dir
+        = folder(QStringLiteral("toggle"), { QStringLiteral("a.jpg"), QStringLiteral("b.jpg") });
     for (const Case &c : cases) {
         SCOPED_TRACE(c.keyName.toStdString() + (c.toggle ? " toggle" : "")
-                     + (c.autoAdvance ? " advance" : ""));
+            + (c.autoAdvance ? " advance" : ""));
         m_prefs->setValue(QStringLiteral("toggleSameKey"), c.toggle);
         AppState state(*m_prefs);
         state.setAutoAdvance(c.autoAdvance);
@@ -591,8 +592,8 @@ TEST_F(Culling, ToggleRuleAndAutoAdvance)
 
 TEST_F(Culling, ExplicitListNeverToggles)
 {
-    const QString dir = folder(QStringLiteral("menu"), {QStringLiteral("a.jpg"),
-                                                       QStringLiteral("b.jpg")});
+    const QString dir
+        = folder(QStringLiteral("menu"), { QStringLiteral("a.jpg"), QStringLiteral("b.jpg") });
     AppState state(*m_prefs);
     state.setAutoAdvance(true);
     ASSERT_TRUE(load(state, dir));
@@ -608,8 +609,8 @@ TEST_F(Culling, ExplicitListNeverToggles)
 
 TEST_F(Culling, ExportCountsOnlyTheSidecarsWritten)
 {
-    const QString dir = folder(QStringLiteral("export"), {QStringLiteral("a.jpg"),
-                                                         QStringLiteral("b.jpg")});
+    const QString dir
+        = folder(QStringLiteral("export"), { QStringLiteral("a.jpg"), QStringLiteral("b.jpg") });
     // A folder where b's sidecar should be: that write fails.
     m_dir.mkdir(QStringLiteral("export/b.xmp"));
     AppState state(*m_prefs);
@@ -619,10 +620,10 @@ TEST_F(Culling, ExportCountsOnlyTheSidecarsWritten)
     EXPECT_FALSE(state.toast());
     ASSERT_TRUE(QTest::qWaitFor([&state] { return state.toast().has_value(); }));
     EXPECT_EQ(state.toast()->message,
-              QStringLiteral("1 imagen: marcas exportadas a .xmp; no se pudieron escribir: b.xmp"));
+        QStringLiteral("1 imagen: marcas exportadas a .xmp; no se pudieron escribir: b.xmp"));
     EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/a.xmp")).isFile());
 
-    state.exportMarksToXMP(AppState::PhotoList{named(state, QStringLiteral("a.jpg"))});
+    state.exportMarksToXMP(AppState::PhotoList { named(state, QStringLiteral("a.jpg")) });
     const QString done = QStringLiteral("1 imagen: marcas exportadas a .xmp");
     EXPECT_TRUE(QTest::qWaitFor([&] { return state.toast() && state.toast()->message == done; }));
 }
@@ -650,8 +651,8 @@ TEST_F(Culling, ExportLeavesTheTurnOfASharedSidecarToTheStill)
     // The video is written last: its colour reaches the sidecar, its turn does not.
     state.exportMarksToXMP(AppState::PhotoList { still, video });
     const QString done = QStringLiteral("2 imágenes: marcas exportadas a .xmp");
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return state.toast() && state.toast()->message == done; }, 30000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return state.toast() && state.toast()->message == done; }, 30000));
     const QString sidecar = dir + QStringLiteral("/IMG_1.xmp");
     const std::optional<XMPMarkValues> stored = XMPStore::shared().readMarks(sidecar);
     ASSERT_TRUE(stored);
@@ -666,14 +667,11 @@ TEST_F(Culling, ExportLeavesTheTurnOfASharedSidecarToTheStill)
 TEST_F(Culling, KeyTable)
 {
     const QString dir = folder(QStringLiteral("keys"),
-                               {QStringLiteral("p01.jpg"), QStringLiteral("p02.jpg"),
-                                QStringLiteral("p03.jpg"), QStringLiteral("p04.jpg"),
-                                QStringLiteral("p05.jpg"), QStringLiteral("p06.jpg"),
-                                QStringLiteral("p07.jpg"), QStringLiteral("p08.jpg"),
-                                QStringLiteral("p09.jpg"), QStringLiteral("p10.jpg"),
-                                QStringLiteral("p11.jpg"), QStringLiteral("p12.jpg"),
-                                QStringLiteral("p13.jpg"), QStringLiteral("p14.jpg"),
-                                QStringLiteral("p15.jpg")});
+        { QStringLiteral("p01.jpg"), QStringLiteral("p02.jpg"), QStringLiteral("p03.jpg"),
+            QStringLiteral("p04.jpg"), QStringLiteral("p05.jpg"), QStringLiteral("p06.jpg"),
+            QStringLiteral("p07.jpg"), QStringLiteral("p08.jpg"), QStringLiteral("p09.jpg"),
+            QStringLiteral("p10.jpg"), QStringLiteral("p11.jpg"), QStringLiteral("p12.jpg"),
+            QStringLiteral("p13.jpg"), QStringLiteral("p14.jpg"), QStringLiteral("p15.jpg") });
     m_prefs->setValue(QStringLiteral("toggleSameKey"), true);
     AppState state(*m_prefs);
     ASSERT_TRUE(load(state, dir));
@@ -709,9 +707,9 @@ TEST_F(Culling, KeyTable)
     EXPECT_EQ(state.mode(), ViewMode::grid);
 
     // Keys that pass on.
-    for (const QString &name : {QStringLiteral("9"), QStringLiteral("Alt+6"),
-                               QStringLiteral("Ctrl+S"), QStringLiteral("Meta+3"),
-                               QStringLiteral("Tab"), QStringLiteral("x")}) {
+    for (const QString &name :
+        { QStringLiteral("9"), QStringLiteral("Alt+6"), QStringLiteral("Ctrl+S"),
+            QStringLiteral("Meta+3"), QStringLiteral("Tab"), QStringLiteral("x") }) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_FALSE(key(state, name));
     }
@@ -792,8 +790,8 @@ TEST_F(Culling, EmptyFolderPassesKeysOn)
 // the main window.
 TEST_F(Culling, StartInstallsOneKeyMonitorAndOpensTheLastFolderOnce)
 {
-    const QString dir = folder(QStringLiteral("last"), {QStringLiteral("a.jpg"),
-                                                       QStringLiteral("b.jpg")});
+    const QString dir
+        = folder(QStringLiteral("last"), { QStringLiteral("a.jpg"), QStringLiteral("b.jpg") });
     m_prefs->setValue(QStringLiteral("lastFolder"), dir);
     AppState state(*m_prefs);
     QSignalSpy loaded(&state, &AppState::folderLoaded);
@@ -822,7 +820,7 @@ TEST_F(Culling, StartInstallsOneKeyMonitorAndOpensTheLastFolderOnce)
 
 TEST_F(Culling, StartWithoutReopeningOpensNothing)
 {
-    const QString dir = folder(QStringLiteral("kept"), {QStringLiteral("a.jpg")});
+    const QString dir = folder(QStringLiteral("kept"), { QStringLiteral("a.jpg") });
     m_prefs->setValue(QStringLiteral("lastFolder"), dir);
     m_prefs->setValue(QStringLiteral("reopenLastFolder"), false);
     AppState state(*m_prefs);
@@ -836,7 +834,7 @@ TEST_F(Culling, StartWithoutReopeningOpensNothing)
 // select; while an operation runs the item is refused by name and the field keeps the keyboard.
 TEST_F(Culling, HandedOverItemsTakeTheKeyboardFromATextField)
 {
-    const QString dir = folder(QStringLiteral("dado"), {QStringLiteral("a.jpg")});
+    const QString dir = folder(QStringLiteral("dado"), { QStringLiteral("a.jpg") });
     struct Case
     {
         const char *name;
@@ -846,11 +844,12 @@ TEST_F(Culling, HandedOverItemsTakeTheKeyboardFromATextField)
         std::optional<QString> pending;
         bool fieldKeepsFocus;
     };
-    const QList<Case> cases{
-        {"folder", dir, false, dir, std::nullopt, false},
-        {"file", dir + QStringLiteral("/a.jpg"), false, dir, dir + QStringLiteral("/a.jpg"), false},
-        {"operation running", dir, true, std::nullopt, std::nullopt, true},
-        {"missing", dir + QStringLiteral("/nada"), false, std::nullopt, std::nullopt, true},
+    const QList<Case> cases {
+        { "folder", dir, false, dir, std::nullopt, false },
+        { "file", dir + QStringLiteral("/a.jpg"), false, dir, dir + QStringLiteral("/a.jpg"),
+            false },
+        { "operation running", dir, true, std::nullopt, std::nullopt, true },
+        { "missing", dir + QStringLiteral("/nada"), false, std::nullopt, std::nullopt, true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -866,9 +865,9 @@ TEST_F(Culling, HandedOverItemsTakeTheKeyboardFromATextField)
         ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
         ASSERT_FALSE(state.canAct());
         if (c.running)
-            state.setProgress(OpProgress{QStringLiteral("Copiando"), 0, 1});
+            state.setProgress(OpProgress { QStringLiteral("Copiando"), 0, 1 });
 
-        state.openURLs({c.item, m_dir.filePath(QStringLiteral("otra"))});
+        state.openURLs({ c.item, m_dir.filePath(QStringLiteral("otra")) });
 
         EXPECT_EQ(field->hasFocus(), c.fieldKeepsFocus);
         EXPECT_EQ(state.folder(), c.opened);
@@ -876,7 +875,7 @@ TEST_F(Culling, HandedOverItemsTakeTheKeyboardFromATextField)
         if (c.running) {
             ASSERT_TRUE(state.toast());
             EXPECT_EQ(state.toast()->message,
-                      QStringLiteral("Termina la operación en curso y vuelve a soltar «dado»"));
+                QStringLiteral("Termina la operación en curso y vuelve a soltar «dado»"));
             state.setProgress(std::nullopt);
         }
         if (c.opened)
@@ -897,10 +896,10 @@ TEST_F(Culling, CompareStepping)
     const AppState::PhotoList all = state.visible();
 
     // Panes 0 and 1 on indices 4 and 5, pane 0 active: +1 skips 5 and shows 6 in pane 0.
-    state.compare(AppState::PhotoList{all.at(4), all.at(5)});
+    state.compare(AppState::PhotoList { all.at(4), all.at(5) });
     ASSERT_EQ(state.mode(), ViewMode::compare);
     EXPECT_TRUE(key(state, QStringLiteral("Right")));
-    EXPECT_EQ(state.compareIDs(), (QList<QUuid>{all.at(6)->id(), all.at(5)->id()}));
+    EXPECT_EQ(state.compareIDs(), (QList<QUuid> { all.at(6)->id(), all.at(5)->id() }));
     EXPECT_EQ(state.currentIndex(), 6);
     EXPECT_TRUE(key(state, QStringLiteral("Right")));
     EXPECT_TRUE(key(state, QStringLiteral("Right")));
@@ -909,7 +908,7 @@ TEST_F(Culling, CompareStepping)
     EXPECT_EQ(state.currentIndex(), 7);
 
     // Three panes; Shift+Tab from pane 0 goes to pane 2.
-    state.compare(AppState::PhotoList{all.at(0), all.at(1), all.at(2)});
+    state.compare(AppState::PhotoList { all.at(0), all.at(1), all.at(2) });
     EXPECT_TRUE(key(state, QStringLiteral("Shift+Tab")));
     EXPECT_EQ(state.compareActive(), 2);
     state.activateCompare(3);
@@ -924,8 +923,8 @@ TEST_F(Culling, CompareStepping)
     state.setVisible(remaining);
     ASSERT_EQ(state.activeComparePhoto(), all.at(2));
     state.stepComparePane(1);
-    EXPECT_EQ(state.compareIDs(),
-              (QList<QUuid>{all.at(0)->id(), all.at(1)->id(), all.at(3)->id()}));
+    EXPECT_EQ(
+        state.compareIDs(), (QList<QUuid> { all.at(0)->id(), all.at(1)->id(), all.at(3)->id() }));
     EXPECT_TRUE(state.selection().contains(all.at(3)->id()));
     EXPECT_FALSE(state.selection().contains(all.at(2)->id()));
 
@@ -940,7 +939,7 @@ TEST_F(Culling, CompareStepping)
     EXPECT_EQ(state.mode(), ViewMode::grid);
     ASSERT_TRUE(state.toast());
     EXPECT_EQ(state.toast()->message,
-              QStringLiteral("Selecciona de 2 a 4 imágenes para comparar (Ctrl+clic)"));
+        QStringLiteral("Selecciona de 2 a 4 imágenes para comparar (Ctrl+clic)"));
 }
 
 // A compared photo that left the folder has no pane: Tab and Shift+Tab go round the panes that
@@ -1023,7 +1022,7 @@ TEST_F(Culling, CompareLinkKeyIsTheKeyInThePlaceOfS)
 
 TEST_F(Culling, ZoomRequestsAndTheZoomKey)
 {
-    const QString dir = folder(QStringLiteral("zoom"), {QStringLiteral("a.jpg")});
+    const QString dir = folder(QStringLiteral("zoom"), { QStringLiteral("a.jpg") });
     AppState state(*m_prefs);
     ASSERT_TRUE(load(state, dir));
     state.reportZoom(100.3, 100);
@@ -1048,9 +1047,8 @@ TEST_F(Culling, ZoomRequestsAndTheZoomKey)
 
 TEST_F(Culling, ClicksAndSelectionCommands)
 {
-    const QString dir = folder(QStringLiteral("clicks"), {QStringLiteral("a.jpg"),
-                                                         QStringLiteral("b.jpg"),
-                                                         QStringLiteral("c.jpg")});
+    const QString dir = folder(QStringLiteral("clicks"),
+        { QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg") });
     AppState state(*m_prefs);
     ASSERT_TRUE(load(state, dir));
     const AppState::PhotoList all = state.visible();
@@ -1063,11 +1061,11 @@ TEST_F(Culling, ClicksAndSelectionCommands)
     EXPECT_EQ(state.selection().size(), 3);
     state.clickThumbnail(all.at(1), Qt::NoModifier);
     state.invertSelection();
-    EXPECT_EQ(state.selection(), (QSet<QUuid>{all.at(0)->id(), all.at(2)->id()}));
+    EXPECT_EQ(state.selection(), (QSet<QUuid> { all.at(0)->id(), all.at(2)->id() }));
     all.at(2)->setRating(3);
-    state.setSelection({all.at(1)->id()});
+    state.setSelection({ all.at(1)->id() });
     state.selectWithRating(3);
-    EXPECT_EQ(state.selection(), QSet<QUuid>{all.at(2)->id()});
+    EXPECT_EQ(state.selection(), QSet<QUuid> { all.at(2)->id() });
     EXPECT_EQ(state.toast()->message, QStringLiteral("1 seleccionada"));
     state.selectWithColor(ColorClass::c8);
     EXPECT_EQ(state.toast()->message, QStringLiteral("No hay imágenes que coincidan"));
@@ -1204,37 +1202,34 @@ TEST_F(Culling, StepsStayInsideTheListAndSelectWhereTheyLand)
 
 TEST_F(Culling, ProbeKeysStoreTheMarksEverywhere)
 {
-    for (const QString &mode : {QStringLiteral("folderFile"), QStringLiteral("xmp")}) {
+    for (const QString &mode : { QStringLiteral("folderFile"), QStringLiteral("xmp") }) {
         SCOPED_TRACE(mode.toStdString());
         const QString dir = folder(QStringLiteral("probe-") + mode,
-                                   {QStringLiteral("a.jpg"), QStringLiteral("b.jpg"),
-                                    QStringLiteral("c.jpg")});
-        const ToolResult result =
-            runProbe({QStringLiteral("keys"), QStringLiteral("--storage"), mode, dir,
-                      QStringLiteral("Right"), QStringLiteral("3"), QStringLiteral("Alt+4")});
+            { QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg") });
+        const ToolResult result = runProbe({ QStringLiteral("keys"), QStringLiteral("--storage"),
+            mode, dir, QStringLiteral("Right"), QStringLiteral("3"), QStringLiteral("Alt+4") });
         ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
         EXPECT_TRUE(result.out.contains("\"b.jpg\":{\"c\":3,\"r\":4}")) << result.out.toStdString();
         EXPECT_TRUE(result.out.contains("\"current\":\"b.jpg\""));
         Marks expected;
         expected.c = 3;
         expected.r = 4;
-        EXPECT_EQ(MarksStore::readXattr(dir + QStringLiteral("/b.jpg"),
-                                        MarksStore::attributeName()),
-                  expected);
+        EXPECT_EQ(
+            MarksStore::readXattr(dir + QStringLiteral("/b.jpg"), MarksStore::attributeName()),
+            expected);
         if (hasTool(QStringLiteral("getfattr"))) {
-            const ToolResult attr = runTool(
-                QStringLiteral("getfattr"),
-                {QStringLiteral("--only-values"), QStringLiteral("-n"),
-                 QStringLiteral("user.com.morvek.kavlo.marks"), dir + QStringLiteral("/b.jpg")});
+            const ToolResult attr = runTool(QStringLiteral("getfattr"),
+                { QStringLiteral("--only-values"), QStringLiteral("-n"),
+                    QStringLiteral("user.com.morvek.kavlo.marks"),
+                    dir + QStringLiteral("/b.jpg") });
             EXPECT_EQ(attr.out, QByteArray("{\"c\":3,\"r\":4}"));
         }
         if (mode == QLatin1String("folderFile")) {
             EXPECT_EQ(MarksFile::load(dir)->marks.value(QStringLiteral("b")), expected);
         } else if (hasTool(QStringLiteral("exiftool"))) {
-            const ToolResult rating =
-                runTool(QStringLiteral("exiftool"), {QStringLiteral("-s3"),
-                                                     QStringLiteral("-XMP:Rating"),
-                                                     dir + QStringLiteral("/b.xmp")});
+            const ToolResult rating = runTool(QStringLiteral("exiftool"),
+                { QStringLiteral("-s3"), QStringLiteral("-XMP:Rating"),
+                    dir + QStringLiteral("/b.xmp") });
             EXPECT_EQ(rating.out.trimmed(), QByteArray("4"));
         }
     }
@@ -1242,16 +1237,15 @@ TEST_F(Culling, ProbeKeysStoreTheMarksEverywhere)
 
 TEST_F(Culling, ProbeLoadFoldsTheFormerAttributeIn)
 {
-    const QString dir = folder(QStringLiteral("probe-load"), {QStringLiteral("a.jpg"),
-                                                             QStringLiteral("b.jpg")});
-    writeDocument(dir, {{QStringLiteral("a"), colour(1)}});
-    ASSERT_EQ(ExtendedAttributes::set(dir + QStringLiteral("/b.jpg"),
-                                      MarksStore::formerAttributeName(), "{\"c\":7}"),
-              ExtendedAttributes::Status::Ok);
-    const ToolResult result = runProbe({QStringLiteral("load"), dir, QStringLiteral("--sort"),
-                                        QStringLiteral("name"), QStringLiteral("--desc"),
-                                        QStringLiteral("--select"),
-                                        dir + QStringLiteral("/a.jpg")});
+    const QString dir = folder(
+        QStringLiteral("probe-load"), { QStringLiteral("a.jpg"), QStringLiteral("b.jpg") });
+    writeDocument(dir, { { QStringLiteral("a"), colour(1) } });
+    ASSERT_EQ(ExtendedAttributes::set(
+                  dir + QStringLiteral("/b.jpg"), MarksStore::formerAttributeName(), "{\"c\":7}"),
+        ExtendedAttributes::Status::Ok);
+    const ToolResult result
+        = runProbe({ QStringLiteral("load"), dir, QStringLiteral("--sort"), QStringLiteral("name"),
+            QStringLiteral("--desc"), QStringLiteral("--select"), dir + QStringLiteral("/a.jpg") });
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_TRUE(result.out.contains("\"visible\":[\"b.jpg\",\"a.jpg\"]"))
         << result.out.toStdString();

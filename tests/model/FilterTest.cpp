@@ -131,14 +131,14 @@ TEST(PhotoFilter, EachConditionOfThePhotoTest)
         // Many chosen values are looked up in a set rather than gone through one by one.
         { "its camera among many",
             [](PhotoFilter &f) {
-                f.meta[Facet::camera] = { "Z 5", "Z 6", "Z 7", "Z 8", "Z 9", "A1", "A7", "A9",
-                    "EOS R5" };
+                f.meta[Facet::camera]
+                    = { "Z 5", "Z 6", "Z 7", "Z 8", "Z 9", "A1", "A7", "A9", "EOS R5" };
             },
             true },
         { "many other cameras",
             [](PhotoFilter &f) {
-                f.meta[Facet::camera] = { "Z 5", "Z 6", "Z 7", "Z 8", "Z 9", "A1", "A7", "A9",
-                    "EOS R6" };
+                f.meta[Facet::camera]
+                    = { "Z 5", "Z 6", "Z 7", "Z 8", "Z 9", "A1", "A7", "A9", "EOS R6" };
             },
             false },
         { "camera and orientation",
@@ -154,15 +154,11 @@ TEST(PhotoFilter, EachConditionOfThePhotoTest)
             },
             false },
         { "a value no photo has ever had",
-            [](PhotoFilter &f) {
-                f.meta[Facet::camera] = { "EOS R5 Mark XIV ¿?" };
-            },
-            false },
+            [](PhotoFilter &f) { f.meta[Facet::camera] = { "EOS R5 Mark XIV ¿?" }; }, false },
         // Keywords are several values of one facet: one chosen among them is enough.
         { "one of its keywords", [](PhotoFilter &f) { f.meta[Facet::keywords] = { "lugo" }; },
             true },
-        { "not its keyword", [](PhotoFilter &f) { f.meta[Facet::keywords] = { "playa" }; },
-            false },
+        { "not its keyword", [](PhotoFilter &f) { f.meta[Facet::keywords] = { "playa" }; }, false },
         { "its keyword and camera",
             [](PhotoFilter &f) {
                 f.meta[Facet::keywords] = { "playa", "boda" };
@@ -195,7 +191,6 @@ TEST(PhotoFilter, EachConditionOfThePhotoTest)
         const FacetChoice chosen(filter.meta);
         EXPECT_EQ(chosen.passes(*photo), chosen.passes(values, 0));
     }
-
 
     // A photo marked rejected elsewhere (rating -1) is hidden by a minimum, never by no
     // filter at all.
@@ -360,11 +355,14 @@ TEST(PhotoFilter, FormerPhotosEndOnTheMainThread)
         int ended = 0;
         int endedElsewhere = 0;
         for (const std::shared_ptr<Photo> &photo : std::as_const(former)) {
-            QObject::connect(photo.get(), &QObject::destroyed, photo.get(), [&] {
-                ++ended;
-                if (QThread::currentThread() != qApp->thread())
-                    ++endedElsewhere;
-            }, Qt::DirectConnection);
+            QObject::connect(
+                photo.get(), &QObject::destroyed, photo.get(),
+                [&] {
+                    ++ended;
+                    if (QThread::currentThread() != qApp->thread())
+                        ++endedElsewhere;
+                },
+                Qt::DirectConnection);
         }
         // Every worker of the pool kept busy until the state has moved on, so that a list
         // handed to a worker is dropped there only after the state has let go of its photos.

@@ -89,21 +89,23 @@ TEST(FileNames, EveryNameDecodesWithoutLossAndEncodesBack)
         return text;
     };
     const QList<Case> cases = {
-        {"ASCII", "IMG_0001.JPG", QStringLiteral("IMG_0001.JPG"), true},
-        {"two-byte letters", "A\xc3\xb1o.jpg", QStringLiteral("Año.jpg"), true},
-        {"four-byte character", "\xf0\x9f\x93\xb7.jpg", QStringLiteral("📷.jpg"), true},
-        {"a byte that starts nothing", "bad\xff.jpg",
-         QStringLiteral("bad") + escaped({0xff}) + QStringLiteral(".jpg"), false},
-        {"another such byte", "bad\xfe.jpg",
-         QStringLiteral("bad") + escaped({0xfe}) + QStringLiteral(".jpg"), false},
-        {"Latin-1 name", "caf\xe9.jpg", QStringLiteral("caf") + escaped({0xe9}) + ".jpg", false},
-        {"a lone continuation byte", "\x80", escaped({0x80}), false},
-        {"a sequence cut short at the end", "x\xc3", QStringLiteral("x") + escaped({0xc3}), false},
-        {"an overlong slash", "\xc0\xaf", escaped({0xc0, 0xaf}), false},
-        {"an encoded surrogate", "\xed\xa0\x80", escaped({0xed, 0xa0, 0x80}), false},
-        {"beyond U+10FFFF", "\xf4\x90\x80\x80", escaped({0xf4, 0x90, 0x80, 0x80}), false},
-        {"valid and invalid mixed", "\xc3\xb1\xff\xc3\xb1",
-         QStringLiteral("ñ") + escaped({0xff}) + QStringLiteral("ñ"), false},
+        { "ASCII", "IMG_0001.JPG", QStringLiteral("IMG_0001.JPG"), true },
+        { "two-byte letters", "A\xc3\xb1o.jpg", QStringLiteral("Año.jpg"), true },
+        { "four-byte character", "\xf0\x9f\x93\xb7.jpg", QStringLiteral("📷.jpg"), true },
+        { "a byte that starts nothing", "bad\xff.jpg",
+            QStringLiteral("bad") + escaped({ 0xff }) + QStringLiteral(".jpg"), false },
+        { "another such byte", "bad\xfe.jpg",
+            QStringLiteral("bad") + escaped({ 0xfe }) + QStringLiteral(".jpg"), false },
+        { "Latin-1 name", "caf\xe9.jpg", QStringLiteral("caf") + escaped({ 0xe9 }) + ".jpg",
+            false },
+        { "a lone continuation byte", "\x80", escaped({ 0x80 }), false },
+        { "a sequence cut short at the end", "x\xc3", QStringLiteral("x") + escaped({ 0xc3 }),
+            false },
+        { "an overlong slash", "\xc0\xaf", escaped({ 0xc0, 0xaf }), false },
+        { "an encoded surrogate", "\xed\xa0\x80", escaped({ 0xed, 0xa0, 0x80 }), false },
+        { "beyond U+10FFFF", "\xf4\x90\x80\x80", escaped({ 0xf4, 0x90, 0x80, 0x80 }), false },
+        { "valid and invalid mixed", "\xc3\xb1\xff\xc3\xb1",
+            QStringLiteral("ñ") + escaped({ 0xff }) + QStringLiteral("ñ"), false },
     };
     QSet<QString> decoded;
     for (const Case &c : cases) {
@@ -180,7 +182,8 @@ TEST(FileNames, AFilesUrlNamesItsBytes)
     } cases[] = {
         { "plain", "/fotos/IMG_0001.JPG", "file:///fotos/IMG_0001.JPG" },
         { "UTF-8", "/fotos/a\xc3\xb1o.jpg", "file:///fotos/a%C3%B1o.jpg" },
-        { "signs a URL gives a meaning", "/f/a #1?x=%.jpg;(1)+@", "file:///f/a%20%231%3Fx=%25.jpg;(1)+@" },
+        { "signs a URL gives a meaning", "/f/a #1?x=%.jpg;(1)+@",
+            "file:///f/a%20%231%3Fx=%25.jpg;(1)+@" },
         { "a byte that is not UTF-8", "/fotos/Boda\xff/a.jpg", "file:///fotos/Boda%FF/a.jpg" },
         { "Latin-1 bytes", "/f/a\xf1o\xe9.jpg", "file:///f/a%F1o%E9.jpg" },
     };
@@ -216,20 +219,26 @@ TEST(FileNames, CaseMappingsKeepTheBytesOfNamesThatAreNotUtf8)
         QByteArray folded;
     };
     const QList<Case> cases = {
-        {"ASCII", "IMG_1.Jpg", "img_1.jpg", "IMG_1.JPG", "img_1.jpg"},
-        {"a byte after a capital", "CAF\xe9.JPG", "caf\xe9.jpg", "CAF\xe9.JPG", "caf\xe9.jpg"},
-        {"a byte in a lower-case name", "caf\xe9.jpg", "caf\xe9.jpg", "CAF\xe9.JPG",
-         "caf\xe9.jpg"},
-        {"bytes between two-byte letters", "\xc3\x89T\xc3\x89\xff\xc3\x91",
-         "\xc3\xa9t\xc3\xa9\xff\xc3\xb1", "\xc3\x89T\xc3\x89\xff\xc3\x91",
-         "\xc3\xa9t\xc3\xa9\xff\xc3\xb1"},
+        { "ASCII", "IMG_1.Jpg", "img_1.jpg", "IMG_1.JPG", "img_1.jpg" },
+        { "a byte after a capital", "CAF\xe9.JPG", "caf\xe9.jpg", "CAF\xe9.JPG", "caf\xe9.jpg" },
+        { "a byte in a lower-case name", "caf\xe9.jpg", "caf\xe9.jpg", "CAF\xe9.JPG",
+            "caf\xe9.jpg" },
+        { "bytes between two-byte letters", "\xc3\x89T\xc3\x89\xff\xc3\x91",
+            "\xc3\xa9t\xc3\xa9\xff\xc3\xb1", "\xc3\x89T\xc3\x89\xff\xc3\x91",
+            "\xc3\xa9t\xc3\xa9\xff\xc3\xb1" },
         // Folding and lowering differ on the final sigma.
-        {"Greek around a byte", "\xce\xa3\xe9\xcf\x82", "\xcf\x83\xe9\xcf\x82",
-         "\xce\xa3\xe9\xce\xa3", "\xcf\x83\xe9\xcf\x83"},
-        {"a character beyond the basic plane", "\xf0\x9f\x93\xb7" "A\xe9",
-         "\xf0\x9f\x93\xb7" "a\xe9", "\xf0\x9f\x93\xb7" "A\xe9",
-         "\xf0\x9f\x93\xb7" "a\xe9"},
-        {"bytes only", "\xff\xfe", "\xff\xfe", "\xff\xfe", "\xff\xfe"},
+        { "Greek around a byte", "\xce\xa3\xe9\xcf\x82", "\xcf\x83\xe9\xcf\x82",
+            "\xce\xa3\xe9\xce\xa3", "\xcf\x83\xe9\xcf\x83" },
+        { "a character beyond the basic plane",
+            "\xf0\x9f\x93\xb7"
+            "A\xe9",
+            "\xf0\x9f\x93\xb7"
+            "a\xe9",
+            "\xf0\x9f\x93\xb7"
+            "A\xe9",
+            "\xf0\x9f\x93\xb7"
+            "a\xe9" },
+        { "bytes only", "\xff\xfe", "\xff\xfe", "\xff\xfe", "\xff\xfe" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -256,7 +265,7 @@ TEST(FolderNames, EveryFileIsItsOwnPhotoWithItsThumbnailAndItsMarks)
     Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
     const QString folder = dir.mkdir(QStringLiteral("Sesion"));
     const QByteArray folderBytes = QFile::encodeName(folder);
-    const QList<QByteArray> names = {"bad\xff.jpg", "bad\xfe.jpg", "dup.JPG", "Dup.jpg"};
+    const QList<QByteArray> names = { "bad\xff.jpg", "bad\xfe.jpg", "dup.JPG", "Dup.jpg" };
     QSet<QByteArray> paths;
     for (int i = 0; i < names.size(); ++i) {
         FixtureMaker::JpegOptions options;
@@ -297,16 +306,16 @@ TEST(FolderNames, EveryFileIsItsOwnPhotoWithItsThumbnailAndItsMarks)
         const QByteArray path = FileNames::encode(photo->url());
         SCOPED_TRACE(path.toHex().toStdString());
         EXPECT_TRUE(paths.contains(path));
-        EXPECT_EQ(photo->files(), QStringList{photo->url()});
-        const DecodedImage thumbnail =
-            ImagePipeline::decodeImageLabelled(photo->previewURL(), photo->previewIsRaw(), 64);
+        EXPECT_EQ(photo->files(), QStringList { photo->url() });
+        const DecodedImage thumbnail
+            = ImagePipeline::decodeImageLabelled(photo->previewURL(), photo->previewIsRaw(), 64);
         EXPECT_FALSE(thumbnail.image.isNull());
         if (path == rawPath) {
             EXPECT_EQ(thumbnail.label, ImagePipeline::labelRawJpeg);
         }
         const int rating = path == link ? 5 : ++filesRated;
         ratings.insert(path, rating);
-        state.setRating(rating, AppState::PhotoList{photo});
+        state.setRating(rating, AppState::PhotoList { photo });
     }
     EXPECT_EQ(ratings.size(), paths.size());
     flushMarkWrites();
@@ -324,12 +333,12 @@ TEST(FolderNames, EveryFileIsItsOwnPhotoWithItsThumbnailAndItsMarks)
 
     // The folder's marks file keeps one record for each name that is not UTF-8, read back by
     // the same name the scan gave the photo.
-    const MarksFile::Read read =
-        MarksFile::readFile(folder + QLatin1Char('/') + MarksFile::fileName());
+    const MarksFile::Read read
+        = MarksFile::readFile(folder + QLatin1Char('/') + MarksFile::fileName());
     ASSERT_EQ(read.state, MarksFile::ReadState::ok);
     ASSERT_TRUE(read.file);
-    for (const QByteArray &name : {QByteArray("bad\xff.jpg"), QByteArray("bad\xfe.jpg"),
-                                  QByteArray("raw\xfd.cr2")}) {
+    for (const QByteArray &name :
+        { QByteArray("bad\xff.jpg"), QByteArray("bad\xfe.jpg"), QByteArray("raw\xfd.cr2") }) {
         SCOPED_TRACE(name.toHex().toStdString());
         const QString key = MarksFile::fileKey(FileNames::decode(name));
         const auto record = read.file->marks.constFind(key);
@@ -337,7 +346,7 @@ TEST(FolderNames, EveryFileIsItsOwnPhotoWithItsThumbnailAndItsMarks)
         EXPECT_EQ(record->r.value_or(-1), ratings.value(folderBytes + '/' + name));
     }
     // Names alike but for letter case keep a record each, under their own names.
-    for (const QString &name : {QStringLiteral("dup.JPG"), QStringLiteral("Dup.jpg")}) {
+    for (const QString &name : { QStringLiteral("dup.JPG"), QStringLiteral("Dup.jpg") }) {
         SCOPED_TRACE(name.toStdString());
         const auto record = read.file->marks.constFind(name);
         ASSERT_NE(record, read.file->marks.cend());
@@ -375,17 +384,17 @@ TEST(FolderNames, ASidecarNamedInBytesThatAreNotUtf8IsRewrittenInPlace)
     UnlinkedAtEnd unlinked;
     const QString seed = dir.filePath(QStringLiteral("seed.xmp"));
     ASSERT_EQ(runTool(QStringLiteral("exiftool"),
-                      {QStringLiteral("-q"), QStringLiteral("-XMP-dc:Title=Boda"), seed})
+                  { QStringLiteral("-q"), QStringLiteral("-XMP-dc:Title=Boda"), seed })
                   .exitCode,
-              0);
+        0);
     const QByteArray sidecar = QFile::encodeName(dir.path()) + "/bad\xff.xmp";
     ASSERT_TRUE(moveToBytes(seed, sidecar));
     unlinked.paths.append(sidecar);
 
     XMPMarkValues values;
     values.rating = 4;
-    const XMPStore::WriteResult result =
-        XMPStore::shared().writeMarks(values, FileNames::decode(sidecar));
+    const XMPStore::WriteResult result
+        = XMPStore::shared().writeMarks(values, FileNames::decode(sidecar));
     EXPECT_EQ(result.status, XMPStore::WriteResult::Status::written);
 
     // Read back from the byte name, through a copy exiftool can be given.
@@ -396,10 +405,10 @@ TEST(FolderNames, ASidecarNamedInBytesThatAreNotUtf8IsRewrittenInPlace)
     std::fclose(file);
     const QString check = dir.write(QStringLiteral("check.xmp"), bytes);
     const ToolResult read = runTool(QStringLiteral("exiftool"),
-                                    {QStringLiteral("-s3"), QStringLiteral("-XMP-xmp:Rating"),
-                                     QStringLiteral("-XMP-dc:Title"), check});
+        { QStringLiteral("-s3"), QStringLiteral("-XMP-xmp:Rating"), QStringLiteral("-XMP-dc:Title"),
+            check });
     ASSERT_EQ(read.exitCode, 0);
-    EXPECT_EQ(read.out.trimmed().split('\n'), (QList<QByteArray>{"4", "Boda"}));
+    EXPECT_EQ(read.out.trimmed().split('\n'), (QList<QByteArray> { "4", "Boda" }));
 }
 
 // A folder or a photo handed to Kavlo (the command line, another start) by a name that is not
@@ -410,7 +419,7 @@ TEST(FolderNames, AFolderOrAPhotoHandedOverByItsBytesIsOpened)
     Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
     const QByteArray folder = QFile::encodeName(dir.path()) + "/Sesi\xf3n";
     ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
-    const QList<QByteArray> photos = {folder + "/caf\xe9.jpg", folder + "/caf\xe8.jpg"};
+    const QList<QByteArray> photos = { folder + "/caf\xe9.jpg", folder + "/caf\xe8.jpg" };
     for (const QByteArray &photo : photos) {
         const QString made = dir.filePath(QStringLiteral("made.jpg"));
         ASSERT_TRUE(FixtureMaker::writeJpeg(made, {}));
@@ -424,15 +433,15 @@ TEST(FolderNames, AFolderOrAPhotoHandedOverByItsBytesIsOpened)
         QByteArray current; // none: whichever photo the folder opens on
     };
     const QList<Case> cases = {
-        {"the folder", folder, {}},
-        {"a photo", photos.at(0), photos.at(0)},
-        {"the other photo", photos.at(1), photos.at(1)},
+        { "the folder", folder, {} },
+        { "a photo", photos.at(0), photos.at(0) },
+        { "the other photo", photos.at(1), photos.at(1) },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         AppState state(preferences);
         QSignalSpy loaded(&state, &AppState::folderLoaded);
-        state.openURLs({FileNames::decode(c.handed)});
+        state.openURLs({ FileNames::decode(c.handed) });
         ASSERT_TRUE(loaded.wait(30000));
         ASSERT_TRUE(state.folder());
         EXPECT_EQ(FileNames::encode(*state.folder()).toHex(), folder.toHex());

@@ -94,68 +94,56 @@ TEST(FolderScan, PairsRawAndJpegAndBadgesEachItem)
         QList<Expected> items;
     };
     const QList<Case> cases = {
-        {"RAW, JPEG and sidecar",
-         {"IMG_1.CR3", "IMG_1.JPG", "IMG_1.xmp"},
-         {{"IMG_1.CR3", "IMG_1.JPG", false, "CR3+JPG", {"IMG_1.CR3", "IMG_1.JPG"}, false}}},
-        {"RAW alone",
-         {"IMG_1.CR3"},
-         {{"IMG_1.CR3", "IMG_1.CR3", true, "CR3", {"IMG_1.CR3"}, false}}},
-        {"JPEG first in the input",
-         {"DSC_7.jpg", "DSC_7.NEF"},
-         {{"DSC_7.NEF", "DSC_7.jpg", false, "NEF+JPG", {"DSC_7.jpg", "DSC_7.NEF"}, false}}},
-        {"names differing in letter case",
-         {"IMG_1.JPG", "img_1.cr2"},
-         {{"img_1.cr2", "IMG_1.JPG", false, "CR2+JPG", {"IMG_1.JPG", "img_1.cr2"}, false}}},
-        {"a .JPEG counts as a JPEG",
-         {"IMG_1.cr3", "IMG_1.JPEG"},
-         {{"IMG_1.cr3", "IMG_1.JPEG", false, "CR3+JPEG", {"IMG_1.cr3", "IMG_1.JPEG"}, false}}},
-        {"HEIC and JPEG",
-         {"IMG_1.HEIC", "IMG_1.JPG"},
-         {{"IMG_1.JPG", "IMG_1.JPG", false, "JPG", {"IMG_1.HEIC", "IMG_1.JPG"}, false}}},
-        {"HEIC and PNG: the first wins",
-         {"IMG_1.PNG", "IMG_1.HEIC"},
-         {{"IMG_1.PNG", "IMG_1.PNG", false, "PNG", {"IMG_1.PNG", "IMG_1.HEIC"}, false}}},
-        {"RAW with a HEIC companion",
-         {"IMG_1.HEIC", "IMG_1.CR3"},
-         {{"IMG_1.CR3", "IMG_1.CR3", true, "CR3", {"IMG_1.HEIC", "IMG_1.CR3"}, false}}},
-        {"two RAW files of one name",
-         {"IMG_1.DNG", "IMG_1.CR3"},
-         {{"IMG_1.DNG", "IMG_1.DNG", true, "DNG", {"IMG_1.DNG", "IMG_1.CR3"}, false}}},
-        {"a video beside a still",
-         {"IMG_1.MOV", "IMG_1.HEIC"},
-         {{"IMG_1.HEIC", "IMG_1.HEIC", false, "HEIC", {"IMG_1.HEIC"}, true},
-          {"IMG_1.MOV", "IMG_1.MOV", false, "MOV", {"IMG_1.MOV"}, true}}},
-        {"a video beside a RAW pair",
-         {"C_2.CR3", "c_2.mp4", "C_2.JPG"},
-         {{"C_2.CR3", "C_2.JPG", false, "CR3+JPG", {"C_2.CR3", "C_2.JPG"}, true},
-          {"c_2.mp4", "c_2.mp4", false, "MP4", {"c_2.mp4"}, true}}},
-        {"two videos of one name",
-         {"CLIP.MP4", "CLIP.MOV"},
-         {{"CLIP.MP4", "CLIP.MP4", false, "MP4", {"CLIP.MP4", "CLIP.MOV"}, false}}},
-        {"two JPEGs whose names differ only in letter case",
-         {"dup.JPG", "Dup.jpg"},
-         {{"dup.JPG", "dup.JPG", false, "JPG", {"dup.JPG"}, true},
-          {"Dup.jpg", "Dup.jpg", false, "JPG", {"Dup.jpg"}, true}}},
-        {"one base name, extensions differing only in letter case",
-         {"IMG_1.jpg", "IMG_1.JPG"},
-         {{"IMG_1.jpg", "IMG_1.jpg", false, "JPG", {"IMG_1.jpg"}, true},
-          {"IMG_1.JPG", "IMG_1.JPG", false, "JPG", {"IMG_1.JPG"}, true}}},
-        {"a RAW joins the JPEG of its very base name",
-         {"Dup.jpg", "dup.JPG", "dup.CR2"},
-         {{"dup.CR2", "dup.JPG", false, "CR2+JPG", {"dup.JPG", "dup.CR2"}, true},
-          {"Dup.jpg", "Dup.jpg", false, "JPG", {"Dup.jpg"}, true}}},
-        {"two RAW files alike but for letter case, one JPEG",
-         {"a.cr3", "A.CR3", "A.jpg"},
-         {{"a.cr3", "a.cr3", true, "CR3", {"a.cr3"}, true},
-          {"A.CR3", "A.jpg", false, "CR3+JPG", {"A.CR3", "A.jpg"}, true}}},
-        {"videos alike but for letter case, beside a still",
-         {"clip.mov", "CLIP.MOV", "Clip.jpg"},
-         {{"Clip.jpg", "Clip.jpg", false, "JPG", {"Clip.jpg"}, true},
-          {"clip.mov", "clip.mov", false, "MOV", {"clip.mov"}, true},
-          {"CLIP.MOV", "CLIP.MOV", false, "MOV", {"CLIP.MOV"}, true}}},
-        {"other files and names without extension",
-         {"notes.txt", "README", "IMG_1.", "archive.tar.gz", "IMG_2.jpg"},
-         {{"IMG_2.jpg", "IMG_2.jpg", false, "JPG", {"IMG_2.jpg"}, false}}},
+        { "RAW, JPEG and sidecar", { "IMG_1.CR3", "IMG_1.JPG", "IMG_1.xmp" },
+            { { "IMG_1.CR3", "IMG_1.JPG", false, "CR3+JPG", { "IMG_1.CR3", "IMG_1.JPG" },
+                false } } },
+        { "RAW alone", { "IMG_1.CR3" },
+            { { "IMG_1.CR3", "IMG_1.CR3", true, "CR3", { "IMG_1.CR3" }, false } } },
+        { "JPEG first in the input", { "DSC_7.jpg", "DSC_7.NEF" },
+            { { "DSC_7.NEF", "DSC_7.jpg", false, "NEF+JPG", { "DSC_7.jpg", "DSC_7.NEF" },
+                false } } },
+        { "names differing in letter case", { "IMG_1.JPG", "img_1.cr2" },
+            { { "img_1.cr2", "IMG_1.JPG", false, "CR2+JPG", { "IMG_1.JPG", "img_1.cr2" },
+                false } } },
+        { "a .JPEG counts as a JPEG", { "IMG_1.cr3", "IMG_1.JPEG" },
+            { { "IMG_1.cr3", "IMG_1.JPEG", false, "CR3+JPEG", { "IMG_1.cr3", "IMG_1.JPEG" },
+                false } } },
+        { "HEIC and JPEG", { "IMG_1.HEIC", "IMG_1.JPG" },
+            { { "IMG_1.JPG", "IMG_1.JPG", false, "JPG", { "IMG_1.HEIC", "IMG_1.JPG" }, false } } },
+        { "HEIC and PNG: the first wins", { "IMG_1.PNG", "IMG_1.HEIC" },
+            { { "IMG_1.PNG", "IMG_1.PNG", false, "PNG", { "IMG_1.PNG", "IMG_1.HEIC" }, false } } },
+        { "RAW with a HEIC companion", { "IMG_1.HEIC", "IMG_1.CR3" },
+            { { "IMG_1.CR3", "IMG_1.CR3", true, "CR3", { "IMG_1.HEIC", "IMG_1.CR3" }, false } } },
+        { "two RAW files of one name", { "IMG_1.DNG", "IMG_1.CR3" },
+            { { "IMG_1.DNG", "IMG_1.DNG", true, "DNG", { "IMG_1.DNG", "IMG_1.CR3" }, false } } },
+        { "a video beside a still", { "IMG_1.MOV", "IMG_1.HEIC" },
+            { { "IMG_1.HEIC", "IMG_1.HEIC", false, "HEIC", { "IMG_1.HEIC" }, true },
+                { "IMG_1.MOV", "IMG_1.MOV", false, "MOV", { "IMG_1.MOV" }, true } } },
+        { "a video beside a RAW pair", { "C_2.CR3", "c_2.mp4", "C_2.JPG" },
+            { { "C_2.CR3", "C_2.JPG", false, "CR3+JPG", { "C_2.CR3", "C_2.JPG" }, true },
+                { "c_2.mp4", "c_2.mp4", false, "MP4", { "c_2.mp4" }, true } } },
+        { "two videos of one name", { "CLIP.MP4", "CLIP.MOV" },
+            { { "CLIP.MP4", "CLIP.MP4", false, "MP4", { "CLIP.MP4", "CLIP.MOV" }, false } } },
+        { "two JPEGs whose names differ only in letter case", { "dup.JPG", "Dup.jpg" },
+            { { "dup.JPG", "dup.JPG", false, "JPG", { "dup.JPG" }, true },
+                { "Dup.jpg", "Dup.jpg", false, "JPG", { "Dup.jpg" }, true } } },
+        { "one base name, extensions differing only in letter case", { "IMG_1.jpg", "IMG_1.JPG" },
+            { { "IMG_1.jpg", "IMG_1.jpg", false, "JPG", { "IMG_1.jpg" }, true },
+                { "IMG_1.JPG", "IMG_1.JPG", false, "JPG", { "IMG_1.JPG" }, true } } },
+        { "a RAW joins the JPEG of its very base name", { "Dup.jpg", "dup.JPG", "dup.CR2" },
+            { { "dup.CR2", "dup.JPG", false, "CR2+JPG", { "dup.JPG", "dup.CR2" }, true },
+                { "Dup.jpg", "Dup.jpg", false, "JPG", { "Dup.jpg" }, true } } },
+        { "two RAW files alike but for letter case, one JPEG", { "a.cr3", "A.CR3", "A.jpg" },
+            { { "a.cr3", "a.cr3", true, "CR3", { "a.cr3" }, true },
+                { "A.CR3", "A.jpg", false, "CR3+JPG", { "A.CR3", "A.jpg" }, true } } },
+        { "videos alike but for letter case, beside a still",
+            { "clip.mov", "CLIP.MOV", "Clip.jpg" },
+            { { "Clip.jpg", "Clip.jpg", false, "JPG", { "Clip.jpg" }, true },
+                { "clip.mov", "clip.mov", false, "MOV", { "clip.mov" }, true },
+                { "CLIP.MOV", "CLIP.MOV", false, "MOV", { "CLIP.MOV" }, true } } },
+        { "other files and names without extension",
+            { "notes.txt", "README", "IMG_1.", "archive.tar.gz", "IMG_2.jpg" },
+            { { "IMG_2.jpg", "IMG_2.jpg", false, "JPG", { "IMG_2.jpg" }, false } } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -188,16 +176,16 @@ TEST(FolderScan, PairsRawAndJpegAndBadgesEachItem)
 TEST(FolderScan, SidecarsAreNotedByItemKey)
 {
     TempDir dir;
-    const QStringList paths =
-        writeFiles(dir, {"IMG_1.CR3", "IMG_1.XMP", "IMG_2.CR3.xmp", "IMG_3.xmp"});
+    const QStringList paths
+        = writeFiles(dir, { "IMG_1.CR3", "IMG_1.XMP", "IMG_2.CR3.xmp", "IMG_3.xmp" });
     const ScanResult result = scanFolder(paths);
     ASSERT_EQ(result.items.size(), 1);
     const QString folder = QDir::cleanPath(dir.path());
     EXPECT_EQ(result.xmpKeys,
-              (QSet<QString>{folder + "/img_1", folder + "/img_2.cr3", folder + "/img_3"}));
+        (QSet<QString> { folder + "/img_1", folder + "/img_2.cr3", folder + "/img_3" }));
     EXPECT_TRUE(result.xmpKeys.contains(itemKey(result.items.first().url)));
     EXPECT_EQ(itemKey(QStringLiteral("/Fotos/./Boda/../Boda/IMG_0042.CR3")),
-              QStringLiteral("/Fotos/Boda/img_0042"));
+        QStringLiteral("/Fotos/Boda/img_0042"));
 }
 
 TEST(FolderScan, EmptyInputGivesAnEmptyResult)
@@ -211,45 +199,52 @@ TEST(FolderScan, EmptyInputGivesAnEmptyResult)
 TEST(FolderScan, ItemsComeFolderByFolderInNameOrder)
 {
     TempDir dir;
-    const QStringList paths = writeFiles(dir, {
-        "Boda 10/IMG_2.JPG", "Boda 9/IMG_10.JPG", "Boda 10/img_10.jpg", "Boda 9/IMG_9.JPG",
-        "Boda 10/IMG_1.JPG", "Boda 9/a.png",      "boda 9b/x.jpg",
-    });
+    const QStringList paths = writeFiles(dir,
+        {
+            "Boda 10/IMG_2.JPG",
+            "Boda 9/IMG_10.JPG",
+            "Boda 10/img_10.jpg",
+            "Boda 9/IMG_9.JPG",
+            "Boda 10/IMG_1.JPG",
+            "Boda 9/a.png",
+            "boda 9b/x.jpg",
+        });
     const ScanResult result = scanFolder(paths);
     QStringList order;
     for (const ScannedItem &item : result.items)
         order.append(QDir(dir.path()).relativeFilePath(item.url));
-    EXPECT_EQ(order, (QStringList{"Boda 9/a.png", "Boda 9/IMG_9.JPG", "Boda 9/IMG_10.JPG",
-                                  "boda 9b/x.jpg", "Boda 10/IMG_1.JPG", "Boda 10/IMG_2.JPG",
-                                  "Boda 10/img_10.jpg"}));
+    EXPECT_EQ(order,
+        (QStringList { "Boda 9/a.png", "Boda 9/IMG_9.JPG", "Boda 9/IMG_10.JPG", "boda 9b/x.jpg",
+            "Boda 10/IMG_1.JPG", "Boda 10/IMG_2.JPG", "Boda 10/img_10.jpg" }));
     EXPECT_EQ(result.folderCount, 3);
 }
 
 TEST(FolderScan, ListsOneFolderSkippingHiddenEntries)
 {
     TempDir dir;
-    writeFiles(dir, {"IMG_10.JPG", "IMG_9.CR3", "IMG_9.JPG", "IMG_2.jpg", ".IMG_3.JPG",
-                     "._IMG_2.jpg", ".kavlo.json", "notes.txt", "Sub 10/IMG_1.JPG",
-                     "sub 9/IMG_1.JPG", "Aa/IMG_1.JPG", ".cache/IMG_1.JPG"});
+    writeFiles(dir,
+        { "IMG_10.JPG", "IMG_9.CR3", "IMG_9.JPG", "IMG_2.jpg", ".IMG_3.JPG", "._IMG_2.jpg",
+            ".kavlo.json", "notes.txt", "Sub 10/IMG_1.JPG", "sub 9/IMG_1.JPG", "Aa/IMG_1.JPG",
+            ".cache/IMG_1.JPG" });
     // A directory named like a photo is a folder; a FIFO named like one is no photo; a link
     // named like one is taken by its name, and a link to a folder is no subfolder.
     dir.mkdir(QStringLiteral("Album.jpg"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe.jpg"))).constData(),
-                       0600),
-              0);
-    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("IMG_2.jpg")),
-                            dir.filePath(QStringLiteral("link.jpg"))));
-    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("Aa")),
-                            dir.filePath(QStringLiteral("Linked"))));
+    ASSERT_EQ(
+        ::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe.jpg"))).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(
+        dir.filePath(QStringLiteral("IMG_2.jpg")), dir.filePath(QStringLiteral("link.jpg"))));
+    ASSERT_TRUE(
+        QFile::link(dir.filePath(QStringLiteral("Aa")), dir.filePath(QStringLiteral("Linked"))));
 
     const ScanResult result = scanFolderWithSubfolderList(dir.path() + "/");
     EXPECT_FALSE(result.denied);
-    EXPECT_EQ(urlNames(result), (QStringList{"IMG_2.jpg", "IMG_9.CR3", "IMG_10.JPG", "link.jpg"}));
+    EXPECT_EQ(
+        urlNames(result), (QStringList { "IMG_2.jpg", "IMG_9.CR3", "IMG_10.JPG", "link.jpg" }));
     EXPECT_EQ(result.items.at(1).badge, QStringLiteral("CR3+JPG"));
     EXPECT_EQ(result.folderCount, 1);
     EXPECT_EQ(result.subfolders,
-              (QStringList{dir.filePath("Aa"), dir.filePath("Album.jpg"), dir.filePath("sub 9"),
-                           dir.filePath("Sub 10")}));
+        (QStringList { dir.filePath("Aa"), dir.filePath("Album.jpg"), dir.filePath("sub 9"),
+            dir.filePath("Sub 10") }));
     EXPECT_TRUE(result.xmpKeys.isEmpty());
 }
 
@@ -258,7 +253,7 @@ TEST(FolderScan, SizesAndDatesMatchFind)
     if (!hasTool(QStringLiteral("find")))
         GTEST_SKIP() << "find is not installed";
     TempDir dir;
-    writeFiles(dir, {"A_1.NEF", "A_1.JPG", "A_2.MOV", "A_3.png", "A_1.xmp"});
+    writeFiles(dir, { "A_1.NEF", "A_1.JPG", "A_2.MOV", "A_3.png", "A_1.xmp" });
     const std::optional<QHash<QString, QPair<qint64, double>>> listed = filesByFind(dir.path());
     ASSERT_TRUE(listed);
     const QHash<QString, QPair<qint64, double>> &peer = *listed;
@@ -311,7 +306,7 @@ TEST(FolderScan, AFolderThatCannotBeListed)
 {
     TempDir dir;
     const QString file = dir.write(QStringLiteral("IMG_1.JPG"), "x");
-    for (const QString &path : {dir.filePath(QStringLiteral("missing")), file}) {
+    for (const QString &path : { dir.filePath(QStringLiteral("missing")), file }) {
         SCOPED_TRACE(path.toStdString());
         const ScanResult result = scanFolderWithSubfolderList(path);
         EXPECT_FALSE(result.denied);

@@ -714,9 +714,9 @@ TEST(PhotoMetaRead, TheSummaryOfAJPEGGivesItsXMPPacketFromTheSameRead)
     EXPECT_GE(withPacket, 4);
 
     // Other files give none, and the summary is read as before.
-    for (const QString &other : { fixturePath("exiftool/PNG.png"),
-             fixturePath("exiftool/CanonRaw.cr2"), dir.copy(fixturePath("exiftool/PNG.png"),
-                                                         "png.jpg") }) {
+    for (const QString &other :
+        { fixturePath("exiftool/PNG.png"), fixturePath("exiftool/CanonRaw.cr2"),
+            dir.copy(fixturePath("exiftool/PNG.png"), "png.jpg") }) {
         SCOPED_TRACE(other.toStdString());
         JPEGPacketRead read;
         EXPECT_EQ(PhotoMeta::read(other, &read).toJson(), PhotoMeta::read(other).toJson());
@@ -751,13 +751,13 @@ TEST(PhotoMetaRead, APacketTheReaderGaveIsNotReadFromTheFileAgain)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QString(c.item.primary + QLatin1Char(' ') + c.givenFor).toStdString());
-        const PhotoMetaFileReader reader = [&c, &given](const QString &path,
-                                               JPEGPacketRead *jpegXMP) {
-            PhotoMeta meta = PhotoMeta::read(path);
-            if (jpegXMP && path == c.item.preview && !c.givenFor.isEmpty())
-                *jpegXMP = JPEGPacketRead { c.givenFor, given };
-            return meta;
-        };
+        const PhotoMetaFileReader reader
+            = [&c, &given](const QString &path, JPEGPacketRead *jpegXMP) {
+                  PhotoMeta meta = PhotoMeta::read(path);
+                  if (jpegXMP && path == c.item.preview && !c.givenFor.isEmpty())
+                      *jpegXMP = JPEGPacketRead { c.givenFor, given };
+                  return meta;
+              };
         EXPECT_EQ(readPhotoItem(c.item, reader).city, QString::fromLatin1(c.city));
     }
 }

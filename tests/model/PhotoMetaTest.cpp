@@ -38,9 +38,9 @@ PhotoMeta filledRecord()
     meta.title = QStringLiteral("Título");
     meta.headline = QStringLiteral("Titular");
     meta.caption = QStringLiteral("Pie «con comillas»\nen dos líneas");
-    meta.persons = {QStringLiteral("Ana"), QStringLiteral("Luis")};
+    meta.persons = { QStringLiteral("Ana"), QStringLiteral("Luis") };
     meta.event = QStringLiteral("Boda");
-    meta.keywords = {QStringLiteral("boda"), QStringLiteral("2019")};
+    meta.keywords = { QStringLiteral("boda"), QStringLiteral("2019") };
     meta.city = QStringLiteral("Lugo");
     meta.country = QStringLiteral("España");
     meta.artist = QStringLiteral("Marta");
@@ -106,8 +106,7 @@ TEST(PhotoMeta, EmptyRecordHasExactlyTheFiveRequiredKeys)
 {
     const std::optional<QJsonObject> json = PhotoMeta().toJson();
     ASSERT_TRUE(json);
-    EXPECT_EQ(*json,
-              parse(R"({"width":0,"height":0,"orientation":1,"persons":[],"keywords":[]})"));
+    EXPECT_EQ(*json, parse(R"({"width":0,"height":0,"orientation":1,"persons":[],"keywords":[]})"));
 }
 
 TEST(PhotoMeta, FilledRecordRoundTripsEveryField)
@@ -118,8 +117,8 @@ TEST(PhotoMeta, FilledRecordRoundTripsEveryField)
     EXPECT_EQ(json->size(), 37);
     // Through text, as a catalogue file would carry it.
     const QByteArray text = QJsonDocument(*json).toJson(QJsonDocument::Compact);
-    const std::optional<PhotoMeta> decoded =
-        PhotoMeta::fromJson(QJsonDocument::fromJson(text).object());
+    const std::optional<PhotoMeta> decoded
+        = PhotoMeta::fromJson(QJsonDocument::fromJson(text).object());
     ASSERT_TRUE(decoded);
     expectSame(meta, *decoded);
     EXPECT_EQ(json->value(QStringLiteral("iso")).toVariant().typeId(), QMetaType::LongLong);
@@ -134,10 +133,10 @@ TEST(PhotoMeta, DatesAreSecondsSinceTwoThousandOneUtc)
         QDateTime date;
     };
     const Case cases[] = {
-        {0, QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC)},
-        {-1.5, QDateTime(QDate(2000, 12, 31), QTime(23, 59, 58, 500), Qt::UTC)},
-        {582313323.25, QDateTime(QDate(2019, 6, 15), QTime(17, 42, 3, 250), Qt::UTC)},
-        {-978307200, QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC)},
+        { 0, QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC) },
+        { -1.5, QDateTime(QDate(2000, 12, 31), QTime(23, 59, 58, 500), Qt::UTC) },
+        { 582313323.25, QDateTime(QDate(2019, 6, 15), QTime(17, 42, 3, 250), Qt::UTC) },
+        { -978307200, QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC) },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.seconds);
@@ -166,7 +165,7 @@ TEST(PhotoMeta, AbsentOptionalsAndNullAreLeftOut)
     EXPECT_FALSE(meta->date);
     EXPECT_FALSE(meta->cameraGPS);
     EXPECT_EQ(*meta->toJson(),
-              parse(R"({"width":10,"height":20,"orientation":1,"persons":[],"keywords":[]})"));
+        parse(R"({"width":10,"height":20,"orientation":1,"persons":[],"keywords":[]})"));
 }
 
 TEST(PhotoMeta, MissingRequiredKeysOrWrongTypesFailTheRecord)
@@ -205,8 +204,8 @@ TEST(PhotoMeta, MissingRequiredKeysOrWrongTypesFailTheRecord)
 
 TEST(PhotoMeta, NonFiniteRealsCannotBeEncoded)
 {
-    for (const double bad : {std::numeric_limits<double>::quiet_NaN(),
-                             std::numeric_limits<double>::infinity()}) {
+    for (const double bad :
+        { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() }) {
         PhotoMeta meta;
         meta.aperture = bad;
         EXPECT_FALSE(meta.toJson());
@@ -224,30 +223,30 @@ TEST(PhotoMeta, CameraName)
         std::optional<QString> name;
     };
     const Case cases[] = {
-        {QStringLiteral("ACME CORPORATION"), QStringLiteral("X100"), QStringLiteral("Acme X100")},
-        {QStringLiteral("ACME CORPORATION"), QStringLiteral("acme X100"),
-         QStringLiteral("acme X100")},
-        {QStringLiteral("ACME CORPORATION"), QStringLiteral("Super ACME 2"),
-         QStringLiteral("Super ACME 2")},
-        {QStringLiteral("ACME"), QStringLiteral("   "), std::nullopt},
-        {QStringLiteral("ACME"), std::nullopt, std::nullopt},
-        {std::nullopt, QStringLiteral(" \tX100\t "), QStringLiteral("X100")},
-        {QStringLiteral("  \t "), QStringLiteral("X100"), QStringLiteral("X100")},
-        {QStringLiteral(" NIKON CORPORATION "), QStringLiteral("NIKON Z 9"),
-         QStringLiteral("NIKON Z 9")},
-        {QStringLiteral("OLYMPUS IMAGING CORP."), QStringLiteral("E-M1MarkII"),
-         QStringLiteral("Olympus E-M1MarkII")},
-        {QStringLiteral("ÉCLAIR"), QStringLiteral("ACL"), QStringLiteral("Éclair ACL")},
+        { QStringLiteral("ACME CORPORATION"), QStringLiteral("X100"), QStringLiteral("Acme X100") },
+        { QStringLiteral("ACME CORPORATION"), QStringLiteral("acme X100"),
+            QStringLiteral("acme X100") },
+        { QStringLiteral("ACME CORPORATION"), QStringLiteral("Super ACME 2"),
+            QStringLiteral("Super ACME 2") },
+        { QStringLiteral("ACME"), QStringLiteral("   "), std::nullopt },
+        { QStringLiteral("ACME"), std::nullopt, std::nullopt },
+        { std::nullopt, QStringLiteral(" \tX100\t "), QStringLiteral("X100") },
+        { QStringLiteral("  \t "), QStringLiteral("X100"), QStringLiteral("X100") },
+        { QStringLiteral(" NIKON CORPORATION "), QStringLiteral("NIKON Z 9"),
+            QStringLiteral("NIKON Z 9") },
+        { QStringLiteral("OLYMPUS IMAGING CORP."), QStringLiteral("E-M1MarkII"),
+            QStringLiteral("Olympus E-M1MarkII") },
+        { QStringLiteral("ÉCLAIR"), QStringLiteral("ACL"), QStringLiteral("Éclair ACL") },
         // Every space character counts as a space, the no-break and the wide one too.
-        {std::nullopt, QStringLiteral("\u00a0X100\u3000"), QStringLiteral("X100")},
-        {QStringLiteral("ACME"), QStringLiteral("\u00a0\u2007"), std::nullopt},
-        {QStringLiteral("\u00a0\t"), QStringLiteral("X100"), QStringLiteral("X100")},
-        {QStringLiteral("\u00a0ACME CORPORATION"), QStringLiteral("X100\u00a0"),
-         QStringLiteral("Acme X100")},
+        { std::nullopt, QStringLiteral("\u00a0X100\u3000"), QStringLiteral("X100") },
+        { QStringLiteral("ACME"), QStringLiteral("\u00a0\u2007"), std::nullopt },
+        { QStringLiteral("\u00a0\t"), QStringLiteral("X100"), QStringLiteral("X100") },
+        { QStringLiteral("\u00a0ACME CORPORATION"), QStringLiteral("X100\u00a0"),
+            QStringLiteral("Acme X100") },
     };
     for (const Case &c : cases) {
         const QString trace = c.make.value_or(QStringLiteral("-")) + QLatin1Char('|')
-                              + c.model.value_or(QStringLiteral("-"));
+            + c.model.value_or(QStringLiteral("-"));
         SCOPED_TRACE(trace.toStdString());
         PhotoMeta meta;
         meta.make = c.make;

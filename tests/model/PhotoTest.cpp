@@ -19,7 +19,7 @@ ScannedItem pairItem(const TempDir &dir)
     item.previewURL = dir.filePath(QStringLiteral("IMG_1.JPG"));
     item.previewIsRaw = false;
     item.sidecarURL = dir.filePath(QStringLiteral("IMG_1.xmp"));
-    item.files = {item.url, item.previewURL};
+    item.files = { item.url, item.previewURL };
     item.badge = QStringLiteral("CR3+JPG");
     item.created = QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC);
     item.modified = QDateTime(QDate(2024, 5, 2), QTime(11, 0), Qt::UTC);
@@ -35,7 +35,7 @@ TEST(Photo, MadeFromAScannedItemWithoutTouchingAFile)
     item.url = QStringLiteral("/no/such/./folder/../dir/IMG_0042.JPG");
     item.previewURL = item.url;
     item.sidecarURL = QStringLiteral("/no/such/./folder/../dir/IMG_0042.xmp");
-    item.files = {item.url};
+    item.files = { item.url };
     item.badge = QStringLiteral("JPG");
     item.size = 99;
     item.sidecarShared = true;
@@ -45,7 +45,7 @@ TEST(Photo, MadeFromAScannedItemWithoutTouchingAFile)
     EXPECT_NE(photo->id(), Photo::make(item)->id());
     EXPECT_EQ(photo->url(), item.url);
     EXPECT_EQ(photo->previewURL(), item.url);
-    EXPECT_EQ(photo->files(), QStringList{item.url});
+    EXPECT_EQ(photo->files(), QStringList { item.url });
     EXPECT_EQ(photo->sidecarURL(), item.sidecarURL);
     EXPECT_TRUE(photo->sidecarShared());
     EXPECT_EQ(photo->name(), QStringLiteral("IMG_0042.JPG"));
@@ -103,14 +103,14 @@ TEST(Photo, AllFilesListsWhatExistsNow)
     const Photo photo(item);
 
     // No sidecar yet: the location is known, the file is not listed.
-    EXPECT_EQ(photo.allFiles(), (QStringList{raw, jpeg}));
+    EXPECT_EQ(photo.allFiles(), (QStringList { raw, jpeg }));
 
     const QString sidecar = dir.write(QStringLiteral("IMG_1.xmp"), "<x/>");
-    EXPECT_EQ(photo.allFiles(), (QStringList{raw, jpeg, sidecar}));
+    EXPECT_EQ(photo.allFiles(), (QStringList { raw, jpeg, sidecar }));
 
     // The JPEG deleted behind our back.
     ASSERT_TRUE(QFile::remove(jpeg));
-    EXPECT_EQ(photo.allFiles(), (QStringList{raw, sidecar}));
+    EXPECT_EQ(photo.allFiles(), (QStringList { raw, sidecar }));
 
     ASSERT_TRUE(QFile::remove(raw));
     ASSERT_TRUE(QFile::remove(sidecar));
@@ -124,7 +124,7 @@ TEST(Photo, AllFilesFindsASidecarWhoseNameDiffersInCase)
     const QString raw = dir.write(QStringLiteral("IMG_1.CR3"), "raw");
     const QString sidecar = dir.write(QStringLiteral("img_1.XMP"), "<x/>");
     const Photo photo(item);
-    EXPECT_EQ(photo.allFiles(), (QStringList{raw, sidecar}));
+    EXPECT_EQ(photo.allFiles(), (QStringList { raw, sidecar }));
 }
 
 TEST(Photo, AllFilesLeavesOutASidecarSharedWithAnotherPhoto)
@@ -136,12 +136,12 @@ TEST(Photo, AllFilesLeavesOutASidecarSharedWithAnotherPhoto)
     item.url = still;
     item.previewURL = still;
     item.sidecarURL = sidecar;
-    item.files = {still};
+    item.files = { still };
     item.sidecarShared = true;
     Photo photo(item);
-    EXPECT_EQ(photo.allFiles(), QStringList{still});
+    EXPECT_EQ(photo.allFiles(), QStringList { still });
     photo.setSidecarShared(false);
-    EXPECT_EQ(photo.allFiles(), (QStringList{still, sidecar}));
+    EXPECT_EQ(photo.allFiles(), (QStringList { still, sidecar }));
 }
 
 TEST(Photo, SettersNotifyOnlyTheirOwnSignalAndOnlyOnChange)
@@ -154,28 +154,31 @@ TEST(Photo, SettersNotifyOnlyTheirOwnSignalAndOnlyOnChange)
     };
     const PhotoMeta meta;
     const Case cases[] = {
-        {"urlChanged", [](Photo &p) { p.setUrl(QStringLiteral("/x/IMG_2.CR3")); }},
-        {"previewURLChanged", [](Photo &p) { p.setPreviewURL(QStringLiteral("/x/IMG_2.JPG")); }},
-        {"sidecarURLChanged", [](Photo &p) { p.setSidecarURL(QStringLiteral("/x/IMG_2.xmp")); }},
-        {"filesChanged", [](Photo &p) { p.setFiles({QStringLiteral("/x/IMG_2.CR3")}); }},
-        {"nameChanged", [](Photo &p) { p.setName(QStringLiteral("IMG_2.CR3")); }},
-        {"colorClassChanged", [](Photo &p) { p.setColorClass(ColorClass::c3); }},
-        {"ratingChanged", [](Photo &p) { p.setRating(4); }},
-        {"taggedChanged", [](Photo &p) { p.setTagged(true); }},
-        {"rotationChanged", [](Photo &p) { p.setRotation(1); }},
-        {"newChanged", [](Photo &p) { p.setNew(true); }},
-        {"cropChanged", [](Photo &p) { p.setCrop(CropSpec{0.1, 0.1, 0.5, 0.5, 2}); }},
-        {"timeOffsetChanged", [](Photo &p) { p.setTimeOffset(3600); }},
-        {"sharpnessChanged", [](Photo &p) { p.setSharpness(12.5); }},
-        {"faceSharpnessChanged", [](Photo &p) { p.setFaceSharpness(3.0); }},
-        {"eyesClosedChanged", [](Photo &p) { p.setEyesClosed(true); }},
-        {"eyeOpenChanged", [](Photo &p) { p.setEyeOpen(0.8); }},
-        {"focusPointChanged", [](Photo &p) { p.setFocusPoint(QPointF(0.25, 0.75)); }},
-        {"burstIDChanged", [](Photo &p) { p.setBurstID(7); }},
-        {"burstIndexChanged", [](Photo &p) { p.setBurstIndex(2); }},
-        {"burstCountChanged", [](Photo &p) { p.setBurstCount(5); }},
-        {"burstBestChanged", [](Photo &p) { p.setBurstBest(true); }},
-        {"tasteScoreChanged", [](Photo &p) { p.setTasteScore(81); }},
+        { "urlChanged", [](Photo &p) { p.setUrl(QStringLiteral("/x/IMG_2.CR3")); } },
+        { "previewURLChanged", [](Photo &p) { p.setPreviewURL(QStringLiteral("/x/IMG_2.JPG")); } },
+        { "sidecarURLChanged", [](Photo &p) { p.setSidecarURL(QStringLiteral("/x/IMG_2.xmp")); } },
+        { "filesChanged", [](Photo &p) { p.setFiles({ QStringLiteral("/x/IMG_2.CR3") }); } },
+        { "nameChanged", [](Photo &p) { p.setName(QStringLiteral("IMG_2.CR3")); } },
+        { "colorClassChanged", [](Photo &p) { p.setColorClass(ColorClass::c3); } },
+        { "ratingChanged", [](Photo &p) { p.setRating(4); } },
+        { "taggedChanged", [](Photo &p) { p.setTagged(true); } },
+        { "rotationChanged", [](Photo &p) { p.setRotation(1); } },
+        { "newChanged", [](Photo &p) { p.setNew(true); } },
+        { "cropChanged",
+            [](Photo &p) {
+                p.setCrop(CropSpec { 0.1, 0.1, 0.5, 0.5, 2 });
+            } },
+        { "timeOffsetChanged", [](Photo &p) { p.setTimeOffset(3600); } },
+        { "sharpnessChanged", [](Photo &p) { p.setSharpness(12.5); } },
+        { "faceSharpnessChanged", [](Photo &p) { p.setFaceSharpness(3.0); } },
+        { "eyesClosedChanged", [](Photo &p) { p.setEyesClosed(true); } },
+        { "eyeOpenChanged", [](Photo &p) { p.setEyeOpen(0.8); } },
+        { "focusPointChanged", [](Photo &p) { p.setFocusPoint(QPointF(0.25, 0.75)); } },
+        { "burstIDChanged", [](Photo &p) { p.setBurstID(7); } },
+        { "burstIndexChanged", [](Photo &p) { p.setBurstIndex(2); } },
+        { "burstCountChanged", [](Photo &p) { p.setBurstCount(5); } },
+        { "burstBestChanged", [](Photo &p) { p.setBurstBest(true); } },
+        { "tasteScoreChanged", [](Photo &p) { p.setTasteScore(81); } },
     };
     QStringList covered;
     for (const Case &c : cases) {
@@ -184,7 +187,7 @@ TEST(Photo, SettersNotifyOnlyTheirOwnSignalAndOnlyOnChange)
         SignalRecorder recorder(&photo);
         ASSERT_TRUE(recorder.has(QString::fromLatin1(c.signal)));
         c.set(photo);
-        EXPECT_EQ(recorder.fired(), QStringList{QString::fromLatin1(c.signal)});
+        EXPECT_EQ(recorder.fired(), QStringList { QString::fromLatin1(c.signal) });
         recorder.clear();
         c.set(photo);
         EXPECT_TRUE(recorder.fired().isEmpty());

@@ -11,9 +11,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-} // namespace
+namespace { } // namespace
 
 TEST(ProbeMetadata, MetaPrintsTheStoredFormOfAPhotosSummary)
 {

@@ -13,16 +13,15 @@
 namespace {
 
 constexpr QFile::Permissions kOpen = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                     | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
-                                     | QFile::ExeOther;
+    | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
 
 } // namespace
 
 TEST(ProbeModel, ScanPrintsItemsInScanOrder)
 {
     TempDir dir;
-    for (const char *name : {"IMG_10.JPG", "IMG_9.CR3", "IMG_9.jpg", "IMG_9.xmp", "CLIP.MOV",
-                             "Sub/IMG_1.JPG", ".hidden.jpg"})
+    for (const char *name : { "IMG_10.JPG", "IMG_9.CR3", "IMG_9.jpg", "IMG_9.xmp", "CLIP.MOV",
+             "Sub/IMG_1.JPG", ".hidden.jpg" })
         dir.write(QString::fromLatin1(name), "data");
     const QJsonObject json = probeObject({ QStringLiteral("scan"), dir.path() });
     const QJsonArray items = json.value(QStringLiteral("items")).toArray();
@@ -36,12 +35,12 @@ TEST(ProbeModel, ScanPrintsItemsInScanOrder)
     EXPECT_EQ(pair.value(QStringLiteral("badge")).toString(), QStringLiteral("CR3+JPG"));
     EXPECT_FALSE(pair.value(QStringLiteral("previewIsRaw")).toBool(true));
     EXPECT_EQ(pair.value(QStringLiteral("files")).toArray().size(), 2);
-    EXPECT_EQ(items.at(2).toObject().value(QStringLiteral("url")).toString(),
-              dir.filePath("IMG_10.JPG"));
+    EXPECT_EQ(
+        items.at(2).toObject().value(QStringLiteral("url")).toString(), dir.filePath("IMG_10.JPG"));
     EXPECT_EQ(json.value(QStringLiteral("subfolders")).toArray(),
-              QJsonArray{dir.filePath(QStringLiteral("Sub"))});
+        QJsonArray { dir.filePath(QStringLiteral("Sub")) });
     EXPECT_EQ(json.value(QStringLiteral("xmpKeys")).toArray(),
-              QJsonArray{dir.filePath(QStringLiteral("img_9"))});
+        QJsonArray { dir.filePath(QStringLiteral("img_9")) });
     EXPECT_EQ(json.value(QStringLiteral("folderCount")).toInt(), 1);
     EXPECT_FALSE(json.value(QStringLiteral("denied")).toBool(true));
 }
@@ -55,7 +54,7 @@ TEST(ProbeModel, TreeReportsProgressAndTruncation)
         { QStringLiteral("tree"), dir.path(), QStringLiteral("--limit"), QStringLiteral("800") });
     EXPECT_EQ(json.value(QStringLiteral("items")).toArray().size(), 800);
     EXPECT_TRUE(json.value(QStringLiteral("truncated")).toBool());
-    EXPECT_EQ(json.value(QStringLiteral("progress")).toArray(), (QJsonArray{400, 800}));
+    EXPECT_EQ(json.value(QStringLiteral("progress")).toArray(), (QJsonArray { 400, 800 }));
     EXPECT_EQ(json.value(QStringLiteral("folderCount")).toInt(), 4);
     EXPECT_FALSE(json.value(QStringLiteral("denied")).toBool(true));
 }
@@ -69,15 +68,16 @@ TEST(ProbeModel, WalkFindsFilesByFoldedWords)
     const QJsonObject json = probeObject(
         { QStringLiteral("walk"), dir.path(), QStringLiteral("BODÁ"), QStringLiteral("2019") });
     EXPECT_EQ(json.value(QStringLiteral("files")).toArray(),
-              QJsonArray{dir.filePath(QStringLiteral("Boda 2019/IMG_1.JPG"))});
+        QJsonArray { dir.filePath(QStringLiteral("Boda 2019/IMG_1.JPG")) });
 }
 
 TEST(ProbeModel, MetaEmptyAndDecode)
 {
     const QJsonObject empty = probeObject({ QStringLiteral("meta-empty") });
-    EXPECT_EQ(empty, QJsonDocument::fromJson(R"({"width":0,"height":0,"orientation":1,
+    EXPECT_EQ(empty,
+        QJsonDocument::fromJson(R"({"width":0,"height":0,"orientation":1,
                                                  "persons":[],"keywords":[]})")
-                         .object());
+            .object());
 
     const QByteArray record = R"({"date":582313323.25,"width":6000,"height":4000,
         "orientation":6,"make":"Canon","model":"Canon EOS R5","focal":35.5,"iso":3200,
@@ -86,13 +86,13 @@ TEST(ProbeModel, MetaEmptyAndDecode)
     const QJsonObject decoded = probeObject({ QStringLiteral("meta-decode") }, {}, record);
     EXPECT_EQ(decoded, QJsonDocument::fromJson(record).object());
 
-    for (const QByteArray &bad : {QByteArray(R"({"width":0,"height":0,"orientation":1,
+    for (const QByteArray &bad : { QByteArray(R"({"width":0,"height":0,"orientation":1,
                                                  "persons":[]})"),
-                                  QByteArray(R"({"width":"0","height":0,"orientation":1,
+             QByteArray(R"({"width":"0","height":0,"orientation":1,
                                                  "persons":[],"keywords":[]})"),
-                                  QByteArray("not json")}) {
+             QByteArray("not json") }) {
         SCOPED_TRACE(bad.constData());
-        const ToolResult result = runProbe({QStringLiteral("meta-decode")}, {}, bad);
+        const ToolResult result = runProbe({ QStringLiteral("meta-decode") }, {}, bad);
         EXPECT_NE(result.exitCode, 0);
         EXPECT_TRUE(result.out.isEmpty());
     }
@@ -102,7 +102,7 @@ TEST(ProbeModel, AMissingFolderIsNotDenied)
 {
     TempDir dir;
     const QString missing = dir.filePath(QStringLiteral("missing"));
-    for (const QString &command : {QStringLiteral("scan"), QStringLiteral("tree")}) {
+    for (const QString &command : { QStringLiteral("scan"), QStringLiteral("tree") }) {
         SCOPED_TRACE(command.toStdString());
         const QJsonObject json = probeObject({ command, missing });
         EXPECT_FALSE(json.value(QStringLiteral("denied")).toBool(true));
@@ -118,13 +118,12 @@ TEST(ProbeModel, AFolderWithModeZeroIsDeniedToAnUnprivilegedUser)
     if (::geteuid() == 0) {
         if (!hasTool(QStringLiteral("runuser")))
             GTEST_SKIP() << "running as root without runuser";
-        const ToolResult reachable = runTool(
-            QStringLiteral("runuser"),
-            {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"), program,
-             QStringLiteral("version")});
+        const ToolResult reachable = runTool(QStringLiteral("runuser"),
+            { QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"), program,
+                QStringLiteral("version") });
         if (reachable.exitCode != 0)
             GTEST_SKIP() << "the probe is out of reach of nobody";
-        prefix = {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"), program};
+        prefix = { QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"), program };
         program = QStringLiteral("runuser");
     }
     TempDir dir;
@@ -132,9 +131,9 @@ TEST(ProbeModel, AFolderWithModeZeroIsDeniedToAnUnprivilegedUser)
     const QString locked = dir.mkdir(QStringLiteral("locked"));
     dir.write(QStringLiteral("locked/IMG_1.JPG"), {});
     ASSERT_TRUE(QFile::setPermissions(locked, {}));
-    for (const QString &command : {QStringLiteral("scan"), QStringLiteral("tree")}) {
+    for (const QString &command : { QStringLiteral("scan"), QStringLiteral("tree") }) {
         SCOPED_TRACE(command.toStdString());
-        const ToolResult result = runTool(program, prefix + QStringList{command, locked});
+        const ToolResult result = runTool(program, prefix + QStringList { command, locked });
         ASSERT_EQ(result.exitCode, 0) << result.err.constData();
         const QJsonObject json = QJsonDocument::fromJson(result.out).object();
         EXPECT_TRUE(json.value(QStringLiteral("denied")).toBool(false));

@@ -58,7 +58,8 @@ int writeWideTree(const TempDir &dir)
         const QString top = QStringLiteral("f%1/").arg(folder);
         for (int i = 0; i < 10; ++i)
             dir.write(top + QStringLiteral("IMG_%1.JPG").arg(photos++), {});
-        const QString sub = folder % 5 == 0 ? QStringLiteral("sub/deeper/") : QStringLiteral("sub/");
+        const QString sub
+            = folder % 5 == 0 ? QStringLiteral("sub/deeper/") : QStringLiteral("sub/");
         for (int i = 0; i < 2; ++i)
             dir.write(top + sub + QStringLiteral("IMG_%1.JPG").arg(photos++), {});
         dir.write(top + QStringLiteral("notes.txt"), {});
@@ -93,11 +94,11 @@ TEST(TreeScan, LimitTruncationAndProgressEvery400MediaFiles)
         QList<int> progress;
     };
     const Case cases[] = {
-        {399, 100000, 399, false, {}},
-        {400, 100000, 400, false, {400}},
-        {800, 800, 800, true, {400, 800}},
-        {801, 800, 800, true, {400, 800}},
-        {30, 10, 10, true, {}},
+        { 399, 100000, 399, false, {} },
+        { 400, 100000, 400, false, { 400 } },
+        { 800, 800, 800, true, { 400, 800 } },
+        { 801, 800, 800, true, { 400, 800 } },
+        { 30, 10, 10, true, {} },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 files, limit %2").arg(c.files).arg(c.limit).toStdString());
@@ -133,16 +134,16 @@ TEST(TreeScan, CollectsTheWholeTreeLikeFind)
     // A link to a file is not a regular file; a link to a folder is not entered, and a loop
     // back to the root does not loop.
     ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("IMG_1.jpg")),
-                            dir.filePath(QStringLiteral("Boda/enlace.jpg"))));
+        dir.filePath(QStringLiteral("Boda/enlace.jpg"))));
     ASSERT_TRUE(QFile::link(dir.path(), dir.filePath(QStringLiteral("Boda/bucle"))));
 
     const auto token = LoadToken::make();
     const ScanResult result = scanTree(dir.path(), *token, {}, 100000);
     EXPECT_EQ(relative(dir, allFiles(result)),
-              (QStringList{"Boda/Clip.MOV", "Boda/Día 2/IMG_3.HEIC", "Boda/IMG_2.NEF",
-                           "IMG_1.CR3", "IMG_1.jpg"}));
+        (QStringList { "Boda/Clip.MOV", "Boda/Día 2/IMG_3.HEIC", "Boda/IMG_2.NEF", "IMG_1.CR3",
+            "IMG_1.jpg" }));
     EXPECT_EQ(result.folderCount, 3);
-    EXPECT_EQ(result.subfolders, (QStringList{dir.filePath("Boda"), dir.filePath("Vacío")}));
+    EXPECT_EQ(result.subfolders, (QStringList { dir.filePath("Boda"), dir.filePath("Vacío") }));
     EXPECT_EQ(result.xmpKeys.size(), 1);
     EXPECT_FALSE(result.truncated);
     // Items in display order: the root's folder path sorts before its subfolders'.
@@ -156,12 +157,11 @@ TEST(TreeScan, CollectsTheWholeTreeLikeFind)
         patterns << QStringLiteral("-iname") << QStringLiteral("*.") + extension
                  << QStringLiteral("-o");
     patterns.removeLast();
-    const ToolResult find = runTool(
-        QStringLiteral("find"),
-        QStringList{dir.path(), QStringLiteral("-name"), QStringLiteral(".*"),
-                    QStringLiteral("-prune"), QStringLiteral("-o"), QStringLiteral("-type"),
-                    QStringLiteral("f"), QStringLiteral("(")}
-            + patterns + QStringList{QStringLiteral(")"), QStringLiteral("-print")});
+    const ToolResult find = runTool(QStringLiteral("find"),
+        QStringList { dir.path(), QStringLiteral("-name"), QStringLiteral(".*"),
+            QStringLiteral("-prune"), QStringLiteral("-o"), QStringLiteral("-type"),
+            QStringLiteral("f"), QStringLiteral("(") }
+            + patterns + QStringList { QStringLiteral(")"), QStringLiteral("-print") });
     ASSERT_EQ(find.exitCode, 0);
     QStringList found = QString::fromUtf8(find.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     found.sort();
@@ -180,8 +180,9 @@ TEST(TreeScan, CatalogProgressCarriesTheNameAndPhase)
         QStringLiteral("Disco externo"));
     EXPECT_EQ(result.items.size(), 800);
     const QString phase = QStringLiteral("Buscando imágenes");
-    EXPECT_EQ(reports, (QList<CatalogProgress>{{QStringLiteral("Disco externo"), phase, 400, 0},
-                                               {QStringLiteral("Disco externo"), phase, 800, 0}}));
+    EXPECT_EQ(reports,
+        (QList<CatalogProgress> { { QStringLiteral("Disco externo"), phase, 400, 0 },
+            { QStringLiteral("Disco externo"), phase, 800, 0 } }));
 }
 
 TEST(TreeScan, ACancelledTokenGivesAnEmptyResult)
@@ -220,8 +221,8 @@ TEST(TreeScan, ARootThatCannotBeReadIsDeniedOnlyForLackOfPermission)
 {
     TempDir dir;
     const auto token = LoadToken::make();
-    const ScanResult missing =
-        scanTree(dir.filePath(QStringLiteral("missing")), *token, {}, 100000);
+    const ScanResult missing
+        = scanTree(dir.filePath(QStringLiteral("missing")), *token, {}, 100000);
     EXPECT_FALSE(missing.denied);
     EXPECT_TRUE(missing.items.isEmpty());
 
@@ -238,19 +239,18 @@ TEST(TreeScan, ARootThatCannotBeReadIsDeniedOnlyForLackOfPermission)
     const ScanResult partial = scanTree(dir.path(), *token, {}, 100000);
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile::setPermissions(dir.filePath(QStringLiteral("open/shut")),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_TRUE(denied.denied);
     EXPECT_TRUE(denied.items.isEmpty());
     EXPECT_FALSE(partial.denied);
-    EXPECT_EQ(relative(dir, allFiles(partial)), QStringList{"open/IMG_2.JPG"});
+    EXPECT_EQ(relative(dir, allFiles(partial)), QStringList { "open/IMG_2.JPG" });
 }
 
 TEST(TreeScan, SystemFoldersAreTheLinuxOnes)
 {
     EXPECT_EQ(systemFolderPaths(),
-              (QSet<QString>{"/proc", "/sys", "/dev", "/run", "/boot", "/usr", "/bin", "/sbin",
-                             "/lib", "/lib64", "/etc", "/var", "/tmp", "/snap", "/lost+found",
-                             "/opt", "/media", "/mnt"}));
+        (QSet<QString> { "/proc", "/sys", "/dev", "/run", "/boot", "/usr", "/bin", "/sbin", "/lib",
+            "/lib64", "/etc", "/var", "/tmp", "/snap", "/lost+found", "/opt", "/media", "/mnt" }));
     // Matched exactly: neither a folder below one nor another letter case.
     EXPECT_FALSE(systemFolderPaths().contains(QStringLiteral("/usr/local")));
     EXPECT_FALSE(systemFolderPaths().contains(QStringLiteral("/USR")));
@@ -271,9 +271,14 @@ TEST(SearchWalk, MatchesEveryWordInTheFileAndFolderName)
 {
     TempDir dir;
     const QStringList files = {
-        "Fotos/Boda 2019/IMG_1.JPG", "Fotos/x/Boda-2019.jpg",   "Boda/2019/IMG_2.JPG",
-        "Fotos/Boda 2019/IMG_1.xmp", "Fotos/Boda 2019/nota.txt", "Fotos/ＢＯＤＡ/2019.cr3",
-        "Fotos/.oculto/Boda 2019.jpg", "Fotos/Boda 2019.d/IMG_3.mov",
+        "Fotos/Boda 2019/IMG_1.JPG",
+        "Fotos/x/Boda-2019.jpg",
+        "Boda/2019/IMG_2.JPG",
+        "Fotos/Boda 2019/IMG_1.xmp",
+        "Fotos/Boda 2019/nota.txt",
+        "Fotos/ＢＯＤＡ/2019.cr3",
+        "Fotos/.oculto/Boda 2019.jpg",
+        "Fotos/Boda 2019.d/IMG_3.mov",
     };
     for (const QString &file : files)
         dir.write(file, {});
@@ -283,20 +288,19 @@ TEST(SearchWalk, MatchesEveryWordInTheFileAndFolderName)
         QStringList found;
     };
     const Case cases[] = {
-        {"boda 2019",
-         {"Fotos/Boda 2019/IMG_1.JPG", "Fotos/Boda 2019.d/IMG_3.mov", "Fotos/x/Boda-2019.jpg",
-          "Fotos/ＢＯＤＡ/2019.cr3"}},
-        {"BODÁ img_1", {"Fotos/Boda 2019/IMG_1.JPG"}},
-        {"ｉｍｇ_3", {"Fotos/Boda 2019.d/IMG_3.mov"}},
-        {"nota", {}},
-        {"", {}},
+        { "boda 2019",
+            { "Fotos/Boda 2019/IMG_1.JPG", "Fotos/Boda 2019.d/IMG_3.mov", "Fotos/x/Boda-2019.jpg",
+                "Fotos/ＢＯＤＡ/2019.cr3" } },
+        { "BODÁ img_1", { "Fotos/Boda 2019/IMG_1.JPG" } },
+        { "ｉｍｇ_3", { "Fotos/Boda 2019.d/IMG_3.mov" } },
+        { "nota", {} },
+        { "", {} },
     };
     const auto token = LoadToken::make();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         QStringList found = relative(
-            dir, walkImageFiles(dir.path(), searchWords(QString::fromUtf8(c.text)),
-                                          *token));
+            dir, walkImageFiles(dir.path(), searchWords(QString::fromUtf8(c.text)), *token));
         found.sort();
         QStringList expected = c.found;
         expected.sort();
@@ -310,32 +314,32 @@ TEST(SearchWalk, CancelledOrUnreadableGivesNothing)
     writeJpegs(dir, 20);
     const auto cancelled = LoadToken::make();
     cancelled->cancel();
-    const QStringList words = {QStringLiteral("img")};
+    const QStringList words = { QStringLiteral("img") };
     EXPECT_TRUE(walkImageFiles(dir.path(), words, *cancelled).isEmpty());
     const auto token = LoadToken::make();
-    EXPECT_EQ(walkImageFiles(dir.path(), {QStringLiteral("img")}, *token).size(), 20);
-    EXPECT_TRUE(walkImageFiles(dir.filePath(QStringLiteral("missing")),
-                                         {QStringLiteral("img")}, *token)
-                    .isEmpty());
+    EXPECT_EQ(walkImageFiles(dir.path(), { QStringLiteral("img") }, *token).size(), 20);
+    EXPECT_TRUE(
+        walkImageFiles(dir.filePath(QStringLiteral("missing")), { QStringLiteral("img") }, *token)
+            .isEmpty());
 }
 
 TEST(GroupFoundFiles, AddsCompanionsOfTheSameBaseNameWithoutDuplicates)
 {
     TempDir dir;
-    for (const char *name : {"IMG_1.JPG", "IMG_1.CR3", "img_1.xmp", "IMG_1.txt", "IMG_10.JPG",
-                             "IMG_2.JPG", ".IMG_1.JPG"})
+    for (const char *name : { "IMG_1.JPG", "IMG_1.CR3", "img_1.xmp", "IMG_1.txt", "IMG_10.JPG",
+             "IMG_2.JPG", ".IMG_1.JPG" })
         dir.write(QString::fromLatin1(name), {});
     const QString found = dir.filePath(QStringLiteral("IMG_1.JPG"));
     const QString elsewhere = QStringLiteral("/no/such/folder/IMG_9.JPG");
-    const QStringList result = groupFoundFiles(
-        {found, elsewhere, dir.path() + QStringLiteral("/./IMG_1.JPG")});
+    const QStringList result
+        = groupFoundFiles({ found, elsewhere, dir.path() + QStringLiteral("/./IMG_1.JPG") });
     QStringList inFolder;
     for (const QString &path : result) {
         if (path.startsWith(dir.path()))
             inFolder.append(QFileInfo(path).fileName());
     }
     inFolder.sort();
-    EXPECT_EQ(inFolder, (QStringList{"IMG_1.CR3", "IMG_1.JPG", "img_1.xmp"}));
+    EXPECT_EQ(inFolder, (QStringList { "IMG_1.CR3", "IMG_1.JPG", "img_1.xmp" }));
     EXPECT_TRUE(result.contains(elsewhere));
     EXPECT_EQ(result.size(), 4);
 }
@@ -343,8 +347,8 @@ TEST(GroupFoundFiles, AddsCompanionsOfTheSameBaseNameWithoutDuplicates)
 TEST(GroupFoundFiles, CompanionsOfNamesThatAreNotUtf8GoByTheirBytes)
 {
     TempDir dir;
-    const QList<QByteArray> names = {"caf\xe9.jpg", "CAF\xe9.CR2", "Caf\xe9.xmp", "caf\xe8.CR2",
-                                     "CAF\xe8.JPG"};
+    const QList<QByteArray> names
+        = { "caf\xe9.jpg", "CAF\xe9.CR2", "Caf\xe9.xmp", "caf\xe8.CR2", "CAF\xe8.JPG" };
     // QFile cannot reach these names: they are made by their bytes.
     const QByteArray folder = FileNames::encode(dir.mkdir(QStringLiteral("bytes")));
     for (const QByteArray &name : names) {
@@ -360,14 +364,14 @@ TEST(GroupFoundFiles, CompanionsOfNamesThatAreNotUtf8GoByTheirBytes)
         QList<QByteArray> group;
     };
     const QList<Case> cases = {
-        {"a lower-case name", "caf\xe9.jpg", {"CAF\xe9.CR2", "Caf\xe9.xmp", "caf\xe9.jpg"}},
-        {"an upper-case name", "CAF\xe8.JPG", {"CAF\xe8.JPG", "caf\xe8.CR2"}},
+        { "a lower-case name", "caf\xe9.jpg", { "CAF\xe9.CR2", "Caf\xe9.xmp", "caf\xe9.jpg" } },
+        { "an upper-case name", "CAF\xe8.JPG", { "CAF\xe8.JPG", "caf\xe8.CR2" } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         QList<QByteArray> group;
         const QString found = FileNames::decode(QByteArray(folder + '/' + c.found));
-        for (const QString &path : groupFoundFiles({found})) {
+        for (const QString &path : groupFoundFiles({ found })) {
             const QByteArray bytes = FileNames::encode(path);
             group.append(bytes.mid(bytes.lastIndexOf('/') + 1));
         }
@@ -384,7 +388,7 @@ TEST(SearchWalk, ManySiblingFoldersAreWalkedInListingOrder)
     walkInListingOrder(QFile::encodeName(dir.path()), expected);
     ASSERT_EQ(expected.size(), photos);
     const auto token = LoadToken::make();
-    EXPECT_EQ(walkImageFiles(dir.path(), {QStringLiteral("img")}, *token), expected);
+    EXPECT_EQ(walkImageFiles(dir.path(), { QStringLiteral("img") }, *token), expected);
 }
 
 TEST(TreeScan, ALimitOrACancelOverManySiblingFolders)
@@ -394,7 +398,7 @@ TEST(TreeScan, ALimitOrACancelOverManySiblingFolders)
     QStringList walked;
     walkInListingOrder(QFile::encodeName(dir.path()), walked);
     // The limit keeps the first files the walk meets.
-    for (const int limit : {1, 11, 12, 13, 250, photos, photos + 1}) {
+    for (const int limit : { 1, 11, 12, 13, 250, photos, photos + 1 }) {
         SCOPED_TRACE(limit);
         const auto token = LoadToken::make();
         const ScanResult result = scanTree(dir.path(), *token, {}, limit);

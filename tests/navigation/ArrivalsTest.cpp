@@ -160,13 +160,14 @@ TEST_F(Arrivals, ACropInTheAttributeStaysWhenTheSidecarGivesTheOtherMarks)
         XMPMarkValues values;
         values.colorClass = 3;
         values.rating = 4;
-        ASSERT_EQ(XMPStore::shared().writeMarks(values, folder + QStringLiteral("/IMG_1.xmp")).status,
+        ASSERT_EQ(
+            XMPStore::shared().writeMarks(values, folder + QStringLiteral("/IMG_1.xmp")).status,
             XMPStore::WriteResult::Status::written);
         const QString path = jpeg(mode + QStringLiteral("/IMG_1.JPG"));
         Marks stored = colour(2);
         stored.k = crop;
-        ASSERT_EQ(ExtendedAttributes::set(path, MarksStore::attributeName(),
-                      *stored.encodeAttribute()),
+        ASSERT_EQ(
+            ExtendedAttributes::set(path, MarksStore::attributeName(), *stored.encodeAttribute()),
             ExtendedAttributes::Status::Ok);
         ASSERT_TRUE(arrive());
         // As it arrives, and as a load of the folder gives it afterwards.

@@ -102,15 +102,15 @@ TEST(FolderCountsOnDisk, TheTileCountsWhatTheFolderScanShows)
         int photos;
     };
     const QList<Case> cases = {
-        {"a RAW and its JPEG", {"A.CR2", "a.jpg", "A.xmp"}, 1},
-        {"a still and a video of one name", {"QuickTime.heic", "QuickTime.mov"}, 2},
-        {"two videos of one name", {"CLIP.MP4", "CLIP.MOV"}, 1},
-        {"names alike but for letter case", {"dup.JPG", "Dup.jpg", "dup.CR2"}, 2},
-        {"names alike but for a byte that is not UTF-8", {"bad\xff.jpg", "bad\xfe.jpg"}, 2},
-        {"everything together",
-         {"A.CR2", "a.jpg", "QuickTime.heic", "QuickTime.mov", "dup.JPG", "Dup.jpg",
-          "bad\xff.jpg", "bad\xfe.jpg", "notas.txt", ".oculta.jpg"},
-         7},
+        { "a RAW and its JPEG", { "A.CR2", "a.jpg", "A.xmp" }, 1 },
+        { "a still and a video of one name", { "QuickTime.heic", "QuickTime.mov" }, 2 },
+        { "two videos of one name", { "CLIP.MP4", "CLIP.MOV" }, 1 },
+        { "names alike but for letter case", { "dup.JPG", "Dup.jpg", "dup.CR2" }, 2 },
+        { "names alike but for a byte that is not UTF-8", { "bad\xff.jpg", "bad\xfe.jpg" }, 2 },
+        { "everything together",
+            { "A.CR2", "a.jpg", "QuickTime.heic", "QuickTime.mov", "dup.JPG", "Dup.jpg",
+                "bad\xff.jpg", "bad\xfe.jpg", "notas.txt", ".oculta.jpg" },
+            7 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -163,8 +163,8 @@ TEST(FolderCountsOnDisk, FoldersThatCannotBeListedCountNothing)
             continue; // the superuser reads every folder
         EXPECT_EQ(FolderCoverCache::countContents(test.path), (FolderCounts { 0, 0 }));
     }
-    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-            | QFileDevice::ExeOwner);
+    QFile::setPermissions(
+        locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST(FolderCountText, Lines)

@@ -86,8 +86,8 @@ TEST(FolderDiff, KnownAndGoneFiles)
     const FolderDiff diff = diffFolder(folder, known, pending);
     EXPECT_TRUE(diff.ready.isEmpty());
     EXPECT_TRUE(diff.growing.isEmpty());
-    const QSet<QString> gone =
-        pathsIn(folder, { QStringLiteral("IMG_1.JPG"), QStringLiteral("b.jpg") });
+    const QSet<QString> gone
+        = pathsIn(folder, { QStringLiteral("IMG_1.JPG"), QStringLiteral("b.jpg") });
     EXPECT_EQ(diff.gone, gone);
 }
 
@@ -201,8 +201,7 @@ TEST(FolderDiff, TheProbeSaysWhatTheStateSees)
     EXPECT_EQ(json.value(QStringLiteral("ready")).toArray(), QJsonArray { ready });
     EXPECT_EQ(json.value(QStringLiteral("growing")).toObject(), (QJsonObject { { growing, 2 } }));
     EXPECT_EQ(
-        json.value(QStringLiteral("gone")).toArray(),
-        QJsonArray { QString(folder + "/gone.jpg") });
+        json.value(QStringLiteral("gone")).toArray(), QJsonArray { QString(folder + "/gone.jpg") });
     EXPECT_EQ(json.value(QStringLiteral("subfolders")).toArray(),
         QJsonArray { QString(folder + "/sub") });
 

@@ -198,11 +198,11 @@ TEST_F(FolderHistoryWalk, ARunOutSideSaysSoAndKeepsTheFolderOpen)
         EXPECT_EQ(toastText(), test.message);
         EXPECT_EQ(m_state->folder(), open);
         EXPECT_TRUE((test.direction == FolderHistory::Direction::back ? history().back()
-                                                                       : history().forward())
+                                                                      : history().forward())
                         .isEmpty());
         // The open folder went nowhere.
         EXPECT_EQ(test.direction == FolderHistory::Direction::back ? history().forward()
-                                                                    : history().back(),
+                                                                   : history().back(),
             other);
         for (const QString &gone : side)
             ASSERT_TRUE(QDir().rename(gone + QStringLiteral("-movida"), gone));
@@ -218,8 +218,8 @@ TEST_F(FolderHistoryWalk, NothingHappensWhileTheStateCannotAct)
         m_state->setActiveSheet(on ? std::optional<SheetKind>(SheetKind::rename) : std::nullopt);
     };
     const auto progress = [this](bool on) {
-        m_state->setProgress(on ? std::optional<OpProgress>(OpProgress { QStringLiteral("x") })
-                                : std::nullopt);
+        m_state->setProgress(
+            on ? std::optional<OpProgress>(OpProgress { QStringLiteral("x") }) : std::nullopt);
     };
     QLineEdit field;
     const auto typing = [&field](bool on) {

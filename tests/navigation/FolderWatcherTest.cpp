@@ -134,8 +134,7 @@ TEST(DirectoryEventSource, TheFolderRemovedOrMoved)
     EXPECT_TRUE(waitUntil([&] { return movedSource->eventCount() > before; }));
 
     const QString removed = dir.mkdir(QStringLiteral("borrada"));
-    const std::unique_ptr<DirectoryEventSource> removedSource =
-        DirectoryEventSource::open(removed);
+    const std::unique_ptr<DirectoryEventSource> removedSource = DirectoryEventSource::open(removed);
     ASSERT_TRUE(removedSource);
     QSignalSpy changed(removedSource.get(), &DirectoryEventSource::changed);
     ASSERT_TRUE(QDir().rmdir(removed));

@@ -110,9 +110,9 @@ TEST(PathCrumbs, TheSystemsMountPointsAsFindmntSeesThem)
     EXPECT_FALSE(system.login.isEmpty());
     TempDir dir;
     int checked = 0;
-    for (const QString &path : { QStringLiteral("/dev/shm"), QStringLiteral("/proc/sys"),
-             QStringLiteral("/sys/fs/cgroup"), QStringLiteral("/usr/share"),
-             QStringLiteral("/tmp"), dir.path() }) {
+    for (const QString &path :
+        { QStringLiteral("/dev/shm"), QStringLiteral("/proc/sys"), QStringLiteral("/sys/fs/cgroup"),
+            QStringLiteral("/usr/share"), QStringLiteral("/tmp"), dir.path() }) {
         if (!QFileInfo(path).isDir() || QFileInfo(path).isSymLink())
             continue;
         const QString clean = QDir::cleanPath(path);

@@ -39,10 +39,10 @@ TEST(ProbeFolders, Crumbs)
         QStringLiteral("/home/ana"), QStringLiteral("--login"), QStringLiteral("ana") });
     const QJsonArray crumbs = shown.value(QStringLiteral("crumbs")).toArray();
     ASSERT_EQ(crumbs.size(), 7);
-    EXPECT_EQ(crumbs.at(0).toObject().value(QStringLiteral("name")).toString(),
-        QStringLiteral("ana"));
-    EXPECT_EQ(crumbs.at(0).toObject().value(QStringLiteral("icon")).toString(),
-        QStringLiteral("house"));
+    EXPECT_EQ(
+        crumbs.at(0).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("ana"));
+    EXPECT_EQ(
+        crumbs.at(0).toObject().value(QStringLiteral("icon")).toString(), QStringLiteral("house"));
     EXPECT_TRUE(crumbs.at(6).toObject().value(QStringLiteral("icon")).isNull());
     EXPECT_EQ(crumbs.at(6).toObject().value(QStringLiteral("url")).toString(),
         QStringLiteral("/home/ana/a/b/c/d/e/f"));

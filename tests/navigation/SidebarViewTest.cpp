@@ -136,7 +136,8 @@ TEST_F(Sidebar, TwoSectionsOfRootsWithTheirRoles)
     // Tracked by 0.8 pt, in the pixels of points the rest of the text is set in.
     for (const SidebarHeader *header : headers) {
         EXPECT_EQ(header->font().letterSpacingType(), QFont::AbsoluteSpacing);
-        EXPECT_NEAR(header->font().letterSpacing(), 0.8 * SymbolDrawing::pixels(72) / 72.0, 1.0 / 64);
+        EXPECT_NEAR(
+            header->font().letterSpacing(), 0.8 * SymbolDrawing::pixels(72) / 72.0, 1.0 / 64);
     }
 }
 

@@ -33,7 +33,8 @@ TEST(FaceCacheTest, storesRecordsAndEmptyListsAcrossLoads)
     // An empty list is a result: the file was analysed and had no face.
     ASSERT_TRUE(loaded.lookup(QStringLiteral("empty")));
     EXPECT_TRUE(loaded.lookup(QStringLiteral("empty"))->isEmpty());
-    const QJsonObject written = QJsonDocument::fromJson(dir.read(QStringLiteral("caras-v1.json"))).object();
+    const QJsonObject written
+        = QJsonDocument::fromJson(dir.read(QStringLiteral("caras-v1.json"))).object();
     const QJsonObject member = written.value(kKey).toArray().first().toObject();
     EXPECT_EQ(member.keys(), (QStringList { "h", "print", "thumb", "w", "x", "y" }));
     EXPECT_EQ(member.value(QLatin1String("thumb")).toString(), QStringLiteral("anBlZw=="));
@@ -55,7 +56,8 @@ TEST(FaceCacheTest, damagedFilesLoadEmpty)
     QJsonObject badBase64 = good;
     badBase64.insert(QStringLiteral("print"), QStringLiteral("@@@"));
     auto file = [&](const QJsonObject &faceObject) {
-        return QJsonDocument(QJsonObject { { "k1", QJsonArray { good } }, { "k2", QJsonArray { faceObject } } })
+        return QJsonDocument(
+            QJsonObject { { "k1", QJsonArray { good } }, { "k2", QJsonArray { faceObject } } })
             .toJson();
     };
     const Case cases[] = {
@@ -100,7 +102,8 @@ TEST(FaceCacheTest, moreThanTheCapEmptiesTheWholeCache)
         for (qsizetype i = 0; i < count; ++i)
             cache.store(QString::number(i), {});
         cache.save();
-        const QJsonObject written = QJsonDocument::fromJson(dir.read(QStringLiteral("caras-v1.json"))).object();
+        const QJsonObject written
+            = QJsonDocument::fromJson(dir.read(QStringLiteral("caras-v1.json"))).object();
         EXPECT_EQ(written.size(), count > FaceCache::maxEntries ? 0 : count) << count;
     }
 }

@@ -42,7 +42,10 @@ public:
         return faces;
     }
     QList<QPointF> landmarks(const QImage &, const QRectF &) const override { return {}; }
-    std::optional<bool> eyeOpen(const QImage &, const QList<QPointF> &) const override { return {}; }
+    std::optional<bool> eyeOpen(const QImage &, const QList<QPointF> &) const override
+    {
+        return {};
+    }
 
 private:
     QSize m_size;
@@ -75,7 +78,10 @@ public:
         return { { box, m_mirrored } };
     }
     QList<QPointF> landmarks(const QImage &, const QRectF &) const override { return {}; }
-    std::optional<bool> eyeOpen(const QImage &, const QList<QPointF> &) const override { return {}; }
+    std::optional<bool> eyeOpen(const QImage &, const QList<QPointF> &) const override
+    {
+        return {};
+    }
 
     mutable std::atomic<int> searches { 0 };
 
@@ -109,7 +115,10 @@ public:
             m_stop = true;
         return {};
     }
-    std::optional<bool> eyeOpen(const QImage &, const QList<QPointF> &) const override { return {}; }
+    std::optional<bool> eyeOpen(const QImage &, const QList<QPointF> &) const override
+    {
+        return {};
+    }
 
     mutable std::atomic<int> landmarkSearches { 0 };
 
@@ -193,7 +202,8 @@ TEST_F(FaceDetectionTest, smallestFaceAndCropRules)
         { "top-left corner", QRectF(0, 0, 50, 50), true },
     };
     for (const Case &c : cases) {
-        const std::optional<QRect> crop = FaceDetection::cropRect(c.box, size.width(), size.height());
+        const std::optional<QRect> crop
+            = FaceDetection::cropRect(c.box, size.width(), size.height());
         const QList<FaceRecord> records = recordsOf(size, { c.box });
         EXPECT_EQ(records.size(), c.kept ? 1 : 0) << c.what;
         if (c.kept && !records.isEmpty()) {
@@ -283,7 +293,8 @@ TEST_F(FaceDetectionTest, stoppedAnalysisGivesUpAtItsNextStep)
         FacePass::Loaded loaded;
         loaded.key = key;
         loaded.image = image;
-        const FacePass::Item item { QUuid::createUuid(), dir.filePath(QStringLiteral("a.jpg")), false };
+        const FacePass::Item item { QUuid::createUuid(), dir.filePath(QStringLiteral("a.jpg")),
+            false };
         const std::optional<QList<FaceRecord>> passed
             = FacePass::finish(item, loaded, [&stop] { return stop.load(); });
         EXPECT_EQ(passed.has_value(), c.stopAt < 0);
@@ -313,14 +324,18 @@ TEST_F(FaceDetectionTest, doubtfulFacesMustHoldUpInTheMirrorImage)
         { "clear both ways", 0.98f, 0.97f, false, 80, true, 2 },
         { "a profile: weak, clear in the mirror image", 0.50f, 0.89f, false, 80, true, 2 },
         { "the same profile mirrored", 0.89f, 0.50f, false, 80, true, 2 },
-        { "fair and clear", FaceDetection::leastConfidence, FaceDetection::clearConfidence, false, 80, true, 2 },
+        { "fair and clear", FaceDetection::leastConfidence, FaceDetection::clearConfidence, false,
+            80, true, 2 },
         { "nothing in the mirror image (boats)", 0.72f, 0.f, false, 80, false, 2 },
         { "weak in the mirror image (a cat)", 0.93f, 0.42f, false, 80, false, 2 },
         { "clear in neither (a mandrill)", 0.60f, 0.77f, false, 80, false, 2 },
         { "found elsewhere in the mirror image", 0.90f, 0.95f, true, 80, false, 2 },
-        { "just wide enough for a record", 0.72f, 0.f, false, FaceDetection::smallestFace, false, 2 },
-        { "narrow and clear", FaceDetection::clearConfidence, 0.f, false, FaceDetection::smallestFace - 1, true, 1 },
-        { "narrow, not clear (a mandrill)", 0.60f, 0.77f, false, FaceDetection::smallestFace - 1, false, 1 },
+        { "just wide enough for a record", 0.72f, 0.f, false, FaceDetection::smallestFace, false,
+            2 },
+        { "narrow and clear", FaceDetection::clearConfidence, 0.f, false,
+            FaceDetection::smallestFace - 1, true, 1 },
+        { "narrow, not clear (a mandrill)", 0.60f, 0.77f, false, FaceDetection::smallestFace - 1,
+            false, 1 },
         { "too weak to look at", 0.45f, 1.f, false, 80, false, 1 },
     };
     const QSize size(600, 400);
@@ -330,21 +345,24 @@ TEST_F(FaceDetectionTest, doubtfulFacesMustHoldUpInTheMirrorImage)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const QRectF box(100, 120, c.width, 100);
-        const auto detector = std::make_shared<MirroredFace>(box, c.confidence, c.mirrored, c.elsewhere);
+        const auto detector
+            = std::make_shared<MirroredFace>(box, c.confidence, c.mirrored, c.elsewhere);
         FaceDetector::setShared(detector);
         const QList<QRectF> faces = FaceDetection::findFaces(image);
         EXPECT_EQ(faces, c.found ? QList<QRectF> { box } : QList<QRectF>());
         EXPECT_EQ(detector->searches, c.searches);
-        EXPECT_EQ(FaceDetection::facesIn(image).size(), c.found && c.width >= FaceDetection::smallestFace ? 1 : 0);
+        EXPECT_EQ(FaceDetection::facesIn(image).size(),
+            c.found && c.width >= FaceDetection::smallestFace ? 1 : 0);
     }
 }
 
 TEST_F(FaceDetectionTest, unreadableFilesHaveNoFaces)
 {
     TempDir dir;
-    FaceDetector::setShared(std::make_shared<ListedFaces>(QSize(600, 400), QList<QRectF> { QRectF(0, 0, 100, 100) }));
+    FaceDetector::setShared(
+        std::make_shared<ListedFaces>(QSize(600, 400), QList<QRectF> { QRectF(0, 0, 100, 100) }));
     for (const QString &path : { dir.write(QStringLiteral("text.jpg"), "not an image"),
-                                 dir.filePath(QStringLiteral("missing.jpg")) }) {
+             dir.filePath(QStringLiteral("missing.jpg")) }) {
         const std::optional<QList<FaceRecord>> records = FaceDetection::detectFaces(path, false);
         ASSERT_TRUE(records);
         EXPECT_TRUE(records->isEmpty());
@@ -391,27 +409,29 @@ TEST(FaceDetectionModels, facesOfTheSamplePhotos)
         const char *file;
         int least;
     };
-    const Case cases[] = { { "astronaut.jpg", 1 }, { "astronaut-1024.jpg", 1 }, { "couple.jpg", 0 }, { "cameraman.jpg", 1 },
-                           { "party.jpg", 1 }, { "portrait-orange.jpg", 0 } };
+    const Case cases[] = { { "astronaut.jpg", 1 }, { "astronaut-1024.jpg", 1 }, { "couple.jpg", 0 },
+        { "cameraman.jpg", 1 }, { "party.jpg", 1 }, { "portrait-orange.jpg", 0 } };
     for (const Case &c : cases) {
-        const std::optional<QList<FaceRecord>> records =
-            FaceDetection::detectFaces(fixturePath(QStringLiteral("faces/") + QLatin1String(c.file)), false);
+        const std::optional<QList<FaceRecord>> records = FaceDetection::detectFaces(
+            fixturePath(QStringLiteral("faces/") + QLatin1String(c.file)), false);
         ASSERT_TRUE(records) << c.file;
         EXPECT_GE(records->size(), c.least) << c.file;
         for (int i = 0; i < records->size(); ++i) {
             const FaceRecord &record = records->at(i);
             EXPECT_EQ(thumbSize(record.thumb), QSize(112, 112)) << c.file;
-            EXPECT_EQ(FeaturePrint::unarchive(record.print)->kind, FeaturePrint::Kind::face) << c.file;
+            EXPECT_EQ(FeaturePrint::unarchive(record.print)->kind, FeaturePrint::Kind::face)
+                << c.file;
             EXPECT_TRUE(record.x >= 0 && record.y >= 0 && record.x + record.w <= 1.0001
-                        && record.y + record.h <= 1.0001) << c.file;
+                && record.y + record.h <= 1.0001)
+                << c.file;
             if (i > 0) {
                 EXPECT_LE(record.w, records->at(i - 1).w) << c.file;
             }
         }
     }
     // The astronaut's face, about 100 pixels wide, in the upper half (y counts from the bottom).
-    const QList<FaceRecord> astronaut =
-        *FaceDetection::detectFaces(fixturePath(QStringLiteral("faces/astronaut.jpg")), false);
+    const QList<FaceRecord> astronaut
+        = *FaceDetection::detectFaces(fixturePath(QStringLiteral("faces/astronaut.jpg")), false);
     EXPECT_GT(astronaut.first().y, 0.4);
     EXPECT_NEAR(astronaut.first().w * 512, 100, 40);
 }
@@ -422,24 +442,31 @@ TEST(FaceDetectionModels, facesOfEverySizeInLargePhotos)
 {
     if (!FaceDetection::available())
         GTEST_SKIP() << "face models missing";
-    const QImage face = QImage(fixturePath(QStringLiteral("faces/astronaut.jpg"))).convertToFormat(QImage::Format_RGB32);
+    const QImage face = QImage(fixturePath(QStringLiteral("faces/astronaut.jpg")))
+                            .convertToFormat(QImage::Format_RGB32);
     const QList<FaceRecord> alone = FaceDetection::facesIn(face);
     ASSERT_EQ(alone.size(), 1);
     // The astronaut's box in her photo's pixels (top-left origin), and a square of twice its
     // width around it: the part of the photo pasted, scaled, into the large one.
     const FaceRecord &own = alone.first();
-    const QRectF box(own.x * face.width(), (1 - own.y - own.h) * face.height(), own.w * face.width(),
-                     own.h * face.height());
+    const QRectF box(own.x * face.width(), (1 - own.y - own.h) * face.height(),
+        own.w * face.width(), own.h * face.height());
     const double side = 2 * box.width();
     const QRectF patch(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
     struct Case
     {
-        double width;   // the face box's width in the large photo
+        double width; // the face box's width in the large photo
         QPointF centre; // its centre, as fractions of the large photo
     };
     const Case cases[] = {
-        { 50, { 0.5, 0.5 } },   { 50, { 0.03, 0.04 } }, { 52, { 0.97, 0.95 } }, { 56, { 0.31, 0.77 } },
-        { 70, { 0.62, 0.21 } }, { 110, { 0.08, 0.5 } }, { 250, { 0.5, 0.3 } },  { 600, { 0.4, 0.6 } },
+        { 50, { 0.5, 0.5 } },
+        { 50, { 0.03, 0.04 } },
+        { 52, { 0.97, 0.95 } },
+        { 56, { 0.31, 0.77 } },
+        { 70, { 0.62, 0.21 } },
+        { 110, { 0.08, 0.5 } },
+        { 250, { 0.5, 0.3 } },
+        { 600, { 0.4, 0.6 } },
     };
     for (const Case &c : cases) {
         const double scale = c.width / box.width();
@@ -452,11 +479,14 @@ TEST(FaceDetectionModels, facesOfEverySizeInLargePhotos)
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
             painter.drawImage(target, face, patch);
         }
-        const QRectF expected(centre - QPointF(box.width(), box.height()) * scale / 2, box.size() * scale);
+        const QRectF expected(
+            centre - QPointF(box.width(), box.height()) * scale / 2, box.size() * scale);
         const QList<FaceRecord> records = FaceDetection::facesIn(large);
-        ASSERT_EQ(records.size(), 1) << c.width << " px at " << c.centre.x() << ", " << c.centre.y();
+        ASSERT_EQ(records.size(), 1)
+            << c.width << " px at " << c.centre.x() << ", " << c.centre.y();
         const FaceRecord &found = records.first();
-        const QRectF seen(found.x * 2000, (1 - found.y - found.h) * 1333, found.w * 2000, found.h * 1333);
+        const QRectF seen(
+            found.x * 2000, (1 - found.y - found.h) * 1333, found.w * 2000, found.h * 1333);
         const double allowed = std::max(4.0, 0.12 * c.width);
         EXPECT_NEAR(seen.center().x(), expected.center().x(), allowed) << c.width;
         EXPECT_NEAR(seen.center().y(), expected.center().y(), allowed) << c.width;
@@ -471,7 +501,8 @@ TEST(FaceDetectionModels, theSameFacesInEveryPixelFormat)
 {
     if (!FaceDetection::available())
         GTEST_SKIP() << "face models missing";
-    const QImage couple = QImage(fixturePath(QStringLiteral("faces/couple.jpg"))).convertToFormat(QImage::Format_RGB32);
+    const QImage couple = QImage(fixturePath(QStringLiteral("faces/couple.jpg")))
+                              .convertToFormat(QImage::Format_RGB32);
     const auto boxes = [](const QImage &image, bool quarters) {
         QList<QRectF> found;
         if (!quarters)

@@ -21,8 +21,8 @@
 
 namespace {
 
-#define REQUIRE_FACES()                                                                        \
-    if (!FaceDetection::available())                                                           \
+#define REQUIRE_FACES()                                                                            \
+    if (!FaceDetection::available())                                                               \
         GTEST_SKIP() << "no face models beside the tests (tools/deps.sh could not fetch them)";
 
 std::string describe(const QList<QRectF> &faces)
@@ -65,7 +65,7 @@ TEST(FaceFinderPhotos, findTheFacesTheSamplePhotosShow)
     struct Sample
     {
         const char *file;
-        int faces;   // the faces found
+        int faces; // the faces found
         int records; // those 48 pixels wide or more, which become face records
     };
     const Sample samples[] = {
@@ -111,10 +111,11 @@ TEST(FaceFinderPhotos, findOneFaceInEachOfTwoCopiesOfAPortrait)
         int small;
         double place; // the small copy's top, as a share of the room below the large one's top
     };
-    const Copies cases[] = { { 1200, 480, 1 }, { 1200, 480, 0 }, { 1000, 400, 0.5 }, { 800, 320, 1 } };
+    const Copies cases[]
+        = { { 1200, 480, 1 }, { 1200, 480, 0 }, { 1000, 400, 0.5 }, { 800, 320, 1 } };
     for (const Copies &c : cases) {
         SCOPED_TRACE(std::to_string(c.large) + " and " + std::to_string(c.small) + " at "
-                     + std::to_string(c.place));
+            + std::to_string(c.place));
         const QRect large(0, 0, c.large, c.large);
         const QRect small(c.large + 30, int(c.place * (c.large - c.small)), c.small, c.small);
         QImage picture(small.right() + 31, c.large, QImage::Format_RGB32);
@@ -128,9 +129,8 @@ TEST(FaceFinderPhotos, findOneFaceInEachOfTwoCopiesOfAPortrait)
         const QList<QRectF> faces = FaceDetection::findFaces(picture);
         ASSERT_EQ(faces.size(), 2) << describe(faces);
         const auto inCopy = [&](const QRect &copy) {
-            return std::count_if(faces.begin(), faces.end(), [&](const QRectF &face) {
-                return QRectF(copy).contains(face.center());
-            });
+            return std::count_if(faces.begin(), faces.end(),
+                [&](const QRectF &face) { return QRectF(copy).contains(face.center()); });
         };
         EXPECT_EQ(inCopy(large), 1);
         EXPECT_EQ(inCopy(small), 1);

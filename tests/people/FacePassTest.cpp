@@ -40,17 +40,20 @@ protected:
     // Installs a detection that counts its calls and finds one face per file.
     void countDetections()
     {
-        FacePass::setDetectForTesting([this](const QString &, bool) -> std::optional<QList<FaceRecord>> {
-            ++detections;
-            return QList<FaceRecord> { PeopleTest::recordWith(PeopleTest::facePrint(0)) };
-        });
+        FacePass::setDetectForTesting(
+            [this](const QString &, bool) -> std::optional<QList<FaceRecord>> {
+                ++detections;
+                return QList<FaceRecord> { PeopleTest::recordWith(PeopleTest::facePrint(0)) };
+            });
     }
 
-    static AppState::PhotoList photosIn(const TempDir &dir, int count, const QString &extension = QStringLiteral("jpg"))
+    static AppState::PhotoList photosIn(
+        const TempDir &dir, int count, const QString &extension = QStringLiteral("jpg"))
     {
         AppState::PhotoList photos;
         for (int i = 0; i < count; ++i)
-            photos.append(PeopleTest::photoAt(dir.filePath(QStringLiteral("IMG_%1.%2").arg(i).arg(extension))));
+            photos.append(PeopleTest::photoAt(
+                dir.filePath(QStringLiteral("IMG_%1.%2").arg(i).arg(extension))));
         return photos;
     }
 
@@ -70,9 +73,9 @@ TEST_F(FacePassTest, workerCounts)
         bool rotational;
         int workers;
     };
-    const Case cases[] = { { 1, false, 2 },  { 4, false, 2 },  { 5, false, 2 }, { 6, false, 2 },
-                           { 8, false, 2 },  { 9, false, 3 },  { 10, false, 3 }, { 11, false, 3 },
-                           { 12, false, 4 }, { 64, false, 4 }, { 4, true, 1 },  { 64, true, 1 } };
+    const Case cases[] = { { 1, false, 2 }, { 4, false, 2 }, { 5, false, 2 }, { 6, false, 2 },
+        { 8, false, 2 }, { 9, false, 3 }, { 10, false, 3 }, { 11, false, 3 }, { 12, false, 4 },
+        { 64, false, 4 }, { 4, true, 1 }, { 64, true, 1 } };
     for (const Case &c : cases)
         EXPECT_EQ(FacePass::workerCount(c.processors, c.rotational), c.workers)
             << c.processors << (c.rotational ? " rotational" : "");
@@ -86,8 +89,10 @@ TEST_F(FacePassTest, seventeenPhotosComeInTwoChunks)
     state.setPhotos(photosIn(dir, 17));
     QList<int> done;
     QList<int> totals;
-    QObject::connect(&state.people(), &PeopleState::facesDoneChanged, [&] { done.append(state.people().facesDone()); });
-    QObject::connect(&state.people(), &PeopleState::facesTotalChanged, [&] { totals.append(state.people().facesTotal()); });
+    QObject::connect(&state.people(), &PeopleState::facesDoneChanged,
+        [&] { done.append(state.people().facesDone()); });
+    QObject::connect(&state.people(), &PeopleState::facesTotalChanged,
+        [&] { totals.append(state.people().facesTotal()); });
     QSignalSpy version(&state.people(), &PeopleState::peopleVersionChanged);
     state.people().startFaceScan();
     ASSERT_TRUE(state.people().faceRun());
@@ -313,7 +318,8 @@ TEST_F(FacePassTest, unchangedFilesComeFromTheCache)
     // A later folder opening: the cache answers; a touched file is analysed again.
     QFile touched(photos[1]->url());
     ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
-    touched.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime);
+    touched.setFileTime(
+        QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime);
     touched.close();
     AppState state;
     state.setPhotos(photos);
@@ -327,10 +333,11 @@ TEST_F(FacePassTest, unchangedFilesComeFromTheCache)
 // Without the models nothing is kept: an empty list would hide the photo's faces for good.
 TEST_F(FacePassTest, noModelsKeepsNothing)
 {
-    FacePass::setDetectForTesting([this](const QString &, bool) -> std::optional<QList<FaceRecord>> {
-        ++detections;
-        return std::nullopt;
-    });
+    FacePass::setDetectForTesting(
+        [this](const QString &, bool) -> std::optional<QList<FaceRecord>> {
+            ++detections;
+            return std::nullopt;
+        });
     TempDir dir;
     const AppState::PhotoList photos = photosIn(dir, 2);
     for (const std::shared_ptr<Photo> &photo : photos)

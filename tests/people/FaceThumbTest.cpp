@@ -17,8 +17,7 @@ QImage rendered(const QByteArray &data, int size)
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    FaceThumb::paint(painter, QRectF(0, 0, size, size), data,
-                     QStringLiteral("person.crop.circle"));
+    FaceThumb::paint(painter, QRectF(0, 0, size, size), data, QStringLiteral("person.crop.circle"));
     painter.end();
     return image;
 }

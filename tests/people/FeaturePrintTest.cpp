@@ -42,7 +42,8 @@ QImage darker(const QImage &image, double factor)
     for (int y = 0; y < out.height(); ++y) {
         auto *row = reinterpret_cast<QRgb *>(out.scanLine(y));
         for (int x = 0; x < out.width(); ++x)
-            row[x] = qRgb(int(qRed(row[x]) * factor), int(qGreen(row[x]) * factor), int(qBlue(row[x]) * factor));
+            row[x] = qRgb(int(qRed(row[x]) * factor), int(qGreen(row[x]) * factor),
+                int(qBlue(row[x]) * factor));
     }
     return out;
 }
@@ -151,8 +152,8 @@ TEST(FeaturePrintTest, imagePrintsOfAnyShape)
 TEST(FeaturePrintTest, imageDistanceCalibration)
 {
     const QStringList names { QStringLiteral("astronaut.jpg"), QStringLiteral("cameraman.jpg"),
-                              QStringLiteral("couple.jpg"), QStringLiteral("party.jpg"),
-                              QStringLiteral("portrait-orange.jpg") };
+        QStringLiteral("couple.jpg"), QStringLiteral("party.jpg"),
+        QStringLiteral("portrait-orange.jpg") };
     for (const QString &name : names) {
         SCOPED_TRACE(name.toStdString());
         const QImage image = fixture(name);
@@ -165,8 +166,11 @@ TEST(FeaturePrintTest, imageDistanceCalibration)
             EXPECT_LE(*print.distance(imagePrintOf(reframed)), 0.5f) << share;
         }
         for (const QString &other : names) {
-            if (other != name && !(name.startsWith(QLatin1String("astronaut")) && other.startsWith(QLatin1String("astronaut")))) {
-                EXPECT_GT(*print.distance(imagePrintOf(fixture(other))), 0.7f) << other.toStdString();
+            if (other != name
+                && !(name.startsWith(QLatin1String("astronaut"))
+                    && other.startsWith(QLatin1String("astronaut")))) {
+                EXPECT_GT(*print.distance(imagePrintOf(fixture(other))), 0.7f)
+                    << other.toStdString();
             }
         }
     }
@@ -202,7 +206,7 @@ TEST(FeaturePrintTest, faceDistanceCalibration)
         EXPECT_LE(d, 0.35f) << copy.what;
     }
     for (const QString &name : { QStringLiteral("couple.jpg"), QStringLiteral("party.jpg"),
-                                 QStringLiteral("portrait-orange.jpg") }) {
+             QStringLiteral("portrait-orange.jpg") }) {
         const QList<FaceRecord> records = FaceDetection::facesIn(fixture(name));
         for (const FaceRecord &record : records) {
             const float d = *face->distance(*FeaturePrint::unarchive(record.print));

@@ -57,7 +57,7 @@ TEST(PeopleIPTCTest, namesSortByCodePointAfterComposition)
 {
     const QString decomposed = QStringLiteral("A\u0301lvaro");
     EXPECT_EQ(PeopleIPTC::sortedNames({ "bea", "Zoe", decomposed, "Ana", "ana" }),
-              (QStringList { "Ana", "Zoe", "ana", "bea", QStringLiteral("\u00C1lvaro") }));
+        (QStringList { "Ana", "Zoe", "ana", "bea", QStringLiteral("\u00C1lvaro") }));
 }
 
 class PeopleIPTCWriteTest : public ::testing::Test
@@ -109,8 +109,9 @@ TEST_F(PeopleIPTCWriteTest, exiftoolReadsTheMergedNames)
     const QString nobody = dir.filePath(QStringLiteral("nobody.jpg"));
     for (const QString &file : { both, other, nobody })
         ASSERT_TRUE(FixtureMaker::writeJpeg(file, {}));
-    runTool(QStringLiteral("exiftool"), { QStringLiteral("-overwrite_original"),
-                                          QStringLiteral("-XMP-iptcExt:PersonInImage=p"), both });
+    runTool(QStringLiteral("exiftool"),
+        { QStringLiteral("-overwrite_original"), QStringLiteral("-XMP-iptcExt:PersonInImage=p"),
+            both });
     PeopleLibrary &library = PeopleLibrary::shared();
     const QUuid r = library.create(QStringLiteral("r"));
     const QUuid q = library.create(QStringLiteral("q"));
@@ -131,10 +132,12 @@ TEST_F(PeopleIPTCWriteTest, exiftoolReadsTheMergedNames)
     EXPECT_FALSE(state.activeSheet());
     auto persons = [](const QString &file) {
         const ToolResult read = runTool(QStringLiteral("exiftool"),
-                                        { QStringLiteral("-j"), QStringLiteral("-XMP-iptcExt:PersonInImage"), file });
-        const QJsonValue value = QJsonDocument::fromJson(read.out).array().first().toObject().value(QLatin1String("PersonInImage"));
-        return value.isArray() ? value.toVariant().toStringList()
-                               : (value.isString() ? QStringList { value.toString() } : QStringList {});
+            { QStringLiteral("-j"), QStringLiteral("-XMP-iptcExt:PersonInImage"), file });
+        const QJsonValue value = QJsonDocument::fromJson(read.out).array().first().toObject().value(
+            QLatin1String("PersonInImage"));
+        return value.isArray()
+            ? value.toVariant().toStringList()
+            : (value.isString() ? QStringList { value.toString() } : QStringList {});
     };
     EXPECT_EQ(persons(both), (QStringList { "p", "q" }));
     EXPECT_EQ(persons(other), QStringList { "q" });

@@ -69,9 +69,10 @@ TEST_F(PeopleLibraryTest, namesSortLikeTheFileManagerAndStably)
     PeopleLibrary again(path());
     EXPECT_EQ(namesOf(again), namesOf(library));
     EXPECT_EQ(PeopleNames::shared().name(first), QStringLiteral("c"));
-    const QJsonArray written = QJsonDocument::fromJson(dir.read(QStringLiteral("personas.json"))).array();
+    const QJsonArray written
+        = QJsonDocument::fromJson(dir.read(QStringLiteral("personas.json"))).array();
     EXPECT_EQ(written.first().toObject().value(QLatin1String("id")).toString(),
-              library.persons().first().id.toString(QUuid::WithoutBraces).toUpper());
+        library.persons().first().id.toString(QUuid::WithoutBraces).toUpper());
     EXPECT_FALSE(written.first().toObject().contains(QLatin1String("thumb")));
 }
 
@@ -147,7 +148,7 @@ TEST_F(PeopleLibraryTest, filesWithAMissingRequiredMemberLoadEmpty)
 {
     const QUuid id = QUuid::createUuid();
     QJsonObject person { { "id", id.toString(QUuid::WithoutBraces).toUpper() }, { "name", "Ana" },
-                         { "samples", QJsonArray { QString::fromLatin1(QByteArray("s").toBase64()) } } };
+        { "samples", QJsonArray { QString::fromLatin1(QByteArray("s").toBase64()) } } };
     dir.write(QStringLiteral("personas.json"), QJsonDocument(QJsonArray { person }).toJson());
     PeopleLibrary withoutThumb(path());
     ASSERT_EQ(withoutThumb.persons().size(), 1);
@@ -170,10 +171,12 @@ TEST_F(PeopleLibraryTest, aDamagedFileIsKeptAsideBeforeTheFirstSave)
     EXPECT_TRUE(library.persons().isEmpty());
     EXPECT_EQ(dir.read(QStringLiteral("personas.json")), damaged);
     library.create(QStringLiteral("Bea"));
-    const QStringList aside = QDir(dir.path()).entryList({ QStringLiteral("personas-ilegible-*.json") });
+    const QStringList aside
+        = QDir(dir.path()).entryList({ QStringLiteral("personas-ilegible-*.json") });
     ASSERT_EQ(aside.size(), 1);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^personas-ilegible-\\d{8}-\\d{6}\\.json$"))
-                    .match(aside.first()).hasMatch());
+                    .match(aside.first())
+                    .hasMatch());
     EXPECT_EQ(dir.read(aside.first()), damaged);
     EXPECT_EQ(namesOf(PeopleLibrary(path())), QStringList { "Bea" });
     // Only once: the next save has nothing to keep.

@@ -7,9 +7,10 @@
 
 TEST(PeopleState, SettersNotifyTheirOwnSignalOnlyWhenTheValueChanges)
 {
-    expectOwnSignals<PeopleState>([](AppState &state) -> PeopleState & { return state.people(); }, {
-        {"facesDoneChanged", [](PeopleState &s) { s.setFacesDone(1); }},
-        {"facesTotalChanged", [](PeopleState &s) { s.setFacesTotal(2); }},
-        {"peopleVersionChanged", [](PeopleState &s) { s.setPeopleVersion(1); }},
-    });
+    expectOwnSignals<PeopleState>([](AppState &state) -> PeopleState & { return state.people(); },
+        {
+            { "facesDoneChanged", [](PeopleState &s) { s.setFacesDone(1); } },
+            { "facesTotalChanged", [](PeopleState &s) { s.setFacesTotal(2); } },
+            { "peopleVersionChanged", [](PeopleState &s) { s.setPeopleVersion(1); } },
+        });
 }

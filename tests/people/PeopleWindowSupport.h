@@ -106,7 +106,8 @@ protected:
             QList<FaceRecord> records;
             for (const FeaturePrint &print : faces[i]) {
                 FaceRecord record = recordWith(print);
-                record.thumb = jpegOf(QColor::fromHsv(int((i * 40 + records.size() * 7) % 360), 200, 200));
+                record.thumb
+                    = jpegOf(QColor::fromHsv(int((i * 40 + records.size() * 7) % 360), 200, 200));
                 records.append(record);
             }
             index.insert(photos.last()->id(), records);

@@ -27,11 +27,10 @@ namespace {
 TEST_F(PeopleWindowTest, rowsCountImagesNotFaces)
 {
     // Ana in three images with seven faces; two faces of nobody.
-    const AppState::PhotoList photos = photosWith({ { facePrint(0), facePrint(0, 0.1), facePrint(0, 0.2) },
-                                                    { facePrint(0, 0.05), facePrint(0, 0.15) },
-                                                    { facePrint(0, 0.1), facePrint(0, 0.25) },
-                                                    { facePrint(20) },
-                                                    { facePrint(40) } });
+    const AppState::PhotoList photos
+        = photosWith({ { facePrint(0), facePrint(0, 0.1), facePrint(0, 0.2) },
+            { facePrint(0, 0.05), facePrint(0, 0.15) }, { facePrint(0, 0.1), facePrint(0, 0.25) },
+            { facePrint(20) }, { facePrint(40) } });
     const QUuid ana = personWith(QStringLiteral("Ana"), { facePrint(0) });
     personWith(QStringLiteral("Bea"), {});
     open();
@@ -66,7 +65,7 @@ TEST_F(PeopleWindowTest, rowCountsAreDrawnInDigitsOfOneWidth)
         SCOPED_TRACE(shown->title().toStdString());
         const QFont digits = shown->countFont();
         EXPECT_EQ(QFontInfo(digits).family().toStdString(),
-                  QFontInfo(QApplication::font()).family().toStdString());
+            QFontInfo(QApplication::font()).family().toStdString());
         EXPECT_EQ(digits.pointSizeF(), 10);
         EXPECT_EQ(digits.weight(), QApplication::font().weight());
         EXPECT_TRUE(EqualDigits::holds(digits));
@@ -255,18 +254,43 @@ TEST_F(PeopleWindowTest, refreshRunsOnItsTriggersOnly)
         { "a slider step during the pass", [&] { sheet->slider()->setValue(50); }, 0 },
         { "the pass ends", [&] { state.people().setFacesTotal(0); }, 1 },
         { "a slider step", [&] { sheet->slider()->setValue(51); }, 1 },
-        { "a person is created", [&] { sheet->setNewName(QStringLiteral("Bea")); sheet->createPerson(); }, 0 },
+        { "a person is created",
+            [&] {
+                sheet->setNewName(QStringLiteral("Bea"));
+                sheet->createPerson();
+            },
+            0 },
         { "a row is chosen", [&] { row(QStringLiteral("Ana"))->click(); }, 0 },
-        { "the person is renamed", [&] { sheet->setNewName(QStringLiteral("Ana M")); sheet->renamePerson(ana); }, 0 },
-        { "the owners change", [&] { state.people().setPeopleVersion(state.people().peopleVersion() + 7); }, 0 },
-        { "a face becomes a sample", [&] { sheet->addSample(ana, { photos[0]->id(), 1 }); }, 1 },
-        { "a sample goes", [&] { sheet->removeSample(ana, { photos[0]->id(), 1 }); }, 1 },
-        { "faces are given", [&] { sheet->assignFaces({ { photos[0]->id(), 1 } }, ana); }, 1 },
-        { "a person is deleted", [&] {
-              QMenu *menu = sheet->personMenu(ana, sheet);
-              actionNamed(menu, QStringLiteral("Eliminar «Ana M»"))->trigger();
-              delete menu;
-          }, 1 },
+        { "the person is renamed",
+            [&] {
+                sheet->setNewName(QStringLiteral("Ana M"));
+                sheet->renamePerson(ana);
+            },
+            0 },
+        { "the owners change",
+            [&] { state.people().setPeopleVersion(state.people().peopleVersion() + 7); }, 0 },
+        { "a face becomes a sample",
+            [&] {
+                sheet->addSample(ana, { photos[0]->id(), 1 });
+            },
+            1 },
+        { "a sample goes",
+            [&] {
+                sheet->removeSample(ana, { photos[0]->id(), 1 });
+            },
+            1 },
+        { "faces are given",
+            [&] {
+                sheet->assignFaces({ { photos[0]->id(), 1 } }, ana);
+            },
+            1 },
+        { "a person is deleted",
+            [&] {
+                QMenu *menu = sheet->personMenu(ana, sheet);
+                actionNamed(menu, QStringLiteral("Eliminar «Ana M»"))->trigger();
+                delete menu;
+            },
+            1 },
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);
@@ -279,7 +303,8 @@ TEST_F(PeopleWindowTest, refreshRunsOnItsTriggersOnly)
 
 TEST_F(PeopleWindowTest, onlyTheLatestGroupingLands)
 {
-    const AppState::PhotoList photos = photosWith({ { facePrint(0), facePrint(20), facePrint(40) } });
+    const AppState::PhotoList photos
+        = photosWith({ { facePrint(0), facePrint(20), facePrint(40) } });
     const FaceRef a { photos[0]->id(), 0 };
     const FaceRef b { photos[0]->id(), 1 };
     const FaceRef c { photos[0]->id(), 2 };
@@ -316,7 +341,7 @@ TEST_F(PeopleWindowTest, onlyTheLatestGroupingLands)
     sheet->createPersonForFaces(sheet->clusters().at(*sheet->namingCluster()));
     ASSERT_EQ(PeopleLibrary::shared().persons().size(), 1);
     EXPECT_EQ(PeopleLibrary::shared().persons().first().samples,
-              (QList<QByteArray> { facePrint(0).archive(), facePrint(40).archive() }));
+        (QList<QByteArray> { facePrint(0).archive(), facePrint(40).archive() }));
 }
 
 TEST_F(PeopleWindowTest, deletingAPersonReturnsToTheUnnamedFaces)
@@ -329,7 +354,8 @@ TEST_F(PeopleWindowTest, deletingAPersonReturnsToTheUnnamedFaces)
     ASSERT_EQ(sheet->selected(), bea);
 
     QMenu *menu = sheet->personMenu(ana, sheet);
-    EXPECT_EQ(actionTexts(menu), (QStringList { QStringLiteral("Ver sus imágenes"), QStringLiteral("Eliminar «A&&na»") }));
+    EXPECT_EQ(actionTexts(menu),
+        (QStringList { QStringLiteral("Ver sus imágenes"), QStringLiteral("Eliminar «A&&na»") }));
     actionNamed(menu, QStringLiteral("Eliminar «A&&na»"))->trigger();
     delete menu;
     EXPECT_FALSE(PeopleLibrary::shared().person(ana));
@@ -386,7 +412,9 @@ TEST_F(PeopleWindowTest, deleteAllAsksFirst)
         EXPECT_EQ(alert->icon(), QMessageBox::Warning);
         EXPECT_EQ(alert->text(), QStringLiteral("¿Borrar todos los datos de caras?"));
         EXPECT_EQ(alert->informativeText(),
-                  QStringLiteral("Se borran de este ordenador las personas, sus muestras y las caras detectadas en todas las imágenes. Las imágenes no se tocan (los nombres ya escritos en el IPTC se quedan). No se puede deshacer."));
+            QStringLiteral("Se borran de este ordenador las personas, sus muestras y las caras "
+                           "detectadas en todas las imágenes. Las imágenes no se tocan (los "
+                           "nombres ya escritos en el IPTC se quedan). No se puede deshacer."));
         const QList<QAbstractButton *> buttons = alert->buttons();
         ASSERT_EQ(buttons.size(), 2);
         EXPECT_EQ(buttons.at(0)->text(), QStringLiteral("Borrar"));

@@ -54,12 +54,13 @@ TEST_F(PersonPageTest, headerCountsImagesAndSamplesInThePlural)
     EXPECT_EQ(sheet->selected(), bea);
     EXPECT_EQ(headerText("personName"), QStringLiteral("<b>Bea</b>"));
     EXPECT_EQ(sheet->header()->findChild<QLabel *>(QStringLiteral("personName"))->textFormat(),
-              Qt::PlainText);
+        Qt::PlainText);
     EXPECT_EQ(headerText("personCounts"), QStringLiteral("0 imágenes · 0 caras de muestra"));
     EXPECT_FALSE(headerButton("showPhotosButton")->isEnabled());
     EXPECT_TRUE(grid()->faces().isEmpty());
     EXPECT_EQ(sheet->content()->findChild<QLabel *>(QStringLiteral("emptyText"))->text(),
-              QStringLiteral("Aún no se ha reconocido a esta persona en estas imágenes. Ve a «Caras sin nombre» y asígnale alguna cara."));
+        QStringLiteral("Aún no se ha reconocido a esta persona en estas imágenes. Ve a «Caras sin "
+                       "nombre» y asígnale alguna cara."));
     // The text, wrapped, stands 40 points in from the page's edges.
     const QRect ink = inkBounds(sheet->content());
     ASSERT_FALSE(ink.isEmpty());
@@ -116,12 +117,15 @@ TEST_F(PersonPageTest, sampleFacesAreBadgedAndTheMenuFollows)
     EXPECT_FALSE(grid()->isSample(other));
 
     std::unique_ptr<QMenu> menu(sheet->faceMenu(sample, ana, nullptr));
-    EXPECT_EQ(actionTexts(menu.get()), (QStringList { QStringLiteral("Quitar de las muestras"), QStringLiteral("Ir a esta imagen") }));
+    EXPECT_EQ(actionTexts(menu.get()),
+        (QStringList {
+            QStringLiteral("Quitar de las muestras"), QStringLiteral("Ir a esta imagen") }));
     menu.reset(sheet->faceMenu(other, ana, nullptr));
-    EXPECT_EQ(actionTexts(menu.get()), (QStringList { QStringLiteral("Usar como muestra"), QStringLiteral("Ir a esta imagen") }));
+    EXPECT_EQ(actionTexts(menu.get()),
+        (QStringList { QStringLiteral("Usar como muestra"), QStringLiteral("Ir a esta imagen") }));
     actionNamed(menu.get(), QStringLiteral("Usar como muestra"))->trigger();
     EXPECT_EQ(PeopleLibrary::shared().person(ana)->samples,
-              (QList<QByteArray> { facePrint(0).archive(), facePrint(0, 0.2).archive() }));
+        (QList<QByteArray> { facePrint(0).archive(), facePrint(0, 0.2).archive() }));
     ASSERT_TRUE(waitIdle());
     EXPECT_TRUE(grid()->isSample(other));
     EXPECT_EQ(headerText("personCounts"), QStringLiteral("1 imagen · 2 caras de muestra"));
@@ -140,7 +144,8 @@ TEST_F(PersonPageTest, goingToAPhotoNeedsItVisible)
     state.setVisible({ photos[0] });
     sheet->goToPhoto(photos[1]->id());
     ASSERT_TRUE(state.toast());
-    EXPECT_EQ(state.toast()->message, QStringLiteral("Esa imagen no está entre las que se ven (quita el filtro)"));
+    EXPECT_EQ(state.toast()->message,
+        QStringLiteral("Esa imagen no está entre las que se ven (quita el filtro)"));
     EXPECT_TRUE(dialog->isVisible());
 
     state.setVisible(photos);

@@ -30,8 +30,8 @@ protected:
     QStringList environment() const
     {
         return { QStringLiteral("XDG_CONFIG_HOME=") + home.filePath(QStringLiteral("config")),
-                 QStringLiteral("XDG_CACHE_HOME=") + home.filePath(QStringLiteral("cache")),
-                 QStringLiteral("XDG_DATA_HOME=") + home.filePath(QStringLiteral("data")) };
+            QStringLiteral("XDG_CACHE_HOME=") + home.filePath(QStringLiteral("cache")),
+            QStringLiteral("XDG_DATA_HOME=") + home.filePath(QStringLiteral("data")) };
     }
 
     QString cacheFile() const { return home.filePath(QStringLiteral("cache/kavlo/caras-v1.json")); }
@@ -48,14 +48,16 @@ TEST_F(ProbePeopleTest, faceRecordsAreCachedUnderTheFileKey)
     TempDir dir;
     const QString photo = dir.copy(fixturePath(QStringLiteral("faces/party.jpg")));
     const QString thumbs = dir.filePath(QStringLiteral("thumbs"));
-    const QJsonObject answer = probe({ QStringLiteral("facerecords"), photo, QStringLiteral("--thumbs"), thumbs }).object();
+    const QJsonObject answer
+        = probe({ QStringLiteral("facerecords"), photo, QStringLiteral("--thumbs"), thumbs })
+              .object();
     EXPECT_TRUE(answer.value(QLatin1String("available")).toBool());
     const QJsonArray faces = answer.value(QLatin1String("faces")).toArray();
     ASSERT_FALSE(faces.isEmpty());
     for (int i = 0; i < faces.size(); ++i) {
         const ToolResult size = runTool(QStringLiteral("identify"),
-                                        { QStringLiteral("-format"), QStringLiteral("%m %wx%h"),
-                                          QDir(thumbs).filePath(QStringLiteral("%1.jpg").arg(i)) });
+            { QStringLiteral("-format"), QStringLiteral("%m %wx%h"),
+                QDir(thumbs).filePath(QStringLiteral("%1.jpg").arg(i)) });
         EXPECT_EQ(size.out, QByteArray("JPEG 112x112")) << i;
     }
     QFile file(cacheFile());
@@ -65,10 +67,13 @@ TEST_F(ProbePeopleTest, faceRecordsAreCachedUnderTheFileKey)
     const QJsonArray cached = cache.value(*fileCacheKey(photo)).toArray();
     ASSERT_EQ(cached.size(), faces.size());
     for (int i = 0; i < cached.size(); ++i) {
-        const QByteArray jpeg = QByteArray::fromBase64(cached[i].toObject().value(QLatin1String("thumb")).toString().toLatin1());
-        const ToolResult size = runTool(QStringLiteral("identify"), { QStringLiteral("-format"), QStringLiteral("%m %wx%h"), QStringLiteral("-") }, jpeg);
+        const QByteArray jpeg = QByteArray::fromBase64(
+            cached[i].toObject().value(QLatin1String("thumb")).toString().toLatin1());
+        const ToolResult size = runTool(QStringLiteral("identify"),
+            { QStringLiteral("-format"), QStringLiteral("%m %wx%h"), QStringLiteral("-") }, jpeg);
         EXPECT_EQ(size.out, QByteArray("JPEG 112x112")) << i;
-        EXPECT_EQ(cached[i].toObject().value(QLatin1String("x")), faces[i].toObject().value(QLatin1String("x")));
+        EXPECT_EQ(cached[i].toObject().value(QLatin1String("x")),
+            faces[i].toObject().value(QLatin1String("x")));
     }
 }
 
@@ -84,7 +89,8 @@ TEST_F(ProbePeopleTest, withoutModelsNothingIsCached)
     const QString photo = dir.copy(fixturePath(QStringLiteral("faces/astronaut.jpg")));
     QStringList environment = this->environment();
     environment.append(QStringLiteral("XDG_DATA_DIRS="));
-    const ToolResult result = runTool(program, { QStringLiteral("facerecords"), photo }, {}, environment);
+    const ToolResult result
+        = runTool(program, { QStringLiteral("facerecords"), photo }, {}, environment);
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     const QJsonObject answer = QJsonDocument::fromJson(result.out).object();
     EXPECT_EQ(answer.value(QLatin1String("available")), QJsonValue(false));
@@ -101,11 +107,13 @@ TEST_F(ProbePeopleTest, aFolderPassRecognisesAndGroups)
         GTEST_SKIP() << "face models missing";
     TempDir dir;
     for (const char *name : { "astronaut.jpg", "astronaut-mirrored.jpg", "astronaut-blurred.jpg",
-                              "couple.jpg", "party.jpg" })
+             "couple.jpg", "party.jpg" })
         dir.copy(fixturePath(QStringLiteral("faces/") + QLatin1String(name)));
     TempDir samples;
     const QString sample = samples.copy(fixturePath(QStringLiteral("faces/astronaut-1024.jpg")));
-    const QJsonArray people = probe({ QStringLiteral("people"), QStringLiteral("add"), QStringLiteral("Eileen"), sample }).array();
+    const QJsonArray people = probe(
+        { QStringLiteral("people"), QStringLiteral("add"), QStringLiteral("Eileen"), sample })
+                                  .array();
     ASSERT_EQ(people.size(), 1);
     EXPECT_EQ(people[0].toObject().value(QLatin1String("samples")).toInt(), 1);
     EXPECT_TRUE(people[0].toObject().value(QLatin1String("thumb")).toBool());
@@ -123,23 +131,32 @@ TEST_F(ProbePeopleTest, aFolderPassRecognisesAndGroups)
     int grouped = 0;
     for (const QJsonValue &group : pass.value(QLatin1String("groups")).toArray()) {
         for (const QJsonValue &face : group.toArray()) {
-            EXPECT_FALSE(face.toString().startsWith(QLatin1String("astronaut"))) << face.toString().toStdString();
+            EXPECT_FALSE(face.toString().startsWith(QLatin1String("astronaut")))
+                << face.toString().toStdString();
             ++grouped;
         }
     }
     const QJsonObject counts = pass.value(QLatin1String("faces")).toObject();
-    EXPECT_EQ(grouped, counts.value(QLatin1String("couple.jpg")).toInt() + counts.value(QLatin1String("party.jpg")).toInt());
+    EXPECT_EQ(grouped,
+        counts.value(QLatin1String("couple.jpg")).toInt()
+            + counts.value(QLatin1String("party.jpg")).toInt());
 
     // A second pass takes every photo from the cache.
-    EXPECT_EQ(probe({ QStringLiteral("facepass"), dir.path() }).object().value(QLatin1String("cached")).toInt(), 5);
+    EXPECT_EQ(probe({ QStringLiteral("facepass"), dir.path() })
+                  .object()
+                  .value(QLatin1String("cached"))
+                  .toInt(),
+        5);
 
     // Names into IPTC, read back by exiftool.
     if (!hasTool(QStringLiteral("exiftool")))
         return;
     const QJsonObject written = probe({ QStringLiteral("people-iptc"), dir.path() }).object();
-    EXPECT_EQ(written.value(QLatin1String("toast")).toString(), QStringLiteral("Datos IPTC guardados en 3 imágenes"));
-    const ToolResult read = runTool(QStringLiteral("exiftool"), { QStringLiteral("-s3"), QStringLiteral("-XMP-iptcExt:PersonInImage"),
-                                                                  dir.filePath(QStringLiteral("astronaut-mirrored.jpg")) });
+    EXPECT_EQ(written.value(QLatin1String("toast")).toString(),
+        QStringLiteral("Datos IPTC guardados en 3 imágenes"));
+    const ToolResult read = runTool(QStringLiteral("exiftool"),
+        { QStringLiteral("-s3"), QStringLiteral("-XMP-iptcExt:PersonInImage"),
+            dir.filePath(QStringLiteral("astronaut-mirrored.jpg")) });
     EXPECT_EQ(read.out.trimmed(), QByteArray("Eileen"));
 }
 

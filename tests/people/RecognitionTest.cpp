@@ -19,7 +19,8 @@ namespace {
 // A table of distances between faces 0..n-1, in both directions; pairs left out do not compare.
 using Distances = std::map<std::pair<int, int>, float>;
 
-QList<QList<int>> groupWith(int count, float threshold, const Distances &table, QSet<int> printless = {})
+QList<QList<int>> groupWith(
+    int count, float threshold, const Distances &table, QSet<int> printless = {})
 {
     return FaceGrouping::group(
         count, threshold, [&](int face) { return !printless.contains(face); },
@@ -46,15 +47,22 @@ TEST(RecognitionTest, groupingFollowsTheLeaders)
         { "one", 1, {}, {}, { { 0 } } },
         // A opens group 1; B, beyond the threshold from A, opens group 2; C, as near to A as to
         // B, joins the later group.
-        { "later group wins a tie", 3, { { { 0, 1 }, 0.6f }, { { 0, 2 }, 0.3f }, { { 1, 2 }, 0.3f } }, {}, { { 1, 2 }, { 0 } } },
+        { "later group wins a tie", 3,
+            { { { 0, 1 }, 0.6f }, { { 0, 2 }, 0.3f }, { { 1, 2 }, 0.3f } }, {},
+            { { 1, 2 }, { 0 } } },
         { "the threshold itself joins", 2, { { { 0, 1 }, 0.45f } }, {}, { { 0, 1 } } },
         { "just beyond opens a group", 2, { { { 0, 1 }, 0.4501f } }, {}, { { 0 }, { 1 } } },
-        { "nearest leader", 3, { { { 0, 1 }, 0.9f }, { { 0, 2 }, 0.2f }, { { 1, 2 }, 0.1f } }, {}, { { 1, 2 }, { 0 } } },
+        { "nearest leader", 3, { { { 0, 1 }, 0.9f }, { { 0, 2 }, 0.2f }, { { 1, 2 }, 0.1f } }, {},
+            { { 1, 2 }, { 0 } } },
         // Only leaders count: C is near B, but B is not a leader.
-        { "members are not leaders", 3, { { { 0, 1 }, 0.4f }, { { 0, 2 }, 0.8f }, { { 1, 2 }, 0.1f } }, {}, { { 0, 1 }, { 2 } } },
+        { "members are not leaders", 3,
+            { { { 0, 1 }, 0.4f }, { { 0, 2 }, 0.8f }, { { 1, 2 }, 0.1f } }, {},
+            { { 0, 1 }, { 2 } } },
         { "faces without a print join nothing", 3, { { { 0, 2 }, 0.1f } }, { 1 }, { { 0, 2 } } },
         { "no distance: another group", 2, {}, {}, { { 0 }, { 1 } } },
-        { "equal sizes keep their opening order", 4, { { { 0, 1 }, 0.9f }, { { 0, 2 }, 0.1f }, { { 0, 3 }, 0.9f }, { { 1, 3 }, 0.1f } }, {}, { { 0, 2 }, { 1, 3 } } },
+        { "equal sizes keep their opening order", 4,
+            { { { 0, 1 }, 0.9f }, { { 0, 2 }, 0.1f }, { { 0, 3 }, 0.9f }, { { 1, 3 }, 0.1f } }, {},
+            { { 0, 2 }, { 1, 3 } } },
     };
     for (const Case &c : cases)
         EXPECT_EQ(groupWith(c.count, 0.45f, c.distances, c.printless), c.groups) << c.what;
@@ -63,14 +71,19 @@ TEST(RecognitionTest, groupingFollowsTheLeaders)
 TEST(RecognitionTest, groupingDecodesPrints)
 {
     const QList<QByteArray> prints { PeopleTest::facePrint(0).archive(), "broken",
-                                     PeopleTest::facePrint(0, 0.05).archive(), PeopleTest::facePrint(9).archive() };
-    EXPECT_EQ(FaceGrouping::groupFacesByLikeness(prints, 0.45f), (QList<QList<int>> { { 0, 2 }, { 3 } }));
+        PeopleTest::facePrint(0, 0.05).archive(), PeopleTest::facePrint(9).archive() };
+    EXPECT_EQ(
+        FaceGrouping::groupFacesByLikeness(prints, 0.45f), (QList<QList<int>> { { 0, 2 }, { 3 } }));
 }
 
 class RecognitionAppTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { PeopleLibrary::shared().deleteAll(); PeopleLibrary::shared().setThreshold(0.45); }
+    void SetUp() override
+    {
+        PeopleLibrary::shared().deleteAll();
+        PeopleLibrary::shared().setThreshold(0.45);
+    }
     void TearDown() override { PeopleLibrary::shared().deleteAll(); }
 
     // One photo per list of face prints, in the state and its index.
@@ -107,8 +120,10 @@ TEST_F(RecognitionAppTest, matchingTakesTheNearestPersonWithinTheThreshold)
 {
     AppState state;
     const FeaturePrint near = PeopleTest::facePrint(0, 0.3);
-    const AppState::PhotoList photos = photosWith(state, { { near, PeopleTest::facePrint(20) }, { PeopleTest::facePrint(40) } });
-    const QUuid ana = personWith(QStringLiteral("Ana"), { PeopleTest::facePrint(0), PeopleTest::facePrint(30) });
+    const AppState::PhotoList photos
+        = photosWith(state, { { near, PeopleTest::facePrint(20) }, { PeopleTest::facePrint(40) } });
+    const QUuid ana = personWith(
+        QStringLiteral("Ana"), { PeopleTest::facePrint(0), PeopleTest::facePrint(30) });
     const QUuid bea = personWith(QStringLiteral("Bea"), { PeopleTest::facePrint(0) });
     personWith(QStringLiteral("Carla"), {});
     FaceRecord broken = PeopleTest::recordWith(PeopleTest::facePrint(40));
@@ -129,7 +144,8 @@ TEST_F(RecognitionAppTest, matchingTakesTheNearestPersonWithinTheThreshold)
     EXPECT_TRUE(state.people().matchFaces().isEmpty());
     // A nearer sample of Bea wins over Ana.
     PeopleLibrary::shared().setThreshold(0.45);
-    PeopleLibrary::shared().addSamples(bea, { PeopleTest::recordWith(PeopleTest::facePrint(0, 0.29)) });
+    PeopleLibrary::shared().addSamples(
+        bea, { PeopleTest::recordWith(PeopleTest::facePrint(0, 0.29)) });
     owners = state.people().matchFaces();
     EXPECT_EQ(owners.value(first), bea);
     // Dora's only sample does not decode: she matches nothing, not even her own face.
@@ -140,7 +156,8 @@ TEST_F(RecognitionAppTest, matchingTakesTheNearestPersonWithinTheThreshold)
 TEST_F(RecognitionAppTest, applyingOwnersUpdatesPhotosAndTheFilterOnlyWhenItDependsOnPeople)
 {
     AppState state;
-    const AppState::PhotoList photos = photosWith(state, { { PeopleTest::facePrint(0) }, { PeopleTest::facePrint(10) } });
+    const AppState::PhotoList photos
+        = photosWith(state, { { PeopleTest::facePrint(0) }, { PeopleTest::facePrint(10) } });
     const QUuid ana = personWith(QStringLiteral("Ana"), { PeopleTest::facePrint(0) });
     photos[0]->setSearchCache(QStringLiteral("cached"));
     photos[1]->setSearchCache(QStringLiteral("cached"));

@@ -26,8 +26,8 @@ class UnnamedFacesTest : public PeopleWindowTest
 protected:
     QList<QWidget *> groups() const
     {
-        return sheet->content()->findChildren<QWidget *>(QStringLiteral("group"),
-                                                         Qt::FindDirectChildrenOnly);
+        return sheet->content()->findChildren<QWidget *>(
+            QStringLiteral("group"), Qt::FindDirectChildrenOnly);
     }
     QString countOf(int group) const
     {
@@ -54,7 +54,7 @@ TEST_F(UnnamedFacesTest, emptyTexts)
 {
     open();
     EXPECT_EQ(sheet->content()->findChild<QLabel *>(QStringLiteral("emptyText"))->text(),
-              QStringLiteral("Abre una carpeta con imágenes."));
+        QStringLiteral("Abre una carpeta con imágenes."));
     // The text stands 40 points in from the page's edges.
     const QRect ink = inkBounds(sheet->content());
     ASSERT_FALSE(ink.isEmpty());
@@ -69,14 +69,14 @@ TEST_F(UnnamedFacesTest, emptyTexts)
     open();
     EXPECT_TRUE(sheet->clusters().isEmpty());
     EXPECT_EQ(sheet->content()->findChild<QLabel *>(QStringLiteral("emptyText"))->text(),
-              QStringLiteral("No hay caras sin nombre en estas imágenes."));
+        QStringLiteral("No hay caras sin nombre en estas imágenes."));
 }
 
 TEST_F(UnnamedFacesTest, groupsCountTheirFacesAndMarks)
 {
-    const AppState::PhotoList photos = photosWith({ { facePrint(0), facePrint(0, 0.1), facePrint(20) },
-                                                    { facePrint(0, 0.05), facePrint(20, 0.1) },
-                                                    { facePrint(40) } });
+    const AppState::PhotoList photos
+        = photosWith({ { facePrint(0), facePrint(0, 0.1), facePrint(20) },
+            { facePrint(0, 0.05), facePrint(20, 0.1) }, { facePrint(40) } });
     open();
     ASSERT_EQ(groups().size(), 3);
     EXPECT_EQ(countOf(0), QStringLiteral("3 caras"));
@@ -157,7 +157,9 @@ TEST_F(UnnamedFacesTest, theNamingFieldMovesBetweenGroups)
     open();
     ASSERT_EQ(groups().size(), 2);
     EXPECT_TRUE(sheet->header()->findChild<QPushButton *>(QStringLiteral("writeAllIptcButton")));
-    EXPECT_EQ(actionTexts(menuOf(0)), (QStringList { QStringLiteral("Una persona nueva…"), QStringLiteral("-"), QStringLiteral("B&&ea") }));
+    EXPECT_EQ(actionTexts(menuOf(0)),
+        (QStringList {
+            QStringLiteral("Una persona nueva…"), QStringLiteral("-"), QStringLiteral("B&&ea") }));
 
     actionNamed(menuOf(0), QStringLiteral("Una persona nueva…"))->trigger();
     EXPECT_EQ(sheet->namingCluster(), 0);
@@ -188,8 +190,9 @@ TEST_F(UnnamedFacesTest, theNamingFieldMovesBetweenGroups)
 
 TEST_F(UnnamedFacesTest, assigningClearsEveryMarkAndAddsSamples)
 {
-    const AppState::PhotoList photos = photosWith({ { facePrint(0), facePrint(0, 0.1), facePrint(0, 0.2) },
-                                                    { facePrint(20), facePrint(20, 0.1) } });
+    const AppState::PhotoList photos
+        = photosWith({ { facePrint(0), facePrint(0, 0.1), facePrint(0, 0.2) },
+            { facePrint(20), facePrint(20, 0.1) } });
     const QUuid bea = personWith(QStringLiteral("Bea"), {});
     open();
     ASSERT_EQ(groups().size(), 2);
@@ -205,8 +208,8 @@ TEST_F(UnnamedFacesTest, assigningClearsEveryMarkAndAddsSamples)
     EXPECT_TRUE(sheet->picked().isEmpty());
     const QList<QByteArray> marked { facePrint(0).archive(), facePrint(0, 0.2).archive() };
     EXPECT_EQ(PeopleLibrary::shared().person(bea)->samples, marked);
-    EXPECT_EQ(PeopleLibrary::shared().person(bea)->thumb,
-              state.people().faceRecord(first.at(0))->thumb);
+    EXPECT_EQ(
+        PeopleLibrary::shared().person(bea)->thumb, state.people().faceRecord(first.at(0))->thumb);
     ASSERT_TRUE(waitIdle());
     // Bea's faces left the page, the other group stays.
     EXPECT_EQ(sheet->clusters(), QList<QList<FaceRef>> { second });
@@ -236,10 +239,11 @@ TEST_F(UnnamedFacesTest, assigningClearsEveryMarkAndAddsSamples)
         samples.insert(value.toObject().value(QStringLiteral("name")).toString(), texts);
     }
     EXPECT_EQ(samples.value(QStringLiteral("Bea")),
-              (QStringList { QString::fromLatin1(marked[0].toBase64()), QString::fromLatin1(marked[1].toBase64()) }));
+        (QStringList { QString::fromLatin1(marked[0].toBase64()),
+            QString::fromLatin1(marked[1].toBase64()) }));
     EXPECT_EQ(samples.value(QStringLiteral("Carla")),
-              (QStringList { QString::fromLatin1(facePrint(20).archive().toBase64()),
-                             QString::fromLatin1(facePrint(20, 0.1).archive().toBase64()) }));
+        (QStringList { QString::fromLatin1(facePrint(20).archive().toBase64()),
+            QString::fromLatin1(facePrint(20, 0.1).archive().toBase64()) }));
     (void)photos;
 }
 

@@ -191,8 +191,8 @@ TEST(TasteSheet, SamplesModelAndAccuracy)
         QStringLiteral("Necesita al menos 15 elegidas y 15 sin elegir para "
                        "empezar a puntuar."));
     // The desktop's warning orange, as every window draws it.
-    EXPECT_EQ(t.find<QLabel>("needs")->palette().color(QPalette::WindowText),
-        SystemColors::orange());
+    EXPECT_EQ(
+        t.find<QLabel>("needs")->palette().color(QPalette::WindowText), SystemColors::orange());
     EXPECT_FALSE(t.find<QPushButton>("score")->isEnabled());
     EXPECT_TRUE(t.find<QPushButton>("forget")->isEnabled());
 

@@ -58,7 +58,8 @@ TEST(TasteSymbols, EverySymbolOfTheWindowsIsAGlyphOfTheIconFont)
     const QRawFont raw = QRawFont::fromFont(font);
     ASSERT_TRUE(raw.isValid());
 
-    const char *const windows[] = { "preselect/ui/TasteSheet.cpp", "preselect/ui/PreselectSheet.cpp" };
+    const char *const windows[]
+        = { "preselect/ui/TasteSheet.cpp", "preselect/ui/PreselectSheet.cpp" };
     for (const char *window : windows) {
         SCOPED_TRACE(window);
         QFile file(QStringLiteral(KAVLO_TESTS_DIR "/../Kavlo/") + QLatin1String(window));
@@ -74,7 +75,8 @@ TEST(TasteSymbols, EverySymbolOfTheWindowsIsAGlyphOfTheIconFont)
                 EXPECT_TRUE(raw.supportsCharacter(letter));
             // ...and shapes the whole name into one icon, not into a word of letters.
             const QList<quint32> glyphs = shapedGlyphs(ligature, font);
-            ASSERT_EQ(glyphs.size(), 1) << ligature.toStdString() << " is not a ligature of the font";
+            ASSERT_EQ(glyphs.size(), 1)
+                << ligature.toStdString() << " is not a ligature of the font";
             EXPECT_NE(glyphs.constFirst(), 0u);
         }
     }

@@ -59,8 +59,8 @@ int listCommand()
 // backup open FILE: {"ok","error","info"}; the unpacked folder is removed again.
 int openCommand(const QString &file)
 {
-    const BackupOpenResult opened = BackupRestore::open(
-        QFileInfo(file).absoluteFilePath(), BackupCenter::supportFolder());
+    const BackupOpenResult opened
+        = BackupRestore::open(QFileInfo(file).absoluteFilePath(), BackupCenter::supportFolder());
     BackupRestore::removeExtraction(opened);
     printJson(QJsonObject { { QStringLiteral("ok"), opened.ok() },
         { QStringLiteral("error"), opened.error },
@@ -72,8 +72,8 @@ int openCommand(const QString &file)
 // backup restore FILE: opened, safety copy, applied; no relaunch. {"ok","error","safetyCopy"}.
 int restoreCommand(const QString &file)
 {
-    const BackupOpenResult opened = BackupRestore::open(
-        QFileInfo(file).absoluteFilePath(), BackupCenter::supportFolder());
+    const BackupOpenResult opened
+        = BackupRestore::open(QFileInfo(file).absoluteFilePath(), BackupCenter::supportFolder());
     QString error = opened.error;
     QString safetyCopy;
     if (opened.ok()) {

@@ -19,8 +19,8 @@ namespace {
 
 int versionCommand(const QStringList &)
 {
-    printJson(QJsonObject{{QStringLiteral("name"), QStringLiteral("Kavlo")},
-                          {QStringLiteral("version"), QStringLiteral(KAVLO_VERSION)}});
+    printJson(QJsonObject { { QStringLiteral("name"), QStringLiteral("Kavlo") },
+        { QStringLiteral("version"), QStringLiteral(KAVLO_VERSION) } });
     return 0;
 }
 
@@ -69,9 +69,9 @@ int prefsCommand(const QStringList &arguments)
     }
     if (action == QLatin1String("set") && arguments.size() == 3) {
         // Parse the value as the one element of an array, so that scalars are accepted too.
-        QJsonParseError error{};
-        const QJsonDocument document =
-            QJsonDocument::fromJson(QByteArray("[") + arguments.at(2).toUtf8() + "]", &error);
+        QJsonParseError error {};
+        const QJsonDocument document
+            = QJsonDocument::fromJson(QByteArray("[") + arguments.at(2).toUtf8() + "]", &error);
         if (error.error != QJsonParseError::NoError || document.array().size() != 1)
             return fail(QStringLiteral("not a JSON value: %1").arg(arguments.at(2)), 2);
         preferences.setJsonValue(key, document.array().at(0));

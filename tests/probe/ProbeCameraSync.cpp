@@ -160,13 +160,13 @@ int clockOffsetCommand(const QStringList &arguments)
     return 0;
 }
 
-const bool registeredCameras = registerProbeCommand(QStringLiteral("cameras"),
-    QStringLiteral("cameras DIR [--subfolders]"), &camerasCommand);
+const bool registeredCameras = registerProbeCommand(
+    QStringLiteral("cameras"), QStringLiteral("cameras DIR [--subfolders]"), &camerasCommand);
 const bool registeredSync = registerProbeCommand(QStringLiteral("camerasync"),
     QStringLiteral("camerasync DIR [--subfolders] [--sort date|name] [--set KEY=SECONDS]... "
                    "[--clear]"),
     &cameraSyncCommand);
-const bool registeredOffsets = registerProbeCommand(QStringLiteral("clockoffset"),
-    QStringLiteral("clockoffset SECONDS..."), &clockOffsetCommand);
+const bool registeredOffsets = registerProbeCommand(
+    QStringLiteral("clockoffset"), QStringLiteral("clockoffset SECONDS..."), &clockOffsetCommand);
 
 } // namespace

@@ -75,35 +75,40 @@ void waitFor(Sender *sender, Signal signal, const std::function<bool()> &done)
 
 int volumeCommand(const QStringList &arguments)
 {
-    const QStringList valued{QStringLiteral("--mountinfo"), QStringLiteral("--by-uuid")};
+    const QStringList valued { QStringLiteral("--mountinfo"), QStringLiteral("--by-uuid") };
     const QStringList paths = positionalArguments(arguments, valued);
     if (paths.size() != 1)
-        return fail(QStringLiteral("usage: catalog volume PATH [--mountinfo F] [--by-uuid DIR]"), 2);
-    const std::optional<MountedVolume> volume = MountedVolume::forURL(paths.first(), sourcesOf(arguments));
+        return fail(
+            QStringLiteral("usage: catalog volume PATH [--mountinfo F] [--by-uuid DIR]"), 2);
+    const std::optional<MountedVolume> volume
+        = MountedVolume::forURL(paths.first(), sourcesOf(arguments));
     if (!volume) {
         printJson(QJsonValue::Null);
         return 0;
     }
-    printJson(QJsonObject{{QStringLiteral("url"), volume->url},
-                          {QStringLiteral("uuid"), volume->uuid},
-                          {QStringLiteral("name"), volume->name}});
+    printJson(QJsonObject { { QStringLiteral("url"), volume->url },
+        { QStringLiteral("uuid"), volume->uuid }, { QStringLiteral("name"), volume->name } });
     return 0;
 }
 
 int runCommand(const QStringList &arguments)
 {
-    const QStringList valued{QStringLiteral("--uuid"), QStringLiteral("--name")};
+    const QStringList valued { QStringLiteral("--uuid"), QStringLiteral("--name") };
     const QStringList folders = positionalArguments(arguments, valued);
     const QString uuid = optionValue(arguments, QStringLiteral("--uuid"));
     const QString name = optionValue(arguments, QStringLiteral("--name"));
     if (folders.size() != 1 || uuid.isEmpty() || name.isEmpty())
-        return fail(QStringLiteral("usage: catalog run DIR --uuid U --name N [--crash-before-pack-rename]"), 2);
+        return fail(
+            QStringLiteral("usage: catalog run DIR --uuid U --name N [--crash-before-pack-rename]"),
+            2);
     CatalogRun::BeforePackRename crash;
     if (hasFlag(arguments, QStringLiteral("--crash-before-pack-rename")))
         crash = [] { ::_exit(3); };
     LoadToken token;
-    const std::optional<int> count = CatalogRun::runCatalog(folders.first(), uuid, name, token, {}, crash);
-    printJson(QJsonObject{{QStringLiteral("count"), count ? QJsonValue(*count) : QJsonValue::Null}});
+    const std::optional<int> count
+        = CatalogRun::runCatalog(folders.first(), uuid, name, token, {}, crash);
+    printJson(
+        QJsonObject { { QStringLiteral("count"), count ? QJsonValue(*count) : QJsonValue::Null } });
     return 0;
 }
 
@@ -111,11 +116,10 @@ int listCommand()
 {
     QJsonArray list;
     for (const CatalogSummary &summary : Catalog::catalogSummaries()) {
-        list.append(QJsonObject{{QStringLiteral("uuid"), summary.uuid},
-                                {QStringLiteral("name"), summary.name},
-                                {QStringLiteral("count"), summary.count},
-                                {QStringLiteral("date"), summary.date.toUTC().toString(Qt::ISODateWithMs)},
-                                {QStringLiteral("bytes"), summary.bytes}});
+        list.append(QJsonObject { { QStringLiteral("uuid"), summary.uuid },
+            { QStringLiteral("name"), summary.name }, { QStringLiteral("count"), summary.count },
+            { QStringLiteral("date"), summary.date.toUTC().toString(Qt::ISODateWithMs) },
+            { QStringLiteral("bytes"), summary.bytes } });
     }
     printJson(list);
     return 0;
@@ -123,10 +127,12 @@ int listCommand()
 
 int startCommand(const QStringList &arguments)
 {
-    const QStringList valued{QStringLiteral("--mountinfo"), QStringLiteral("--by-uuid")};
+    const QStringList valued { QStringLiteral("--mountinfo"), QStringLiteral("--by-uuid") };
     const QStringList paths = positionalArguments(arguments, valued);
     if (paths.size() != 1)
-        return fail(QStringLiteral("usage: catalog start PATH [--mountinfo F] [--by-uuid DIR] [--auto]"), 2);
+        return fail(
+            QStringLiteral("usage: catalog start PATH [--mountinfo F] [--by-uuid DIR] [--auto]"),
+            2);
     Catalog::setVolumeSources(sourcesOf(arguments));
     const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
     CoreState &state = *held;
@@ -140,8 +146,10 @@ int startCommand(const QStringList &arguments)
         CatalogControl::autoUpdateCatalog(state.app(), path);
     else
         CatalogControl::startCatalog(state.app(), path);
-    waitFor(&state.catalog(), &CatalogState::catalogProgressChanged, [&state] { return !state.catalog().catalogProgress(); });
-    printJson(QJsonObject{{QStringLiteral("toast"), toast ? QJsonValue(*toast) : QJsonValue::Null}});
+    waitFor(&state.catalog(), &CatalogState::catalogProgressChanged,
+        [&state] { return !state.catalog().catalogProgress(); });
+    printJson(
+        QJsonObject { { QStringLiteral("toast"), toast ? QJsonValue(*toast) : QJsonValue::Null } });
     return 0;
 }
 
@@ -166,33 +174,38 @@ int searchCommand(const QStringList &arguments)
     QJsonArray items;
     for (const std::shared_ptr<Photo> &photo : state.photos()) {
         const std::optional<QByteArray> &thumb = photo->catalogThumb();
-        items.append(QJsonObject{
-            {QStringLiteral("url"), photo->url()},
-            {QStringLiteral("badge"), photo->badge()},
-            {QStringLiteral("offline"), photo->offline()},
-            {QStringLiteral("volume"), photo->volumeName().value_or(QString())},
-            {QStringLiteral("color"), int(photo->colorClass())},
-            {QStringLiteral("rating"), photo->rating()},
-            {QStringLiteral("thumb"), thumb ? QJsonValue(QString::fromLatin1(thumb->toBase64())) : QJsonValue::Null}});
+        items.append(QJsonObject { { QStringLiteral("url"), photo->url() },
+            { QStringLiteral("badge"), photo->badge() },
+            { QStringLiteral("offline"), photo->offline() },
+            { QStringLiteral("volume"), photo->volumeName().value_or(QString()) },
+            { QStringLiteral("color"), int(photo->colorClass()) },
+            { QStringLiteral("rating"), photo->rating() },
+            { QStringLiteral("thumb"),
+                thumb ? QJsonValue(QString::fromLatin1(thumb->toBase64())) : QJsonValue::Null } });
     }
-    printJson(QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("folderCount"), state.folderCount()}});
+    printJson(QJsonObject { { QStringLiteral("items"), items },
+        { QStringLiteral("folderCount"), state.folderCount() } });
     return 0;
 }
 
 int foldersCommand(const QStringList &arguments)
 {
-    const QStringList valued{QStringLiteral("--scope"), QStringLiteral("--home"), QStringLiteral("--volumes")};
+    const QStringList valued { QStringLiteral("--scope"), QStringLiteral("--home"),
+        QStringLiteral("--volumes") };
     const QStringList texts = positionalArguments(arguments, valued);
     if (texts.size() != 1)
-        return fail(QStringLiteral("usage: folders TEXT [--scope DIR] [--home DIR] [--volumes DIR,...]"), 2);
+        return fail(
+            QStringLiteral("usage: folders TEXT [--scope DIR] [--home DIR] [--volumes DIR,...]"),
+            2);
     FolderSearchCenter center;
-    if (hasFlag(arguments, QStringLiteral("--home")) || hasFlag(arguments, QStringLiteral("--volumes"))) {
+    if (hasFlag(arguments, QStringLiteral("--home"))
+        || hasFlag(arguments, QStringLiteral("--volumes"))) {
         FolderSearchCenter::Places places;
         places.home = hasFlag(arguments, QStringLiteral("--home"))
             ? absolutePath(optionValue(arguments, QStringLiteral("--home")))
             : QString();
-        for (const QString &volume :
-             optionValue(arguments, QStringLiteral("--volumes")).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        for (const QString &volume : optionValue(arguments, QStringLiteral("--volumes"))
+                                         .split(QLatin1Char(','), Qt::SkipEmptyParts))
             places.volumes.append(absolutePath(volume));
         center.setPlaces(places);
     }
@@ -200,17 +213,18 @@ int foldersCommand(const QStringList &arguments)
     if (hasFlag(arguments, QStringLiteral("--scope")))
         scope = absolutePath(optionValue(arguments, QStringLiteral("--scope")));
     center.search(texts.first(), scope, 0);
-    waitFor(&center, &FolderSearchCenter::searchingChanged, [&center] { return !center.searching(); });
+    waitFor(
+        &center, &FolderSearchCenter::searchingChanged, [&center] { return !center.searching(); });
     QJsonArray hits;
     for (const FolderHit &hit : center.hits()) {
-        QJsonObject object{{QStringLiteral("path"), hit.path},     {QStringLiteral("name"), hit.name},
-                           {QStringLiteral("parent"), hit.parent}, {QStringLiteral("volume"), hit.volume},
-                           {QStringLiteral("online"), hit.online}};
+        QJsonObject object { { QStringLiteral("path"), hit.path },
+            { QStringLiteral("name"), hit.name }, { QStringLiteral("parent"), hit.parent },
+            { QStringLiteral("volume"), hit.volume }, { QStringLiteral("online"), hit.online } };
         if (hit.photos)
             object.insert(QStringLiteral("photos"), *hit.photos);
         hits.append(object);
     }
-    printJson(QJsonObject{{QStringLiteral("hits"), hits}});
+    printJson(QJsonObject { { QStringLiteral("hits"), hits } });
     return 0;
 }
 
@@ -227,20 +241,23 @@ int catalogCommand(const QStringList &arguments)
         return startCommand(arguments.mid(1));
     if (verb == QLatin1String("search"))
         return searchCommand(arguments.mid(1));
-    return fail(QStringLiteral("usage: catalog volume PATH [--mountinfo F] [--by-uuid DIR] | run DIR --uuid U "
-                               "--name N [--crash-before-pack-rename] | list | start PATH [--auto] | search "
-                               "[--any] [--rule JSON]..."),
-                2);
+    return fail(QStringLiteral(
+                    "usage: catalog volume PATH [--mountinfo F] [--by-uuid DIR] | run DIR --uuid U "
+                    "--name N [--crash-before-pack-rename] | list | start PATH [--auto] | search "
+                    "[--any] [--rule JSON]..."),
+        2);
 }
 
-const bool registered = registerProbeCommand(
-    QStringLiteral("catalog"),
-    QStringLiteral("catalog volume PATH [--mountinfo F] [--by-uuid DIR] | run DIR --uuid U --name N "
-                   "[--crash-before-pack-rename] | list | start PATH [--mountinfo F] [--by-uuid DIR] [--auto] | "
-                   "search [--any] [--rule JSON]... [--mountinfo F] [--by-uuid DIR]"),
-    &catalogCommand)
+const bool registered
+    = registerProbeCommand(QStringLiteral("catalog"),
+          QStringLiteral(
+              "catalog volume PATH [--mountinfo F] [--by-uuid DIR] | run DIR --uuid U --name N "
+              "[--crash-before-pack-rename] | list | start PATH [--mountinfo F] [--by-uuid DIR] "
+              "[--auto] | "
+              "search [--any] [--rule JSON]... [--mountinfo F] [--by-uuid DIR]"),
+          &catalogCommand)
     && registerProbeCommand(QStringLiteral("folders"),
-                            QStringLiteral("folders TEXT [--scope DIR] [--home DIR] [--volumes DIR,...]"),
-                            &foldersCommand);
+        QStringLiteral("folders TEXT [--scope DIR] [--home DIR] [--volumes DIR,...]"),
+        &foldersCommand);
 
 } // namespace

@@ -45,7 +45,7 @@ std::optional<CropSpec> cropOption(const QStringList &arguments)
 
 int cropCommand(const QStringList &arguments)
 {
-    const QStringList valued{QStringLiteral("--crop"), QStringLiteral("-o")};
+    const QStringList valued { QStringLiteral("--crop"), QStringLiteral("-o") };
     const QStringList files = positionalArguments(arguments, valued);
     if (files.size() != 1 || !hasFlag(arguments, QStringLiteral("--crop")))
         return fail(QStringLiteral("usage: crop FILE --crop JSON [-o OUT.png]"), 2);
@@ -62,24 +62,24 @@ int cropCommand(const QStringList &arguments)
     if (!out.isEmpty() && !cropped.save(out, "PNG"))
         return fail(QStringLiteral("cannot write %1").arg(out));
     const QSize planned = CropSpec::pixelSize(image.width(), image.height(), crop);
-    printJson(QJsonObject{
-        {QStringLiteral("crop"), crop->toJson()},
-        {QStringLiteral("identity"), crop->isIdentity()},
-        {QStringLiteral("pixelSize"), QJsonArray{planned.width(), planned.height()}},
-        {QStringLiteral("size"), QJsonArray{cropped.width(), cropped.height()}},
-        {QStringLiteral("same"), cropped.cacheKey() == image.cacheKey()},
+    printJson(QJsonObject {
+        { QStringLiteral("crop"), crop->toJson() },
+        { QStringLiteral("identity"), crop->isIdentity() },
+        { QStringLiteral("pixelSize"), QJsonArray { planned.width(), planned.height() } },
+        { QStringLiteral("size"), QJsonArray { cropped.width(), cropped.height() } },
+        { QStringLiteral("same"), cropped.cacheKey() == image.cacheKey() },
     });
     return 0;
 }
 
 int setcropCommand(const QStringList &arguments)
 {
-    const QStringList valued{QStringLiteral("--crop"), QStringLiteral("--storage")};
+    const QStringList valued { QStringLiteral("--crop"), QStringLiteral("--storage") };
     const QStringList positional = positionalArguments(arguments, valued);
     if (positional.size() < 2 || !hasFlag(arguments, QStringLiteral("--crop")))
         return fail(QStringLiteral("usage: setcrop DIR --crop JSON|none "
                                    "[--storage folderFile|xmp] FILE..."),
-                    2);
+            2);
     std::optional<CropSpec> crop;
     if (optionValue(arguments, QStringLiteral("--crop")) != QLatin1String("none")) {
         crop = cropOption(arguments);
@@ -119,20 +119,19 @@ int setcropCommand(const QStringList &arguments)
     QJsonObject marks;
     for (const std::shared_ptr<Photo> &photo : state.photos())
         marks.insert(photo->name(), marksJson(photo->marks()));
-    printJson(QJsonObject{
-        {QStringLiteral("toast"),
-         state.toast() ? QJsonValue(state.toast()->message) : QJsonValue()},
-        {QStringLiteral("marks"), marks},
+    printJson(QJsonObject {
+        { QStringLiteral("toast"),
+            state.toast() ? QJsonValue(state.toast()->message) : QJsonValue() },
+        { QStringLiteral("marks"), marks },
     });
     return 0;
 }
 
-const bool registered
-    = registerProbeCommand(QStringLiteral("crop"), QStringLiteral("crop FILE --crop JSON [-o OUT.png]"),
-                           &cropCommand)
-      && registerProbeCommand(QStringLiteral("setcrop"),
-                              QStringLiteral("setcrop DIR --crop JSON|none "
-                                             "[--storage folderFile|xmp] FILE..."),
-                              &setcropCommand);
+const bool registered = registerProbeCommand(QStringLiteral("crop"),
+                            QStringLiteral("crop FILE --crop JSON [-o OUT.png]"), &cropCommand)
+    && registerProbeCommand(QStringLiteral("setcrop"),
+        QStringLiteral("setcrop DIR --crop JSON|none "
+                       "[--storage folderFile|xmp] FILE..."),
+        &setcropCommand);
 
 } // namespace

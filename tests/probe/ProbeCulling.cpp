@@ -47,23 +47,23 @@ QJsonObject record(const AppState &state)
     for (const std::shared_ptr<Photo> &photo : state.photos())
         marks.insert(photo->name(), marksJson(photo->marks()));
     const std::shared_ptr<Photo> current = state.current();
-    return QJsonObject{
-        {QStringLiteral("visible"), visible},
-        {QStringLiteral("current"), current ? QJsonValue(current->name()) : QJsonValue()},
-        {QStringLiteral("selection"), selection},
-        {QStringLiteral("marks"), marks},
+    return QJsonObject {
+        { QStringLiteral("visible"), visible },
+        { QStringLiteral("current"), current ? QJsonValue(current->name()) : QJsonValue() },
+        { QStringLiteral("selection"), selection },
+        { QStringLiteral("marks"), marks },
     };
 }
 
 int loadCommand(const QStringList &arguments)
 {
-    const QStringList valued{QStringLiteral("--sort"), QStringLiteral("--select"),
-                             QStringLiteral("--storage")};
+    const QStringList valued { QStringLiteral("--sort"), QStringLiteral("--select"),
+        QStringLiteral("--storage") };
     const QStringList positional = positionalArguments(arguments, valued);
     if (positional.size() != 1)
         return fail(QStringLiteral("usage: load DIR [--sort KEY] [--desc] [--select FILE] "
                                    "[--storage folderFile|xmp]"),
-                    2);
+            2);
     const QString storage = optionValue(arguments, QStringLiteral("--storage"));
     if (!validStorage(storage))
         return fail(QStringLiteral("unknown storage: %1").arg(storage), 2);
@@ -92,8 +92,7 @@ int loadCommand(const QStringList &arguments)
 
 int keysCommand(const QStringList &arguments)
 {
-    const QStringList positional =
-        positionalArguments(arguments, {QStringLiteral("--storage")});
+    const QStringList positional = positionalArguments(arguments, { QStringLiteral("--storage") });
     if (positional.isEmpty())
         return fail(QStringLiteral("usage: keys [--storage folderFile|xmp] DIR KEY..."), 2);
     const QString storage = optionValue(arguments, QStringLiteral("--storage"));
@@ -121,13 +120,11 @@ int keysCommand(const QStringList &arguments)
     return 0;
 }
 
-const bool registered =
-    registerProbeCommand(QStringLiteral("load"),
-                         QStringLiteral("load DIR [--sort KEY] [--desc] [--select FILE] "
-                                        "[--storage folderFile|xmp]"),
-                         &loadCommand)
+const bool registered = registerProbeCommand(QStringLiteral("load"),
+                            QStringLiteral("load DIR [--sort KEY] [--desc] [--select FILE] "
+                                           "[--storage folderFile|xmp]"),
+                            &loadCommand)
     && registerProbeCommand(QStringLiteral("keys"),
-                            QStringLiteral("keys [--storage folderFile|xmp] DIR KEY..."),
-                            &keysCommand);
+        QStringLiteral("keys [--storage folderFile|xmp] DIR KEY..."), &keysCommand);
 
 } // namespace

@@ -127,8 +127,8 @@ int exportCopyCommand(const QStringList &arguments)
     ExportItem item;
     item.source = absolutePath(files.first());
     item.isRaw = hasFlag(arguments, QStringLiteral("--raw"));
-    item.rotation = optionValue(arguments, QStringLiteral("--rotation"), QStringLiteral("0"))
-                        .toLongLong();
+    item.rotation
+        = optionValue(arguments, QStringLiteral("--rotation"), QStringLiteral("0")).toLongLong();
     if (hasFlag(arguments, QStringLiteral("--crop"))) {
         item.crop = cropOption(optionValue(arguments, QStringLiteral("--crop")));
         if (!item.crop)
@@ -136,8 +136,7 @@ int exportCopyCommand(const QStringList &arguments)
     }
 
     const QSize source = ExportRunner::sourcePixelSize(item);
-    const qint64 decode
-        = ExportRunner::decodeSize(source, sizes, settings->noUpscale, item.crop);
+    const qint64 decode = ExportRunner::decodeSize(source, sizes, settings->noUpscale, item.crop);
     const QImage image = ExportRunner::itemImage(item, decode, *settings);
     if (image.isNull())
         return fail(ExportRunner::messageUnreadable());

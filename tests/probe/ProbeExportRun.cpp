@@ -67,8 +67,8 @@ ExportItem itemFor(const QString &argument, qint64 seq, const ExportSettings &se
     item.isRaw = FileKinds::rawExtensions().contains(info.suffix().toLower());
     item.originalBase = info.completeBaseName();
     item.folder = info.absolutePath();
-    item.values.date = meta.date.value_or(info.birthTime().isValid() ? info.birthTime()
-                                                                      : info.lastModified());
+    item.values.date
+        = meta.date.value_or(info.birthTime().isValid() ? info.birthTime() : info.lastModified());
     item.values.seq = seq;
     item.values.digits = settings.digits;
     item.values.camera = meta.model;
@@ -100,17 +100,16 @@ int exportCommand(const QStringList &arguments)
     const std::optional<ExportSettings> settings = settingsArgument(arguments);
     if (!settings)
         return fail(QStringLiteral("the settings do not decode"));
-    const qint64 start = optionValue(arguments, QStringLiteral("--start"),
-        QString::number(settings->start))
-                             .toLongLong();
+    const qint64 start
+        = optionValue(arguments, QStringLiteral("--start"), QString::number(settings->start))
+              .toLongLong();
     QList<ExportItem> items;
     for (qsizetype i = 0; i < files.size(); ++i)
         items.append(itemFor(files.at(i), start + i, *settings));
 
     ExportRunner runner;
     if (hasFlag(arguments, QStringLiteral("--cancel-after"))) {
-        const qint64 after
-            = optionValue(arguments, QStringLiteral("--cancel-after")).toLongLong();
+        const qint64 after = optionValue(arguments, QStringLiteral("--cancel-after")).toLongLong();
         runner.setJobFinishedHook([after](qint64 finished, CancelFlag &flag) {
             if (finished >= after)
                 flag.setCancelled(true);

@@ -119,8 +119,7 @@ int facesCommand(const QStringList &arguments)
     return 0;
 }
 
-const bool registered = registerProbeCommand(
-    QStringLiteral("faces"), QStringLiteral("faces FILE [--spots|--closeups] [--models DIR]"),
-    &facesCommand);
+const bool registered = registerProbeCommand(QStringLiteral("faces"),
+    QStringLiteral("faces FILE [--spots|--closeups] [--models DIR]"), &facesCommand);
 
 } // namespace

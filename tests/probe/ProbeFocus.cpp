@@ -59,8 +59,8 @@ bool waitFor(Sender &sender, Signal signal, const std::function<bool()> &done)
 
 bool waitForPass(CoreState &state)
 {
-    return waitFor(
-        state.focus(), &FocusState::sharpTotalChanged, [&state] { return state.focus().sharpTotal() == 0; });
+    return waitFor(state.focus(), &FocusState::sharpTotalChanged,
+        [&state] { return state.focus().sharpTotal() == 0; });
 }
 
 QJsonObject photoJson(const Photo &photo)

@@ -55,9 +55,8 @@ int crumbsCommand(const QStringList &arguments)
     return 0;
 }
 
-const bool registered
-    = registerProbeCommand(QStringLiteral("countcontents"), QStringLiteral("countcontents DIR"),
-          &countContentsCommand)
+const bool registered = registerProbeCommand(QStringLiteral("countcontents"),
+                            QStringLiteral("countcontents DIR"), &countContentsCommand)
     && registerProbeCommand(QStringLiteral("crumbs"),
         QStringLiteral("crumbs DIR [--home DIR] [--login NAME]"), &crumbsCommand);
 

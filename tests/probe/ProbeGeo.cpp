@@ -52,7 +52,7 @@ constexpr int kWaitMs = 600000;
 
 QJsonObject pointJson(const GeoPoint &point)
 {
-    QJsonObject object{{"lat", point.lat}, {"lon", point.lon}};
+    QJsonObject object { { "lat", point.lat }, { "lon", point.lon } };
     if (point.alt)
         object.insert("alt", *point.alt);
     return object;
@@ -65,9 +65,9 @@ QJsonValue placeJson(const std::optional<PlaceName> &place)
     const auto text = [](const std::optional<QString> &part) {
         return part ? QJsonValue(*part) : QJsonValue(QJsonValue::Null);
     };
-    return QJsonObject{{"sublocation", text(place->sublocation)}, {"city", text(place->city)},
-                       {"state", text(place->state)},             {"country", text(place->country)},
-                       {"countryCode", text(place->countryCode)}};
+    return QJsonObject { { "sublocation", text(place->sublocation) }, { "city", text(place->city) },
+        { "state", text(place->state) }, { "country", text(place->country) },
+        { "countryCode", text(place->countryCode) } };
 }
 
 IPTCTarget targetFrom(const QStringList &arguments)
@@ -75,7 +75,7 @@ IPTCTarget targetFrom(const QStringList &arguments)
     QStringList files;
     for (const QString &file : optionValue(arguments, "--files").split(u',', Qt::SkipEmptyParts))
         files.append(absolutePath(file));
-    return {files, absolutePath(optionValue(arguments, "--primary"))};
+    return { files, absolutePath(optionValue(arguments, "--primary")) };
 }
 
 // Opens the folder and reads the metadata of all its photos.
@@ -83,9 +83,8 @@ bool openWithMetadata(AppState &state, const QString &folder)
 {
     QEventLoop loop;
     QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
-    QObject::connect(&state, &AppState::folderLoaded, &loop, [&] {
-        state.loadMetadata(state.photos(), false, [&loop] { loop.quit(); });
-    });
+    QObject::connect(&state, &AppState::folderLoaded, &loop,
+        [&] { state.loadMetadata(state.photos(), false, [&loop] { loop.quit(); }); });
     state.goToFolder(folder, false, false);
     loop.exec();
     for (const auto &photo : state.photos()) {
@@ -97,7 +96,8 @@ bool openWithMetadata(AppState &state, const QString &folder)
 
 int geoCommand(const QStringList &arguments)
 {
-    const QStringList valued{"--primary", "--files", "--lat", "--lon", "--alt", "--at", "--only"};
+    const QStringList valued { "--primary", "--files", "--lat", "--lon", "--alt", "--at",
+        "--only" };
     const QStringList positional = positionalArguments(arguments, valued);
     const QString verb = positional.value(0);
     if (verb == u"write") {
@@ -105,29 +105,36 @@ int geoCommand(const QStringList &arguments)
         if (!hasFlag(arguments, "--remove")) {
             bool latOk = false;
             bool lonOk = false;
-            point = GeoPoint{optionValue(arguments, "--lat").toDouble(&latOk),
-                             optionValue(arguments, "--lon").toDouble(&lonOk), std::nullopt};
+            point = GeoPoint { optionValue(arguments, "--lat").toDouble(&latOk),
+                optionValue(arguments, "--lon").toDouble(&lonOk), std::nullopt };
             if (!latOk || !lonOk)
-                return fail("usage: geo write --primary P --files A[,B] (--lat X --lon Y [--alt Z] | --remove)", 2);
+                return fail("usage: geo write --primary P --files A[,B] (--lat X --lon Y [--alt Z] "
+                            "| --remove)",
+                    2);
             if (!optionValue(arguments, "--alt").isEmpty())
                 point->alt = optionValue(arguments, "--alt").toDouble();
         }
-        printJson(QJsonObject{{"failures", QJsonArray::fromStringList(writeGeoXMP(point, targetFrom(arguments)))}});
+        printJson(QJsonObject { { "failures",
+            QJsonArray::fromStringList(writeGeoXMP(point, targetFrom(arguments))) } });
         return 0;
     }
     if (verb == u"read") {
         const auto [iptc, position] = readXMPLocation(targetFrom(arguments));
-        printJson(QJsonObject{{"position", position ? QJsonValue(pointJson(*position)) : QJsonValue::Null},
-                              {"iptc", iptc.toJson()}});
+        printJson(QJsonObject {
+            { "position", position ? QJsonValue(pointJson(*position)) : QJsonValue::Null },
+            { "iptc", iptc.toJson() } });
         return 0;
     }
     if (verb == u"apply" && positional.size() == 2) {
         const QStringList at = optionValue(arguments, "--at").split(u',');
         bool latOk = false;
         bool lonOk = false;
-        const GeoPoint point{at.value(0).toDouble(&latOk), at.value(1).toDouble(&lonOk), std::nullopt};
+        const GeoPoint point { at.value(0).toDouble(&latOk), at.value(1).toDouble(&lonOk),
+            std::nullopt };
         if (at.size() != 2 || !latOk || !lonOk)
-            return fail("usage: geo apply DIR --at LAT,LON [--only NAME,...] [--fill-place] [--then-undo]", 2);
+            return fail(
+                "usage: geo apply DIR --at LAT,LON [--only NAME,...] [--fill-place] [--then-undo]",
+                2);
         AppState state;
         if (!openWithMetadata(state, absolutePath(positional.at(1))))
             return fail("the folder could not be read");
@@ -135,7 +142,7 @@ int geoCommand(const QStringList &arguments)
         QList<std::pair<std::shared_ptr<Photo>, GeoPoint>> plan;
         for (const auto &photo : state.photos()) {
             if (only.isEmpty() || only.contains(photo->name()))
-                plan.append({photo, point});
+                plan.append({ photo, point });
         }
         QJsonObject result;
         QEventLoop loop;
@@ -147,18 +154,18 @@ int geoCommand(const QStringList &arguments)
             loop.quit();
         };
         state.geo().applyGeo(plan, hasFlag(arguments, "--fill-place"),
-                       [&](const std::optional<GeoUndo> &step, const QString &message) {
-                           result.insert("message", message);
-                           result.insert("undoItems", step ? int(step->items.size()) : 0);
-                           if (!step || !hasFlag(arguments, "--then-undo")) {
-                               answer();
-                               return;
-                           }
-                           state.geo().undoGeo(*step, [&](bool, const QString &undoMessage) {
-                               result.insert("undoMessage", undoMessage);
-                               answer();
-                           });
-                       });
+            [&](const std::optional<GeoUndo> &step, const QString &message) {
+                result.insert("message", message);
+                result.insert("undoItems", step ? int(step->items.size()) : 0);
+                if (!step || !hasFlag(arguments, "--then-undo")) {
+                    answer();
+                    return;
+                }
+                state.geo().undoGeo(*step, [&](bool, const QString &undoMessage) {
+                    result.insert("undoMessage", undoMessage);
+                    answer();
+                });
+            });
         if (!answered) {
             QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
             loop.exec();
@@ -183,24 +190,27 @@ int trackCommand(const QStringList &arguments)
             continue;
         QJsonArray points;
         for (const TrackPoint &point : track->points) {
-            QJsonObject object{{"time", point.time.toUTC().toString(Qt::ISODateWithMs)},
-                               {"lat", point.lat}, {"lon", point.lon}};
+            QJsonObject object { { "time", point.time.toUTC().toString(Qt::ISODateWithMs) },
+                { "lat", point.lat }, { "lon", point.lon } };
             if (point.alt)
                 object.insert("alt", *point.alt);
             points.append(object);
         }
-        tracks.append(QJsonObject{{"name", track->name}, {"points", points}, {"incomplete", track->incomplete}});
+        tracks.append(QJsonObject {
+            { "name", track->name }, { "points", points }, { "incomplete", track->incomplete } });
     }
-    printJson(QJsonObject{{"tracks", tracks}});
+    printJson(QJsonObject { { "tracks", tracks } });
     return 0;
 }
 
 int matchCommand(const QStringList &arguments)
 {
-    const QStringList valued{"--track", "--zone", "--shift", "--gap"};
+    const QStringList valued { "--track", "--zone", "--shift", "--gap" };
     const QStringList positional = positionalArguments(arguments, valued);
     if (positional.size() != 1)
-        return fail("usage: match DIR [--track F]... [--photo-track] [--zone auto|S] [--shift S] [--gap MIN] [--no-keep]", 2);
+        return fail("usage: match DIR [--track F]... [--photo-track] [--zone auto|S] [--shift S] "
+                    "[--gap MIN] [--no-keep]",
+            2);
     RouteInputs inputs;
     for (qsizetype i = 0; i + 1 < arguments.size(); ++i) {
         if (arguments[i] == u"--track") {
@@ -225,7 +235,7 @@ int matchCommand(const QStringList &arguments)
         object.insert("name", match.photo->name());
         matches.append(object);
     }
-    printJson(QJsonObject{{"hasRoute", route.hasRoute}, {"matches", matches}});
+    printJson(QJsonObject { { "hasRoute", route.hasRoute }, { "matches", matches } });
     return 0;
 }
 
@@ -239,7 +249,7 @@ int placeNameCommand(const QStringList &arguments)
         const QStringList parts = text.split(u',');
         bool latOk = false;
         bool lonOk = false;
-        positions.append({parts.value(0).toDouble(&latOk), parts.value(1).toDouble(&lonOk)});
+        positions.append({ parts.value(0).toDouble(&latOk), parts.value(1).toDouble(&lonOk) });
         if (parts.size() != 2 || !latOk || !lonOk)
             return fail("not a position: " + text, 2);
     }
@@ -250,14 +260,16 @@ int placeNameCommand(const QStringList &arguments)
         QList<QFuture<void>> futures;
         for (qsizetype i = 0; i < positions.size(); ++i) {
             futures.append(QtConcurrent::run([&names, &positions, allowCell, i] {
-                names[i] = PlaceNamer::shared().name(positions[i].first, positions[i].second, allowCell);
+                names[i]
+                    = PlaceNamer::shared().name(positions[i].first, positions[i].second, allowCell);
             }));
         }
         for (QFuture<void> &future : futures)
             future.waitForFinished();
     } else {
         for (qsizetype i = 0; i < positions.size(); ++i)
-            names[i] = PlaceNamer::shared().name(positions[i].first, positions[i].second, allowCell);
+            names[i]
+                = PlaceNamer::shared().name(positions[i].first, positions[i].second, allowCell);
     }
     QJsonArray result;
     for (const auto &name : names)
@@ -276,15 +288,15 @@ int placesCommand(const QStringList &arguments)
         if (arguments.size() != 4 || arguments.at(0) != u"add" || !latOk || !lonOk)
             return fail("usage: places [add NAME LAT LON]", 2);
         QList<SavedPlace> places = loadSavedPlaces();
-        places.append({QUuid::createUuid(), arguments.at(1), lat, lon});
+        places.append({ QUuid::createUuid(), arguments.at(1), lat, lon });
         saveSavedPlaces(places);
         // The probe never runs an event loop to its quit, so the debounced write is made now.
         Preferences::shared().flush();
     }
     QJsonArray list;
     for (const SavedPlace &place : loadSavedPlaces()) {
-        list.append(QJsonObject{{"id", place.id.toString(QUuid::WithoutBraces).toUpper()},
-                                {"name", place.name}, {"lat", place.lat}, {"lon", place.lon}});
+        list.append(QJsonObject { { "id", place.id.toString(QUuid::WithoutBraces).toUpper() },
+            { "name", place.name }, { "lat", place.lat }, { "lon", place.lon } });
     }
     printJson(list);
     return 0;
@@ -295,8 +307,9 @@ int coordinateCommand(const QStringList &arguments)
     if (arguments.size() != 1)
         return fail("usage: coordinate TEXT", 2);
     const auto coordinate = parseTypedCoordinate(arguments.at(0));
-    printJson(coordinate ? QJsonValue(QJsonObject{{"lat", coordinate->lat}, {"lon", coordinate->lon}})
-                         : QJsonValue(QJsonValue::Null));
+    printJson(coordinate
+            ? QJsonValue(QJsonObject { { "lat", coordinate->lat }, { "lon", coordinate->lon } })
+            : QJsonValue(QJsonValue::Null));
     return 0;
 }
 
@@ -316,11 +329,11 @@ QJsonValue awaitNotice(GeoSheet &sheet)
 
 int mapDropCommand(const QStringList &arguments)
 {
-    const QStringList positional = positionalArguments(arguments, {"--drag", "--select", "--at"});
+    const QStringList positional = positionalArguments(arguments, { "--drag", "--select", "--at" });
     const QStringList at = optionValue(arguments, "--at").split(u',');
     bool latOk = false;
     bool lonOk = false;
-    const GeoCoordinate point{at.value(0).toDouble(&latOk), at.value(1).toDouble(&lonOk)};
+    const GeoCoordinate point { at.value(0).toDouble(&latOk), at.value(1).toDouble(&lonOk) };
     if (positional.size() != 1 || !latOk || !lonOk || optionValue(arguments, "--drag").isEmpty())
         return fail("usage: mapdrop DIR --drag NAME [--select NAME,...] --at LAT,LON [--undo]", 2);
     AppState state;
@@ -340,8 +353,9 @@ int mapDropCommand(const QStringList &arguments)
         return fail("no photo of that name");
     sheet.update();
     const QString payload = sheet.stripDragPayload(dragged);
-    const bool taken = sheet.dropOnMap({payload}, point);
-    QJsonObject result{{"payload", payload}, {"taken", taken}, {"notice", QJsonValue::Null}};
+    const bool taken = sheet.dropOnMap({ payload }, point);
+    QJsonObject result { { "payload", payload }, { "taken", taken },
+        { "notice", QJsonValue::Null } };
     if (taken) {
         result.insert("notice", awaitNotice(sheet));
         if (hasFlag(arguments, "--undo")) {
@@ -369,13 +383,13 @@ bool regionOption(const QStringList &arguments, std::optional<GeoRegion> &region
         if (!ok || parts.size() != 4)
             return false;
     }
-    region = GeoRegion{values[0], values[1], values[2], values[3]};
+    region = GeoRegion { values[0], values[1], values[2], values[3] };
     return true;
 }
 
 int geoSearchCommand(const QStringList &arguments)
 {
-    const QStringList positional = positionalArguments(arguments, {"--region"});
+    const QStringList positional = positionalArguments(arguments, { "--region" });
     std::optional<GeoRegion> region;
     if (positional.size() != 1 || !regionOption(arguments, region))
         return fail("usage: geosearch TEXT [--region LAT,LON,DLAT,DLON]", 2);
@@ -390,21 +404,21 @@ int geoSearchCommand(const QStringList &arguments)
     });
     loop.exec();
     if (!answer) {
-        printJson(QJsonObject{{"error", true}});
+        printJson(QJsonObject { { "error", true } });
         return 0;
     }
     QJsonArray items;
     for (const PlaceItem &place : *answer) {
-        items.append(QJsonObject{{"name", place.name.isEmpty() ? text : place.name},
-                                 {"lat", place.coordinate.lat}, {"lon", place.coordinate.lon}});
+        items.append(QJsonObject { { "name", place.name.isEmpty() ? text : place.name },
+            { "lat", place.coordinate.lat }, { "lon", place.coordinate.lon } });
     }
-    printJson(QJsonObject{{"items", items}});
+    printJson(QJsonObject { { "items", items } });
     return 0;
 }
 
 int geoCompleteCommand(const QStringList &arguments)
 {
-    const QStringList positional = positionalArguments(arguments, {"--region"});
+    const QStringList positional = positionalArguments(arguments, { "--region" });
     std::optional<GeoRegion> region;
     if (positional.size() != 1 || !regionOption(arguments, region))
         return fail("usage: geocomplete TEXT [--region LAT,LON,DLAT,DLON]", 2);
@@ -419,7 +433,8 @@ int geoCompleteCommand(const QStringList &arguments)
         loop.exec();
     QJsonArray results;
     for (const PlaceSuggestion &suggestion : completer.results())
-        results.append(QJsonObject{{"title", suggestion.title}, {"subtitle", suggestion.subtitle}});
+        results.append(
+            QJsonObject { { "title", suggestion.title }, { "subtitle", suggestion.subtitle } });
     QJsonObject out { { "results", results } };
     if (completer.isUnreachable())
         out.insert("unreachable", true);
@@ -427,15 +442,21 @@ int geoCompleteCommand(const QStringList &arguments)
     return 0;
 }
 
-const bool registered
-    = registerProbeCommand("geo", "geo write|read|apply ...", &geoCommand)
+const bool registered = registerProbeCommand("geo", "geo write|read|apply ...", &geoCommand)
     && registerProbeCommand("track", "track FILE...", &trackCommand)
-    && registerProbeCommand("match", "match DIR [--track F]... [--photo-track] [--zone auto|S] [--shift S] [--gap MIN] [--no-keep]", &matchCommand)
-    && registerProbeCommand("placename", "placename [--allow-cell] [--together] LAT,LON...", &placeNameCommand)
+    && registerProbeCommand("match",
+        "match DIR [--track F]... [--photo-track] [--zone auto|S] [--shift S] [--gap MIN] "
+        "[--no-keep]",
+        &matchCommand)
+    && registerProbeCommand(
+        "placename", "placename [--allow-cell] [--together] LAT,LON...", &placeNameCommand)
     && registerProbeCommand("places", "places [add NAME LAT LON]", &placesCommand)
     && registerProbeCommand("coordinate", "coordinate TEXT", &coordinateCommand)
-    && registerProbeCommand("geosearch", "geosearch TEXT [--region LAT,LON,DLAT,DLON]", &geoSearchCommand)
-    && registerProbeCommand("geocomplete", "geocomplete TEXT [--region LAT,LON,DLAT,DLON]", &geoCompleteCommand)
-    && registerProbeCommand("mapdrop", "mapdrop DIR --drag NAME [--select NAME,...] --at LAT,LON [--undo]", &mapDropCommand);
+    && registerProbeCommand(
+        "geosearch", "geosearch TEXT [--region LAT,LON,DLAT,DLON]", &geoSearchCommand)
+    && registerProbeCommand(
+        "geocomplete", "geocomplete TEXT [--region LAT,LON,DLAT,DLON]", &geoCompleteCommand)
+    && registerProbeCommand("mapdrop",
+        "mapdrop DIR --drag NAME [--select NAME,...] --at LAT,LON [--undo]", &mapDropCommand);
 
 } // namespace

@@ -38,7 +38,7 @@ int describeBackupCommand(const QStringList &arguments)
         return fail(QStringLiteral("usage: describebackup [INFO.json]"), 2);
     const std::optional<BackupInfo> info
         = arguments.isEmpty() ? std::nullopt : readInfo(arguments.first());
-    printJson(QJsonObject{{QStringLiteral("text"), BackupCenter::describe(info)}});
+    printJson(QJsonObject { { QStringLiteral("text"), BackupCenter::describe(info) } });
     return 0;
 }
 
@@ -64,10 +64,9 @@ int helpCommand(const QStringList &arguments)
     return 0;
 }
 
-const bool registered
-    = registerProbeCommand(QStringLiteral("describebackup"),
-                           QStringLiteral("describebackup [INFO.json]"), &describeBackupCommand)
-      && registerProbeCommand(QStringLiteral("help"),
-                              QStringLiteral("help sections | help policy URL..."), &helpCommand);
+const bool registered = registerProbeCommand(QStringLiteral("describebackup"),
+                            QStringLiteral("describebackup [INFO.json]"), &describeBackupCommand)
+    && registerProbeCommand(
+        QStringLiteral("help"), QStringLiteral("help sections | help policy URL..."), &helpCommand);
 
 } // namespace

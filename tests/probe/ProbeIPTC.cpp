@@ -102,9 +102,9 @@ QList<std::pair<QString, QString>> settings(const QStringList &arguments)
         const QString pair = arguments.at(++i);
         const qsizetype equals = pair.indexOf(QLatin1Char('='));
         if (equals > 0)
-            pairs.append({pair.left(equals), pair.mid(equals + 1)});
+            pairs.append({ pair.left(equals), pair.mid(equals + 1) });
         else
-            pairs.append({pair, QString()});
+            pairs.append({ pair, QString() });
     }
     return pairs;
 }
@@ -141,11 +141,10 @@ int saveCommand(const QStringList &arguments)
     }
 
     // As the application does: the files are written off the main thread.
-    const QStringList lines = QtConcurrent::run([data, keys, target] {
-                                  return data.save(keys, *target);
-                              }).result();
-    printJson(QJsonObject{{QStringLiteral("lines"), QJsonArray::fromStringList(lines)},
-                          {QStringLiteral("ok"), lines.isEmpty()}});
+    const QStringList lines
+        = QtConcurrent::run([data, keys, target] { return data.save(keys, *target); }).result();
+    printJson(QJsonObject { { QStringLiteral("lines"), QJsonArray::fromStringList(lines) },
+        { QStringLiteral("ok"), lines.isEmpty() } });
     return 0;
 }
 
@@ -212,16 +211,16 @@ QJsonObject summaries(const CoreState &state)
     for (const std::shared_ptr<Photo> &photo : state.photos()) {
         const PhotoMeta meta = photo->meta().value_or(PhotoMeta());
         all.insert(photo->name(),
-                   QJsonObject{{QStringLiteral("title"), optionalText(meta.title)},
-                               {QStringLiteral("headline"), optionalText(meta.headline)},
-                               {QStringLiteral("caption"), optionalText(meta.caption)},
-                               {QStringLiteral("keywords"), QJsonArray::fromStringList(meta.keywords)},
-                               {QStringLiteral("persons"), QJsonArray::fromStringList(meta.persons)},
-                               {QStringLiteral("event"), optionalText(meta.event)},
-                               {QStringLiteral("city"), optionalText(meta.city)},
-                               {QStringLiteral("country"), optionalText(meta.country)},
-                               {QStringLiteral("artist"), optionalText(meta.artist)},
-                               {QStringLiteral("copyright"), optionalText(meta.copyright)}});
+            QJsonObject { { QStringLiteral("title"), optionalText(meta.title) },
+                { QStringLiteral("headline"), optionalText(meta.headline) },
+                { QStringLiteral("caption"), optionalText(meta.caption) },
+                { QStringLiteral("keywords"), QJsonArray::fromStringList(meta.keywords) },
+                { QStringLiteral("persons"), QJsonArray::fromStringList(meta.persons) },
+                { QStringLiteral("event"), optionalText(meta.event) },
+                { QStringLiteral("city"), optionalText(meta.city) },
+                { QStringLiteral("country"), optionalText(meta.country) },
+                { QStringLiteral("artist"), optionalText(meta.artist) },
+                { QStringLiteral("copyright"), optionalText(meta.copyright) } });
     }
     return all;
 }
@@ -258,12 +257,14 @@ int applyCommand(CoreState &state, const QStringList &arguments)
         return fail(QStringLiteral("no template named: %1").arg(name), 2);
     PhotoList photos = state.photos();
     if (hasFlag(arguments, QStringLiteral("--select"))) {
-        const auto selected = photosNamed(state, optionValue(arguments, QStringLiteral("--select")));
+        const auto selected
+            = photosNamed(state, optionValue(arguments, QStringLiteral("--select")));
         if (!selected)
             return fail(QStringLiteral("unknown photo in --select"), 2);
         photos = *selected;
     }
-    return runAndReport(state, [&state, &chosen, photos] { state.iptc().applyIPTCTemplate(*chosen, photos); });
+    return runAndReport(
+        state, [&state, &chosen, photos] { state.iptc().applyIPTCTemplate(*chosen, photos); });
 }
 
 int editCommand(CoreState &state, const QStringList &arguments)
@@ -297,8 +298,9 @@ int editCommand(CoreState &state, const QStringList &arguments)
         if (editor.mixed().contains(key))
             mixed.append(IPTCKeys::rawValue(key));
     }
-    return runAndReport(state, [&state, &editor] { editor.save(state, {}); },
-                        QJsonObject{{QStringLiteral("mixed"), mixed}});
+    return runAndReport(
+        state, [&state, &editor] { editor.save(state, {}); },
+        QJsonObject { { QStringLiteral("mixed"), mixed } });
 }
 
 // "Copiar datos IPTC" on the photo; false when it did not finish.
@@ -319,10 +321,10 @@ int copyCommand(CoreState &state, const QStringList &arguments)
         return fail(QStringLiteral("iptc copy DIR FILE: FILE must be a photo of DIR"), 2);
     if (!copyFrom(state, photo))
         return fail(QStringLiteral("the copy did not finish"));
-    printJson(QJsonObject{{QStringLiteral("toast"), state.toast()->message},
-                          {QStringLiteral("progress"), QJsonArray()},
-                          {QStringLiteral("summaries"), summaries(state)},
-                          {QStringLiteral("clipboard"), state.iptc().iptcClipboard()->toJson()}});
+    printJson(QJsonObject { { QStringLiteral("toast"), state.toast()->message },
+        { QStringLiteral("progress"), QJsonArray() },
+        { QStringLiteral("summaries"), summaries(state) },
+        { QStringLiteral("clipboard"), state.iptc().iptcClipboard()->toJson() } });
     return 0;
 }
 
@@ -341,18 +343,16 @@ int pasteCommand(CoreState &state, const QStringList &arguments)
     // As the paste command does.
     return runAndReport(state, [&state, to, copied, keys] {
         writeIPTC(state, *to, QStringLiteral("Pegando datos IPTC"),
-                  [copied, keys](const IPTCData &data, const IPTCTarget &,
-                                 const std::optional<PhotoMeta> &) {
-                      return pastingIPTC(data, keys, copied);
-                  });
+            [copied, keys](const IPTCData &data, const IPTCTarget &,
+                const std::optional<PhotoMeta> &) { return pastingIPTC(data, keys, copied); });
     });
 }
 
 int runCommand(const QString &action, const QStringList &arguments)
 {
-    const QStringList valued{QStringLiteral("--template"), QStringLiteral("--select"),
-                             QStringLiteral("--mode"), QStringLiteral("--set"),
-                             QStringLiteral("--from"), QStringLiteral("--to")};
+    const QStringList valued { QStringLiteral("--template"), QStringLiteral("--select"),
+        QStringLiteral("--mode"), QStringLiteral("--set"), QStringLiteral("--from"),
+        QStringLiteral("--to") };
     const QStringList positional = positionalArguments(arguments, valued);
     if (positional.isEmpty() || !QFileInfo(absolutePath(positional.first())).isDir())
         return fail(QStringLiteral("iptc %1 DIR ...: DIR must be a folder").arg(action), 2);
@@ -390,24 +390,24 @@ int typedCommand(const QStringList &arguments)
     const IPTCLibrary &library = IPTCLibrary::shared();
     const TypedText typed = IPTCTyping::typedText(
         *key, arguments.at(1), arguments.at(2), library.codes(), library.addPersons());
-    printJson(QJsonObject{{QStringLiteral("text"), typed.text},
-                          {QStringLiteral("names"), QJsonArray::fromStringList(typed.names)},
-                          {QStringLiteral("persons"), typed.persons}});
+    printJson(QJsonObject { { QStringLiteral("text"), typed.text },
+        { QStringLiteral("names"), QJsonArray::fromStringList(typed.names) },
+        { QStringLiteral("persons"), typed.persons } });
     return 0;
 }
 
 int listCommand(const QString &action, const QStringList &arguments)
 {
-    const QStringList valued{QStringLiteral("--item"), QStringLiteral("--suggestion")};
+    const QStringList valued { QStringLiteral("--item"), QStringLiteral("--suggestion") };
     const QStringList positional = positionalArguments(arguments, valued);
     if (positional.size() != 1)
         return fail(QStringLiteral("iptc %1 DRAFT [--item TEXT]...").arg(action), 2);
     const QStringList items = optionValues(arguments, QStringLiteral("--item"));
     if (action == QLatin1String("commit")) {
-        const std::optional<QStringList> committed = IPTCTyping::committedDraft(
-            items, positional.first(), IPTCLibrary::shared().codes());
-        printJson(QJsonObject{
-            {QStringLiteral("items"), QJsonArray::fromStringList(committed.value_or(items))}});
+        const std::optional<QStringList> committed
+            = IPTCTyping::committedDraft(items, positional.first(), IPTCLibrary::shared().codes());
+        printJson(QJsonObject {
+            { QStringLiteral("items"), QJsonArray::fromStringList(committed.value_or(items)) } });
         return 0;
     }
     printJson(QJsonArray::fromStringList(IPTCTyping::visibleSuggestions(
@@ -430,8 +430,8 @@ int iptcCommand(const QStringList &arguments)
         return typedCommand(arguments.mid(1));
     if (action == QLatin1String("commit") || action == QLatin1String("suggest"))
         return listCommand(action, arguments.mid(1));
-    const QStringList runs{QStringLiteral("apply"), QStringLiteral("edit"), QStringLiteral("copy"),
-                           QStringLiteral("paste")};
+    const QStringList runs { QStringLiteral("apply"), QStringLiteral("edit"),
+        QStringLiteral("copy"), QStringLiteral("paste") };
     if (runs.contains(action))
         return runCommand(action, arguments.mid(1));
     return fail(usage, 2);
@@ -450,9 +450,9 @@ QJsonObject codesJson(const IPTCCodeTable &codes)
 int iptclibCommand(const QStringList &)
 {
     const IPTCLibrary &library = IPTCLibrary::shared();
-    printJson(QJsonObject{{QStringLiteral("file"), IPTCLibrary::fileURL()},
-                          {QStringLiteral("templates"), library.templates().size()},
-                          {QStringLiteral("codes"), codesJson(library.codes())}});
+    printJson(QJsonObject { { QStringLiteral("file"), IPTCLibrary::fileURL() },
+        { QStringLiteral("templates"), library.templates().size() },
+        { QStringLiteral("codes"), codesJson(library.codes()) } });
     return 0;
 }
 
@@ -465,16 +465,16 @@ int codesCommand(const QStringList &arguments)
         QJsonArray entries;
         const QList<IPTCCodeEntry> parsed = parseCodeEntries(QString::fromUtf8(input.readAll()));
         for (const IPTCCodeEntry &entry : parsed)
-            entries.append(QJsonObject{{QStringLiteral("code"), entry.code},
-                                       {QStringLiteral("text"), entry.text}});
+            entries.append(QJsonObject {
+                { QStringLiteral("code"), entry.code }, { QStringLiteral("text"), entry.text } });
         printJson(entries);
         return 0;
     }
     if (arguments.value(0) == QLatin1String("expand") && arguments.size() == 2) {
         const ExpandedCodes expanded
             = expandPersonCodes(arguments.at(1), IPTCLibrary::shared().codes());
-        printJson(QJsonObject{{QStringLiteral("text"), expanded.text},
-                              {QStringLiteral("names"), QJsonArray::fromStringList(expanded.names)}});
+        printJson(QJsonObject { { QStringLiteral("text"), expanded.text },
+            { QStringLiteral("names"), QJsonArray::fromStringList(expanded.names) } });
         return 0;
     }
     const QString verb = arguments.value(0);
@@ -486,7 +486,7 @@ int codesCommand(const QStringList &arguments)
         IPTCLibrary &library = IPTCLibrary::shared();
         if (!IPTCCodeEdits::list(library, list))
             return fail(QStringLiteral("no code list has the id ")
-                        + optionValue(arguments, QStringLiteral("--list")));
+                + optionValue(arguments, QStringLiteral("--list")));
         if (verb == QLatin1String("import")) {
             IPTCCodeEdits::importFile(library, list, absolutePath(positional.first()));
         } else {
@@ -495,15 +495,15 @@ int codesCommand(const QStringList &arguments)
                 return fail(QStringLiteral("cannot read standard input"));
             const QByteArray bytes = input.readAll();
             // No input stands for a clipboard without text.
-            IPTCCodeEdits::pasteText(library, list,
-                                     bytes.isEmpty() ? QString() : QString::fromUtf8(bytes));
+            IPTCCodeEdits::pasteText(
+                library, list, bytes.isEmpty() ? QString() : QString::fromUtf8(bytes));
         }
         printJson(IPTCCodeEdits::list(library, list)->toJson());
         return 0;
     }
     return fail(QStringLiteral("codes parse < TEXT | codes expand TEXT | codes import --list ID "
                                "FILE | codes paste --list ID < TEXT"),
-                2);
+        2);
 }
 
 QJsonValue idJson(const std::optional<QUuid> &id)
@@ -513,13 +513,14 @@ QJsonValue idJson(const std::optional<QUuid> &id)
 
 int templatesCommand(const QStringList &arguments)
 {
-    const QString usage = QStringLiteral("templates add | duplicate ID | delete ID | ingest ID|none");
+    const QString usage
+        = QStringLiteral("templates add | duplicate ID | delete ID | ingest ID|none");
     IPTCLibrary &library = IPTCLibrary::shared();
     const QString verb = arguments.value(0);
     const QString argument = arguments.value(1);
     const std::optional<QUuid> id = QUuid::fromString(argument).isNull()
-                                        ? std::nullopt
-                                        : std::optional<QUuid>(QUuid::fromString(argument));
+        ? std::nullopt
+        : std::optional<QUuid>(QUuid::fromString(argument));
     std::optional<QUuid> selected;
     if (verb == QLatin1String("add") && arguments.size() == 1) {
         selected = IPTCTemplateEdits::addTemplate(library);
@@ -530,7 +531,7 @@ int templatesCommand(const QStringList &arguments)
     } else if (verb == QLatin1String("delete") && id && arguments.size() == 2) {
         selected = IPTCTemplateEdits::deleteTemplate(library, id);
     } else if (verb == QLatin1String("ingest") && arguments.size() == 2
-               && (id || argument == QLatin1String("none"))) {
+        && (id || argument == QLatin1String("none"))) {
         if (id)
             IPTCTemplateEdits::setIngest(library, *id, true);
         else
@@ -541,11 +542,11 @@ int templatesCommand(const QStringList &arguments)
     }
     QJsonArray templates;
     for (const IPTCTemplate &item : library.templates())
-        templates.append(QJsonObject{{QStringLiteral("id"), idJson(item.id)},
-                                     {QStringLiteral("name"), item.name}});
-    printJson(QJsonObject{{QStringLiteral("selected"), idJson(selected)},
-                          {QStringLiteral("templates"), templates},
-                          {QStringLiteral("ingestTemplate"), idJson(library.ingestTemplate())}});
+        templates.append(QJsonObject {
+            { QStringLiteral("id"), idJson(item.id) }, { QStringLiteral("name"), item.name } });
+    printJson(QJsonObject { { QStringLiteral("selected"), idJson(selected) },
+        { QStringLiteral("templates"), templates },
+        { QStringLiteral("ingestTemplate"), idJson(library.ingestTemplate()) } });
     return 0;
 }
 
@@ -563,21 +564,18 @@ int expandCommand(const QStringList &arguments)
     if (positional.size() != 2)
         return fail(QStringLiteral("expand TEXT FILE [--filename]"), 2);
     const QString file = absolutePath(positional.at(1));
-    const TemplateUse use = hasFlag(arguments, QStringLiteral("--filename"))
-                                ? TemplateUse::fileName
-                                : TemplateUse::text;
+    const TemplateUse use = hasFlag(arguments, QStringLiteral("--filename")) ? TemplateUse::fileName
+                                                                             : TemplateUse::text;
     const QString text = positional.at(0);
     const QString expanded = QtConcurrent::run([text, file, use] {
-                                 const IPTCData iptc = IPTCData::load(IPTCTarget{{file}, file});
-                                 return expandTemplateVariables(text, metaOf(file), file, iptc,
-                                                                use);
-                             }).result();
-    printJson(QJsonObject{{QStringLiteral("text"), expanded}});
+        const IPTCData iptc = IPTCData::load(IPTCTarget { { file }, file });
+        return expandTemplateVariables(text, metaOf(file), file, iptc, use);
+    }).result();
+    printJson(QJsonObject { { QStringLiteral("text"), expanded } });
     return 0;
 }
 
-const bool registered = registerProbeCommand(
-                            QStringLiteral("iptc"),
+const bool registered = registerProbeCommand(QStringLiteral("iptc"),
                             QStringLiteral("iptc save --primary P --files A[,B] [--keys k1,k2] "
                                            "--set key=value... | iptc load --primary P "
                                            "--files A[,B] | iptc apply DIR --template NAME "
@@ -588,19 +586,17 @@ const bool registered = registerProbeCommand(
                                            "[--item TEXT]... | iptc suggest DRAFT [--item "
                                            "TEXT]... [--suggestion TEXT]..."),
                             &iptcCommand)
-                        && registerProbeCommand(QStringLiteral("iptclib"),
-                                                QStringLiteral("iptclib"), &iptclibCommand)
-                        && registerProbeCommand(QStringLiteral("codes"),
-                                                QStringLiteral("codes parse < TEXT | codes expand "
-                                                               "TEXT | codes import --list ID FILE "
-                                                               "| codes paste --list ID < TEXT"),
-                                                &codesCommand)
-                        && registerProbeCommand(QStringLiteral("templates"),
-                                                QStringLiteral("templates add | duplicate ID | "
-                                                               "delete ID | ingest ID|none"),
-                                                &templatesCommand)
-                        && registerProbeCommand(QStringLiteral("expand"),
-                                                QStringLiteral("expand TEXT FILE [--filename]"),
-                                                &expandCommand);
+    && registerProbeCommand(QStringLiteral("iptclib"), QStringLiteral("iptclib"), &iptclibCommand)
+    && registerProbeCommand(QStringLiteral("codes"),
+        QStringLiteral("codes parse < TEXT | codes expand "
+                       "TEXT | codes import --list ID FILE "
+                       "| codes paste --list ID < TEXT"),
+        &codesCommand)
+    && registerProbeCommand(QStringLiteral("templates"),
+        QStringLiteral("templates add | duplicate ID | "
+                       "delete ID | ingest ID|none"),
+        &templatesCommand)
+    && registerProbeCommand(
+        QStringLiteral("expand"), QStringLiteral("expand TEXT FILE [--filename]"), &expandCommand);
 
 } // namespace

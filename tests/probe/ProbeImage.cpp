@@ -27,8 +27,8 @@ int writeResult(const QImage &image, const QString &output)
         if (!destination || !destination->addImage(image) || !destination->finalize())
             return fail(QStringLiteral("could not write %1").arg(output));
     }
-    printJson(QJsonObject { { QStringLiteral("width"), image.width() },
-        { QStringLiteral("height"), image.height() } });
+    printJson(QJsonObject {
+        { QStringLiteral("width"), image.width() }, { QStringLiteral("height"), image.height() } });
     return 0;
 }
 
@@ -81,8 +81,7 @@ int thumbCommand(const QStringList &arguments)
         ? ThumbnailSource::FullImageAlways
         : ThumbnailSource::EmbeddedIfPresent;
     options.withTransform = hasFlag(arguments, QStringLiteral("--transform"));
-    return writeResult(
-        source->thumbnail(0, options), optionValue(arguments, QStringLiteral("-o")));
+    return writeResult(source->thumbnail(0, options), optionValue(arguments, QStringLiteral("-o")));
 }
 
 // decode FILE [--subsample K] -o OUT.png

@@ -31,24 +31,27 @@ int saveAndReport(const DecodedImage &decoded, const QString &out, QJsonObject e
 // preview FILE [--raw] --target N -o OUT.png
 int previewCommand(const QStringList &arguments)
 {
-    const QStringList files = positionalArguments(arguments, {QStringLiteral("--target"), QStringLiteral("-o")});
+    const QStringList files
+        = positionalArguments(arguments, { QStringLiteral("--target"), QStringLiteral("-o") });
     if (files.size() != 1)
         return fail(QStringLiteral("usage: preview FILE [--raw] --target N -o OUT.png"), 2);
-    const int target = optionValue(arguments, QStringLiteral("--target"), QStringLiteral("2560")).toInt();
-    return saveAndReport(ImagePipeline::loadImage(files.first(), hasFlag(arguments, QStringLiteral("--raw")), target),
-                         optionValue(arguments, QStringLiteral("-o")));
+    const int target
+        = optionValue(arguments, QStringLiteral("--target"), QStringLiteral("2560")).toInt();
+    return saveAndReport(ImagePipeline::loadImage(
+                             files.first(), hasFlag(arguments, QStringLiteral("--raw")), target),
+        optionValue(arguments, QStringLiteral("-o")));
 }
 
 // thumbnail FILE [--raw] -o OUT.png
 int thumbnailCommand(const QStringList &arguments)
 {
-    const QStringList files = positionalArguments(arguments, {QStringLiteral("-o")});
+    const QStringList files = positionalArguments(arguments, { QStringLiteral("-o") });
     if (files.size() != 1)
         return fail(QStringLiteral("usage: thumbnail FILE [--raw] -o OUT.png"), 2);
-    const ImagePipeline::ThumbResult result =
-        ImagePipeline::thumbWork(files.first(), hasFlag(arguments, QStringLiteral("--raw")));
+    const ImagePipeline::ThumbResult result
+        = ImagePipeline::thumbWork(files.first(), hasFlag(arguments, QStringLiteral("--raw")));
     return saveAndReport(result.decoded, optionValue(arguments, QStringLiteral("-o")),
-                         {{QStringLiteral("cached"), result.fromDisk}});
+        { { QStringLiteral("cached"), result.fromDisk } });
 }
 
 // rawscan FILE
@@ -61,28 +64,31 @@ int rawscanCommand(const QStringList &arguments)
         return fail(QStringLiteral("cannot read %1").arg(arguments.first()));
     const uchar *mapped = file.map(0, file.size());
     const QByteArray copy = mapped ? QByteArray() : file.readAll();
-    const QByteArrayView bytes = mapped ? QByteArrayView(reinterpret_cast<const char *>(mapped), file.size())
-                                        : QByteArrayView(copy);
+    const QByteArrayView bytes = mapped
+        ? QByteArrayView(reinterpret_cast<const char *>(mapped), file.size())
+        : QByteArrayView(copy);
     const auto result = RawPreview::scan(bytes);
     QJsonArray candidates;
     if (result) {
         for (const RawPreview::Candidate &candidate : result->candidates) {
-            QJsonObject entry{{QStringLiteral("start"), candidate.start},
-                              {QStringLiteral("end"), candidate.end},
-                              {QStringLiteral("width"), candidate.width},
-                              {QStringLiteral("height"), candidate.height},
-                              {QStringLiteral("hasKnownEnd"), candidate.hasKnownEnd}};
+            QJsonObject entry { { QStringLiteral("start"), candidate.start },
+                { QStringLiteral("end"), candidate.end },
+                { QStringLiteral("width"), candidate.width },
+                { QStringLiteral("height"), candidate.height },
+                { QStringLiteral("hasKnownEnd"), candidate.hasKnownEnd } };
             if (candidate.exifOrientation)
                 entry.insert(QStringLiteral("exifOrientation"), *candidate.exifOrientation);
             candidates.append(entry);
         }
     }
-    QJsonObject out{{QStringLiteral("candidates"), candidates}};
+    QJsonObject out { { QStringLiteral("candidates"), candidates } };
     out.insert(QStringLiteral("orientation"),
-               result && result->orientation ? QJsonValue(*result->orientation) : QJsonValue(QJsonValue::Null));
+        result && result->orientation ? QJsonValue(*result->orientation)
+                                      : QJsonValue(QJsonValue::Null));
     if (const auto searched = ImagePipeline::searchJPEG(bytes)) {
         out.insert(QStringLiteral("search"),
-                   QJsonObject{{QStringLiteral("start"), searched->first}, {QStringLiteral("end"), searched->second}});
+            QJsonObject { { QStringLiteral("start"), searched->first },
+                { QStringLiteral("end"), searched->second } });
     }
     printJson(out);
     return 0;
@@ -105,13 +111,17 @@ int diskkindCommand(const QStringList &arguments)
     }
     const std::optional<bool> seekBound
         = measure ? std::optional<bool>(measure->seekBound) : std::nullopt;
-    QJsonObject out{{QStringLiteral("kind"), DiskKinds::rawValue(DiskKinds::measuredKind(flag, seekBound))}};
+    QJsonObject out { { QStringLiteral("kind"),
+        DiskKinds::rawValue(DiskKinds::measuredKind(flag, seekBound)) } };
     const auto device = DiskKinds::deviceName(path);
-    out.insert(QStringLiteral("device"), device ? QJsonValue(*device) : QJsonValue(QJsonValue::Null));
+    out.insert(
+        QStringLiteral("device"), device ? QJsonValue(*device) : QJsonValue(QJsonValue::Null));
     out.insert(QStringLiteral("flag"), DiskKinds::rawValue(flag));
-    out.insert(QStringLiteral("seekBound"), seekBound ? QJsonValue(*seekBound) : QJsonValue(QJsonValue::Null));
+    out.insert(QStringLiteral("seekBound"),
+        seekBound ? QJsonValue(*seekBound) : QJsonValue(QJsonValue::Null));
     out.insert(QStringLiteral("randomReadMs"),
-        measure ? QJsonValue(qRound(measure->medianMs * 1000) / 1000.0) : QJsonValue(QJsonValue::Null));
+        measure ? QJsonValue(qRound(measure->medianMs * 1000) / 1000.0)
+                : QJsonValue(QJsonValue::Null));
     out.insert(QStringLiteral("randomReads"), measure ? measure->reads : 0);
     printJson(out);
     return 0;
@@ -131,17 +141,16 @@ int histogramCommand(const QStringList &arguments)
     const QStringList files = positionalArguments(arguments, {});
     if (files.size() != 1)
         return fail(QStringLiteral("usage: histogram FILE [--raw]"), 2);
-    const DecodedImage decoded = ImagePipeline::loadImage(files.first(), hasFlag(arguments, QStringLiteral("--raw")),
-                                                          2560);
+    const DecodedImage decoded = ImagePipeline::loadImage(
+        files.first(), hasFlag(arguments, QStringLiteral("--raw")), 2560);
     const auto data = HistogramData::compute(decoded.image);
     if (!data)
         return fail(QStringLiteral("no image"));
-    printJson(QJsonObject{{QStringLiteral("r"), floats(data->r)},
-                          {QStringLiteral("g"), floats(data->g)},
-                          {QStringLiteral("b"), floats(data->b)},
-                          {QStringLiteral("lum"), floats(data->lum)},
-                          {QStringLiteral("clipLow"), double(data->clipLow)},
-                          {QStringLiteral("clipHigh"), double(data->clipHigh)}});
+    printJson(QJsonObject { { QStringLiteral("r"), floats(data->r) },
+        { QStringLiteral("g"), floats(data->g) }, { QStringLiteral("b"), floats(data->b) },
+        { QStringLiteral("lum"), floats(data->lum) },
+        { QStringLiteral("clipLow"), double(data->clipLow) },
+        { QStringLiteral("clipHigh"), double(data->clipHigh) } });
     return 0;
 }
 
@@ -164,21 +173,25 @@ int cacheCommand(const QStringList &arguments)
     } else if (action != QLatin1String("size")) {
         return fail(QStringLiteral("usage: cache prune DAYS | cache size | cache clear"), 2);
     }
-    printJson(QJsonObject{{QStringLiteral("thumbs"), thumbs.totalSize()},
-                          {QStringLiteral("previews"), previews.totalSize()},
-                          {QStringLiteral("thumbsDir"), thumbs.dir()},
-                          {QStringLiteral("previewsDir"), previews.dir()}});
+    printJson(QJsonObject { { QStringLiteral("thumbs"), thumbs.totalSize() },
+        { QStringLiteral("previews"), previews.totalSize() },
+        { QStringLiteral("thumbsDir"), thumbs.dir() },
+        { QStringLiteral("previewsDir"), previews.dir() } });
     return 0;
 }
 
-const bool registered =
-    registerProbeCommand(QStringLiteral("preview"), QStringLiteral("preview FILE [--raw] --target N -o OUT.png"),
-                         &previewCommand)
-    && registerProbeCommand(QStringLiteral("thumbnail"), QStringLiteral("thumbnail FILE [--raw] -o OUT.png"),
-                            &thumbnailCommand)
-    && registerProbeCommand(QStringLiteral("rawscan"), QStringLiteral("rawscan FILE"), &rawscanCommand)
-    && registerProbeCommand(QStringLiteral("diskkind"), QStringLiteral("diskkind PATH"), &diskkindCommand)
-    && registerProbeCommand(QStringLiteral("histogram"), QStringLiteral("histogram FILE [--raw]"), &histogramCommand)
-    && registerProbeCommand(QStringLiteral("cache"), QStringLiteral("cache prune DAYS | size | clear"), &cacheCommand);
+const bool registered
+    = registerProbeCommand(QStringLiteral("preview"),
+          QStringLiteral("preview FILE [--raw] --target N -o OUT.png"), &previewCommand)
+    && registerProbeCommand(QStringLiteral("thumbnail"),
+        QStringLiteral("thumbnail FILE [--raw] -o OUT.png"), &thumbnailCommand)
+    && registerProbeCommand(
+        QStringLiteral("rawscan"), QStringLiteral("rawscan FILE"), &rawscanCommand)
+    && registerProbeCommand(
+        QStringLiteral("diskkind"), QStringLiteral("diskkind PATH"), &diskkindCommand)
+    && registerProbeCommand(
+        QStringLiteral("histogram"), QStringLiteral("histogram FILE [--raw]"), &histogramCommand)
+    && registerProbeCommand(
+        QStringLiteral("cache"), QStringLiteral("cache prune DAYS | size | clear"), &cacheCommand);
 
 } // namespace

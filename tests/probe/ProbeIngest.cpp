@@ -159,8 +159,8 @@ int planCommand(const QStringList &arguments)
         return fail(usage, 2);
     const std::optional<QList<PlannedFile>> planned = planOf(positional.at(0), arguments);
     if (!planned)
-        return fail(QStringLiteral("--structure, --start, --digits or the pattern does not read"),
-            2);
+        return fail(
+            QStringLiteral("--structure, --start, --digits or the pattern does not read"), 2);
     QJsonArray plan;
     for (const PlannedFile &file : *planned) {
         plan.append(QJsonObject { { QStringLiteral("src"), file.src },
@@ -207,7 +207,9 @@ int ingestCommand(const QStringList &arguments)
         return ingestSheetCommand(arguments.mid(1));
     if (const std::optional<int> status = ingestCopyCommand(action, arguments.mid(1)))
         return *status;
-    return fail(QStringLiteral("usage: ingest scan|plan|history|sheetsize|sheet|copy|same|run|verify ..."), 2);
+    return fail(
+        QStringLiteral("usage: ingest scan|plan|history|sheetsize|sheet|copy|same|run|verify ..."),
+        2);
 }
 
 const bool registered = registerProbeCommand(QStringLiteral("cards"),
@@ -215,11 +217,12 @@ const bool registered = registerProbeCommand(QStringLiteral("cards"),
                                            "[--home DIR]"),
                             &cardsCommand)
     && registerProbeCommand(QStringLiteral("ingest"),
-        QStringLiteral("ingest scan DIR [--no-video] | ingest plan DIR [--structure S] "
-                       "[--session T] [--pattern JSON | --no-rename] [--start N] [--digits N] "
-                       "[--skip-imported] [--no-video] | ingest history [add KEY... | "
-                       "remove KEY... | clear] | ingest sheetsize [WxH] | ingest sheet SOURCE [--dest DIR] "
-                       "[--backup DIR] [plan options] [--no-verify]"),
+        QStringLiteral(
+            "ingest scan DIR [--no-video] | ingest plan DIR [--structure S] "
+            "[--session T] [--pattern JSON | --no-rename] [--start N] [--digits N] "
+            "[--skip-imported] [--no-video] | ingest history [add KEY... | "
+            "remove KEY... | clear] | ingest sheetsize [WxH] | ingest sheet SOURCE [--dest DIR] "
+            "[--backup DIR] [plan options] [--no-verify]"),
         &ingestCommand);
 
 } // namespace

@@ -11,9 +11,9 @@
 //       an IPTC field's raw value, whose value the template writes as it is (a list field takes
 //       one item). --cancel-after-bytes cancels once N bytes have been read from the card;
 //       --pause-after-files holds the card's reading once N files have been read, before the
-//       next one is, writes "paused" and a newline to stderr and waits there for SIGTERM. SIGTERM or SIGINT stop the
-//       run as quitting the application does (the run is cancelled and waited for, and what it
-//       copied goes into the import history), and the object is printed as usual:
+//       next one is, writes "paused" and a newline to stderr and waits there for SIGTERM. SIGTERM
+//       or SIGINT stop the run as quitting the application does (the run is cancelled and waited
+//       for, and what it copied goes into the import history), and the object is printed as usual:
 //       {"copied","skipped","errors","cancelled","verified","verifiedCount","badCount",
 //        "resultFolder","dests":[{"root","copied","skipped","failed","verifiedOK","verifyBad",
 //        "verifiedDone","errors"}],"records":[{"rootIndex","dst","hash","size","srcName",
@@ -69,8 +69,7 @@ public:
         m_notifier = std::make_unique<QSocketNotifier>(g_stopPipe[1], QSocketNotifier::Read);
         QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [stop = std::move(stop)] {
             unsigned char byte = 0;
-            while (::read(g_stopPipe[1], &byte, 1) == 1) {
-            }
+            while (::read(g_stopPipe[1], &byte, 1) == 1) { }
             stop();
         });
         struct sigaction action

@@ -36,8 +36,8 @@ int ingestSheetSizeCommand(const QStringList &arguments)
         frame = QSize(match.captured(1).toInt(), match.captured(2).toInt());
     }
     const QSize size = ingestSheetSize(frame);
-    printJson(QJsonObject { { QStringLiteral("width"), size.width() },
-                            { QStringLiteral("height"), size.height() } });
+    printJson(QJsonObject {
+        { QStringLiteral("width"), size.width() }, { QStringLiteral("height"), size.height() } });
     return 0;
 }
 
@@ -57,7 +57,7 @@ int ingestSheetCommand(const QStringList &arguments)
     const bool verify = !hasFlag(arguments, QStringLiteral("--no-verify"));
     const QList<IngestItem> items = scanIngestItems(positional.first(),
         hasFlag(arguments, QStringLiteral("--no-video")) ? IngestVideo::leaveOut
-                                                          : IngestVideo::include);
+                                                         : IngestVideo::include);
     const QSet<QString> history = ImportHistory::load();
     const QList<PlannedFile> plan = planIngest(items, *options, history);
     const QStringList destinations = ingestDestinations(dest, !backup.isEmpty(), backup);

@@ -50,7 +50,7 @@ bool drawsText(const QByteArray &command)
 
 bool registerProbeCommand(const QString &name, const QString &usage, ProbeCommand command)
 {
-    registry().insert(name, Entry{usage, std::move(command)});
+    registry().insert(name, Entry { usage, std::move(command) });
     return true;
 }
 
@@ -63,7 +63,7 @@ void printJson(const QJsonValue &value)
         bytes = QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
     else {
         // A lone scalar: wrap it in an array and strip the brackets.
-        bytes = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        bytes = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
         bytes = bytes.mid(1, bytes.size() - 2);
     }
     bytes += '\n';

@@ -43,11 +43,11 @@ namespace {
 
 QJsonObject xmpJson(const XMPMarkValues &values)
 {
-    QJsonObject object{
-        {QStringLiteral("colorClass"), values.colorClass},
-        {QStringLiteral("rating"), values.rating},
-        {QStringLiteral("tagged"), values.tagged},
-        {QStringLiteral("rotation"), values.rotation},
+    QJsonObject object {
+        { QStringLiteral("colorClass"), values.colorClass },
+        { QStringLiteral("rating"), values.rating },
+        { QStringLiteral("tagged"), values.tagged },
+        { QStringLiteral("rotation"), values.rotation },
     };
     if (values.orientation)
         object.insert(QStringLiteral("orientation"), *values.orientation);
@@ -103,8 +103,8 @@ FolderMarks folderMarksOf(const QString &folder)
 
 bool sidecarSeen(const ScanResult &scan, const Photo &photo)
 {
-    return scan.xmpKeys.contains(MarksFile::folderOf(photo.url()) + QLatin1Char('/')
-                                 + MarksFile::fileKey(photo.url()));
+    return scan.xmpKeys.contains(
+        MarksFile::folderOf(photo.url()) + QLatin1Char('/') + MarksFile::fileKey(photo.url()));
 }
 
 // The attribute writes report nothing, so what they left is checked: every file of the photo
@@ -113,12 +113,12 @@ QStringList attributeErrors(const Marks &marks, const QStringList &files)
 {
     QStringList errors;
     for (const QString &file : files) {
-        const ExtendedAttributes::Value value = ExtendedAttributes::get(
-            file, MarksStore::attributeName());
+        const ExtendedAttributes::Value value
+            = ExtendedAttributes::get(file, MarksStore::attributeName());
         if (value.status == ExtendedAttributes::Status::NotSupported)
             continue;
-        const std::optional<Marks> stored = MarksStore::readXattr(file,
-                                                                  MarksStore::attributeName());
+        const std::optional<Marks> stored
+            = MarksStore::readXattr(file, MarksStore::attributeName());
         if (marks.isEmpty() ? stored.has_value() : stored != marks) {
             errors.append(QStringLiteral("No se pudieron guardar las marcas en el atributo de "
                                          "«%1»")
@@ -154,13 +154,13 @@ int setCommand(const QStringList &arguments)
     const std::optional<int> color = integerOption(arguments, QStringLiteral("--color"), &bad);
     const std::optional<int> rating = integerOption(arguments, QStringLiteral("--rating"), &bad);
     const std::optional<int> turn = integerOption(arguments, QStringLiteral("--turn"), &bad);
-    const std::optional<int> orientation = integerOption(arguments,
-                                                         QStringLiteral("--orientation"), &bad);
+    const std::optional<int> orientation
+        = integerOption(arguments, QStringLiteral("--orientation"), &bad);
     const std::optional<int> loop = integerOption(arguments, QStringLiteral("--loop"), &bad);
     if (bad)
         return fail(QStringLiteral("--color, --rating, --turn, --orientation and --loop take a "
                                    "number"),
-                    2);
+            2);
     if (color && !ColorClasses::fromRaw(*color))
         return fail(QStringLiteral("--color takes 0 to 8"), 2);
     const QString vary = optionValue(arguments, QStringLiteral("--vary"));
@@ -211,7 +211,7 @@ int setCommand(const QStringList &arguments)
                 photo->setColorClass(*ColorClasses::fromRaw(round % 8 + 1));
         }
         if (turn)
-            state.rotateSelection(*turn, AppState::PhotoList{photo});
+            state.rotateSelection(*turn, AppState::PhotoList { photo });
         else
             state.storeMarks(photo);
         flushMarkWrites();
@@ -220,7 +220,7 @@ int setCommand(const QStringList &arguments)
     if (loop) {
         for (int round = 0; *loop == 0 || round < *loop; ++round) {
             mark(round);
-            printJson(QJsonObject{{QStringLiteral("round"), round}});
+            printJson(QJsonObject { { QStringLiteral("round"), round } });
         }
     } else {
         mark(0);
@@ -229,18 +229,18 @@ int setCommand(const QStringList &arguments)
     for (const QString &error : attributeErrors(photo->marks(), photo->files()))
         errors.append(error);
 
-    printJson(QJsonObject{
-        {QStringLiteral("key"), photo->marksKey()},
-        {QStringLiteral("marks"), marksJson(photo->marks())},
-        {QStringLiteral("xmp"), xmpJson(photo->xmpValues())},
-        {QStringLiteral("errors"), errors},
+    printJson(QJsonObject {
+        { QStringLiteral("key"), photo->marksKey() },
+        { QStringLiteral("marks"), marksJson(photo->marks()) },
+        { QStringLiteral("xmp"), xmpJson(photo->xmpValues()) },
+        { QStringLiteral("errors"), errors },
     });
     return errors.isEmpty() ? 0 : 1;
 }
 
 int readCommand(const QStringList &arguments)
 {
-    const QStringList positional = positionalArguments(arguments, {QStringLiteral("--storage")});
+    const QStringList positional = positionalArguments(arguments, { QStringLiteral("--storage") });
     const QString storage = optionValue(arguments, QStringLiteral("--storage"));
     if (positional.size() != 1 || !validStorage(storage))
         return fail(QStringLiteral("usage: marks read DIR [--storage folderFile|xmp]"), 2);
@@ -252,8 +252,7 @@ int readCommand(const QStringList &arguments)
     QJsonObject result;
     for (const ScannedItem &item : scan.items) {
         const std::shared_ptr<Photo> photo = Photo::make(item);
-        result.insert(
-            photo->marksKey(),
+        result.insert(photo->marksKey(),
             marksJson(storedMarks(*photo, folderMarks, sidecarSeen(scan, *photo), usesXMP)));
     }
     printJson(result);
@@ -270,8 +269,7 @@ int marksCommand(const QStringList &arguments)
     return fail(QStringLiteral("usage: marks set --files A[,B...] ... | marks read DIR"), 2);
 }
 
-const bool registered = registerProbeCommand(
-    QStringLiteral("marks"),
+const bool registered = registerProbeCommand(QStringLiteral("marks"),
     QStringLiteral("marks set --files A[,B...] [--storage folderFile|xmp] [--color N] "
                    "[--rating N] [--tag|--untag] [--turn N] [--orientation N] [--loop N] "
                    "[--vary color|rating] | "

@@ -44,17 +44,17 @@ QJsonValue dateValue(const std::optional<QDateTime> &date)
 
 QJsonObject itemJson(const ScannedItem &item)
 {
-    return QJsonObject{
-        {QStringLiteral("url"), item.url},
-        {QStringLiteral("previewURL"), item.previewURL},
-        {QStringLiteral("files"), stringArray(item.files)},
-        {QStringLiteral("badge"), item.badge},
-        {QStringLiteral("previewIsRaw"), item.previewIsRaw},
-        {QStringLiteral("sidecarURL"), item.sidecarURL},
-        {QStringLiteral("sidecarShared"), item.sidecarShared},
-        {QStringLiteral("size"), item.size},
-        {QStringLiteral("created"), dateValue(item.created)},
-        {QStringLiteral("modified"), dateValue(item.modified)},
+    return QJsonObject {
+        { QStringLiteral("url"), item.url },
+        { QStringLiteral("previewURL"), item.previewURL },
+        { QStringLiteral("files"), stringArray(item.files) },
+        { QStringLiteral("badge"), item.badge },
+        { QStringLiteral("previewIsRaw"), item.previewIsRaw },
+        { QStringLiteral("sidecarURL"), item.sidecarURL },
+        { QStringLiteral("sidecarShared"), item.sidecarShared },
+        { QStringLiteral("size"), item.size },
+        { QStringLiteral("created"), dateValue(item.created) },
+        { QStringLiteral("modified"), dateValue(item.modified) },
     };
 }
 
@@ -65,13 +65,13 @@ QJsonObject resultJson(const ScanResult &result)
         items.append(itemJson(item));
     QStringList keys(result.xmpKeys.cbegin(), result.xmpKeys.cend());
     std::sort(keys.begin(), keys.end());
-    return QJsonObject{
-        {QStringLiteral("items"), items},
-        {QStringLiteral("subfolders"), stringArray(result.subfolders)},
-        {QStringLiteral("denied"), result.denied},
-        {QStringLiteral("folderCount"), result.folderCount},
-        {QStringLiteral("xmpKeys"), stringArray(keys)},
-        {QStringLiteral("truncated"), result.truncated},
+    return QJsonObject {
+        { QStringLiteral("items"), items },
+        { QStringLiteral("subfolders"), stringArray(result.subfolders) },
+        { QStringLiteral("denied"), result.denied },
+        { QStringLiteral("folderCount"), result.folderCount },
+        { QStringLiteral("xmpKeys"), stringArray(keys) },
+        { QStringLiteral("truncated"), result.truncated },
     };
 }
 
@@ -85,12 +85,12 @@ int scanCommand(const QStringList &arguments)
 
 int treeCommand(const QStringList &arguments)
 {
-    const QStringList positional = positionalArguments(arguments, {QStringLiteral("--limit")});
+    const QStringList positional = positionalArguments(arguments, { QStringLiteral("--limit") });
     if (positional.size() != 1)
         return fail(QStringLiteral("usage: tree DIR [--limit N]"), 2);
     bool ok = false;
-    const int limit = optionValue(arguments, QStringLiteral("--limit"), QStringLiteral("100000"))
-                          .toInt(&ok);
+    const int limit
+        = optionValue(arguments, QStringLiteral("--limit"), QStringLiteral("100000")).toInt(&ok);
     if (!ok || limit <= 0)
         return fail(QStringLiteral("--limit takes a positive number"), 2);
     const auto token = LoadToken::make();
@@ -110,9 +110,8 @@ int walkCommand(const QStringList &arguments)
         return fail(QStringLiteral("usage: walk ROOT WORD..."), 2);
     const QStringList words = searchWords(arguments.mid(1).join(QLatin1Char(' ')));
     const auto token = LoadToken::make();
-    const QStringList files =
-        walkImageFiles(absolutePath(arguments.at(0)), words, *token);
-    printJson(QJsonObject{{QStringLiteral("files"), stringArray(files)}});
+    const QStringList files = walkImageFiles(absolutePath(arguments.at(0)), words, *token);
+    printJson(QJsonObject { { QStringLiteral("files"), stringArray(files) } });
     return 0;
 }
 
@@ -127,7 +126,7 @@ int metaDecodeCommand(const QStringList &)
     QFile input;
     if (!input.open(stdin, QIODevice::ReadOnly))
         return fail(QStringLiteral("cannot read standard input"));
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(input.readAll(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return fail(QStringLiteral("not a JSON object"));
@@ -141,15 +140,15 @@ int metaDecodeCommand(const QStringList &)
     return 0;
 }
 
-const bool registered =
-    registerProbeCommand(QStringLiteral("scan"), QStringLiteral("scan DIR"), &scanCommand)
-    && registerProbeCommand(QStringLiteral("tree"), QStringLiteral("tree DIR [--limit N]"),
-                            &treeCommand)
-    && registerProbeCommand(QStringLiteral("walk"), QStringLiteral("walk ROOT WORD..."),
-                            &walkCommand)
-    && registerProbeCommand(QStringLiteral("meta-empty"), QStringLiteral("meta-empty"),
-                            &metaEmptyCommand)
+const bool registered
+    = registerProbeCommand(QStringLiteral("scan"), QStringLiteral("scan DIR"), &scanCommand)
+    && registerProbeCommand(
+        QStringLiteral("tree"), QStringLiteral("tree DIR [--limit N]"), &treeCommand)
+    && registerProbeCommand(
+        QStringLiteral("walk"), QStringLiteral("walk ROOT WORD..."), &walkCommand)
+    && registerProbeCommand(
+        QStringLiteral("meta-empty"), QStringLiteral("meta-empty"), &metaEmptyCommand)
     && registerProbeCommand(QStringLiteral("meta-decode"),
-                            QStringLiteral("meta-decode < RECORD.json"), &metaDecodeCommand);
+        QStringLiteral("meta-decode < RECORD.json"), &metaDecodeCommand);
 
 } // namespace

@@ -255,10 +255,11 @@ int nameCommand(const QStringList &arguments)
 }
 
 const bool registered = registerProbeCommand(QStringLiteral("name"),
-    QStringLiteral("name render PATTERN|default --date YYYY-MM-DDTHH:MM:SS [--seq N] "
-                   "[--digits N] [--camera T] [--original T] [--session T] [--folder T] | "
-                   "name read TEXT | name legacy TEXT | name tables | name edit PATTERN|default OP... | "
-                   "name presets KIND,..."),
+    QStringLiteral(
+        "name render PATTERN|default --date YYYY-MM-DDTHH:MM:SS [--seq N] "
+        "[--digits N] [--camera T] [--original T] [--session T] [--folder T] | "
+        "name read TEXT | name legacy TEXT | name tables | name edit PATTERN|default OP... | "
+        "name presets KIND,..."),
     &nameCommand);
 
 } // namespace

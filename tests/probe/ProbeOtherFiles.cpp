@@ -83,24 +83,27 @@ int openOtherCommand(const QStringList &arguments)
     state.fileOps().openOtherFile(absolutePath(arguments.first()));
     settle();
     const QString toast = state.toast() ? state.toast()->message : QString();
-    printJson(QJsonObject { { QStringLiteral("program"), !toast.isEmpty() },
-        { QStringLiteral("toast"), toast } });
+    printJson(QJsonObject {
+        { QStringLiteral("program"), !toast.isEmpty() }, { QStringLiteral("toast"), toast } });
     return 0;
 }
 
 int transferFilesCommand(const QStringList &arguments)
 {
     if (arguments.size() < 3
-        || (arguments.first() != QLatin1String("copy") && arguments.first() != QLatin1String("move")))
+        || (arguments.first() != QLatin1String("copy")
+            && arguments.first() != QLatin1String("move")))
         return fail(QStringLiteral("usage: transfer-files copy|move DEST PATH..."), 2);
     QStringList files;
     for (const QString &path : arguments.mid(2))
         files.append(absolutePath(path));
     const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
     CoreState &state = *held;
-    state.fileOps().transferFiles(files, absolutePath(arguments.at(1)), arguments.first() == QLatin1String("move"));
+    state.fileOps().transferFiles(
+        files, absolutePath(arguments.at(1)), arguments.first() == QLatin1String("move"));
     settle();
-    printJson(QJsonObject { { QStringLiteral("toast"), state.toast() ? state.toast()->message : QString() } });
+    printJson(QJsonObject {
+        { QStringLiteral("toast"), state.toast() ? state.toast()->message : QString() } });
     return 0;
 }
 
@@ -114,8 +117,10 @@ int renameOtherCommand(const QStringList &arguments)
     state.setSelectedFolderCell(file);
     state.fileOps().renameOtherFile(file, arguments.at(1));
     settle();
-    printJson(QJsonObject { { QStringLiteral("toast"), state.toast() ? state.toast()->message : QString() },
-        { QStringLiteral("name"), QFileInfo(state.selectedFolderCell().value_or(file)).fileName() } });
+    printJson(QJsonObject {
+        { QStringLiteral("toast"), state.toast() ? state.toast()->message : QString() },
+        { QStringLiteral("name"),
+            QFileInfo(state.selectedFolderCell().value_or(file)).fileName() } });
     return 0;
 }
 
@@ -132,17 +137,16 @@ int dropMoveCommand(const QStringList &arguments)
     return 0;
 }
 
-const bool registered
-    = registerProbeCommand(QStringLiteral("otherfiles"), QStringLiteral("otherfiles DIR"),
-          &otherFilesCommand)
+const bool registered = registerProbeCommand(QStringLiteral("otherfiles"),
+                            QStringLiteral("otherfiles DIR"), &otherFilesCommand)
     && registerProbeCommand(
         QStringLiteral("isprogram"), QStringLiteral("isprogram PATH..."), &isProgramCommand)
     && registerProbeCommand(
         QStringLiteral("open-other"), QStringLiteral("open-other PATH"), &openOtherCommand)
     && registerProbeCommand(QStringLiteral("transfer-files"),
         QStringLiteral("transfer-files copy|move DEST PATH..."), &transferFilesCommand)
-    && registerProbeCommand(QStringLiteral("rename-other"), QStringLiteral("rename-other PATH NEWNAME"),
-        &renameOtherCommand)
+    && registerProbeCommand(QStringLiteral("rename-other"),
+        QStringLiteral("rename-other PATH NEWNAME"), &renameOtherCommand)
     && registerProbeCommand(
         QStringLiteral("dropmove"), QStringLiteral("dropmove FROM TO"), &dropMoveCommand);
 

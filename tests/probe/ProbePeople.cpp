@@ -64,15 +64,16 @@ int faceRecordsCommand(const QStringList &arguments)
     const QStringList positional = positionalArguments(arguments, { QStringLiteral("--thumbs") });
     if (positional.size() != 1)
         return fail(QStringLiteral("facerecords FILE [--raw] [--thumbs DIR]"), 2);
-    const std::optional<QList<FaceRecord>> records =
-        recordsOf(absolutePath(positional.first()), hasFlag(arguments, QStringLiteral("--raw")));
+    const std::optional<QList<FaceRecord>> records
+        = recordsOf(absolutePath(positional.first()), hasFlag(arguments, QStringLiteral("--raw")));
     FaceCache::shared().save();
     const QString thumbs = optionValue(arguments, QStringLiteral("--thumbs"));
     QJsonArray faces;
     for (qsizetype i = 0; records && i < records->size(); ++i) {
         const FaceRecord &record = records->at(i);
-        faces.append(QJsonObject { { QStringLiteral("x"), record.x }, { QStringLiteral("y"), record.y },
-                                   { QStringLiteral("w"), record.w }, { QStringLiteral("h"), record.h } });
+        faces.append(
+            QJsonObject { { QStringLiteral("x"), record.x }, { QStringLiteral("y"), record.y },
+                { QStringLiteral("w"), record.w }, { QStringLiteral("h"), record.h } });
         if (!thumbs.isEmpty()) {
             QDir().mkpath(absolutePath(thumbs));
             QFile file(QDir(absolutePath(thumbs)).filePath(QStringLiteral("%1.jpg").arg(i)));
@@ -80,8 +81,8 @@ int faceRecordsCommand(const QStringList &arguments)
                 return fail(QStringLiteral("cannot write the thumbnails"));
         }
     }
-    printJson(QJsonObject { { QStringLiteral("available"), records.has_value() },
-                            { QStringLiteral("faces"), faces } });
+    printJson(QJsonObject {
+        { QStringLiteral("available"), records.has_value() }, { QStringLiteral("faces"), faces } });
     return 0;
 }
 
@@ -111,8 +112,8 @@ int printDistanceCommand(const QStringList &arguments)
     const std::optional<FeaturePrint> faceB = widestFace(b);
     if (faceA && faceB)
         face = faceA->distance(*faceB);
-    printJson(QJsonObject { { QStringLiteral("image"), orNull(image) },
-                            { QStringLiteral("face"), orNull(face) } });
+    printJson(QJsonObject {
+        { QStringLiteral("image"), orNull(image) }, { QStringLiteral("face"), orNull(face) } });
     return 0;
 }
 
@@ -120,10 +121,11 @@ QJsonArray libraryJson()
 {
     QJsonArray people;
     for (const Person &person : PeopleLibrary::shared().persons())
-        people.append(QJsonObject { { QStringLiteral("id"), person.id.toString(QUuid::WithoutBraces).toUpper() },
-                                    { QStringLiteral("name"), person.name },
-                                    { QStringLiteral("samples"), int(person.samples.size()) },
-                                    { QStringLiteral("thumb"), person.thumb.has_value() } });
+        people.append(QJsonObject {
+            { QStringLiteral("id"), person.id.toString(QUuid::WithoutBraces).toUpper() },
+            { QStringLiteral("name"), person.name },
+            { QStringLiteral("samples"), int(person.samples.size()) },
+            { QStringLiteral("thumb"), person.thumb.has_value() } });
     return people;
 }
 
@@ -148,7 +150,9 @@ int peopleCommand(const QStringList &arguments)
     } else if (action == QLatin1String("deleteall") && arguments.size() == 1) {
         library.deleteAll();
     } else if (action != QLatin1String("list") || arguments.size() != 1) {
-        return fail(QStringLiteral("people list | add NAME [FILE…] | rename ID NAME | delete ID | deleteall"), 2);
+        return fail(QStringLiteral(
+                        "people list | add NAME [FILE…] | rename ID NAME | delete ID | deleteall"),
+            2);
     }
     printJson(libraryJson());
     return 0;
@@ -158,7 +162,7 @@ int peopleCommand(const QStringList &arguments)
 bool passOver(CoreState &state, const QString &folder, QJsonArray &progress, int &cached)
 {
     QObject::connect(&state.people(), &PeopleState::facesDoneChanged, &state,
-                     [&] { progress.append(state.people().facesDone()); });
+        [&] { progress.append(state.people().facesDone()); });
     if (!openAndWait(state, folder))
         return false;
     cached = 0;
@@ -220,19 +224,17 @@ int facePassCommand(const QStringList &arguments)
     for (const FaceRef &ref : unowned)
         prints.append(state.people().faceRecord(ref)->print);
     QJsonArray groups;
-    for (const QList<int> &group : FaceGrouping::groupFacesByLikeness(
-             prints, float(PeopleLibrary::shared().threshold()))) {
+    for (const QList<int> &group :
+        FaceGrouping::groupFacesByLikeness(prints, float(PeopleLibrary::shared().threshold()))) {
         QJsonArray members;
         for (const int position : group)
             members.append(faceName(state, unowned[position]));
         groups.append(members);
     }
-    printJson(QJsonObject { { QStringLiteral("total"), total },
-                            { QStringLiteral("progress"), progress },
-                            { QStringLiteral("cached"), cached },
-                            { QStringLiteral("faces"), faces },
-                            { QStringLiteral("people"), people },
-                            { QStringLiteral("groups"), groups } });
+    printJson(
+        QJsonObject { { QStringLiteral("total"), total }, { QStringLiteral("progress"), progress },
+            { QStringLiteral("cached"), cached }, { QStringLiteral("faces"), faces },
+            { QStringLiteral("people"), people }, { QStringLiteral("groups"), groups } });
     return 0;
 }
 
@@ -267,20 +269,21 @@ int peopleIPTCCommand(const QStringList &arguments)
         loop.exec();
     }
     printJson(QJsonObject { { QStringLiteral("toast"),
-                              state.toast() ? QJsonValue(state.toast()->message) : QJsonValue() } });
+        state.toast() ? QJsonValue(state.toast()->message) : QJsonValue() } });
     return 0;
 }
 
-const bool registered =
-    registerProbeCommand(QStringLiteral("facerecords"), QStringLiteral("facerecords FILE [--raw] [--thumbs DIR]"),
-                         &faceRecordsCommand)
-    && registerProbeCommand(QStringLiteral("printdistance"), QStringLiteral("printdistance A B"),
-                            &printDistanceCommand)
+const bool registered
+    = registerProbeCommand(QStringLiteral("facerecords"),
+          QStringLiteral("facerecords FILE [--raw] [--thumbs DIR]"), &faceRecordsCommand)
+    && registerProbeCommand(
+        QStringLiteral("printdistance"), QStringLiteral("printdistance A B"), &printDistanceCommand)
     && registerProbeCommand(QStringLiteral("people"),
-                            QStringLiteral("people list | add NAME [FILE…] | rename ID NAME | delete ID | deleteall"),
-                            &peopleCommand)
-    && registerProbeCommand(QStringLiteral("facepass"), QStringLiteral("facepass DIR"), &facePassCommand)
-    && registerProbeCommand(QStringLiteral("people-iptc"), QStringLiteral("people-iptc DIR [--person NAME]"),
-                            &peopleIPTCCommand);
+        QStringLiteral("people list | add NAME [FILE…] | rename ID NAME | delete ID | deleteall"),
+        &peopleCommand)
+    && registerProbeCommand(
+        QStringLiteral("facepass"), QStringLiteral("facepass DIR"), &facePassCommand)
+    && registerProbeCommand(QStringLiteral("people-iptc"),
+        QStringLiteral("people-iptc DIR [--person NAME]"), &peopleIPTCCommand);
 
 } // namespace

@@ -170,7 +170,8 @@ int pipelineCommand(const QStringList &arguments)
     return 0;
 }
 
-const bool registered = registerProbeCommand(
-    QStringLiteral("pipeline"), QStringLiteral("pipeline DIR [--previews] [--flag ssd|rotational|network|unknown]"), &pipelineCommand);
+const bool registered = registerProbeCommand(QStringLiteral("pipeline"),
+    QStringLiteral("pipeline DIR [--previews] [--flag ssd|rotational|network|unknown]"),
+    &pipelineCommand);
 
 } // namespace

@@ -21,7 +21,8 @@ void printJson(const QJsonValue &value);
 int fail(const QString &message, int status = 1);
 
 // Small argument helpers: the value after `--name`, and whether `--name` is present.
-QString optionValue(const QStringList &arguments, const QString &name, const QString &fallback = {});
+QString optionValue(
+    const QStringList &arguments, const QString &name, const QString &fallback = {});
 bool hasFlag(const QStringList &arguments, const QString &name);
 // The arguments that are neither options nor option values (options named in `valued` take one).
 QStringList positionalArguments(const QStringList &arguments, const QStringList &valued);

@@ -87,18 +87,18 @@ int queryCommand(const QStringList &arguments)
         return fail(QStringLiteral("not a stored query: %1").arg(arguments.first()));
     QJsonArray rules;
     for (const SearchRule &rule : query->rules) {
-        rules.append(QJsonObject{{QStringLiteral("summary"), rule.summary()},
-                                 {QStringLiteral("complete"), rule.isComplete()}});
+        rules.append(QJsonObject { { QStringLiteral("summary"), rule.summary() },
+            { QStringLiteral("complete"), rule.isComplete() } });
     }
-    printJson(QJsonObject{{QStringLiteral("summary"), query->summary()},
-                          {QStringLiteral("rules"), rules}});
+    printJson(QJsonObject {
+        { QStringLiteral("summary"), query->summary() }, { QStringLiteral("rules"), rules } });
     return 0;
 }
 
 int searchCommand(const QStringList &arguments)
 {
-    const QStringList valued{QStringLiteral("--text"), QStringLiteral("--query"),
-                             QStringLiteral("--scope")};
+    const QStringList valued { QStringLiteral("--text"), QStringLiteral("--query"),
+        QStringLiteral("--scope") };
     const QStringList positional = positionalArguments(arguments, valued);
     const bool byText = hasFlag(arguments, QStringLiteral("--text"));
     const bool byQuery = hasFlag(arguments, QStringLiteral("--query"));
@@ -119,8 +119,8 @@ int searchCommand(const QStringList &arguments)
         state.search().setQuickSearchText(optionValue(arguments, QStringLiteral("--text")));
         loop.exec();
     } else {
-        const std::optional<SearchQuery> query =
-            readQuery(absolutePath(optionValue(arguments, QStringLiteral("--query"))));
+        const std::optional<SearchQuery> query
+            = readQuery(absolutePath(optionValue(arguments, QStringLiteral("--query"))));
         if (!query)
             return fail(QStringLiteral("not a stored query"), 2);
         const std::optional<SearchScope> scope = SearchScopes::fromRaw(
@@ -150,12 +150,12 @@ int searchCommand(const QStringList &arguments)
     for (const std::shared_ptr<Photo> &photo : state.visible())
         visible.append(photo->name());
     const BrowseBannerText banner = BrowseBannerText::of(state);
-    printJson(QJsonObject{
-        {QStringLiteral("browseMode"), browseModeName(state.browseMode())},
-        {QStringLiteral("visible"), visible},
-        {QStringLiteral("banner"),
-         QJsonObject{{QStringLiteral("title"), banner.title},
-                     {QStringLiteral("subtitle"), banner.subtitle}}},
+    printJson(QJsonObject {
+        { QStringLiteral("browseMode"), browseModeName(state.browseMode()) },
+        { QStringLiteral("visible"), visible },
+        { QStringLiteral("banner"),
+            QJsonObject { { QStringLiteral("title"), banner.title },
+                { QStringLiteral("subtitle"), banner.subtitle } } },
     });
     return 0;
 }
@@ -183,13 +183,13 @@ int quickSearchCommand(const QStringList &arguments)
         for (const QString &file : photo->files())
             files.append(file);
     }
-    printJson(QJsonObject{
-        {QStringLiteral("browseMode"), browseModeName(state.browseMode())},
-        {QStringLiteral("title"), state.resultsTitle()},
-        {QStringLiteral("photos"), photos},
-        {QStringLiteral("files"), files},
-        {QStringLiteral("toast"),
-         state.toast() ? QJsonValue(state.toast()->message) : QJsonValue()},
+    printJson(QJsonObject {
+        { QStringLiteral("browseMode"), browseModeName(state.browseMode()) },
+        { QStringLiteral("title"), state.resultsTitle() },
+        { QStringLiteral("photos"), photos },
+        { QStringLiteral("files"), files },
+        { QStringLiteral("toast"),
+            state.toast() ? QJsonValue(state.toast()->message) : QJsonValue() },
     });
     return 0;
 }
@@ -208,7 +208,7 @@ int searchesCommand(const QStringList &arguments)
     const QString usage = QStringLiteral(
         "usage: searches save NAME Q.json [--scope S] | recent Q.json [--scope S] | delete ID | "
         "list");
-    const QStringList positional = positionalArguments(arguments, {QStringLiteral("--scope")});
+    const QStringList positional = positionalArguments(arguments, { QStringLiteral("--scope") });
     if (positional.isEmpty())
         return fail(usage, 2);
     const QString action = positional.first();
@@ -239,26 +239,22 @@ int searchesCommand(const QStringList &arguments)
         return fail(usage, 2);
     }
     preferences.flush();
-    printJson(QJsonObject{
-        {QStringLiteral("saved"), listJson(loadSearches(savedKey, preferences))},
-        {QStringLiteral("recent"),
-         listJson(loadSearches(QStringLiteral("recentSearches"), preferences))},
+    printJson(QJsonObject {
+        { QStringLiteral("saved"), listJson(loadSearches(savedKey, preferences)) },
+        { QStringLiteral("recent"),
+            listJson(loadSearches(QStringLiteral("recentSearches"), preferences)) },
     });
     return 0;
 }
 
-const bool registered =
-    registerProbeCommand(QStringLiteral("searchnumber"), QStringLiteral("searchnumber TEXT..."),
-                         &searchNumberCommand)
-    && registerProbeCommand(QStringLiteral("query"), QStringLiteral("query Q.json"),
-                            &queryCommand)
-    && registerProbeCommand(
-        QStringLiteral("search"),
+const bool registered = registerProbeCommand(QStringLiteral("searchnumber"),
+                            QStringLiteral("searchnumber TEXT..."), &searchNumberCommand)
+    && registerProbeCommand(QStringLiteral("query"), QStringLiteral("query Q.json"), &queryCommand)
+    && registerProbeCommand(QStringLiteral("search"),
         QStringLiteral("search DIR (--text T | --query Q.json [--scope S])"), &searchCommand)
-    && registerProbeCommand(QStringLiteral("quicksearch"), QStringLiteral("quicksearch DIR TEXT"),
-                            &quickSearchCommand)
     && registerProbeCommand(
-        QStringLiteral("searches"),
+        QStringLiteral("quicksearch"), QStringLiteral("quicksearch DIR TEXT"), &quickSearchCommand)
+    && registerProbeCommand(QStringLiteral("searches"),
         QStringLiteral("searches save NAME Q.json [--scope S] | recent Q.json [--scope S] | "
                        "delete ID | list"),
         &searchesCommand);

@@ -56,7 +56,7 @@ std::optional<SearchRule> ruleFromArgument(const QString &argument)
                 return std::nullopt;
             break;
         }
-        for (SearchDate *target : {&rule.date, &rule.date2}) {
+        for (SearchDate *target : { &rule.date, &rule.date2 }) {
             const QString &value = target == &rule.date ? text : text2;
             if (value.isEmpty())
                 continue;
@@ -80,8 +80,8 @@ int searchSummaryCommand(const QStringList &arguments)
     const QString usage = QStringLiteral(
         "usage: searchsummary DIR [--tree] [--scope folder|tree|disk|other|catalog] "
         "[--other PATH] [--any] RULE...");
-    const QStringList positional =
-        positionalArguments(arguments, {QStringLiteral("--scope"), QStringLiteral("--other")});
+    const QStringList positional
+        = positionalArguments(arguments, { QStringLiteral("--scope"), QStringLiteral("--other") });
     if (positional.isEmpty())
         return fail(usage, 2);
     const QString folder = absolutePath(positional.first());
@@ -107,20 +107,20 @@ int searchSummaryCommand(const QStringList &arguments)
     state.search().setAdvancedDraft(draft);
     state.search().setAdvancedScope(*scope);
     if (hasFlag(arguments, QStringLiteral("--other")))
-        state.search().setAdvancedOther(absolutePath(optionValue(arguments, QStringLiteral("--other"))));
+        state.search().setAdvancedOther(
+            absolutePath(optionValue(arguments, QStringLiteral("--other"))));
 
     const SearchSummary summary = SearchSummary::of(state);
-    printJson(QJsonObject{
-        {QStringLiteral("headline"), summary.headline},
-        {QStringLiteral("details"), QJsonArray::fromStringList(summary.details)},
-        {QStringLiteral("count"), countJson(summary.count)},
-        {QStringLiteral("total"), countJson(summary.total)},
+    printJson(QJsonObject {
+        { QStringLiteral("headline"), summary.headline },
+        { QStringLiteral("details"), QJsonArray::fromStringList(summary.details) },
+        { QStringLiteral("count"), countJson(summary.count) },
+        { QStringLiteral("total"), countJson(summary.total) },
     });
     return 0;
 }
 
-const bool registered = registerProbeCommand(
-    QStringLiteral("searchsummary"),
+const bool registered = registerProbeCommand(QStringLiteral("searchsummary"),
     QStringLiteral("searchsummary DIR [--tree] [--scope folder|tree|disk|other|catalog] "
                    "[--other PATH] [--any] RULE..."),
     &searchSummaryCommand);

@@ -45,31 +45,35 @@ int sharpnessCommand(const QStringList &arguments)
         }
         if (!result) {
             const bool raw = isRawPath(file);
-            result = Sharpness::measureImage(Sharpness::analysisImage(file, raw), Sharpness::fileLoader(file, raw));
+            result = Sharpness::measureImage(
+                Sharpness::analysisImage(file, raw), Sharpness::fileLoader(file, raw));
             if (cached && key && result)
                 SharpnessCache::shared().store(*key, *result);
         }
-        results.append(QJsonObject{{QStringLiteral("file"), file}, {QStringLiteral("key"), orNull(key)},
-            {QStringLiteral("cached"), fromCache},
-            {QStringLiteral("result"), result ? QJsonValue(result->toJson()) : QJsonValue(QJsonValue::Null)}});
+        results.append(QJsonObject { { QStringLiteral("file"), file },
+            { QStringLiteral("key"), orNull(key) }, { QStringLiteral("cached"), fromCache },
+            { QStringLiteral("result"),
+                result ? QJsonValue(result->toJson()) : QJsonValue(QJsonValue::Null) } });
     }
     if (cached)
         SharpnessCache::shared().save();
-    printJson(QJsonObject{{QStringLiteral("results"), results}});
+    printJson(QJsonObject { { QStringLiteral("results"), results } });
     return 0;
 }
 
 // eyesharp FILE --points "x,y x,y ..." --face-width W
 int eyesharpCommand(const QStringList &arguments)
 {
-    const QStringList files =
-        positionalArguments(arguments, {QStringLiteral("--points"), QStringLiteral("--face-width")});
+    const QStringList files = positionalArguments(
+        arguments, { QStringLiteral("--points"), QStringLiteral("--face-width") });
     bool widthOk = false;
-    const double faceWidth = optionValue(arguments, QStringLiteral("--face-width")).toDouble(&widthOk);
+    const double faceWidth
+        = optionValue(arguments, QStringLiteral("--face-width")).toDouble(&widthOk);
     if (files.size() != 1 || !widthOk)
         return fail(QStringLiteral("usage: eyesharp FILE --points \"x,y ...\" --face-width W"), 2);
     QList<QPointF> points;
-    for (const QString &pair : optionValue(arguments, QStringLiteral("--points")).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString &pair : optionValue(arguments, QStringLiteral("--points"))
+                                   .split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QStringList parts = pair.split(QLatin1Char(','));
         bool xOk = false;
         bool yOk = false;
@@ -79,38 +83,46 @@ int eyesharpCommand(const QStringList &arguments)
             return fail(QStringLiteral("bad point: %1").arg(pair), 2);
         points.append(QPointF(x, y));
     }
-    const QImage image = Sharpness::loadImage(kWholePicture, files.first(), isRawPath(files.first()));
+    const QImage image
+        = Sharpness::loadImage(kWholePicture, files.first(), isRawPath(files.first()));
     if (image.isNull())
         return fail(QStringLiteral("no image"));
     const std::optional<double> value = eyeRegionSharpness(image, points, faceWidth);
-    printJson(QJsonObject{{QStringLiteral("value"), value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null)}});
+    printJson(QJsonObject {
+        { QStringLiteral("value"), value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null) } });
     return 0;
 }
 
 // overlay FILE [--clipping] [--peaking] -o OUT.png
 int overlayCommand(const QStringList &arguments)
 {
-    const QStringList files = positionalArguments(arguments, {QStringLiteral("-o")});
+    const QStringList files = positionalArguments(arguments, { QStringLiteral("-o") });
     const QString out = optionValue(arguments, QStringLiteral("-o"));
     if (files.size() != 1 || out.isEmpty())
         return fail(QStringLiteral("usage: overlay FILE [--clipping] [--peaking] -o OUT.png"), 2);
-    const QImage image = Sharpness::loadImage(kWholePicture, files.first(), isRawPath(files.first()));
+    const QImage image
+        = Sharpness::loadImage(kWholePicture, files.first(), isRawPath(files.first()));
     if (image.isNull())
         return fail(QStringLiteral("no image"));
-    const QImage overlay = focusPeakingOverlay(image, hasFlag(arguments, QStringLiteral("--clipping")),
-        hasFlag(arguments, QStringLiteral("--peaking")));
+    const QImage overlay
+        = focusPeakingOverlay(image, hasFlag(arguments, QStringLiteral("--clipping")),
+            hasFlag(arguments, QStringLiteral("--peaking")));
     if (overlay.isNull()) {
-        printJson(QJsonObject{{QStringLiteral("overlay"), QJsonValue(QJsonValue::Null)}});
+        printJson(QJsonObject { { QStringLiteral("overlay"), QJsonValue(QJsonValue::Null) } });
         return 0;
     }
     if (!overlay.save(out, "PNG"))
         return fail(QStringLiteral("cannot write %1").arg(out));
-    printJson(QJsonObject{{QStringLiteral("width"), overlay.width()}, {QStringLiteral("height"), overlay.height()}});
+    printJson(QJsonObject { { QStringLiteral("width"), overlay.width() },
+        { QStringLiteral("height"), overlay.height() } });
     return 0;
 }
 
-const bool registered = registerProbeCommand(QStringLiteral("sharpness"), QStringLiteral("sharpness [--cached] FILE..."), &sharpnessCommand)
-    && registerProbeCommand(QStringLiteral("eyesharp"), QStringLiteral("eyesharp FILE --points \"x,y ...\" --face-width W"), &eyesharpCommand)
-    && registerProbeCommand(QStringLiteral("overlay"), QStringLiteral("overlay FILE [--clipping] [--peaking] -o OUT.png"), &overlayCommand);
+const bool registered = registerProbeCommand(QStringLiteral("sharpness"),
+                            QStringLiteral("sharpness [--cached] FILE..."), &sharpnessCommand)
+    && registerProbeCommand(QStringLiteral("eyesharp"),
+        QStringLiteral("eyesharp FILE --points \"x,y ...\" --face-width W"), &eyesharpCommand)
+    && registerProbeCommand(QStringLiteral("overlay"),
+        QStringLiteral("overlay FILE [--clipping] [--peaking] -o OUT.png"), &overlayCommand);
 
 } // namespace

@@ -29,7 +29,9 @@ QString absolutePath(const QString &path)
 
 bool isFolder(const QString &path)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     return ::stat(FileNames::encode(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
@@ -45,11 +47,10 @@ QJsonObject marksJson(const Marks &marks)
     if (marks.o)
         object.insert(QStringLiteral("o"), *marks.o);
     if (marks.k) {
-        object.insert(QStringLiteral("k"), QJsonObject{{QStringLiteral("x"), marks.k->x},
-                                                       {QStringLiteral("y"), marks.k->y},
-                                                       {QStringLiteral("w"), marks.k->w},
-                                                       {QStringLiteral("h"), marks.k->h},
-                                                       {QStringLiteral("angle"), marks.k->angle}});
+        object.insert(QStringLiteral("k"),
+            QJsonObject { { QStringLiteral("x"), marks.k->x }, { QStringLiteral("y"), marks.k->y },
+                { QStringLiteral("w"), marks.k->w }, { QStringLiteral("h"), marks.k->h },
+                { QStringLiteral("angle"), marks.k->angle } });
     }
     return object;
 }
@@ -57,7 +58,7 @@ QJsonObject marksJson(const Marks &marks)
 bool validStorage(const QString &storage)
 {
     return storage.isEmpty() || storage == QLatin1String("folderFile")
-           || storage == QLatin1String("xmp");
+        || storage == QLatin1String("xmp");
 }
 
 StorageForRun::StorageForRun(const QString &storage)
@@ -101,7 +102,9 @@ bool openAndWait(CoreState &state, const QString &folder, bool tree)
 void holdForever(const QString &what)
 {
     static std::once_flag printed;
-    std::call_once(printed, [&what] { printJson(QJsonObject { { QStringLiteral("holding"), what } }); });
+    std::call_once(printed, [&what] {
+        printJson(QJsonObject { { QStringLiteral("holding"), what } });
+    });
     static std::mutex never;
     static std::condition_variable woken;
     std::unique_lock lock(never);

@@ -23,15 +23,15 @@ namespace {
 struct BannerSession
 {
     TempDir dir;
-    Preferences preferences{dir.filePath("settings.json")};
-    AppState state{preferences};
-    BrowseBanner banner{state};
+    Preferences preferences { dir.filePath("settings.json") };
+    AppState state { preferences };
+    BrowseBanner banner { state };
 
     AppState::PhotoList photos(int count)
     {
         AppState::PhotoList list;
         for (int i = 0; i < count; ++i)
-            list.append(SearchTest::photo({QStringLiteral("/f/Fotos/%1.jpg").arg(i)}));
+            list.append(SearchTest::photo({ QStringLiteral("/f/Fotos/%1.jpg").arg(i) }));
         return list;
     }
 };
@@ -41,7 +41,7 @@ SearchQuery isoAndBlankCaptionQuery()
     SearchRule rule = SearchRule::forField(SearchField::iso);
     rule.op = SearchOp::gte;
     rule.text = QStringLiteral("3200");
-    return SearchQuery{true, {rule, SearchRule::forField(SearchField::caption)}};
+    return SearchQuery { true, { rule, SearchRule::forField(SearchField::caption) } };
 }
 
 TEST(BrowseBannerTest, HiddenForAPlainFolder)
@@ -65,7 +65,7 @@ TEST(BrowseBannerTest, AdvancedFilterOnAFolder)
     EXPECT_TRUE(session.banner.isShown());
     EXPECT_EQ(session.banner.title(), QStringLiteral("Búsqueda avanzada en «Fotos»"));
     EXPECT_EQ(session.banner.subtitle(),
-              QStringLiteral("cumplen 0 · revisando datos 40 de 200 · ISO es como mínimo 3200"));
+        QStringLiteral("cumplen 0 · revisando datos 40 de 200 · ISO es como mínimo 3200"));
     EXPECT_FALSE(session.banner.editButton()->isHidden());
     EXPECT_FALSE(session.banner.removeButton()->isHidden());
     EXPECT_TRUE(session.banner.onlyFolderButton()->isHidden());
@@ -122,7 +122,7 @@ TEST(BrowseBannerTest, TreeResultsAndLoadingTexts)
     session.state.setFolderCount(3);
     session.state.setTruncatedScan(true);
     EXPECT_EQ(session.banner.subtitle(),
-              QStringLiteral("2 imágenes en 3 carpetas · solo las primeras 100.000"));
+        QStringLiteral("2 imágenes en 3 carpetas · solo las primeras 100.000"));
 
     session.state.setLoading(true);
     EXPECT_EQ(session.banner.subtitle(), QStringLiteral("Buscando imágenes…"));
@@ -139,7 +139,8 @@ TEST(BrowseBannerTest, TreeResultsAndLoadingTexts)
     EXPECT_EQ(session.banner.title(), QStringLiteral("Resultados en el catálogo de discos"));
     session.state.setResultsPlace(std::nullopt);
     session.state.setFolder(std::nullopt);
-    EXPECT_EQ(BrowseBannerText::of(session.state).title, QStringLiteral("Resultados de «boda» en «»"));
+    EXPECT_EQ(
+        BrowseBannerText::of(session.state).title, QStringLiteral("Resultados de «boda» en «»"));
     QLocale::setDefault(QLocale::c());
 }
 

@@ -108,10 +108,10 @@ TEST(BrowseBannerWidthTest, TextsFitAndTheSummaryShowsAt1440Pixels)
         SCOPED_TRACE(titleShown.toStdString() + " | " + subtitleShown.toStdString());
         EXPECT_TRUE(wholeOrElidedInMiddle(titleShown, banner->title()));
         SCOPED_TRACE(QStringLiteral("title %1 px, subtitle %2 px, summary %3 px")
-                .arg(title->width())
-                .arg(subtitle->width())
-                .arg(subtitle->fontMetrics().horizontalAdvance(query.summary()))
-                .toStdString());
+                         .arg(title->width())
+                         .arg(subtitle->width())
+                         .arg(subtitle->fontMetrics().horizontalAdvance(query.summary()))
+                         .toStdString());
         EXPECT_TRUE(
             wholeOrShortenedBeforeSummary(subtitleShown, banner->subtitle(), query.summary()));
         EXPECT_TRUE(subtitleShown.contains(query.summary()));

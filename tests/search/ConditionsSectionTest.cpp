@@ -42,8 +42,8 @@ namespace {
 struct SectionSession
 {
     TempDir dir;
-    Preferences preferences{dir.filePath("settings.json")};
-    AppState state{preferences};
+    Preferences preferences { dir.filePath("settings.json") };
+    AppState state { preferences };
     QWidget window;
     ConditionsSection *section = nullptr;
 
@@ -80,7 +80,7 @@ std::shared_ptr<Photo> camera(const QString &name, const QString &model, qint64 
     meta.make = model.section(' ', 0, 0);
     meta.model = model;
     meta.iso = iso;
-    return SearchTest::photo({QStringLiteral("/fotos/Boda/") + name}, meta);
+    return SearchTest::photo({ QStringLiteral("/fotos/Boda/") + name }, meta);
 }
 
 TEST(ConditionsSectionTest, ANewConditionTakesThePlaceOfTheFirstBlankAnyTextRule)
@@ -93,24 +93,28 @@ TEST(ConditionsSectionTest, ANewConditionTakesThePlaceOfTheFirstBlankAnyTextRule
         int replaced;
     };
     const QList<Case> cases = {
-        {"the first draft", {blank()}, 0},
-        {"after a camera rule", {rule(SearchField::camera, SearchOp::contains, "Canon"), blank()}, 1},
-        {"spaces and tabs are blank", {rule(SearchField::anyText, SearchOp::contains, " \t ")}, 0},
-        {"of two blanks only the first", {blank(), blank()}, 0},
-        {"an emptiness test is no placeholder", {rule(SearchField::anyText, SearchOp::isEmpty)}, -1},
-        {"nor is a not-empty test", {rule(SearchField::anyText, SearchOp::isNotEmpty)}, -1},
-        {"nor a one-letter text", {rule(SearchField::anyText, SearchOp::contains, "a")}, -1},
-        {"nor a line break", {rule(SearchField::anyText, SearchOp::contains, "\n")}, -1},
-        {"nor a blank rule on another text field", {rule(SearchField::title, SearchOp::contains)},
-         -1},
-        {"an empty draft", {}, -1},
+        { "the first draft", { blank() }, 0 },
+        { "after a camera rule",
+            { rule(SearchField::camera, SearchOp::contains, "Canon"), blank() }, 1 },
+        { "spaces and tabs are blank", { rule(SearchField::anyText, SearchOp::contains, " \t ") },
+            0 },
+        { "of two blanks only the first", { blank(), blank() }, 0 },
+        { "an emptiness test is no placeholder", { rule(SearchField::anyText, SearchOp::isEmpty) },
+            -1 },
+        { "nor is a not-empty test", { rule(SearchField::anyText, SearchOp::isNotEmpty) }, -1 },
+        { "nor a one-letter text", { rule(SearchField::anyText, SearchOp::contains, "a") }, -1 },
+        { "nor a line break", { rule(SearchField::anyText, SearchOp::contains, "\n") }, -1 },
+        { "nor a blank rule on another text field",
+            { rule(SearchField::title, SearchOp::contains) }, -1 },
+        { "an empty draft", {}, -1 },
     };
     for (const Case &item : cases) {
         SCOPED_TRACE(item.name);
         SectionSession session(item.rules, false);
         session.section->addCondition(SearchField::iso);
         const QList<SearchRule> &rules = session.rules();
-        const qsizetype expectedSize = item.replaced >= 0 ? item.rules.size() : item.rules.size() + 1;
+        const qsizetype expectedSize
+            = item.replaced >= 0 ? item.rules.size() : item.rules.size() + 1;
         ASSERT_EQ(rules.size(), expectedSize);
         const qsizetype at = item.replaced >= 0 ? item.replaced : rules.size() - 1;
         for (qsizetype i = 0; i < rules.size(); ++i) {
@@ -132,7 +136,7 @@ TEST(ConditionsSectionTest, ANewConditionTakesThePlaceOfTheFirstBlankAnyTextRule
 
 TEST(ConditionsSectionTest, ChipsAndTheMenuAddTheirField)
 {
-    SectionSession session({blank()});
+    SectionSession session({ blank() });
     ConditionsSection &section = *session.section;
     const QList<QAbstractButton *> chips = section.chips();
     ASSERT_EQ(chips.size(), 12);
@@ -151,7 +155,7 @@ TEST(ConditionsSectionTest, ChipsAndTheMenuAddTheirField)
     ASSERT_EQ(session.rules().size(), 1);
     EXPECT_EQ(session.rules().first().field, SearchField::rating);
     EXPECT_EQ(section.headlineLabel()->text(),
-              QStringLiteral("Añade al menos una condición con su valor."));
+        QStringLiteral("Añade al menos una condición con su valor."));
 
     const QList<QAction *> actions = section.addButton()->menu()->actions();
     for (QAction *action : actions) {
@@ -226,7 +230,8 @@ TEST(ConditionsSectionTest, ChipRowsSplitTheFieldsInHalvesTheFirstTakingTheOddOn
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows.at(0), five.mid(0, 3));
     EXPECT_EQ(rows.at(1), five.mid(3));
-    const QList<QList<SearchField>> twelve = ConditionsSection::chipRows(ConditionsSection::chipFields());
+    const QList<QList<SearchField>> twelve
+        = ConditionsSection::chipRows(ConditionsSection::chipFields());
     EXPECT_EQ(twelve.at(0).size(), 6);
     EXPECT_EQ(twelve.at(1).size(), 6);
 }
@@ -235,7 +240,7 @@ TEST(ConditionsSectionTest, TheLastRuleIsNeverRemoved)
 {
     const SearchRule first = rule(SearchField::camera, SearchOp::contains, "Canon");
     const SearchRule second = rule(SearchField::iso, SearchOp::gte, "3200");
-    SectionSession session({first, second});
+    SectionSession session({ first, second });
     ConditionsSection &section = *session.section;
     QList<SearchRuleRow *> rows = section.rows();
     ASSERT_EQ(rows.size(), 2);
@@ -251,13 +256,13 @@ TEST(ConditionsSectionTest, TheLastRuleIsNeverRemoved)
 
     rows.first()->removeButton()->click();
     section.removeCondition(second.id);
-    EXPECT_EQ(session.rules(), QList<SearchRule>{second});
+    EXPECT_EQ(session.rules(), QList<SearchRule> { second });
 }
 
 TEST(ConditionsSectionTest, RowsFollowTheDraftAndKeepTheirIdentityWhileEdited)
 {
     const SearchRule camera = rule(SearchField::camera, SearchOp::contains);
-    SectionSession session({camera});
+    SectionSession session({ camera });
     ConditionsSection &section = *session.section;
     SearchRuleRow *row = section.rows().first();
     QTest::keyClicks(row->textField(), QStringLiteral("Canon"));
@@ -268,8 +273,7 @@ TEST(ConditionsSectionTest, RowsFollowTheDraftAndKeepTheirIdentityWhileEdited)
     // A draft loaded from elsewhere (a saved search) replaces the rows, in its order.
     SearchQuery loaded;
     loaded.all = false;
-    loaded.rules = {rule(SearchField::city, SearchOp::contains, "Lugo"),
-                    session.rules().first()};
+    loaded.rules = { rule(SearchField::city, SearchOp::contains, "Lugo"), session.rules().first() };
     session.state.search().setAdvancedDraft(loaded);
     const QList<SearchRuleRow *> rows = section.rows();
     ASSERT_EQ(rows.size(), 2);
@@ -285,21 +289,21 @@ TEST(ConditionsSectionTest, RowsFollowTheDraftAndKeepTheirIdentityWhileEdited)
 
 TEST(ConditionsSectionTest, TheSummaryCountsTheLoadedPhotosWhereTheScopeIsWhatTheGridShows)
 {
-    SectionSession session({rule(SearchField::camera, SearchOp::contains, "Canon"),
-                            rule(SearchField::iso, SearchOp::gte, "3200")});
+    SectionSession session({ rule(SearchField::camera, SearchOp::contains, "Canon"),
+        rule(SearchField::iso, SearchOp::gte, "3200") });
     AppState &state = session.state;
     ConditionsSection &section = *session.section;
     state.setFolder(QStringLiteral("/fotos/Boda"));
     state.setBrowseMode(BrowseMode::folder);
     state.search().setAdvancedScope(SearchScope::folder);
-    state.setPhotos({camera("A.jpg", "Canon EOS R5", 3200), camera("B.jpg", "Canon EOS R6", 3200),
-                     camera("C.jpg", "Canon EOS R5", 100), camera("D.jpg", "NIKON Z 8", 3200)});
+    state.setPhotos({ camera("A.jpg", "Canon EOS R5", 3200), camera("B.jpg", "Canon EOS R6", 3200),
+        camera("C.jpg", "Canon EOS R5", 100), camera("D.jpg", "NIKON Z 8", 3200) });
     ASSERT_TRUE(session.counted());
 
     EXPECT_EQ(section.headlineLabel()->text(),
-              QStringLiteral("Imágenes en «Boda» que cumplan todo esto:"));
+        QStringLiteral("Imágenes en «Boda» que cumplan todo esto:"));
     EXPECT_EQ(section.detailsLabel()->text(),
-              QStringLiteral("• Cámara contiene «Canon»\n• ISO es como mínimo 3200"));
+        QStringLiteral("• Cámara contiene «Canon»\n• ISO es como mínimo 3200"));
     EXPECT_TRUE(section.countColumn()->isVisible());
     EXPECT_EQ(section.countLabel()->text(), QStringLiteral("2"));
     EXPECT_EQ(section.totalLabel()->text(), QStringLiteral("de 4 ya abiertas"));
@@ -313,7 +317,7 @@ TEST(ConditionsSectionTest, TheSummaryCountsTheLoadedPhotosWhereTheScopeIsWhatTh
 
     section.allPicker()->segment(1)->click();
     EXPECT_EQ(section.headlineLabel()->text(),
-              QStringLiteral("Imágenes en «Boda» que cumplan alguna de estas:"));
+        QStringLiteral("Imágenes en «Boda» que cumplan alguna de estas:"));
     ASSERT_TRUE(session.counted());
     EXPECT_EQ(section.countLabel()->text(), QStringLiteral("4"));
 
@@ -327,7 +331,7 @@ TEST(ConditionsSectionTest, TheSummaryCountsTheLoadedPhotosWhereTheScopeIsWhatTh
     EXPECT_NE(section.countLabel()->palette().color(QPalette::WindowText), accentColor());
 
     // New photos are counted again.
-    state.setPhotos({camera("E.jpg", "Canon EOS R3", 12800)});
+    state.setPhotos({ camera("E.jpg", "Canon EOS R3", 12800) });
     ASSERT_TRUE(session.counted());
     EXPECT_EQ(section.countLabel()->text(), QStringLiteral("1"));
     EXPECT_EQ(section.totalLabel()->text(), QStringLiteral("de 1 ya abiertas"));
@@ -335,7 +339,7 @@ TEST(ConditionsSectionTest, TheSummaryCountsTheLoadedPhotosWhereTheScopeIsWhatTh
     // The tree scope over the folder view, or the folder over results: words without a count.
     state.search().setAdvancedScope(SearchScope::tree);
     EXPECT_EQ(section.headlineLabel()->text(),
-              QStringLiteral("Imágenes en «Boda» y sus subcarpetas que cumplan todo esto:"));
+        QStringLiteral("Imágenes en «Boda» y sus subcarpetas que cumplan todo esto:"));
     EXPECT_FALSE(section.countColumn()->isVisible());
     state.setBrowseMode(BrowseMode::tree);
     ASSERT_TRUE(session.counted());
@@ -352,21 +356,21 @@ TEST(ConditionsSectionTest, TheSummaryCountsTheLoadedPhotosWhereTheScopeIsWhatTh
     cameraText->selectAll();
     QTest::keyClick(cameraText, Qt::Key_Backspace);
     EXPECT_EQ(section.headlineLabel()->text(),
-              QStringLiteral("Añade al menos una condición con su valor."));
+        QStringLiteral("Añade al menos una condición con su valor."));
     EXPECT_FALSE(section.detailsLabel()->isVisible());
     EXPECT_FALSE(section.countColumn()->isVisible());
 }
 
 TEST(ConditionsSectionTest, TheCountFollowsMetadataReadAfterTheLoad)
 {
-    SectionSession session({rule(SearchField::iso, SearchOp::gte, "3200")});
+    SectionSession session({ rule(SearchField::iso, SearchOp::gte, "3200") });
     AppState &state = session.state;
     ConditionsSection &section = *session.section;
     state.setFolder(QStringLiteral("/fotos/Boda"));
     state.setBrowseMode(BrowseMode::folder);
     state.search().setAdvancedScope(SearchScope::folder);
-    const std::shared_ptr<Photo> photo = SearchTest::photo({QStringLiteral("/fotos/Boda/A.jpg")});
-    state.setPhotos({photo});
+    const std::shared_ptr<Photo> photo = SearchTest::photo({ QStringLiteral("/fotos/Boda/A.jpg") });
+    state.setPhotos({ photo });
     ASSERT_TRUE(session.counted());
     EXPECT_EQ(section.countLabel()->text(), QStringLiteral("0"));
     // The metadata pass fills the photo in, then reports its progress.
@@ -434,7 +438,7 @@ TEST(ConditionsSectionTest, TheCountFollowsTheAnalysesReportedAfterTheLoad)
 
 TEST(ConditionsSectionTest, ACountOfAFormerDraftNeverShows)
 {
-    SectionSession session({rule(SearchField::iso, SearchOp::gte, "3200")});
+    SectionSession session({ rule(SearchField::iso, SearchOp::gte, "3200") });
     AppState &state = session.state;
     ConditionsSection &section = *session.section;
     state.setFolder(QStringLiteral("/fotos/Boda"));
@@ -443,17 +447,17 @@ TEST(ConditionsSectionTest, ACountOfAFormerDraftNeverShows)
     // Enough photos that a count takes several slices of the event loop.
     AppState::PhotoList photos;
     for (int i = 0; i < 30000; ++i) {
-        photos.append(camera(QStringLiteral("IMG_%1.jpg").arg(i), QStringLiteral("Canon EOS R5"),
-                             100 << (i % 8)));
+        photos.append(camera(
+            QStringLiteral("IMG_%1.jpg").arg(i), QStringLiteral("Canon EOS R5"), 100 << (i % 8)));
     }
     state.setPhotos(photos);
     ASSERT_TRUE(session.counted());
 
     // Each value is typed while the count of the one before is still out.
     const QList<QStringList> cases = {
-        {QStringLiteral("800"), QStringLiteral("6400")},
-        {QStringLiteral("100"), QStringLiteral("12800"), QStringLiteral("1600")},
-        {QStringLiteral("25600"), QStringLiteral("200")},
+        { QStringLiteral("800"), QStringLiteral("6400") },
+        { QStringLiteral("100"), QStringLiteral("12800"), QStringLiteral("1600") },
+        { QStringLiteral("25600"), QStringLiteral("200") },
     };
     for (const QStringList &typed : cases) {
         SCOPED_TRACE(typed.join(' ').toStdString());
@@ -479,20 +483,20 @@ TEST(ConditionsSectionTest, ACountOfAFormerDraftNeverShows)
 
 TEST(ConditionsSectionTest, OtherScopesNameTheirPlace)
 {
-    SectionSession session({rule(SearchField::camera, SearchOp::contains, "Canon")});
+    SectionSession session({ rule(SearchField::camera, SearchOp::contains, "Canon") });
     AppState &state = session.state;
     ConditionsSection &section = *session.section;
     state.search().setAdvancedScope(SearchScope::other);
     EXPECT_EQ(section.headlineLabel()->text(),
-              QStringLiteral("Imágenes en «…» y sus subcarpetas que cumplan todo esto:"));
+        QStringLiteral("Imágenes en «…» y sus subcarpetas que cumplan todo esto:"));
     state.search().setAdvancedOther(QStringLiteral("/media/disco/Fotos & <b>viajes"));
     EXPECT_EQ(section.headlineLabel()->text(),
-              QStringLiteral("Imágenes en «Fotos & <b>viajes» y sus subcarpetas que cumplan "
-                             "todo esto:"));
+        QStringLiteral("Imágenes en «Fotos & <b>viajes» y sus subcarpetas que cumplan "
+                       "todo esto:"));
     EXPECT_EQ(section.headlineLabel()->textFormat(), Qt::PlainText);
     state.search().setAdvancedScope(SearchScope::catalog);
     EXPECT_EQ(section.headlineLabel()->text(),
-              QStringLiteral("Imágenes en todos los discos del catálogo que cumplan todo esto:"));
+        QStringLiteral("Imágenes en todos los discos del catálogo que cumplan todo esto:"));
     EXPECT_FALSE(section.countColumn()->isVisible());
 }
 

@@ -443,8 +443,8 @@ TEST_F(FacetTabTest, TheCountsOfAFilterChangeArriveWithCounted)
                 state.photos().first()->applyMeta(meta, 0);
             },
             { { "ISO 100", 3 }, { "ISO 200", 3 }, { "ISO 300", 4 } }, { { r5, 6 }, { r6, 4 } } },
-        { "four other photos", [&] { load(4); }, { { "ISO 100", 2 }, { "ISO 200", 1 }, { "ISO 300", 1 } },
-            { { r5, 2 }, { r6, 2 } } },
+        { "four other photos", [&] { load(4); },
+            { { "ISO 100", 2 }, { "ISO 200", 1 }, { "ISO 300", 1 } }, { { r5, 2 }, { r6, 2 } } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -357,7 +357,8 @@ TEST_F(InfoPanelTest, ALongNameIsShortenedAndTheContentKeepsThePanelsWidth)
     ASSERT_TRUE(label);
     EXPECT_EQ(label->text(), name);
     EXPECT_TRUE(label->shown().contains(QChar(0x2026))) << label->shown().toStdString();
-    EXPECT_TRUE(label->shown().endsWith(QStringLiteral("0001.jpg"))) << label->shown().toStdString();
+    EXPECT_TRUE(label->shown().endsWith(QStringLiteral("0001.jpg")))
+        << label->shown().toStdString();
     EXPECT_LE(label->geometry().right(), tab.viewport()->width());
     EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
 }

@@ -25,19 +25,18 @@ struct Wedding
     Wedding()
     {
         dir.mkdir("Boda/Ceremonia");
-        const QList<std::pair<QString, QString>> files = {
-            {"Boda/A.jpg", "Canon.jpg"},  {"Boda/B.jpg", "Canon.jpg"},
-            {"Boda/C.jpg", "Canon.jpg"},  {"Boda/D.jpg", "Nikon.jpg"},
-            {"Boda/Ceremonia/E.jpg", "Canon.jpg"}};
+        const QList<std::pair<QString, QString>> files = { { "Boda/A.jpg", "Canon.jpg" },
+            { "Boda/B.jpg", "Canon.jpg" }, { "Boda/C.jpg", "Canon.jpg" },
+            { "Boda/D.jpg", "Nikon.jpg" }, { "Boda/Ceremonia/E.jpg", "Canon.jpg" } };
         for (const auto &[name, source] : files) {
             if (!QFile::copy(fixturePath("exiftool/" + source), dir.filePath(name)))
                 return;
             QFile::setPermissions(dir.filePath(name), QFile::ReadOwner | QFile::WriteOwner);
         }
-        const ToolResult result = runTool(
-            "exiftool", {"-q", "-overwrite_original", "-EXIF:ISO=3200", dir.filePath("Boda/A.jpg"),
-                         dir.filePath("Boda/B.jpg"), dir.filePath("Boda/D.jpg"),
-                         dir.filePath("Boda/Ceremonia/E.jpg")});
+        const ToolResult result = runTool("exiftool",
+            { "-q", "-overwrite_original", "-EXIF:ISO=3200", dir.filePath("Boda/A.jpg"),
+                dir.filePath("Boda/B.jpg"), dir.filePath("Boda/D.jpg"),
+                dir.filePath("Boda/Ceremonia/E.jpg") });
         made = result.exitCode == 0;
     }
 
@@ -51,17 +50,17 @@ struct Wedding
     };
     Truth truth(bool subfolders) const
     {
-        QStringList arguments{"-n", "-j", "-q", "-EXIF:Make", "-EXIF:Model", "-EXIF:ISO"};
+        QStringList arguments { "-n", "-j", "-q", "-EXIF:Make", "-EXIF:Model", "-EXIF:ISO" };
         if (subfolders)
             arguments.append("-r");
         arguments.append(boda);
-        const QJsonArray records =
-            QJsonDocument::fromJson(runTool("exiftool", arguments).out).array();
+        const QJsonArray records
+            = QJsonDocument::fromJson(runTool("exiftool", arguments).out).array();
         Truth truth;
         for (const QJsonValue &value : records) {
             const QJsonObject record = value.toObject();
-            const QString camera =
-                record.value("Make").toString() + ' ' + record.value("Model").toString();
+            const QString camera
+                = record.value("Make").toString() + ' ' + record.value("Model").toString();
             const bool canon = camera.contains("canon", Qt::CaseInsensitive);
             const bool high = record.value("ISO").toDouble() >= 3200;
             truth.canonAnd3200 += canon && high;
@@ -80,14 +79,14 @@ Wedding &weddingFolder()
 
 QJsonObject summary(const QStringList &arguments)
 {
-    const ToolResult result = runProbe(QStringList{"searchsummary"} + arguments);
+    const ToolResult result = runProbe(QStringList { "searchsummary" } + arguments);
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     return QJsonDocument::fromJson(result.out).object();
 }
 
-const QStringList canonAt3200 = {"camera:contains:Canon", "iso:gte:3200"};
-const QJsonArray canonLines = {QStringLiteral("• Cámara contiene «Canon»"),
-                               QStringLiteral("• ISO es como mínimo 3200")};
+const QStringList canonAt3200 = { "camera:contains:Canon", "iso:gte:3200" };
+const QJsonArray canonLines
+    = { QStringLiteral("• Cámara contiene «Canon»"), QStringLiteral("• ISO es como mínimo 3200") };
 
 TEST(ProbeSearchSummaryTest, TheFolderShownReadsItsConditionsAndCountsItsLoadedPhotos)
 {
@@ -108,29 +107,30 @@ TEST(ProbeSearchSummaryTest, TheFolderShownReadsItsConditionsAndCountsItsLoadedP
         QJsonValue total;
     };
     const QList<Case> cases = {
-        {"all in the folder", {}, QStringLiteral("Imágenes en «Boda» que cumplan todo esto:"),
-         folder.canonAnd3200, folder.total},
-        {"any in the folder", {"--any"},
-         QStringLiteral("Imágenes en «Boda» que cumplan alguna de estas:"), folder.canonOr3200,
-         folder.total},
-        {"the tree scope over the folder view", {"--scope", "tree"},
-         QStringLiteral("Imágenes en «Boda» y sus subcarpetas que cumplan todo esto:"),
-         QJsonValue(), QJsonValue()},
-        {"the tree scope over the tree view", {"--tree", "--scope", "tree"},
-         QStringLiteral("Imágenes en «Boda» y sus subcarpetas que cumplan todo esto:"),
-         tree.canonAnd3200, tree.total},
-        {"the folder scope over the tree view", {"--tree"},
-         QStringLiteral("Imágenes en «Boda» que cumplan todo esto:"), QJsonValue(), QJsonValue()},
-        {"another folder", {"--scope", "other", "--other", boda.other},
-         QStringLiteral("Imágenes en «Viajes» y sus subcarpetas que cumplan todo esto:"),
-         QJsonValue(), QJsonValue()},
-        {"the catalogue", {"--scope", "catalog"},
-         QStringLiteral("Imágenes en todos los discos del catálogo que cumplan todo esto:"),
-         QJsonValue(), QJsonValue()},
+        { "all in the folder", {}, QStringLiteral("Imágenes en «Boda» que cumplan todo esto:"),
+            folder.canonAnd3200, folder.total },
+        { "any in the folder", { "--any" },
+            QStringLiteral("Imágenes en «Boda» que cumplan alguna de estas:"), folder.canonOr3200,
+            folder.total },
+        { "the tree scope over the folder view", { "--scope", "tree" },
+            QStringLiteral("Imágenes en «Boda» y sus subcarpetas que cumplan todo esto:"),
+            QJsonValue(), QJsonValue() },
+        { "the tree scope over the tree view", { "--tree", "--scope", "tree" },
+            QStringLiteral("Imágenes en «Boda» y sus subcarpetas que cumplan todo esto:"),
+            tree.canonAnd3200, tree.total },
+        { "the folder scope over the tree view", { "--tree" },
+            QStringLiteral("Imágenes en «Boda» que cumplan todo esto:"), QJsonValue(),
+            QJsonValue() },
+        { "another folder", { "--scope", "other", "--other", boda.other },
+            QStringLiteral("Imágenes en «Viajes» y sus subcarpetas que cumplan todo esto:"),
+            QJsonValue(), QJsonValue() },
+        { "the catalogue", { "--scope", "catalog" },
+            QStringLiteral("Imágenes en todos los discos del catálogo que cumplan todo esto:"),
+            QJsonValue(), QJsonValue() },
     };
     for (const Case &item : cases) {
         SCOPED_TRACE(item.name);
-        const QJsonObject result = summary(QStringList{boda.boda} + item.options + canonAt3200);
+        const QJsonObject result = summary(QStringList { boda.boda } + item.options + canonAt3200);
         EXPECT_EQ(result.value("headline").toString(), item.headline);
         EXPECT_EQ(result.value("details").toArray(), canonLines);
         EXPECT_EQ(result.value("count"), item.count);
@@ -143,15 +143,15 @@ TEST(ProbeSearchSummaryTest, WithoutACompleteConditionItAsksForOne)
 {
     Wedding &boda = weddingFolder();
     ASSERT_TRUE(boda.made);
-    const QJsonObject result = summary({boda.boda, "camera:contains: ", "iso:gte:mucho"});
+    const QJsonObject result = summary({ boda.boda, "camera:contains: ", "iso:gte:mucho" });
     EXPECT_EQ(result.value("headline").toString(),
-              QStringLiteral("Añade al menos una condición con su valor."));
+        QStringLiteral("Añade al menos una condición con su valor."));
     EXPECT_TRUE(result.value("details").toArray().isEmpty());
     EXPECT_TRUE(result.value("count").isNull());
     EXPECT_TRUE(result.value("total").isNull());
 
     // A rule the probe cannot read is refused.
-    EXPECT_EQ(runProbe({"searchsummary", boda.boda, "iso:contains:3200"}).exitCode, 2);
+    EXPECT_EQ(runProbe({ "searchsummary", boda.boda, "iso:contains:3200" }).exitCode, 2);
 }
 
 } // namespace

@@ -19,9 +19,9 @@ struct Tree
     TempDir dir;
     Tree()
     {
-        for (const char *name : {"a/IMG_boda.jpg", "a/img_BODA.CR3", "a/IMG_boda.xmp",
-                                 "a/otra.jpg", "Bodá/x/y.jpg", "Bodá/z.jpg", ".oculta/boda.jpg",
-                                 "c/.boda.jpg", "c/boda.txt"}) {
+        for (const char *name :
+            { "a/IMG_boda.jpg", "a/img_BODA.CR3", "a/IMG_boda.xmp", "a/otra.jpg", "Bodá/x/y.jpg",
+                "Bodá/z.jpg", ".oculta/boda.jpg", "c/.boda.jpg", "c/boda.txt" }) {
             dir.write(QString::fromUtf8(name), "x");
         }
     }
@@ -51,8 +51,8 @@ TEST(QuickFinderTest, DeliversTheGroupedFilesOfMatchingNamesSkippingHidden)
     EXPECT_EQ(calls, 1);
     QStringList files = *delivered;
     files.sort();
-    QStringList expected{tree.path("a/IMG_boda.jpg"), tree.path("a/IMG_boda.xmp"),
-                         tree.path("a/img_BODA.CR3"), tree.path("Bodá/z.jpg")};
+    QStringList expected { tree.path("a/IMG_boda.jpg"), tree.path("a/IMG_boda.xmp"),
+        tree.path("a/img_BODA.CR3"), tree.path("Bodá/z.jpg") };
     expected.sort();
     EXPECT_EQ(files, expected);
     EXPECT_FALSE(finder.walkToken());
@@ -64,17 +64,17 @@ TEST(QuickFinderTest, QuotesAndWildcardsAroundAWordFindThatWord)
 {
     Tree tree;
     const QStringList expected = [&tree] {
-        QStringList files{tree.path("a/IMG_boda.jpg"), tree.path("a/IMG_boda.xmp"),
-                          tree.path("a/img_BODA.CR3"), tree.path("Bodá/z.jpg")};
+        QStringList files { tree.path("a/IMG_boda.jpg"), tree.path("a/IMG_boda.xmp"),
+            tree.path("a/img_BODA.CR3"), tree.path("Bodá/z.jpg") };
         files.sort();
         return files;
     }();
-    for (const char *typed : {"\"boda\"", "boda*", "bo?da", "\"bo*da?\""}) {
+    for (const char *typed : { "\"boda\"", "boda*", "bo?da", "\"bo*da?\"" }) {
         SCOPED_TRACE(typed);
         QuickFinder finder;
         std::optional<QStringList> delivered;
         finder.start(QString::fromUtf8(typed), tree.dir.path(),
-                     [&](const QStringList &files) { delivered = files; });
+            [&](const QStringList &files) { delivered = files; });
         ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.has_value(); }, 10000));
         QStringList files = *delivered;
         files.sort();
@@ -88,7 +88,7 @@ TEST(QuickFinderTest, ATextWithoutWordsDeliversNothingFound)
     QuickFinder finder;
     std::optional<QStringList> delivered;
     finder.start(QStringLiteral(" *? \" "), tree.dir.path(),
-                 [&](const QStringList &files) { delivered = files; });
+        [&](const QStringList &files) { delivered = files; });
     EXPECT_FALSE(finder.walkToken());
     ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.has_value(); }, 10000));
     EXPECT_TRUE(delivered->isEmpty());
@@ -104,16 +104,16 @@ TEST(QuickFinderTest, ASupersededOrStoppedSearchDeliversNothing)
     const std::shared_ptr<LoadToken> first = finder.walkToken();
     ASSERT_TRUE(first);
     finder.start(QStringLiteral("otra"), tree.dir.path(),
-                 [&](const QStringList &files) { delivered = files; });
+        [&](const QStringList &files) { delivered = files; });
     EXPECT_TRUE(first->cancelled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.has_value(); }, 10000));
     settle();
     EXPECT_EQ(oldCalls, 0);
-    EXPECT_EQ(*delivered, QStringList{tree.path("a/otra.jpg")});
+    EXPECT_EQ(*delivered, QStringList { tree.path("a/otra.jpg") });
 
     int stoppedCalls = 0;
-    finder.start(QStringLiteral("boda"), tree.dir.path(),
-                 [&](const QStringList &) { ++stoppedCalls; });
+    finder.start(
+        QStringLiteral("boda"), tree.dir.path(), [&](const QStringList &) { ++stoppedCalls; });
     finder.stop();
     settle();
     EXPECT_EQ(stoppedCalls, 0);

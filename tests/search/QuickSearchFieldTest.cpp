@@ -29,8 +29,8 @@ namespace {
 struct FieldSession
 {
     TempDir dir;
-    Preferences preferences{dir.filePath("settings.json")};
-    AppState state{preferences};
+    Preferences preferences { dir.filePath("settings.json") };
+    AppState state { preferences };
     QWidget window;
     QuickSearchField *field = new QuickSearchField(state, &window);
 
@@ -55,10 +55,11 @@ TEST(QuickSearchFieldTest, WidthsAndItemsFollowFocusTextAndRunning)
     EXPECT_TRUE(field.subfolderToggle()->isHidden());
     EXPECT_EQ(field.textField()->placeholderText(), QStringLiteral("Buscar"));
     // The placeholder fits the field at rest, inside the line edit's own side margins.
-    const QMargins margins = field.textField()->textMargins() + field.textField()->contentsMargins();
-    EXPECT_LE(QFontMetrics(field.textField()->font()).horizontalAdvance(QStringLiteral("Buscar")) + margins.left()
-                  + margins.right() + 4,
-              QuickSearchField::kIdleWidth);
+    const QMargins margins
+        = field.textField()->textMargins() + field.textField()->contentsMargins();
+    EXPECT_LE(QFontMetrics(field.textField()->font()).horizontalAdvance(QStringLiteral("Buscar"))
+            + margins.left() + margins.right() + 4,
+        QuickSearchField::kIdleWidth);
     EXPECT_EQ(field.advancedButton()->toolTip(), QStringLiteral("Búsqueda avanzada (Ctrl+Alt+F)"));
     EXPECT_EQ(field.clearButton()->toolTip(), QStringLiteral("Borrar la búsqueda (Esc)"));
 
@@ -128,7 +129,8 @@ TEST(QuickSearchFieldTest, SubfolderToggleStaysWhileOnAndSwitchesTheSetting)
     EXPECT_FALSE(field.subfolderToggle()->isHidden());
     EXPECT_TRUE(field.subfolderToggle()->toolTip().startsWith(
         QStringLiteral("Busca también en todas las subcarpetas")));
-    // Its label is set smaller than the text typed (11 against 13), as the bar's other small labels.
+    // Its label is set smaller than the text typed (11 against 13), as the bar's other small
+    // labels.
     field.subfolderToggle()->ensurePolished();
     EXPECT_EQ(QFontInfo(field.subfolderToggle()->font()).pixelSize(), 11);
     EXPECT_EQ(QFontInfo(field.textField()->font()).pixelSize(), 13);
@@ -155,7 +157,8 @@ TEST(QuickSearchFieldTest, SubfolderToggleComesInWithAScaleAndAFade)
     EXPECT_FALSE(field.subfolderToggle()->isHidden());
     EXPECT_TRUE(field.subfolderToggleMotion()->isMoving());
     EXPECT_EQ(field.subfolderToggleMotion()->presence(), 0.0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return field.subfolderToggleMotion()->presence() == 1.0; }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return field.subfolderToggleMotion()->presence() == 1.0; }, 5000));
     EXPECT_FALSE(field.subfolderToggleMotion()->isMoving());
     EXPECT_FALSE(field.subfolderToggle()->isHidden());
 }
@@ -166,14 +169,13 @@ TEST(ScaleFadeEffectTest, ScalesAboutTheCentreAndFades)
     struct Case
     {
         double presence;
-        int width;      // of what is drawn
+        int width; // of what is drawn
         int height;
-        int brightest;  // red of the brightest pixel
+        int brightest; // red of the brightest pixel
     };
     const Case cases[] = {
-        {1.0, 100, 40, 255},
-        {0.5, 95, 38, 128},  // scaled to 0.95, half faded
-        {0.0, 0, 0, 0},      // gone
+        { 1.0, 100, 40, 255 }, { 0.5, 95, 38, 128 }, // scaled to 0.95, half faded
+        { 0.0, 0, 0, 0 }, // gone
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.presence);
@@ -223,12 +225,13 @@ TEST(QuickSearchFieldTest, FoldersFoundShowUnderTheFieldWhileItIsFocusedOrThePoi
     session.dir.mkdir("home/Fotos boda");
     session.dir.mkdir("home/Trabajo");
     FolderSearchCenter &center = FolderSearchCenter::shared();
-    center.setPlaces(FolderSearchCenter::Places{home, {}});
+    center.setPlaces(FolderSearchCenter::Places { home, {} });
     const auto focus = [&] {
         session.state.search().setSearchFocusTick(session.state.search().searchFocusTick() + 1);
         return QTest::qWaitFor([&] { return field.textField()->hasFocus(); }, 2000);
     };
-    const auto searched = [&] { return QTest::qWaitFor([&] { return !center.searching(); }, 30000); };
+    const auto searched
+        = [&] { return QTest::qWaitFor([&] { return !center.searching(); }, 30000); };
     const auto hidden = [&] { return QTest::qWaitFor([&] { return dropdown->isHidden(); }, 5000); };
     const auto hover = [&](bool over) {
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
@@ -241,7 +244,8 @@ TEST(QuickSearchFieldTest, FoldersFoundShowUnderTheFieldWhileItIsFocusedOrThePoi
     EXPECT_FALSE(field.showsDropdown());
     EXPECT_TRUE(dropdown->isHidden());
 
-    // A text: the panel shows at once while the search waits and runs, over the window, under the field.
+    // A text: the panel shows at once while the search waits and runs, over the window, under the
+    // field.
     QTest::keyClicks(field.textField(), QStringLiteral("boda"));
     EXPECT_TRUE(center.searching());
     EXPECT_TRUE(field.showsDropdown());
@@ -302,7 +306,7 @@ TEST(QuickSearchFieldTest, FoldersFoundHangFromTheFieldsTrailingCorner)
     FolderResultsDropdown *dropdown = field.dropdown();
     const QString home = session.dir.mkdir("home");
     session.dir.mkdir("home/Fotos boda");
-    FolderSearchCenter::shared().setPlaces(FolderSearchCenter::Places{home, {}});
+    FolderSearchCenter::shared().setPlaces(FolderSearchCenter::Places { home, {} });
     session.state.search().setSearchFocusTick(session.state.search().searchFocusTick() + 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return field.textField()->hasFocus(); }, 2000));
     QTest::keyClicks(field.textField(), QStringLiteral("boda"));
@@ -366,7 +370,8 @@ TEST(QuickSearchFieldTest, TheFieldIsDrawnAsACapsuleRingedWhenFocused)
     const Case cases[] = {
         { "at rest", false, false, 0.055, QColor::fromRgbF(1, 1, 1, 0.07f) },
         { "hovered", false, true, 0.08, QColor::fromRgbF(1, 1, 1, 0.07f) },
-        { "focused", true, false, 0.1, QColor::fromRgbF(accent.redF(), accent.greenF(), accent.blueF(), 0.75f) },
+        { "focused", true, false, 0.1,
+            QColor::fromRgbF(accent.redF(), accent.greenF(), accent.blueF(), 0.75f) },
         { "focused and hovered", true, true, 0.1,
             QColor::fromRgbF(accent.redF(), accent.greenF(), accent.blueF(), 0.75f) },
     };

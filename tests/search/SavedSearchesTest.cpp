@@ -17,13 +17,13 @@ SearchQuery isoQuery(const QString &iso, bool all = true)
     SearchRule rule = SearchRule::forField(SearchField::iso);
     rule.op = SearchOp::gte;
     rule.text = iso;
-    return SearchQuery{all, {rule}};
+    return SearchQuery { all, { rule } };
 }
 
 struct Store
 {
     TempDir dir;
-    Preferences preferences{dir.filePath("settings.json")};
+    Preferences preferences { dir.filePath("settings.json") };
     QList<SavedSearch> recent() { return loadSearches("recentSearches", preferences); }
 };
 
@@ -32,8 +32,7 @@ TEST(SavedSearchesTest, RecentListKeepsSixDistinctSummariesNewestFirst)
     Store store;
     EXPECT_TRUE(store.recent().isEmpty());
     for (int i = 1; i <= 7; ++i)
-        addRecentSearch(isoQuery(QString::number(i * 100)), SearchScope::tree,
-                           store.preferences);
+        addRecentSearch(isoQuery(QString::number(i * 100)), SearchScope::tree, store.preferences);
     QList<SavedSearch> recent = store.recent();
     ASSERT_EQ(recent.size(), 6);
     EXPECT_EQ(recent.first().name, QStringLiteral("ISO es como mínimo 700"));
@@ -42,8 +41,7 @@ TEST(SavedSearchesTest, RecentListKeepsSixDistinctSummariesNewestFirst)
     // The same conditions again, in another scope and in "any" mode (one rule reads the same):
     // one entry, first, with a new id and the latest scope.
     const QUuid before = recent.at(3).id;
-    addRecentSearch(isoQuery(QStringLiteral("400"), false), SearchScope::disk,
-                       store.preferences);
+    addRecentSearch(isoQuery(QStringLiteral("400"), false), SearchScope::disk, store.preferences);
     recent = store.recent();
     ASSERT_EQ(recent.size(), 6);
     EXPECT_EQ(recent.first().name, QStringLiteral("ISO es como mínimo 400"));
@@ -58,12 +56,12 @@ TEST(SavedSearchesTest, RecentListKeepsSixDistinctSummariesNewestFirst)
 TEST(SavedSearchesTest, SavingANameReplacesItWithoutRegardToCase)
 {
     Store store;
-    QList<SavedSearch> saved = withSavedSearch({}, QStringLiteral("Boda"), isoQuery("100"),
-                                               SearchScope::tree);
+    QList<SavedSearch> saved
+        = withSavedSearch({}, QStringLiteral("Boda"), isoQuery("100"), SearchScope::tree);
     saved = withSavedSearch(saved, QStringLiteral("Otra"), isoQuery("200"), SearchScope::tree);
     saved = withSavedSearch(saved, QStringLiteral(" \tBODA "), isoQuery("300"), SearchScope::disk);
-    EXPECT_EQ(withSavedSearch(saved, QStringLiteral(" \t "), isoQuery("1"), SearchScope::tree),
-              saved);
+    EXPECT_EQ(
+        withSavedSearch(saved, QStringLiteral(" \t "), isoQuery("1"), SearchScope::tree), saved);
     saveSavedSearches(saved, store.preferences);
     const QList<SavedSearch> read = loadSearches("savedSearches", store.preferences);
     ASSERT_EQ(read.size(), 2);
@@ -102,7 +100,8 @@ TEST(SavedSearchesTest, OneDamagedRecordSpoilsTheListAndItsBytesAreKept)
     store.preferences.setValue("savedSearches", QStringLiteral("no es una lista"));
     EXPECT_TRUE(loadSearches("savedSearches", store.preferences).isEmpty());
     saveSavedSearches({}, store.preferences);
-    EXPECT_EQ(store.preferences.string("savedSearches.ilegible"), QStringLiteral("no es una lista"));
+    EXPECT_EQ(
+        store.preferences.string("savedSearches.ilegible"), QStringLiteral("no es una lista"));
     EXPECT_EQ(store.preferences.data("savedSearches"), QByteArray("[]"));
 }
 

@@ -205,8 +205,8 @@ TEST(ScopeTilesTest, TheBadgeSymbolStandsAtItsPointSize)
 
         QImage badge(36, 36, QImage::Format_ARGB32_Premultiplied);
         badge.fill(accentColor());
-        const QPixmap symbol = Symbol::pixmap(
-            QString::fromLatin1(icon), Qt::white, SymbolDrawing::pixels(19));
+        const QPixmap symbol
+            = Symbol::pixmap(QString::fromLatin1(icon), Qt::white, SymbolDrawing::pixels(19));
         QPainter painter(&badge);
         painter.drawPixmap(QPointF(18 - symbol.width() / 2.0, 18 - symbol.height() / 2.0), symbol);
         painter.end();

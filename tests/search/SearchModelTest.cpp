@@ -49,17 +49,17 @@ TEST(SearchModelTest, NewRulesStartWithTheirKindsDefaults)
         SearchOp op;
         const char *choice;
     } cases[] = {
-        {SearchField::anyText, SearchOp::contains, ""},
-        {SearchField::captureDate, SearchOp::onDay, ""},
-        {SearchField::iso, SearchOp::eq, ""},
-        {SearchField::fileType, SearchOp::isChoice, "raw"},
-        {SearchField::color, SearchOp::isChoice, "0"},
-        {SearchField::sharpness, SearchOp::isChoice, "sharp"},
-        {SearchField::burst, SearchOp::isChoice, "best"},
-        {SearchField::flash, SearchOp::isChoice, "on"},
-        {SearchField::orientation, SearchOp::isChoice, "h"},
-        {SearchField::gps, SearchOp::isChoice, "yes"},
-        {SearchField::person, SearchOp::isChoice, ""},
+        { SearchField::anyText, SearchOp::contains, "" },
+        { SearchField::captureDate, SearchOp::onDay, "" },
+        { SearchField::iso, SearchOp::eq, "" },
+        { SearchField::fileType, SearchOp::isChoice, "raw" },
+        { SearchField::color, SearchOp::isChoice, "0" },
+        { SearchField::sharpness, SearchOp::isChoice, "sharp" },
+        { SearchField::burst, SearchOp::isChoice, "best" },
+        { SearchField::flash, SearchOp::isChoice, "on" },
+        { SearchField::orientation, SearchOp::isChoice, "h" },
+        { SearchField::gps, SearchOp::isChoice, "yes" },
+        { SearchField::person, SearchOp::isChoice, "" },
     };
     for (const auto &item : cases) {
         SCOPED_TRACE(SearchFields::rawValue(item.field).toStdString());
@@ -77,8 +77,8 @@ TEST(SearchModelTest, NewRulesStartWithTheirKindsDefaults)
 
 TEST(SearchModelTest, ChangingTheFieldKeepsTextsAndAdjustsOperatorAndChoice)
 {
-    SearchRule moved = rule(SearchField::iso, SearchOp::between, QStringLiteral("2"),
-                            QStringLiteral("4"));
+    SearchRule moved
+        = rule(SearchField::iso, SearchOp::between, QStringLiteral("2"), QStringLiteral("4"));
     moved.setField(SearchField::focal);
     EXPECT_EQ(moved.op, SearchOp::between);
     moved.setField(SearchField::keywords);
@@ -106,27 +106,27 @@ TEST(SearchModelTest, CompletenessAndSummaries)
         bool complete;
         const char *summary;
     } cases[] = {
-        {rule(SearchField::iso, SearchOp::gte, QStringLiteral("3200")), true,
-         "ISO es como mínimo 3200"},
-        {rule(SearchField::shutter, SearchOp::lte, QStringLiteral("1/1000")), true,
-         "Velocidad es igual o más rápida que 1/1000 s"},
-        {rule(SearchField::shutter, SearchOp::gte, QStringLiteral("1/30")), true,
-         "Velocidad es igual o más lenta que 1/30 s"},
-        {rule(SearchField::focal, SearchOp::between, QStringLiteral("24"), QStringLiteral("70")),
-         true, "Distancia focal está entre 24 y 70 mm"},
-        {rule(SearchField::rating, SearchOp::eq, QStringLiteral("5")), true, "Estrellas es 5 ★"},
-        {rule(SearchField::keywords, SearchOp::contains, QStringLiteral("boda")), true,
-         "Palabras clave contiene «boda»"},
-        {rule(SearchField::headline, SearchOp::isEmpty), true, "Titular está vacío"},
-        {rule(SearchField::headline, SearchOp::contains, QStringLiteral("   ")), false, ""},
-        {rule(SearchField::headline, SearchOp::contains, QStringLiteral("\n")), true, ""},
-        {rule(SearchField::iso, SearchOp::eq, QStringLiteral("1/0")), false, ""},
-        {rule(SearchField::iso, SearchOp::eq, QStringLiteral("abc")), false, ""},
-        {rule(SearchField::iso, SearchOp::eq, QString()), false, ""},
-        {rule(SearchField::shutter, SearchOp::eq, QStringLiteral("1/250")), true, ""},
-        {rule(SearchField::focal, SearchOp::between, QStringLiteral("24")), false, ""},
-        {rule(SearchField::captureDate, SearchOp::lastDays), true,
-         "Fecha de disparo en los últimos 7 días"},
+        { rule(SearchField::iso, SearchOp::gte, QStringLiteral("3200")), true,
+            "ISO es como mínimo 3200" },
+        { rule(SearchField::shutter, SearchOp::lte, QStringLiteral("1/1000")), true,
+            "Velocidad es igual o más rápida que 1/1000 s" },
+        { rule(SearchField::shutter, SearchOp::gte, QStringLiteral("1/30")), true,
+            "Velocidad es igual o más lenta que 1/30 s" },
+        { rule(SearchField::focal, SearchOp::between, QStringLiteral("24"), QStringLiteral("70")),
+            true, "Distancia focal está entre 24 y 70 mm" },
+        { rule(SearchField::rating, SearchOp::eq, QStringLiteral("5")), true, "Estrellas es 5 ★" },
+        { rule(SearchField::keywords, SearchOp::contains, QStringLiteral("boda")), true,
+            "Palabras clave contiene «boda»" },
+        { rule(SearchField::headline, SearchOp::isEmpty), true, "Titular está vacío" },
+        { rule(SearchField::headline, SearchOp::contains, QStringLiteral("   ")), false, "" },
+        { rule(SearchField::headline, SearchOp::contains, QStringLiteral("\n")), true, "" },
+        { rule(SearchField::iso, SearchOp::eq, QStringLiteral("1/0")), false, "" },
+        { rule(SearchField::iso, SearchOp::eq, QStringLiteral("abc")), false, "" },
+        { rule(SearchField::iso, SearchOp::eq, QString()), false, "" },
+        { rule(SearchField::shutter, SearchOp::eq, QStringLiteral("1/250")), true, "" },
+        { rule(SearchField::focal, SearchOp::between, QStringLiteral("24")), false, "" },
+        { rule(SearchField::captureDate, SearchOp::lastDays), true,
+            "Fecha de disparo en los últimos 7 días" },
     };
     for (const auto &item : cases) {
         SCOPED_TRACE(item.summary);
@@ -148,31 +148,32 @@ TEST(SearchModelTest, CompletenessAndSummaries)
     between.op = SearchOp::dateBetween;
     between.date = QDate(2024, 3, 5).startOfDay();
     between.date2 = QDate(2024, 12, 31).startOfDay().addSecs(23 * 3600);
-    EXPECT_EQ(between.summary(), QStringLiteral("Fecha de disparo está entre 05/03/2024 y 31/12/2024"));
+    EXPECT_EQ(
+        between.summary(), QStringLiteral("Fecha de disparo está entre 05/03/2024 y 31/12/2024"));
 
-    SearchQuery query{true,
-                      {rule(SearchField::iso, SearchOp::gte, QStringLiteral("3200")),
-                       rule(SearchField::iso, SearchOp::eq, QStringLiteral("x")),
-                       rule(SearchField::headline, SearchOp::isEmpty)}};
+    SearchQuery query { true,
+        { rule(SearchField::iso, SearchOp::gte, QStringLiteral("3200")),
+            rule(SearchField::iso, SearchOp::eq, QStringLiteral("x")),
+            rule(SearchField::headline, SearchOp::isEmpty) } };
     EXPECT_EQ(query.activeRules().size(), 2);
     EXPECT_EQ(query.summary(), QStringLiteral("ISO es como mínimo 3200 · Titular está vacío"));
     query.all = false;
     EXPECT_EQ(query.summary(), QStringLiteral("ISO es como mínimo 3200 o Titular está vacío"));
-    EXPECT_EQ(SearchQuery{}.summary(), QString());
+    EXPECT_EQ(SearchQuery {}.summary(), QString());
 }
 
 TEST(SearchModelTest, ChoicesFollowLabelNamesAndKnownPeople)
 {
     const QList<SearchChoice> colors = SearchFields::choices(SearchField::color);
     ASSERT_EQ(colors.size(), 9);
-    EXPECT_EQ(colors.first(), (SearchChoice{QStringLiteral("0"), QStringLiteral("Sin color")}));
+    EXPECT_EQ(colors.first(), (SearchChoice { QStringLiteral("0"), QStringLiteral("Sin color") }));
     for (int label = 1; label <= 8; ++label) {
         EXPECT_EQ(colors[label].id, QString::number(label));
-        EXPECT_EQ(colors[label].title, QString::number(label) + QStringLiteral(" · ")
-                                           + Appearance::shared().labelName(label));
+        EXPECT_EQ(colors[label].title,
+            QString::number(label) + QStringLiteral(" · ") + Appearance::shared().labelName(label));
     }
     const QUuid ana = QUuid::createUuid();
-    PeopleNames::shared().setList({{ana, QStringLiteral("Ana")}});
+    PeopleNames::shared().setList({ { ana, QStringLiteral("Ana") } });
     const QList<SearchChoice> people = SearchFields::choices(SearchField::person);
     PeopleNames::shared().setList({});
     ASSERT_EQ(people.size(), 1);
@@ -186,9 +187,9 @@ TEST(SearchModelTest, StoredFormWritesEveryKeyAndReadsBackExactly)
     SearchRule dated = SearchRule::forField(SearchField::captureDate);
     dated.date = QDateTime::fromMSecsSinceEpoch(978307200000 + 694224000123);
     dated.days = 5000000000;
-    const SavedSearch saved{QUuid::createUuid(), QStringLiteral("Boda"),
-                            SearchQuery{false, {dated, SearchRule::forField(SearchField::gps)}},
-                            SearchScope::disk};
+    const SavedSearch saved { QUuid::createUuid(), QStringLiteral("Boda"),
+        SearchQuery { false, { dated, SearchRule::forField(SearchField::gps) } },
+        SearchScope::disk };
     const QJsonObject json = saved.toJson();
     EXPECT_EQ(json.value("id").toString(), saved.id.toString(QUuid::WithoutBraces).toUpper());
     EXPECT_EQ(json.value("scope").toString(), QStringLiteral("disk"));
@@ -199,8 +200,8 @@ TEST(SearchModelTest, StoredFormWritesEveryKeyAndReadsBackExactly)
     EXPECT_EQ(first.value("id").toString(), first.value("id").toString().toUpper());
 
     const QByteArray bytes = QJsonDocument(json).toJson();
-    const std::optional<SavedSearch> back =
-        SavedSearch::fromJson(QJsonDocument::fromJson(bytes).object());
+    const std::optional<SavedSearch> back
+        = SavedSearch::fromJson(QJsonDocument::fromJson(bytes).object());
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, saved);
     EXPECT_EQ(back->toJson(), json);
@@ -217,9 +218,9 @@ TEST(SearchModelTest, StoredFormWritesEveryKeyAndReadsBackExactly)
     {
         const char *key;
         QJsonValue value;
-    } wrong[] = {{"field", QStringLiteral("Iso")}, {"op", QStringLiteral("gt")},
-                 {"id", QStringLiteral("nope")},   {"days", 1.5},
-                 {"text", 3},                      {"date", QStringLiteral("2024-01-01")}};
+    } wrong[] = { { "field", QStringLiteral("Iso") }, { "op", QStringLiteral("gt") },
+        { "id", QStringLiteral("nope") }, { "days", 1.5 }, { "text", 3 },
+        { "date", QStringLiteral("2024-01-01") } };
     for (const auto &item : wrong) {
         SCOPED_TRACE(item.key);
         QJsonObject broken = first;
@@ -232,11 +233,11 @@ TEST(SearchModelTest, StoredFormWritesEveryKeyAndReadsBackExactly)
     {
         const char *id;
         bool readable;
-    } ids[] = {{"00000000-0000-0000-0000-000000000000", true},
-               {"3f2504e0-4f89-11d3-9a0c-0305e82c3301", true},
-               {"{3F2504E0-4F89-11D3-9A0C-0305E82C3301}", false},
-               {"3F2504E0-4F89-11D3-9A0C-0305E82C330", false},
-               {"3F2504E0-4F89-11D3-9A0C-0305E82C330G", false}};
+    } ids[] = { { "00000000-0000-0000-0000-000000000000", true },
+        { "3f2504e0-4f89-11d3-9a0c-0305e82c3301", true },
+        { "{3F2504E0-4F89-11D3-9A0C-0305E82C3301}", false },
+        { "3F2504E0-4F89-11D3-9A0C-0305E82C330", false },
+        { "3F2504E0-4F89-11D3-9A0C-0305E82C330G", false } };
     for (const auto &item : ids) {
         SCOPED_TRACE(item.id);
         QJsonObject rule = first;

@@ -33,8 +33,8 @@ namespace {
 struct RowSession
 {
     TempDir dir;
-    Preferences preferences{dir.filePath("settings.json")};
-    AppState state{preferences};
+    Preferences preferences { dir.filePath("settings.json") };
+    AppState state { preferences };
     QWidget window;
     SearchRuleRow *row = nullptr;
 
@@ -42,7 +42,7 @@ struct RowSession
     explicit RowSession(const SearchRule &rule)
     {
         SearchQuery draft;
-        draft.rules = {rule, SearchRule::forField(SearchField::camera)};
+        draft.rules = { rule, SearchRule::forField(SearchField::camera) };
         state.search().setAdvancedDraft(draft);
         row = new SearchRuleRow(state, rule.id, &window);
         window.resize(1000, 80);
@@ -73,8 +73,8 @@ struct RowSession
     }
 };
 
-SearchRule made(SearchField field, SearchOp op, const QString &text = {},
-                const QString &choice = {})
+SearchRule made(
+    SearchField field, SearchOp op, const QString &text = {}, const QString &choice = {})
 {
     SearchRule rule = SearchRule::forField(field);
     rule.op = op;
@@ -95,22 +95,23 @@ TEST(SearchRuleRowTest, ChangingTheFieldKeepsTypedValuesAndSettlesOperatorAndCho
         QString choice;
     };
     const QList<Case> cases = {
-        {"text to text keeps the operator", made(SearchField::headline, SearchOp::beginsWith, "boda"),
-         SearchField::city, SearchOp::beginsWith, QString()},
-        {"text to number", made(SearchField::headline, SearchOp::contains, "boda"),
-         SearchField::iso, SearchOp::eq, QString()},
-        {"number to number keeps between", made(SearchField::iso, SearchOp::between, "100"),
-         SearchField::focal, SearchOp::between, QString()},
-        {"number to date", made(SearchField::iso, SearchOp::gte, "3200"),
-         SearchField::captureDate, SearchOp::onDay, QString()},
-        {"no choice to colour", made(SearchField::anyText, SearchOp::contains, "x"),
-         SearchField::color, SearchOp::isChoice, "0"},
-        {"colour to sharpness", made(SearchField::color, SearchOp::isNotChoice, "t", "3"),
-         SearchField::sharpness, SearchOp::isNotChoice, "sharp"},
-        {"sharpness to burst", made(SearchField::sharpness, SearchOp::isChoice, "", "eyes"),
-         SearchField::burst, SearchOp::isChoice, "best"},
-        {"to a person with no people known", made(SearchField::camera, SearchOp::contains, "z"),
-         SearchField::person, SearchOp::isChoice, ""},
+        { "text to text keeps the operator",
+            made(SearchField::headline, SearchOp::beginsWith, "boda"), SearchField::city,
+            SearchOp::beginsWith, QString() },
+        { "text to number", made(SearchField::headline, SearchOp::contains, "boda"),
+            SearchField::iso, SearchOp::eq, QString() },
+        { "number to number keeps between", made(SearchField::iso, SearchOp::between, "100"),
+            SearchField::focal, SearchOp::between, QString() },
+        { "number to date", made(SearchField::iso, SearchOp::gte, "3200"), SearchField::captureDate,
+            SearchOp::onDay, QString() },
+        { "no choice to colour", made(SearchField::anyText, SearchOp::contains, "x"),
+            SearchField::color, SearchOp::isChoice, "0" },
+        { "colour to sharpness", made(SearchField::color, SearchOp::isNotChoice, "t", "3"),
+            SearchField::sharpness, SearchOp::isNotChoice, "sharp" },
+        { "sharpness to burst", made(SearchField::sharpness, SearchOp::isChoice, "", "eyes"),
+            SearchField::burst, SearchOp::isChoice, "best" },
+        { "to a person with no people known", made(SearchField::camera, SearchOp::contains, "z"),
+            SearchField::person, SearchOp::isChoice, "" },
     };
     for (const Case &item : cases) {
         SCOPED_TRACE(item.name);
@@ -175,20 +176,21 @@ TEST(SearchRuleRowTest, EachKindAndOperatorShowsItsOwnEditor)
     const Get days = [](const SearchRuleRow &r) -> QWidget * { return r.daysStepper(); };
     const Get colors = [](const SearchRuleRow &r) -> QWidget * { return r.colorButton(4); };
     const Get choice = [](const SearchRuleRow &r) -> QWidget * { return r.choicePicker(); };
-    const QList<Get> all = {text, number, number2, unit, date, date2, days, colors, choice};
+    const QList<Get> all = { text, number, number2, unit, date, date2, days, colors, choice };
     SearchRule dateBetween = made(SearchField::captureDate, SearchOp::dateBetween);
     const QList<Case> cases = {
-        {"text contains", made(SearchField::caption, SearchOp::contains), {text}},
-        {"text is empty", made(SearchField::caption, SearchOp::isEmpty, "kept"), {}},
-        {"number at least, with a unit", made(SearchField::focal, SearchOp::gte), {number, unit}},
-        {"number without a unit", made(SearchField::iso, SearchOp::lte), {number}},
-        {"number between", made(SearchField::megapixels, SearchOp::between),
-         {number, number2, unit}},
-        {"date before", made(SearchField::captureDate, SearchOp::before), {date}},
-        {"date between", dateBetween, {date, date2}},
-        {"the last days", made(SearchField::captureDate, SearchOp::lastDays), {days}},
-        {"colour", made(SearchField::color, SearchOp::isNotChoice), {colors}},
-        {"another choice", made(SearchField::orientation, SearchOp::isChoice), {choice}},
+        { "text contains", made(SearchField::caption, SearchOp::contains), { text } },
+        { "text is empty", made(SearchField::caption, SearchOp::isEmpty, "kept"), {} },
+        { "number at least, with a unit", made(SearchField::focal, SearchOp::gte),
+            { number, unit } },
+        { "number without a unit", made(SearchField::iso, SearchOp::lte), { number } },
+        { "number between", made(SearchField::megapixels, SearchOp::between),
+            { number, number2, unit } },
+        { "date before", made(SearchField::captureDate, SearchOp::before), { date } },
+        { "date between", dateBetween, { date, date2 } },
+        { "the last days", made(SearchField::captureDate, SearchOp::lastDays), { days } },
+        { "colour", made(SearchField::color, SearchOp::isNotChoice), { colors } },
+        { "another choice", made(SearchField::orientation, SearchOp::isChoice), { choice } },
     };
     for (const Case &item : cases) {
         SCOPED_TRACE(item.name);
@@ -267,7 +269,7 @@ TEST(SearchRuleRowTest, PickingADayKeepsTheStoredTimeOfDay)
     EXPECT_EQ(session.rule().date, QDateTime(QDate(2024, 6, 16), QTime(14, 30, 5)));
     EXPECT_EQ(session.rule().date2, QDateTime(QDate(2024, 7, 1), QTime(23, 59)));
     EXPECT_EQ(session.rule().summary(),
-              QStringLiteral("Fecha de disparo está entre 16/06/2024 y 01/07/2024"));
+        QStringLiteral("Fecha de disparo está entre 16/06/2024 y 01/07/2024"));
 }
 
 TEST(SearchRuleRowTest, TheDaysStepperStaysWithinItsRangeAndNamesTheDays)
@@ -342,12 +344,12 @@ TEST(SearchRuleRowTest, TheRemoveButtonActsOnlyWhenAllowedAndFollowsThePointer)
     RowSession session(rule);
     SearchRuleRow &row = *session.row;
     QList<QUuid> asked;
-    QObject::connect(&row, &SearchRuleRow::removeRequested,
-                     [&asked](const QUuid &id) { asked.append(id); });
+    QObject::connect(
+        &row, &SearchRuleRow::removeRequested, [&asked](const QUuid &id) { asked.append(id); });
     EXPECT_EQ(row.removeButton()->toolTip(), QStringLiteral("Quitar esta condición"));
     EXPECT_DOUBLE_EQ(row.removeOpacity(), 0.6);
     row.removeButton()->click();
-    EXPECT_EQ(asked, QList<QUuid>{rule.id});
+    EXPECT_EQ(asked, QList<QUuid> { rule.id });
 
     row.setCanRemove(false);
     EXPECT_FALSE(row.removeButton()->isEnabled());
@@ -430,11 +432,12 @@ TEST(SearchRuleRowTest, TheFieldMenuListsTheGroupsAsSections)
         else
             ++items;
     }
-    EXPECT_EQ(sections, QStringList({"Texto", "Descripción (IPTC)", "Cámara", "Fecha",
-                                     "Exposición", "Archivo", "Marcas y análisis de Kavlo"}));
+    EXPECT_EQ(sections,
+        QStringList({ "Texto", "Descripción (IPTC)", "Cámara", "Fecha", "Exposición", "Archivo",
+            "Marcas y análisis de Kavlo" }));
     EXPECT_EQ(items, SearchFields::allCases().size());
     actions.at(1)->trigger();
-    EXPECT_EQ(chosen, QList<SearchField>{SearchField::anyText});
+    EXPECT_EQ(chosen, QList<SearchField> { SearchField::anyText });
 }
 
 } // namespace

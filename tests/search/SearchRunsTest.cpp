@@ -32,15 +32,15 @@ constexpr int kWaitMs = 20000;
 struct Session
 {
     TempDir dir;
-    Preferences preferences{dir.filePath("settings.json")};
-    AppState state{preferences};
+    Preferences preferences { dir.filePath("settings.json") };
+    AppState state { preferences };
     QString folder = dir.mkdir("Fotos");
 
     Session()
     {
         dir.mkdir("Fotos/sub");
-        for (const char *name : {"Fotos/boda_1.jpg", "Fotos/boda_2.jpg", "Fotos/playa.jpg",
-                                 "Fotos/sub/boda_3.jpg", "Fotos/sub/campo.jpg"}) {
+        for (const char *name : { "Fotos/boda_1.jpg", "Fotos/boda_2.jpg", "Fotos/playa.jpg",
+                 "Fotos/sub/boda_3.jpg", "Fotos/sub/campo.jpg" }) {
             FixtureMaker::writeJpeg(dir.filePath(QString::fromUtf8(name)), {});
         }
     }
@@ -51,7 +51,10 @@ struct Session
         start();
         return loaded.count() > 0 || loaded.wait(kWaitMs);
     }
-    bool open() { return load([this] { state.goToFolder(folder, false, false); }); }
+    bool open()
+    {
+        return load([this] { state.goToFolder(folder, false, false); });
+    }
 
     QStringList visibleNames() const
     {
@@ -68,13 +71,13 @@ TEST(SearchRunsTest, QuickEditsFilterOnceAfterTheLast)
     Session session;
     ASSERT_TRUE(session.open());
     QSignalSpy filters(&session.state, &AppState::filterChanged);
-    for (const char *text : {"b", "bo", "bod", "boda", "boda "})
+    for (const char *text : { "b", "bo", "bod", "boda", "boda " })
         session.state.search().setQuickSearchText(QString::fromUtf8(text));
     EXPECT_TRUE(filters.isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !filters.isEmpty(); }, kWaitMs));
     EXPECT_EQ(session.state.filter().text, QStringLiteral("boda "));
-    EXPECT_EQ(session.state.filter().words, QStringList{QStringLiteral("boda")});
-    EXPECT_EQ(session.visibleNames(), (QStringList{"boda_1.jpg", "boda_2.jpg"}));
+    EXPECT_EQ(session.state.filter().words, QStringList { QStringLiteral("boda") });
+    EXPECT_EQ(session.visibleNames(), (QStringList { "boda_1.jpg", "boda_2.jpg" }));
     EXPECT_FALSE(session.state.search().searchTask());
     EXPECT_FALSE(session.state.search().searchRunning());
     QTest::qWait(0);
@@ -97,13 +100,13 @@ TEST(SearchRunsTest, SubfoldersOnFindsResultsAndOffReopensTheFolderFiltered)
     EXPECT_EQ(session.state.browseMode(), BrowseMode::results);
     EXPECT_EQ(session.state.resultsTitle(), QStringLiteral("boda"));
     EXPECT_FALSE(session.state.search().searchRunning());
-    EXPECT_EQ(session.visibleNames(), (QStringList{"boda_1.jpg", "boda_2.jpg", "boda_3.jpg"}));
+    EXPECT_EQ(session.visibleNames(), (QStringList { "boda_1.jpg", "boda_2.jpg", "boda_3.jpg" }));
 
     ASSERT_TRUE(session.load([&] { session.state.search().setSearchSubfolders(false); }));
     EXPECT_EQ(session.preferences.boolValue("searchSubfolders"), false);
     EXPECT_EQ(session.state.browseMode(), BrowseMode::folder);
     EXPECT_EQ(session.state.search().searchText(), QStringLiteral("boda"));
-    EXPECT_EQ(session.visibleNames(), (QStringList{"boda_1.jpg", "boda_2.jpg"}));
+    EXPECT_EQ(session.visibleNames(), (QStringList { "boda_1.jpg", "boda_2.jpg" }));
 }
 
 TEST(SearchRunsTest, WithSubfoldersSpacesNeverSearchAndEditsWaitTheLongerPause)
@@ -125,8 +128,8 @@ TEST(SearchRunsTest, AStaleResultIsDroppedAndNothingFoundIsTold)
     Session session;
     ASSERT_TRUE(session.open());
     session.state.search().setSearchText(QStringLiteral("nuevo"));
-    session.state.search().showQuickSearchResults({session.dir.filePath("Fotos/playa.jpg")},
-                                         QStringLiteral("viejo"), session.folder);
+    session.state.search().showQuickSearchResults(
+        { session.dir.filePath("Fotos/playa.jpg") }, QStringLiteral("viejo"), session.folder);
     EXPECT_EQ(session.state.browseMode(), BrowseMode::folder);
     EXPECT_FALSE(session.state.isLoading());
 
@@ -139,7 +142,8 @@ TEST(SearchRunsTest, AStaleResultIsDroppedAndNothingFoundIsTold)
     EXPECT_FALSE(session.state.search().searchRunning());
     EXPECT_TRUE(session.state.photos().isEmpty());
     ASSERT_TRUE(session.state.toast());
-    EXPECT_EQ(session.state.toast()->message, QStringLiteral("No hay imágenes con «boda» en «Fotos»"));
+    EXPECT_EQ(
+        session.state.toast()->message, QStringLiteral("No hay imágenes con «boda» en «Fotos»"));
 
     // Closing the results reopens the folder as one folder.
     ASSERT_TRUE(session.load([&] { session.state.search().exitSearchResults(); }));
@@ -153,7 +157,7 @@ TEST(SearchRunsTest, AdvancedScopesFilterInPlaceOrReopen)
     ASSERT_TRUE(session.open());
     SearchRule rule = SearchRule::forField(SearchField::fileName);
     rule.text = QStringLiteral("boda");
-    const SearchQuery query{true, {rule}};
+    const SearchQuery query { true, { rule } };
     session.state.search().setAdvancedDraft(query);
     session.state.search().setAdvancedScope(SearchScope::folder);
     session.state.setActiveSheet(SheetKind::advancedSearch);
@@ -161,19 +165,19 @@ TEST(SearchRunsTest, AdvancedScopesFilterInPlaceOrReopen)
     EXPECT_FALSE(session.state.activeSheet());
     EXPECT_FALSE(session.state.isLoading());
     EXPECT_EQ(session.state.filter().advanced, query);
-    EXPECT_EQ(session.visibleNames(), (QStringList{"boda_1.jpg", "boda_2.jpg"}));
+    EXPECT_EQ(session.visibleNames(), (QStringList { "boda_1.jpg", "boda_2.jpg" }));
 
     session.state.search().setAdvancedScope(SearchScope::tree);
     ASSERT_TRUE(session.load([&] { session.state.search().runAdvancedSearch(); }));
     EXPECT_EQ(session.state.browseMode(), BrowseMode::tree);
     EXPECT_EQ(session.state.filter().advanced, query);
-    EXPECT_EQ(session.visibleNames(), (QStringList{"boda_1.jpg", "boda_2.jpg", "boda_3.jpg"}));
+    EXPECT_EQ(session.visibleNames(), (QStringList { "boda_1.jpg", "boda_2.jpg", "boda_3.jpg" }));
 
     // The sheet opens on the applied search; an incomplete draft removes it.
-    session.state.search().setAdvancedDraft(SearchQuery{});
+    session.state.search().setAdvancedDraft(SearchQuery {});
     session.state.search().openAdvancedSearch();
     EXPECT_EQ(session.state.search().advancedDraft(), query);
-    SearchQuery empty{true, {SearchRule::forField(SearchField::iso)}};
+    SearchQuery empty { true, { SearchRule::forField(SearchField::iso) } };
     session.state.search().setAdvancedDraft(empty);
     session.state.search().runAdvancedSearch();
     EXPECT_FALSE(session.state.filter().advanced);
@@ -225,9 +229,9 @@ TEST(SearchRunsTest, APersonRuleWithoutFaceModelsSaysFacesAreNotAvailable)
 TEST(SearchRunsTest, OpeningTheSheetWithoutAFolderLooksElsewhere)
 {
     TempDir dir;
-    Preferences preferences{dir.filePath("settings.json")};
-    AppState state{preferences};
-    state.search().setAdvancedDraft(SearchQuery{true, {}});
+    Preferences preferences { dir.filePath("settings.json") };
+    AppState state { preferences };
+    state.search().setAdvancedDraft(SearchQuery { true, {} });
     state.search().openAdvancedSearch();
     EXPECT_EQ(state.activeSheet(), SheetKind::advancedSearch);
     EXPECT_EQ(state.search().advancedScope(), SearchScope::other);

@@ -204,8 +204,8 @@ TEST(SearchSideListTest, HighlightsFollowTheDraft)
 
     // An idea replaces the conditions and keeps the scope.
     list.ideaItems()[0]->click();
-    EXPECT_EQ(
-        session.state.search().advancedDraft().summary(), QStringLiteral("Estrellas es como mínimo 4 ★"));
+    EXPECT_EQ(session.state.search().advancedDraft().summary(),
+        QStringLiteral("Estrellas es como mínimo 4 ★"));
     EXPECT_EQ(session.state.search().advancedScope(), SearchScope::disk);
     EXPECT_TRUE(list.ideaItems()[0]->isSelected());
 }

@@ -20,14 +20,14 @@
 
 namespace {
 
-std::shared_ptr<Photo> cameraWithMake(const QString &name, const QString &make,
-                                      const QString &model, qint64 iso)
+std::shared_ptr<Photo> cameraWithMake(
+    const QString &name, const QString &make, const QString &model, qint64 iso)
 {
     PhotoMeta meta;
     meta.make = make;
     meta.model = model;
     meta.iso = iso;
-    return SearchTest::photo({QStringLiteral("/fotos/Boda/") + name}, meta);
+    return SearchTest::photo({ QStringLiteral("/fotos/Boda/") + name }, meta);
 }
 
 using SearchTest::rule;
@@ -35,26 +35,26 @@ using SearchTest::rule;
 // Two Canon bodies at 3200, a Canon at 100 and a Nikon at 3200.
 AppState::PhotoList wedding()
 {
-    return {cameraWithMake("A.jpg", "Canon", "Canon EOS R5", 3200),
-            cameraWithMake("B.jpg", "Canon", "Canon EOS R6", 3200),
-            cameraWithMake("C.jpg", "Canon", "Canon EOS R5", 100),
-            cameraWithMake("D.jpg", "NIKON CORPORATION", "NIKON Z 8", 3200)};
+    return { cameraWithMake("A.jpg", "Canon", "Canon EOS R5", 3200),
+        cameraWithMake("B.jpg", "Canon", "Canon EOS R6", 3200),
+        cameraWithMake("C.jpg", "Canon", "Canon EOS R5", 100),
+        cameraWithMake("D.jpg", "NIKON CORPORATION", "NIKON Z 8", 3200) };
 }
 
 SearchQuery canonAtLeast3200(bool all)
 {
     SearchQuery query;
     query.all = all;
-    query.rules = {rule(SearchField::camera, SearchOp::contains, QStringLiteral("Canon")),
-                   rule(SearchField::iso, SearchOp::gte, QStringLiteral("3200"))};
+    query.rules = { rule(SearchField::camera, SearchOp::contains, QStringLiteral("Canon")),
+        rule(SearchField::iso, SearchOp::gte, QStringLiteral("3200")) };
     return query;
 }
 
 struct StateSession
 {
     TempDir dir;
-    Preferences preferences{dir.filePath("settings.json")};
-    AppState state{preferences};
+    Preferences preferences { dir.filePath("settings.json") };
+    AppState state { preferences };
 };
 
 TEST(SearchSummaryTest, ScopePhrasesNameTheDisplayNamesOrSayWhatIsMissing)
@@ -70,15 +70,15 @@ TEST(SearchSummaryTest, ScopePhrasesNameTheDisplayNamesOrSayWhatIsMissing)
         QString phrase;
     };
     const QList<Case> cases = {
-        {SearchScope::folder, boda, none, QStringLiteral("en «Boda»")},
-        {SearchScope::folder, none, other, QStringLiteral("en «»")},
-        {SearchScope::tree, boda, other, QStringLiteral("en «Boda» y sus subcarpetas")},
-        {SearchScope::tree, none, none, QStringLiteral("en «» y sus subcarpetas")},
-        {SearchScope::disk, none, other,
-         QStringLiteral("en todo el disco «Ninguna carpeta abierta»")},
-        {SearchScope::other, boda, other, QStringLiteral("en «Viajes» y sus subcarpetas")},
-        {SearchScope::other, boda, none, QStringLiteral("en «…» y sus subcarpetas")},
-        {SearchScope::catalog, boda, other, QStringLiteral("en todos los discos del catálogo")},
+        { SearchScope::folder, boda, none, QStringLiteral("en «Boda»") },
+        { SearchScope::folder, none, other, QStringLiteral("en «»") },
+        { SearchScope::tree, boda, other, QStringLiteral("en «Boda» y sus subcarpetas") },
+        { SearchScope::tree, none, none, QStringLiteral("en «» y sus subcarpetas") },
+        { SearchScope::disk, none, other,
+            QStringLiteral("en todo el disco «Ninguna carpeta abierta»") },
+        { SearchScope::other, boda, other, QStringLiteral("en «Viajes» y sus subcarpetas") },
+        { SearchScope::other, boda, none, QStringLiteral("en «…» y sus subcarpetas") },
+        { SearchScope::catalog, boda, other, QStringLiteral("en todos los discos del catálogo") },
     };
     for (const Case &item : cases) {
         SCOPED_TRACE(SearchScopes::rawValue(item.scope).toStdString());
@@ -92,32 +92,32 @@ TEST(SearchSummaryTest, TheDiskPhraseNamesTheMountThatHoldsTheOpenFolder)
     const QString folder = dir.mkdir("Boda");
     // findmnt tells which mount holds the folder; its last component is the name shown, and the
     // root is named as the path bar names it: by its label, "Disco" when it has none.
-    const ToolResult result = runTool("findmnt", {"-n", "-o", "TARGET", "-T", folder});
+    const ToolResult result = runTool("findmnt", { "-n", "-o", "TARGET", "-T", folder });
     ASSERT_EQ(result.exitCode, 0);
     const QString mount = QString::fromUtf8(result.out).trimmed();
     QString name = QFileInfo(mount).fileName();
     if (mount == QLatin1String("/")) {
-        const ToolResult label = runTool("findmnt", {"-n", "-o", "LABEL", "/"});
+        const ToolResult label = runTool("findmnt", { "-n", "-o", "LABEL", "/" });
         name = QString::fromUtf8(label.out).trimmed();
         if (name.isEmpty())
             name = QStringLiteral("Disco");
     }
     EXPECT_EQ(SearchSummary::scopePhrase(SearchScope::disk, folder, std::nullopt),
-              QStringLiteral("en todo el disco «") + name + QStringLiteral("»"));
+        QStringLiteral("en todo el disco «") + name + QStringLiteral("»"));
 }
 
 TEST(SearchSummaryTest, OnlyTheFolderShownAloneOrTheTreeShownWithItsSubfoldersIsCounted)
 {
     for (const SearchScope scope : SearchScopes::allCases()) {
-        for (const BrowseMode mode : {BrowseMode::folder, BrowseMode::tree, BrowseMode::results}) {
+        for (const BrowseMode mode :
+            { BrowseMode::folder, BrowseMode::tree, BrowseMode::results }) {
             const bool expected = (scope == SearchScope::folder && mode == BrowseMode::folder)
                 || (scope == SearchScope::tree && mode == BrowseMode::tree);
             SCOPED_TRACE(SearchScopes::rawValue(scope).toStdString() + " in mode "
-                         + std::to_string(int(mode)));
+                + std::to_string(int(mode)));
             EXPECT_EQ(SearchSummary::countsLoadedPhotos(scope, mode), expected);
-            const SearchSummary summary = SearchSummary::make(
-                canonAtLeast3200(true), scope, QStringLiteral("/fotos/Boda"), std::nullopt, mode,
-                wedding());
+            const SearchSummary summary = SearchSummary::make(canonAtLeast3200(true), scope,
+                QStringLiteral("/fotos/Boda"), std::nullopt, mode, wedding());
             EXPECT_EQ(summary.count.has_value(), expected);
             EXPECT_EQ(summary.total.has_value(), expected);
             EXPECT_EQ(summary.details.size(), 2);
@@ -137,8 +137,9 @@ TEST(SearchSummaryTest, TheWeddingReadsAsItsTwoConditionsAndCountsEveryOrAnyOfTh
 
     SearchSummary summary = SearchSummary::of(state);
     EXPECT_EQ(summary.headline, QStringLiteral("Imágenes en «Boda» que cumplan todo esto:"));
-    EXPECT_EQ(summary.details, QStringList({QStringLiteral("• Cámara contiene «Canon»"),
-                                            QStringLiteral("• ISO es como mínimo 3200")}));
+    EXPECT_EQ(summary.details,
+        QStringList({ QStringLiteral("• Cámara contiene «Canon»"),
+            QStringLiteral("• ISO es como mínimo 3200") }));
     EXPECT_EQ(summary.count, 2);
     EXPECT_EQ(summary.total, 4);
 
@@ -158,7 +159,7 @@ TEST(SearchSummaryTest, TheWeddingReadsAsItsTwoConditionsAndCountsEveryOrAnyOfTh
     state.search().setAdvancedScope(SearchScope::tree);
     summary = SearchSummary::of(state);
     EXPECT_EQ(summary.headline,
-              QStringLiteral("Imágenes en «Boda» y sus subcarpetas que cumplan todo esto:"));
+        QStringLiteral("Imágenes en «Boda» y sus subcarpetas que cumplan todo esto:"));
     EXPECT_FALSE(summary.count);
     EXPECT_FALSE(summary.total);
 }
@@ -169,12 +170,12 @@ TEST(SearchSummaryTest, IncompleteConditionsStayOutOfTheWordsAndTheCount)
         SearchQuery query;
         query.rules = rules;
         return SearchSummary::make(query, SearchScope::folder, QStringLiteral("/fotos/Boda"),
-                                   std::nullopt, BrowseMode::folder, wedding());
+            std::nullopt, BrowseMode::folder, wedding());
     };
     const SearchRule canon = rule(SearchField::camera, SearchOp::contains, QStringLiteral("Canon"));
 
     // The first draft: one blank any-text rule.
-    SearchSummary summary = summaryOf({SearchRule::forField(SearchField::anyText)});
+    SearchSummary summary = summaryOf({ SearchRule::forField(SearchField::anyText) });
     EXPECT_EQ(summary.headline, QStringLiteral("Añade al menos una condición con su valor."));
     EXPECT_TRUE(summary.details.isEmpty());
     EXPECT_FALSE(summary.count);
@@ -182,16 +183,16 @@ TEST(SearchSummaryTest, IncompleteConditionsStayOutOfTheWordsAndTheCount)
 
     // A number that does not read, a missing upper bound and a text of spaces and tabs drop
     // out; the camera rule alone counts the three Canon photos.
-    summary = summaryOf({rule(SearchField::iso, SearchOp::gte, QStringLiteral("mucho")), canon,
-                         rule(SearchField::megapixels, SearchOp::between, QStringLiteral("20")),
-                         rule(SearchField::city, SearchOp::contains, QStringLiteral(" \t "))});
-    EXPECT_EQ(summary.details, QStringList{QStringLiteral("• Cámara contiene «Canon»")});
+    summary = summaryOf({ rule(SearchField::iso, SearchOp::gte, QStringLiteral("mucho")), canon,
+        rule(SearchField::megapixels, SearchOp::between, QStringLiteral("20")),
+        rule(SearchField::city, SearchOp::contains, QStringLiteral(" \t ")) });
+    EXPECT_EQ(summary.details, QStringList { QStringLiteral("• Cámara contiene «Canon»") });
     EXPECT_EQ(summary.count, 3);
     EXPECT_EQ(summary.total, 4);
 
     // Emptiness tests need no text; a date rule is always complete.
-    summary = summaryOf({rule(SearchField::city, SearchOp::isEmpty, QStringLiteral("x"))});
-    EXPECT_EQ(summary.details, QStringList{QStringLiteral("• Ciudad está vacío")});
+    summary = summaryOf({ rule(SearchField::city, SearchOp::isEmpty, QStringLiteral("x")) });
+    EXPECT_EQ(summary.details, QStringList { QStringLiteral("• Ciudad está vacío") });
     EXPECT_EQ(summary.count, 4);
 }
 

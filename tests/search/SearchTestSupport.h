@@ -15,9 +15,8 @@ namespace SearchTest {
 
 // A photo of the given files (the first is its url), with metadata when given.
 inline std::shared_ptr<Photo> photo(const QStringList &files,
-                                    const std::optional<PhotoMeta> &meta = std::nullopt,
-                                    const std::optional<QDateTime> &modified = std::nullopt,
-                                    qint64 size = 0)
+    const std::optional<PhotoMeta> &meta = std::nullopt,
+    const std::optional<QDateTime> &modified = std::nullopt, qint64 size = 0)
 {
     ScannedItem item;
     item.url = files.first();
@@ -41,8 +40,8 @@ inline QStringList names(const QList<std::shared_ptr<Photo>> &photos)
 }
 
 // A rule of `field` with an operator and its texts.
-inline SearchRule rule(SearchField field, SearchOp op, const QString &text = {},
-                       const QString &text2 = {})
+inline SearchRule rule(
+    SearchField field, SearchOp op, const QString &text = {}, const QString &text2 = {})
 {
     SearchRule made = SearchRule::forField(field);
     made.op = op;

@@ -320,7 +320,7 @@ TEST_F(BackupCenterRuns, TheQuestionPromisesASafetyCopyOnlyWhenOneIsMade)
         auto prompts = std::make_shared<ScriptedPrompts>(true);
         m_center->setPrompts(prompts);
         m_center->setRelaunchProgram(QStringLiteral("true"));
-        m_center->setQuitHandler([] { });
+        m_center->setQuitHandler([] {});
         QSignalSpy relaunched(m_center.get(), &BackupCenter::relaunched);
         m_center->restore(copy.destination, true);
         ASSERT_TRUE(relaunched.wait(20000))

@@ -152,14 +152,16 @@ TEST(BackupProbe, AFailedRestoreLeavesNothingBehind)
     file.write(bytes);
     file.close();
 
-    const QJsonObject restored = probeJson(
-        { QStringLiteral("backup"), QStringLiteral("restore"), damaged }, environmentIn(dir.path()));
+    const QJsonObject restored
+        = probeJson({ QStringLiteral("backup"), QStringLiteral("restore"), damaged },
+            environmentIn(dir.path()));
     EXPECT_FALSE(restored.value(QStringLiteral("ok")).toBool());
     EXPECT_EQ(restored.value(QStringLiteral("error")).toString(),
         QStringLiteral("Ese archivo no es una copia de Kavlo o está dañado"));
     // Nothing unpacked stays, neither in the temporary folder nor beside the data.
-    EXPECT_TRUE(QDir(runtime).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden,
-        QDir::Name).isEmpty());
+    EXPECT_TRUE(QDir(runtime)
+                    .entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)
+                    .isEmpty());
     QDirIterator left(runtime, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
         QDirIterator::Subdirectories);
     QStringList leftovers;
@@ -182,8 +184,8 @@ TEST(BackupProbe, ARestoreOnASmallDiskIsRefusedBeforeFillingIt)
     TempDir dir;
     const QString small = dir.mkdir(QStringLiteral("small"));
     // 200 MB of "a" in a few hundred kilobytes, and a copy that fits.
-    const QString bomb = pythonZip(dir.filePath(QStringLiteral("bomb.zip")),
-        QStringLiteral(R"({"big.bin": 200000000})"));
+    const QString bomb = pythonZip(
+        dir.filePath(QStringLiteral("bomb.zip")), QStringLiteral(R"({"big.bin": 200000000})"));
     ASSERT_LT(QFileInfo(bomb).size(), 1024 * 1024);
     const QString fits = pythonZip(
         dir.filePath(QStringLiteral("fits.zip")), QStringLiteral(R"({"iptc.json": 1000})"));
@@ -213,8 +215,10 @@ cat "$1/data/kavlo/iptc.json"
     const QList<QByteArray> sections = QByteArray(run.out).replace("@@", "\x01").split('\x01');
     const QJsonObject refused = QJsonDocument::fromJson(sections.at(0)).object();
     EXPECT_FALSE(refused.value(QStringLiteral("ok")).toBool());
-    EXPECT_TRUE(refused.value(QStringLiteral("error")).toString().startsWith(
-        QStringLiteral("No hay espacio para recuperar la copia: hacen falta 200 MB y quedan ")))
+    EXPECT_TRUE(refused.value(QStringLiteral("error"))
+                    .toString()
+                    .startsWith(QStringLiteral(
+                        "No hay espacio para recuperar la copia: hacen falta 200 MB y quedan ")))
         << refused.value(QStringLiteral("error")).toString().toStdString();
     EXPECT_EQ(sections.at(1).trimmed(), QByteArray("kavlo"));
     EXPECT_EQ(sections.at(2).trimmed(), QByteArray());

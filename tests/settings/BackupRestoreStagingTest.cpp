@@ -64,8 +64,9 @@ TEST_F(BackupStaging, AnArchiveLargerThanTheFreeSpaceIsRefusedBeforeUnpacking)
 {
     m_dir.write(QStringLiteral("data/kavlo/iptc.json"), "this computer");
     // 64 MiB of zeros that deflate to a few tens of kilobytes.
-    const QString bomb = archive({ { QStringLiteral("Kavlo copia/preferencias.plist"), emptyPlist() },
-        { QStringLiteral("Kavlo copia/Datos/big.bin"), QByteArray(64 * 1024 * 1024, '\0') } });
+    const QString bomb
+        = archive({ { QStringLiteral("Kavlo copia/preferencias.plist"), emptyPlist() },
+            { QStringLiteral("Kavlo copia/Datos/big.bin"), QByteArray(64 * 1024 * 1024, '\0') } });
     ASSERT_LT(QFileInfo(bomb).size(), 1024 * 1024);
     std::optional<QString> asked;
     BackupRestore::setFreeSpaceForTesting([&asked](const QString &folder) {
@@ -73,14 +74,14 @@ TEST_F(BackupStaging, AnArchiveLargerThanTheFreeSpaceIsRefusedBeforeUnpacking)
         return std::optional<quint64>(8 * 1024 * 1024);
     });
     const BackupOpenResult opened = BackupRestore::open(bomb, m_support);
-    EXPECT_TRUE(opened.error.startsWith(
-        QStringLiteral("No hay espacio para recuperar la copia: hacen falta 67,1 MB y quedan 8,4 MB "
-                       "libres")))
+    EXPECT_TRUE(opened.error.startsWith(QStringLiteral(
+        "No hay espacio para recuperar la copia: hacen falta 67,1 MB y quedan 8,4 MB "
+        "libres")))
         << opened.error.toStdString();
     // Asked where the archive would be unpacked: beside the data.
     ASSERT_TRUE(asked);
-    EXPECT_EQ(QFileInfo(*asked).absolutePath(), QFileInfo(m_support).canonicalFilePath().section(
-                                                     QLatin1Char('/'), 0, -2));
+    EXPECT_EQ(QFileInfo(*asked).absolutePath(),
+        QFileInfo(m_support).canonicalFilePath().section(QLatin1Char('/'), 0, -2));
     expectNothingLeftBeside();
     EXPECT_EQ(treeOf(m_support), (QMap<QString, QByteArray> { { "iptc.json", "this computer" } }));
 
@@ -96,8 +97,9 @@ TEST_F(BackupStaging, AnArchiveLargerThanTheFreeSpaceIsRefusedBeforeUnpacking)
 TEST_F(BackupStaging, TheShortageNamesBothSizesInTheUnitsOfTheFileSizes)
 {
     // 64 MiB of zeros: 67,1 MB to unpack, whatever the free space.
-    const QString bomb = archive({ { QStringLiteral("Kavlo copia/preferencias.plist"), emptyPlist() },
-        { QStringLiteral("Kavlo copia/Datos/big.bin"), QByteArray(64 * 1024 * 1024, '\0') } });
+    const QString bomb
+        = archive({ { QStringLiteral("Kavlo copia/preferencias.plist"), emptyPlist() },
+            { QStringLiteral("Kavlo copia/Datos/big.bin"), QByteArray(64 * 1024 * 1024, '\0') } });
     const struct
     {
         quint64 free;
@@ -178,7 +180,8 @@ TEST_F(BackupStaging, TenThousandEntriesRestore)
         const QString name = QStringLiteral("Catalogo/%1/%2.json").arg(i / 100).arg(i);
         const QByteArray bytes = QByteArray::number(i);
         // Stored: libzip takes far longer to deflate many small entries than to restore them.
-        entries.append({ QStringLiteral("Kavlo copia/Datos/") + name, bytes, S_IFREG | 0644, true });
+        entries.append(
+            { QStringLiteral("Kavlo copia/Datos/") + name, bytes, S_IFREG | 0644, true });
         expected.insert(name, bytes);
     }
     Preferences preferences(m_dir.filePath(QStringLiteral("prefs.json")));
@@ -192,8 +195,8 @@ TEST_F(BackupStaging, TenThousandEntriesRestore)
 TEST_F(BackupStaging, ARestoreCutShortLeavesTheOldDataOrTheNewWhole)
 {
     using Step = BackupRestore::Step;
-    const QMap<QString, QByteArray> oldData {
-        { "a.json", "old" }, { "sub/x.json", "old" }, { "onlyHere.json", "mine" } };
+    const QMap<QString, QByteArray> oldData { { "a.json", "old" }, { "sub/x.json", "old" },
+        { "onlyHere.json", "mine" } };
     const QMap<QString, QByteArray> newData { { "a.json", "new" }, { "sub/x.json", "new" },
         { "b.json", "new" }, { "onlyHere.json", "mine" } };
     const QList<ZipEntry> copy {
@@ -268,9 +271,8 @@ TEST_F(BackupStaging, ASwapLeftBetweenItsTwoRenamesIsFinishedAtTheNextStart)
     const QString copy = archive({ { QStringLiteral("Kavlo copia/preferencias.plist"),
                                        plist({ { QStringLiteral("cellSize"), 300 } }) },
         { QStringLiteral("Kavlo copia/Datos/a.json"), "new" } });
-    BackupRestore::setStepHookForTesting([](BackupRestore::Step step) {
-        return step != BackupRestore::Step::staged;
-    });
+    BackupRestore::setStepHookForTesting(
+        [](BackupRestore::Step step) { return step != BackupRestore::Step::staged; });
     const BackupOpenResult opened = BackupRestore::open(copy, m_support);
     ASSERT_TRUE(opened.ok());
     EXPECT_FALSE(BackupRestore::apply(opened, preferences).isEmpty());

@@ -19,7 +19,6 @@
 #include <unistd.h>
 #include <zip.h>
 
-
 TEST(BackupListing, EntriesThatAreRefused)
 {
     const quint64 limit = BackupRestore::maxTotalSize;
@@ -114,7 +113,8 @@ open(sys.argv[1], "wb").write(data)
     // What was unpacked went with the failed opening.
     ASSERT_FALSE(opened.extraction.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(opened.extraction));
-    EXPECT_EQ(entriesOf(dir.filePath(QStringLiteral("data"))), QStringList { QStringLiteral("kavlo") });
+    EXPECT_EQ(
+        entriesOf(dir.filePath(QStringLiteral("data"))), QStringList { QStringLiteral("kavlo") });
 }
 
 TEST(BackupListing, RootAtTheTopOrOneLevelDown)
@@ -272,11 +272,14 @@ TEST_F(BackupRestoreApply, DataFilesComeBackConfinedAndWhole)
     m_dir.write(QStringLiteral("data/kavlo/onlyHere.json"), "mine");
     m_dir.write(QStringLiteral("data/kavlo/.hiddenHere"), "mine too");
     m_dir.write(QStringLiteral("data/kavlo/Catalogo/onlyHere.miniaturas"), "pack");
-    ASSERT_TRUE(QFile::setPermissions(m_support, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-            | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup));
+    ASSERT_TRUE(QFile::setPermissions(m_support,
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+            | QFileDevice::ReadGroup | QFileDevice::ExeGroup));
     struct stat before = {};
     ASSERT_EQ(::stat(QFile::encodeName(m_dir.filePath(QStringLiteral("data/kavlo/onlyHere.json")))
-                  .constData(), &before), 0);
+                         .constData(),
+                  &before),
+        0);
     Preferences preferences(m_dir.filePath(QStringLiteral("prefs.json")));
     const BackupOpenResult opened
         = open({ { QStringLiteral("Kavlo copia/preferencias.plist"), emptyPlist() },
@@ -297,7 +300,9 @@ TEST_F(BackupRestoreApply, DataFilesComeBackConfinedAndWhole)
         (QStringList { QStringLiteral("onlyHere.miniaturas"), QStringLiteral("vol.json") }));
     struct stat after = {};
     ASSERT_EQ(::stat(QFile::encodeName(m_dir.filePath(QStringLiteral("data/kavlo/onlyHere.json")))
-                  .constData(), &after), 0);
+                         .constData(),
+                  &after),
+        0);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(QFileInfo(m_support).permissions() & QFileDevice::ReadGroup, QFileDevice::ReadGroup);
     EXPECT_EQ(preferences.values(), (QVariantMap { { QStringLiteral("backup.seen"), true } }));

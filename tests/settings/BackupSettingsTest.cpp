@@ -131,8 +131,8 @@ TEST(BackupSettingsPane, ARevealThatNothingCanShowSaysSoUnderTheButtons)
     reveal->click();
     const QString failed
         = QStringLiteral("No se pudo mostrar en el gestor de archivos: no se encuentra ninguno");
-    EXPECT_TRUE(QTest::qWaitFor([&pane, &failed] { return labelText(pane, "message") == failed; },
-        20000))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&pane, &failed] { return labelText(pane, "message") == failed; }, 20000))
         << labelText(pane, "message").toStdString();
 }
 

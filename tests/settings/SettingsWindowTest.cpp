@@ -448,9 +448,8 @@ TEST(SettingsWindow, TheApplicationsWindowShowsItsPanes)
     const QSize size = QSize(1180, 860).boundedTo(screenRoom());
     EXPECT_TRUE(QTest::qWaitFor([scroll, size] {
         return inWindow(*scroll) == QRect(220, 0, size.width() - 220, size.height());
-    }))
-        << inWindow(*scroll).x() << "," << inWindow(*scroll).y() << " " << scroll->width() << "x"
-        << scroll->height();
+    })) << inWindow(*scroll).x()
+        << "," << inWindow(*scroll).y() << " " << scroll->width() << "x" << scroll->height();
 }
 
 // The window's texts are at their sizes in points whatever size the desktop's own font has: the

@@ -72,10 +72,10 @@ private:
 
 AppSession::AppSession()
 {
-    for (const char *sub : {"config", "data", "cache", "runtime"})
+    for (const char *sub : { "config", "data", "cache", "runtime" })
         m_home.mkdir(QString::fromLatin1(sub));
     QFile::setPermissions(m_home.filePath(QStringLiteral("runtime")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     m_environment = {
         QStringLiteral("XDG_CONFIG_HOME=") + m_home.filePath(QStringLiteral("config")),
         QStringLiteral("XDG_DATA_HOME=") + m_home.filePath(QStringLiteral("data")),
@@ -86,20 +86,20 @@ AppSession::AppSession()
 #if defined(KAVLO_ADDRESS_SANITIZER)
     // The application built with the sanitizers ignores the same leaks as the tests.
     m_environment << QStringLiteral("LSAN_OPTIONS=suppressions=")
-                         + m_home.write(QStringLiteral("lsan.supp"), __lsan_default_suppressions());
+            + m_home.write(QStringLiteral("lsan.supp"), __lsan_default_suppressions());
 #endif
 }
 
 bool AppSession::toolsPresent()
 {
     return hasTool(QStringLiteral("xvfb-run")) && hasTool(QStringLiteral("xdotool"))
-           && hasTool(QStringLiteral("jq")) && hasTool(QStringLiteral("setsid"));
+        && hasTool(QStringLiteral("jq")) && hasTool(QStringLiteral("setsid"));
 }
 
 bool AppSession::screenToolsPresent()
 {
     return toolsPresent() && hasTool(QStringLiteral("import")) && hasTool(QStringLiteral("convert"))
-           && QFile::exists(QStringLiteral("/usr/bin/python3"));
+        && QFile::exists(QStringLiteral("/usr/bin/python3"));
 }
 
 QString AppSession::preferencesFile() const
@@ -125,9 +125,9 @@ ToolResult AppSession::run(const QString &script, const QStringList &arguments, 
 bool writeColourPhotos(const QString &dir, QSize size)
 {
     const std::pair<const char *, QColor> photos[] = {
-        {"IMG_1.jpg", QColor(0, 160, 0)},
-        {"IMG_2.jpg", QColor(255, 0, 255)},
-        {"IMG_3.jpg", QColor(32, 64, 192)},
+        { "IMG_1.jpg", QColor(0, 160, 0) },
+        { "IMG_2.jpg", QColor(255, 0, 255) },
+        { "IMG_3.jpg", QColor(32, 64, 192) },
     };
     for (const auto &[name, colour] : photos) {
         QImage image(size, QImage::Format_RGB32);
@@ -151,8 +151,8 @@ QHash<QString, QString> sessionValues(const QByteArray &output)
 
 std::optional<Marks> attributeMarks(const QString &path)
 {
-    const ExtendedAttributes::Value attribute =
-        ExtendedAttributes::get(path, QStringLiteral("com.morvek.kavlo.marks"));
+    const ExtendedAttributes::Value attribute
+        = ExtendedAttributes::get(path, QStringLiteral("com.morvek.kavlo.marks"));
     if (!attribute.isOk())
         return std::nullopt;
     return Marks::decode(attribute.data);

@@ -29,8 +29,8 @@ public:
     QString preferencesFile() const;
     // Runs `script` (a path under tests/) with the kavlo binary as its first argument, then
     // `arguments`; it is stopped after `timeoutMs`.
-    ToolResult run(const QString &script, const QStringList &arguments,
-                   int timeoutMs = 180000) const;
+    ToolResult run(
+        const QString &script, const QStringList &arguments, int timeoutMs = 180000) const;
 
 private:
     TempDir m_home;

@@ -15,8 +15,7 @@
 #include <vector>
 
 // A setter of a feature object and the one signal it must send.
-template<typename Feature>
-struct SignalCase
+template<typename Feature> struct SignalCase
 {
     const char *signal;
     std::function<void(Feature &)> set;
@@ -27,7 +26,7 @@ struct SignalCase
 // its case. `feature` reaches the object from the state (state.search(), ...).
 template<typename Feature>
 void expectOwnSignals(const std::function<Feature &(AppState &)> &feature,
-                      const std::vector<SignalCase<Feature>> &cases)
+    const std::vector<SignalCase<Feature>> &cases)
 {
     TempDir dir;
     Preferences preferences(dir.filePath(QStringLiteral("preferences.json")));
@@ -39,7 +38,7 @@ void expectOwnSignals(const std::function<Feature &(AppState &)> &feature,
         SignalRecorder recorder(&object);
         ASSERT_TRUE(recorder.has(QString::fromLatin1(c.signal)));
         c.set(object);
-        EXPECT_EQ(recorder.fired(), QStringList{QString::fromLatin1(c.signal)});
+        EXPECT_EQ(recorder.fired(), QStringList { QString::fromLatin1(c.signal) });
         recorder.clear();
         c.set(object);
         EXPECT_TRUE(recorder.fired().isEmpty());

@@ -46,7 +46,7 @@ bool writeTags(const QString &path, const QMap<QString, QString> &tags, const QB
         if (!thumbnail.isEmpty()) {
             Exiv2::ExifThumb(image->exifData())
                 .setJpegThumbnail(reinterpret_cast<const Exiv2::byte *>(thumbnail.constData()),
-                                  size_t(thumbnail.size()));
+                    size_t(thumbnail.size()));
         }
         image->writeMetadata();
         return true;
@@ -65,9 +65,9 @@ bool FixtureMaker::writeJpeg(const QString &path, const JpegOptions &options)
         return false;
     unsigned char *buffer = nullptr;
     unsigned long length = 0;
-    const int status = tjCompress2(handle, image.constBits(), image.width(), int(image.bytesPerLine()),
-                                   image.height(), TJPF_RGB, &buffer, &length, TJSAMP_420, options.quality,
-                                   TJFLAG_ACCURATEDCT);
+    const int status = tjCompress2(handle, image.constBits(), image.width(),
+        int(image.bytesPerLine()), image.height(), TJPF_RGB, &buffer, &length, TJSAMP_420,
+        options.quality, TJFLAG_ACCURATEDCT);
     tjDestroy(handle);
     if (status != 0) {
         tjFree(buffer);
@@ -75,7 +75,7 @@ bool FixtureMaker::writeJpeg(const QString &path, const JpegOptions &options)
     }
     QFile file(path);
     const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-                         && file.write(reinterpret_cast<const char *>(buffer), qint64(length)) == qint64(length);
+        && file.write(reinterpret_cast<const char *>(buffer), qint64(length)) == qint64(length);
     tjFree(buffer);
     file.close();
     return written && writeTags(path, options.tags, options.exifThumbnail);

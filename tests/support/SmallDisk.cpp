@@ -19,8 +19,8 @@ const QString kFiller = QStringLiteral(".filler");
 
 QString systemError(const char *what)
 {
-    return QStringLiteral("%1: %2").arg(QString::fromLatin1(what),
-                                        QString::fromLocal8Bit(std::strerror(errno)));
+    return QStringLiteral("%1: %2").arg(
+        QString::fromLatin1(what), QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 // A fresh empty folder that outlives the test's other folders; it is removed with the mount.
@@ -41,8 +41,8 @@ SmallDisk::SmallDisk(qint64 bytes)
         return;
     }
     const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
-    if (::mount("tmpfs", QFile::encodeName(m_path).constData(), "tmpfs", 0,
-                options.constData()) != 0) {
+    if (::mount("tmpfs", QFile::encodeName(m_path).constData(), "tmpfs", 0, options.constData())
+        != 0) {
         m_error = systemError("mount tmpfs");
         return;
     }
@@ -62,7 +62,7 @@ bool SmallDisk::fill()
     if (!m_mounted)
         return false;
     const int fd = ::open(QFile::encodeName(filePath(kFiller)).constData(),
-                          O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
     // Writes until the disk says no: tmpfs gives no reserved blocks, so then nothing is left.
@@ -77,15 +77,18 @@ bool SmallDisk::fill()
         }
     }
     ::close(fd);
-    struct statvfs status {};
-    return ::statvfs(QFile::encodeName(m_path).constData(), &status) == 0
-           && status.f_bavail == 0;
+    struct statvfs status
+    {
+    };
+    return ::statvfs(QFile::encodeName(m_path).constData(), &status) == 0 && status.f_bavail == 0;
 }
 
 bool SmallDisk::release(qint64 bytes)
 {
     const QByteArray path = QFile::encodeName(filePath(kFiller));
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::stat(path.constData(), &status) != 0)
         return false;
     return ::truncate(path.constData(), std::max<off_t>(0, status.st_size - bytes)) == 0;
@@ -99,8 +102,9 @@ ReadOnlyView::ReadOnlyView(const QString &folder)
         return;
     }
     const QByteArray target = QFile::encodeName(m_path);
-    if (::mount(QFile::encodeName(folder).constData(), target.constData(), nullptr, MS_BIND,
-                nullptr) != 0) {
+    if (::mount(
+            QFile::encodeName(folder).constData(), target.constData(), nullptr, MS_BIND, nullptr)
+        != 0) {
         m_error = systemError("mount --bind");
         return;
     }

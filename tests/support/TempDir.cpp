@@ -53,8 +53,9 @@ QString TempDir::copy(const QString &source, const QString &name) const
     QFile::remove(target);
     if (!QFile::copy(source, target))
         return {};
-    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                      | QFileDevice::ReadOther);
+    QFile::setPermissions(target,
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+            | QFileDevice::ReadOther);
     return target;
 }
 

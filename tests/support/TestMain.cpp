@@ -92,7 +92,7 @@ void sealFromTheMachine(const QByteArray &root)
 {
     const QString systemData = QString::fromLocal8Bit(root + "/system-data");
     QDir().mkpath(systemData + QStringLiteral("/applications"));
-    for (const char *shared : {"mime", "icons"}) {
+    for (const char *shared : { "mime", "icons" }) {
         const QString target = QStringLiteral("/usr/share/") + QLatin1String(shared);
         if (QFileInfo::exists(target))
             QFile::link(target, systemData + QLatin1Char('/') + QLatin1String(shared));
@@ -115,8 +115,8 @@ int main(int argc, char *argv[])
 #if defined(KAVLO_ADDRESS_SANITIZER)
     // The sanitized programs the tests start (the application, the probe) are told the same.
     const QByteArray options = qgetenv("ASAN_OPTIONS");
-    qputenv("ASAN_OPTIONS", options.isEmpty() ? QByteArray(KAVLO_TLS_SETTING)
-                                              : options + ":" KAVLO_TLS_SETTING);
+    qputenv("ASAN_OPTIONS",
+        options.isEmpty() ? QByteArray(KAVLO_TLS_SETTING) : options + ":" KAVLO_TLS_SETTING);
 #endif
     QByteArray home = QDir::tempPath().toLocal8Bit() + "/kavlo-test-XXXXXX";
     if (!::mkdtemp(home.data()))
@@ -129,7 +129,7 @@ int main(int argc, char *argv[])
     qputenv("XDG_RUNTIME_DIR", root + "/runtime");
     QDir().mkpath(QString::fromLocal8Bit(root + "/runtime"));
     QFile::setPermissions(QString::fromLocal8Bit(root + "/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     sealFromTheMachine(root);
     // Offscreen unless a test runs itself again on an X server (KAVLO_TEST_PLATFORM=xcb).
     const QByteArray platform = qgetenv("KAVLO_TEST_PLATFORM");

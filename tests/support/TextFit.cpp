@@ -215,9 +215,10 @@ Fit comboFit(const QComboBox *combo)
     option.editable = false;
     option.frame = combo->hasFrame();
     option.currentText = fit.text;
-    fit.room = combo->style()
-                   ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo)
-                   .width();
+    fit.room
+        = combo->style()
+              ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo)
+              .width();
     return fit;
 }
 
@@ -346,9 +347,9 @@ QStringList textFitProblems(const QWidget &window)
                         return button->text();
                     return QString();
                 };
-                problems.append(QStringLiteral("%1 overlaps %2")
-                                    .arg(describe(laid[i], text(laid[i])),
-                                        describe(laid[j], text(laid[j]))));
+                problems.append(
+                    QStringLiteral("%1 overlaps %2")
+                        .arg(describe(laid[i], text(laid[i])), describe(laid[j], text(laid[j]))));
             }
         }
     }

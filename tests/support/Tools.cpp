@@ -16,7 +16,7 @@ bool hasTool(const QString &program)
 }
 
 ToolResult runTool(const QString &program, const QStringList &arguments, const QByteArray &input,
-                   const QStringList &environment, int timeoutMs)
+    const QStringList &environment, int timeoutMs)
 {
     ToolResult result;
     QProcess process;
@@ -54,7 +54,8 @@ ToolResult runTool(const QString &program, const QStringList &arguments, const Q
     return result;
 }
 
-ToolResult runProbe(const QStringList &arguments, const QStringList &environment, const QByteArray &input)
+ToolResult runProbe(
+    const QStringList &arguments, const QStringList &environment, const QByteArray &input)
 {
     // The deadline only guards against a hung probe: a sanitized probe decoding and encoding
     // camera-sized pictures on a loaded machine can take minutes.

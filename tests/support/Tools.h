@@ -17,11 +17,11 @@ struct ToolResult
 };
 
 bool hasTool(const QString &program);
-ToolResult runTool(const QString &program, const QStringList &arguments, const QByteArray &input = {},
-                   const QStringList &environment = {}, int timeoutMs = 60000);
+ToolResult runTool(const QString &program, const QStringList &arguments,
+    const QByteArray &input = {}, const QStringList &environment = {}, int timeoutMs = 60000);
 // kavlo-probe with the given arguments, in the test's own environment plus `environment`.
 ToolResult runProbe(const QStringList &arguments, const QStringList &environment = {},
-                    const QByteArray &input = {});
+    const QByteArray &input = {});
 // The JSON document kavlo-probe prints for these arguments, as an object; a probe that fails is a
 // test failure (its error output shown).
 QJsonObject probeObject(const QStringList &arguments, const QStringList &environment = {},

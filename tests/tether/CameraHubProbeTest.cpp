@@ -121,8 +121,8 @@ quint16 listenOnFreePort(CameraProbe &probe, const QString &folder)
 {
     for (int attempt = 0; attempt < 5; ++attempt) {
         const quint16 port = TetherTest::freePort();
-        probe.start({ folder, QStringLiteral("--wifi"), QStringLiteral("--port"),
-            QString::number(port) });
+        probe.start(
+            { folder, QStringLiteral("--wifi"), QStringLiteral("--port"), QString::number(port) });
         const QJsonObject status = probe.waitFor([](const QJsonObject &line) {
             return statusIs(line, listening)
                 || TetherTest::busyPortMessage
@@ -272,7 +272,8 @@ TEST_F(CameraHubProbe, ABusyPortShowsItsText)
                                             "con otro \\(p\\. ej\\. (\\d+)\\) y ponlo también "
                                             "en la cámara\\.$"))
               .match(failed.value(QStringLiteral("wifiStatus")).toString());
-    ASSERT_TRUE(message.hasMatch()) << failed.value(QStringLiteral("wifiStatus")).toString().toStdString();
+    ASSERT_TRUE(message.hasMatch())
+        << failed.value(QStringLiteral("wifiStatus")).toString().toStdString();
     EXPECT_EQ(message.captured(1).toInt(), taken.serverPort());
     EXPECT_NE(message.captured(2).toInt(), taken.serverPort());
     EXPECT_GE(message.captured(2).toInt(), 2121);

@@ -386,8 +386,7 @@ TEST_F(CameraSheetTest, ThePillShowsReceptionAndOpensTheWindow)
         EXPECT_FALSE(pill.isHidden());
         EXPECT_EQ(pill.symbol(), QString::fromLatin1(c.symbol));
     }
-    EXPECT_EQ(
-        pill.toolTip(), PlainText::toolTip(QStringLiteral("Recibiendo de la cámara en «A»")));
+    EXPECT_EQ(pill.toolTip(), PlainText::toolTip(QStringLiteral("Recibiendo de la cámara en «A»")));
     EXPECT_NEAR(pill.fillColor().alphaF(), 0.08, 0.001);
 
     m_state.setActiveSheet(SheetKind::export_);

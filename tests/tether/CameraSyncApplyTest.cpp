@@ -54,15 +54,14 @@ protected:
             ASSERT_TRUE(FixtureMaker::writeJpeg(path, {}));
             if (!arguments.isEmpty())
                 arguments << QStringLiteral("-execute");
-            arguments << QStringLiteral("-q") << QStringLiteral("-overwrite_original")
-                      << QStringLiteral("-DateTimeOriginal=2026:10:06 %1")
-                             .arg(QLatin1String(shot.time));
+            arguments
+                << QStringLiteral("-q") << QStringLiteral("-overwrite_original")
+                << QStringLiteral("-DateTimeOriginal=2026:10:06 %1").arg(QLatin1String(shot.time));
             if (shot.sony) {
                 arguments << QStringLiteral("-Make=SONY") << QStringLiteral("-Model=ILCE-7M4")
                           << QStringLiteral("-SerialNumber=123");
             } else {
-                arguments << QStringLiteral("-Make=Canon")
-                          << QStringLiteral("-Model=Canon EOS R5");
+                arguments << QStringLiteral("-Make=Canon") << QStringLiteral("-Model=Canon EOS R5");
             }
             arguments << path;
         }
@@ -142,24 +141,29 @@ protected:
 
 TEST_F(CameraSyncApplyTest, CamerasOfTheFolder)
 {
-    const QJsonArray cameras
-        = probe({ QStringLiteral("cameras"), m_dir.path() }).value(QStringLiteral("cameras")).toArray();
+    const QJsonArray cameras = probe({ QStringLiteral("cameras"), m_dir.path() })
+                                   .value(QStringLiteral("cameras"))
+                                   .toArray();
     ASSERT_EQ(cameras.size(), 2);
     const QJsonObject canon = cameras.at(0).toObject();
     EXPECT_EQ(canon.value(QStringLiteral("id")).toString(), kApplyCanonKey);
     EXPECT_EQ(canon.value(QStringLiteral("name")).toString(), QStringLiteral("Canon EOS R5"));
     EXPECT_TRUE(canon.value(QStringLiteral("serial")).isNull());
     EXPECT_EQ(canon.value(QStringLiteral("photos")).toInt(), 3);
-    EXPECT_EQ(canon.value(QStringLiteral("first")).toString(), QStringLiteral("06/10/2026  14:00:00"));
-    EXPECT_EQ(canon.value(QStringLiteral("last")).toString(), QStringLiteral("06/10/2026  14:01:00"));
+    EXPECT_EQ(
+        canon.value(QStringLiteral("first")).toString(), QStringLiteral("06/10/2026  14:00:00"));
+    EXPECT_EQ(
+        canon.value(QStringLiteral("last")).toString(), QStringLiteral("06/10/2026  14:01:00"));
     const QJsonObject sony = cameras.at(1).toObject();
     EXPECT_EQ(sony.value(QStringLiteral("id")).toString(), kApplySonyKey);
     EXPECT_EQ(sony.value(QStringLiteral("name")).toString(), QStringLiteral("Sony ILCE-7M4"));
     EXPECT_EQ(sony.value(QStringLiteral("serial")).toString(), QStringLiteral("123"));
     EXPECT_EQ(sony.value(QStringLiteral("photos")).toInt(), 2);
 
-    const QJsonArray withSubfolders = probe({ QStringLiteral("cameras"), m_dir.path(),
-        QStringLiteral("--subfolders") }).value(QStringLiteral("cameras")).toArray();
+    const QJsonArray withSubfolders
+        = probe({ QStringLiteral("cameras"), m_dir.path(), QStringLiteral("--subfolders") })
+              .value(QStringLiteral("cameras"))
+              .toArray();
     ASSERT_EQ(withSubfolders.size(), 2);
     EXPECT_EQ(withSubfolders.at(0).toObject().value(QStringLiteral("photos")).toInt(), 4);
 }
@@ -197,9 +201,10 @@ TEST_F(CameraSyncApplyTest, TheEmptySetRemovesThem)
     const QHash<QString, QByteArray> before = imageDigests();
     sync({ QStringLiteral("--set"), set(kApplySonyKey, "3600") });
     ASSERT_EQ(storedOffsets(), (QJsonObject { { kApplySonyKey, 3600 } }));
-    const QJsonObject cleared = sync({ QStringLiteral("--sort"), QStringLiteral("date"),
-        QStringLiteral("--clear") });
-    EXPECT_EQ(cleared.value(QStringLiteral("toast")).toString(), QStringLiteral("Sin ajustes de hora"));
+    const QJsonObject cleared
+        = sync({ QStringLiteral("--sort"), QStringLiteral("date"), QStringLiteral("--clear") });
+    EXPECT_EQ(
+        cleared.value(QStringLiteral("toast")).toString(), QStringLiteral("Sin ajustes de hora"));
     EXPECT_TRUE(cleared.value(QStringLiteral("offsets")).toObject().isEmpty());
     EXPECT_EQ(cleared.value(QStringLiteral("order")).toArray(),
         names({ "b1.jpg", "b2.jpg", "a1.jpg", "a2.jpg", "a3.jpg" }));
@@ -232,7 +237,8 @@ TEST_F(CameraSyncApplyTest, WhatIsKept)
     const QJsonObject nothing = sync({ QStringLiteral("--set"), set(kApplyCanonKey, "0.3"),
         QStringLiteral("--set"), set(kApplySonyKey, "-0.49") });
     EXPECT_TRUE(nothing.value(QStringLiteral("offsets")).toObject().isEmpty());
-    EXPECT_EQ(nothing.value(QStringLiteral("toast")).toString(), QStringLiteral("Sin ajustes de hora"));
+    EXPECT_EQ(
+        nothing.value(QStringLiteral("toast")).toString(), QStringLiteral("Sin ajustes de hora"));
     EXPECT_EQ(storedOffsets(), std::nullopt);
 
     EXPECT_EQ(imageDigests(), before);
@@ -246,7 +252,8 @@ TEST_F(CameraSyncApplyTest, BeyondTwoDaysIsHeldToTwoDays)
         QStringLiteral("--set"), set(kApplyCanonKey, "-1e300") });
     EXPECT_EQ(large.value(QStringLiteral("offsets")).toObject(),
         (QJsonObject { { kApplySonyKey, 172800 }, { kApplyCanonKey, -172800 } }));
-    EXPECT_EQ(storedOffsets(), (QJsonObject { { kApplySonyKey, 172800 }, { kApplyCanonKey, -172800 } }));
+    EXPECT_EQ(
+        storedOffsets(), (QJsonObject { { kApplySonyKey, 172800 }, { kApplyCanonKey, -172800 } }));
     const QJsonObject reopened = sync({});
     EXPECT_EQ(reopened.value(QStringLiteral("offsets")).toObject(),
         (QJsonObject { { kApplySonyKey, 172800 }, { kApplyCanonKey, -172800 } }));
@@ -273,8 +280,8 @@ TEST(CameraSyncProbe, ClockOffsetTexts)
     const QString minus(QChar(0x2212));
     EXPECT_EQ(QJsonDocument::fromJson(result.out).array(),
         (QJsonArray { QStringLiteral("sin ajuste"), QStringLiteral("+1 min 30 s"),
-            QString(minus + QStringLiteral("45 s")), QStringLiteral("+1 min"), QString(minus + QStringLiteral("1 s")),
-            QStringLiteral("+2 h 02 min 2 s") }));
+            QString(minus + QStringLiteral("45 s")), QStringLiteral("+1 min"),
+            QString(minus + QStringLiteral("1 s")), QStringLiteral("+2 h 02 min 2 s") }));
     EXPECT_NE(runProbe({ QStringLiteral("clockoffset"), QStringLiteral("nan") }).exitCode, 0);
 }
 

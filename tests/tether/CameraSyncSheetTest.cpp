@@ -47,8 +47,8 @@ protected:
     AppState m_state { m_preferences };
     QDialog m_dialog;
 
-    void show(const PhotoList &photos, const CameraOffsets &stored = {},
-              const PhotoList &selected = {})
+    void show(
+        const PhotoList &photos, const CameraOffsets &stored = {}, const PhotoList &selected = {})
     {
         m_state.setFolder(m_dir.path());
         m_state.setPhotos(photos);
@@ -87,8 +87,8 @@ TEST_F(CameraSyncSheetTest, LoadingThenOneCamera)
     EXPECT_EQ(sheet.page(), CameraSyncSheet::Page::loading);
     EXPECT_FALSE(sheet.applyButton()->isEnabled());
     EXPECT_EQ(sheet.progressText()->text(), QStringLiteral("0 de 1"));
-    ASSERT_TRUE(QTest::qWaitFor([&sheet] { return sheet.page() != CameraSyncSheet::Page::loading; },
-        30000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&sheet] { return sheet.page() != CameraSyncSheet::Page::loading; }, 30000));
     EXPECT_EQ(sheet.page(), CameraSyncSheet::Page::empty);
     EXPECT_EQ(sheet.emptyTitle()->text(),
         QStringLiteral("Todas las imágenes de esta carpeta son de la misma cámara"));
@@ -132,10 +132,12 @@ TEST_F(CameraSyncSheetTest, TheCommandOpensTheWindowOnlyWhenItMay)
 
 TEST_F(CameraSyncSheetTest, NoCameraData)
 {
-    show({ photo(QStringLiteral("a.jpg"), Body {}, 0), photo(QStringLiteral("b.jpg"), Body {}, 5) });
+    show(
+        { photo(QStringLiteral("a.jpg"), Body {}, 0), photo(QStringLiteral("b.jpg"), Body {}, 5) });
     CameraSyncSheet sheet(m_state, m_dialog);
     EXPECT_EQ(sheet.page(), CameraSyncSheet::Page::empty);
-    EXPECT_EQ(sheet.emptyTitle()->text(), QStringLiteral("No hay datos de cámara en estas imágenes"));
+    EXPECT_EQ(
+        sheet.emptyTitle()->text(), QStringLiteral("No hay datos de cámara en estas imágenes"));
     EXPECT_EQ(sheet.singleEditor(), nullptr);
     EXPECT_FALSE(sheet.applyButton()->isEnabled());
     EXPECT_FALSE(sheet.clearAllButton()->isEnabled());
@@ -244,7 +246,8 @@ TEST_F(CameraSyncSheetTest, RoundedStoredOffsetsAreNoChange)
 {
     for (const double stored : { 0.4, 0.6 }) {
         SCOPED_TRACE(stored);
-        show({ photo(QStringLiteral("a.jpg"), kCanon, 0), photo(QStringLiteral("b.jpg"), kSony, 4) },
+        show(
+            { photo(QStringLiteral("a.jpg"), kCanon, 0), photo(QStringLiteral("b.jpg"), kSony, 4) },
             { { kSonyKey, stored } });
         CameraSyncSheet sheet(m_state, m_dialog);
         ASSERT_EQ(sheet.rows().size(), 2);
@@ -301,8 +304,8 @@ TEST_F(CameraSyncSheetTest, PairRuleThenApply)
     EXPECT_EQ(accepted.size(), 1);
     // The whole working set went over, also the key of a camera outside this folder.
     EXPECT_EQ(m_state.cameraOffsets(),
-        (CameraOffsets { { kCanonKey, 3600 }, { kSonyKey, 3660 },
-            { QStringLiteral("elsewhere"), 30 } }));
+        (CameraOffsets {
+            { kCanonKey, 3600 }, { kSonyKey, 3660 }, { QStringLiteral("elsewhere"), 30 } }));
     EXPECT_EQ(*a->meta()->date, at(3700));
     EXPECT_EQ(*b->meta()->date, at(3700));
     ASSERT_TRUE(m_state.toast());
@@ -342,7 +345,8 @@ TEST_F(CameraSyncSheetTest, PairCardsShowTheWholeDateAndFitLongNames)
             << texts.join(u'|').toStdString();
         EXPECT_TRUE(texts.contains(QStringLiteral("Canon EOS DIGITAL REBEL")));
         EXPECT_TRUE(std::any_of(texts.cbegin(), texts.cend(), [](const QString &text) {
-            return text.startsWith(QStringLiteral("Canon PowerShot")) && text.endsWith(QChar(0x2026));
+            return text.startsWith(QStringLiteral("Canon PowerShot"))
+                && text.endsWith(QChar(0x2026));
         })) << texts.join(u'|').toStdString();
         const QStringList problems = textFitProblems(dialog);
         EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();

@@ -150,8 +150,8 @@ TEST(CameraSyncCameras, CameraKeysGroupThePhotos)
     EXPECT_TRUE(cameras.at(2).rawDates.isEmpty());
 
     // Two bodies without serials in their files are one camera.
-    const QList<CameraInfo> together
-        = folderCameras({ shot(QStringLiteral("x.jpg"), kSony), shot(QStringLiteral("y.jpg"), kSony) });
+    const QList<CameraInfo> together = folderCameras(
+        { shot(QStringLiteral("x.jpg"), kSony), shot(QStringLiteral("y.jpg"), kSony) });
     ASSERT_EQ(together.size(), 1);
     EXPECT_EQ(together.first().photos.size(), 2);
 
@@ -159,7 +159,8 @@ TEST(CameraSyncCameras, CameraKeysGroupThePhotos)
     ScannedItem item;
     item.url = QStringLiteral("/fotos/z.jpg");
     item.files = { item.url };
-    EXPECT_TRUE(folderCameras({ Photo::make(item), shot(QStringLiteral("n.jpg"), Body {}) }).isEmpty());
+    EXPECT_TRUE(
+        folderCameras({ Photo::make(item), shot(QStringLiteral("n.jpg"), Body {}) }).isEmpty());
 }
 
 TEST(CameraSyncCameras, NamesFallBackToTheModelAndToCamara)
@@ -170,9 +171,9 @@ TEST(CameraSyncCameras, NamesFallBackToTheModelAndToCamara)
         QString name;
     } cases[] = {
         { Body { QStringLiteral("NIKON CORPORATION"), QStringLiteral("Z 6"), std::nullopt },
-          QStringLiteral("Nikon Z 6") },
+            QStringLiteral("Nikon Z 6") },
         { Body { QStringLiteral("Canon"), QStringLiteral("  "), QStringLiteral("77") },
-          QStringLiteral("  ") },
+            QStringLiteral("  ") },
         { Body { QStringLiteral("Canon"), std::nullopt, std::nullopt }, QStringLiteral("Cámara") },
         { Body { std::nullopt, std::nullopt, QStringLiteral("S1") }, QStringLiteral("Cámara") },
     };
@@ -196,12 +197,13 @@ CameraInfo named(const QString &id, const QString &name, std::optional<QString> 
 TEST(CameraSyncCameras, LabelsTellBodiesOfOneNameApart)
 {
     CameraSyncState state;
-    state.cams = { named(QStringLiteral("a"), QStringLiteral("Canon EOS R5"), QStringLiteral("AB1234")),
-        named(QStringLiteral("b"), QStringLiteral("Canon EOS R5"), QStringLiteral("5678")),
-        named(QStringLiteral("c"), QStringLiteral("Canon EOS R5"), QStringLiteral("12")),
-        named(QStringLiteral("d"), QStringLiteral("Canon EOS R5"), std::nullopt),
-        named(QStringLiteral("e"), QStringLiteral("Canon EOS R5"), QString()),
-        named(QStringLiteral("f"), QStringLiteral("X-T4"), QStringLiteral("99999")) };
+    state.cams
+        = { named(QStringLiteral("a"), QStringLiteral("Canon EOS R5"), QStringLiteral("AB1234")),
+              named(QStringLiteral("b"), QStringLiteral("Canon EOS R5"), QStringLiteral("5678")),
+              named(QStringLiteral("c"), QStringLiteral("Canon EOS R5"), QStringLiteral("12")),
+              named(QStringLiteral("d"), QStringLiteral("Canon EOS R5"), std::nullopt),
+              named(QStringLiteral("e"), QStringLiteral("Canon EOS R5"), QString()),
+              named(QStringLiteral("f"), QStringLiteral("X-T4"), QStringLiteral("99999")) };
     const QStringList expected { QStringLiteral("Canon EOS R5 · nº …1234"),
         QStringLiteral("Canon EOS R5 · nº …5678"), QStringLiteral("Canon EOS R5 · nº …12"),
         QStringLiteral("Canon EOS R5"), QStringLiteral("Canon EOS R5"), QStringLiteral("X-T4") };
@@ -438,8 +440,8 @@ TEST(CameraSyncState, HoursAndClearingAll)
     EXPECT_EQ(state.offset(QStringLiteral("B")), -172800);
     state.clearAll();
     EXPECT_EQ(state.offsets,
-        (CameraOffsets { { QStringLiteral("A"), 0 }, { QStringLiteral("B"), 0 },
-            { QStringLiteral("Z"), 30 } }));
+        (CameraOffsets {
+            { QStringLiteral("A"), 0 }, { QStringLiteral("B"), 0 }, { QStringLiteral("Z"), 30 } }));
     EXPECT_FALSE(state.canClearAll());
 }
 

@@ -72,9 +72,8 @@ int lastTickColumn(const QImage &image)
 TEST(CameraTimelineGeometry, LanesAreCentredAt17And51)
 {
     CameraTimeline timeline;
-    timeline.setCameras({ cameraWith(QStringLiteral("A"), { 0 }),
-                            cameraWith(QStringLiteral("B"), { 30 }) },
-        {});
+    timeline.setCameras(
+        { cameraWith(QStringLiteral("A"), { 0 }), cameraWith(QStringLiteral("B"), { 30 }) }, {});
     EXPECT_EQ(timeline.height(), 68);
     const QImage image = rendered(timeline, 606);
     // A's tick at x = 3, B's at 3 + 30 / 60 × 600 = 303; each 12 high around its lane's centre.
@@ -89,8 +88,8 @@ TEST(CameraTimelineGeometry, LanesAreCentredAt17And51)
 TEST(CameraTimelineGeometry, TwentySecondsFillTheLeftThird)
 {
     CameraTimeline timeline;
-    timeline.setCameras({ cameraWith(QStringLiteral("A"), { 0, 5, 20 }),
-                            cameraWith(QStringLiteral("B"), { 10 }) },
+    timeline.setCameras(
+        { cameraWith(QStringLiteral("A"), { 0, 5, 20 }), cameraWith(QStringLiteral("B"), { 10 }) },
         {});
     const QImage image = rendered(timeline, 606);
     // The range is a minute: 20 s end at 3 + 600 / 3 = 203, and the tick reaches 2 further.

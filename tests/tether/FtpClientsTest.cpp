@@ -478,7 +478,11 @@ TEST_F(FtpClients, CurlUploadsCutAnywhereInARawAreNeverStored)
     cases.append({ QStringLiteral("looping-whole.nef"), looping, stored });
     // A box that says it is larger than the file.
     cases.append({ QStringLiteral("long-box.cr3"),
-        QByteArray("\0\0\0\x10" "ftypcrx \0\0\0\x01" "\xFF\xFF\xFF\xF0mdat", 24), cut });
+        QByteArray("\0\0\0\x10"
+                   "ftypcrx \0\0\0\x01"
+                   "\xFF\xFF\xFF\xF0mdat",
+            24),
+        cut });
 
     Ftpd server(m_folder);
     ASSERT_EQ(server.start().value(QStringLiteral("event")), QStringLiteral("ready"));
@@ -603,7 +607,8 @@ TEST_F(FtpClients, ABusyPortIsNamed)
                                             "con otro \\(p\\. ej\\. (\\d+)\\) y ponlo también "
                                             "en la cámara\\.$"))
               .match(failed.value(QStringLiteral("text")).toString());
-    ASSERT_TRUE(message.hasMatch()) << failed.value(QStringLiteral("text")).toString().toStdString();
+    ASSERT_TRUE(message.hasMatch())
+        << failed.value(QStringLiteral("text")).toString().toStdString();
     EXPECT_EQ(message.captured(1).toInt(), first.port());
     EXPECT_NE(message.captured(2).toInt(), first.port());
     EXPECT_GE(message.captured(2).toInt(), 2121);

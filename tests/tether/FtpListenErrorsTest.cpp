@@ -37,9 +37,8 @@ std::optional<Event> firstEvent(const QString &folder, quint16 port)
 
 TEST(FtpListenErrors, TheProposedPortIsAnotherOneAndFree)
 {
-    const auto freeExcept = [](QList<int> taken) {
-        return [taken](quint16 port) { return !taken.contains(port); };
-    };
+    const auto freeExcept
+        = [](QList<int> taken) { return [taken](quint16 port) { return !taken.contains(port); }; };
     const struct
     {
         const char *name;

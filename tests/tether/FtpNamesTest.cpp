@@ -364,8 +364,8 @@ TEST(FtpFiles, CameraJpegsAreCompleteAndTheirCutsAreNot)
             : whole.size();
         for (const qsizetype keep : { whole.size() - 1, whole.size() / 2, qsizetype(100) }) {
             SCOPED_TRACE(keep);
-            EXPECT_EQ(FTP::isCompleteImage(dir.write(name, whole.left(keep)), name),
-                keep >= pictureEnd);
+            EXPECT_EQ(
+                FTP::isCompleteImage(dir.write(name, whole.left(keep)), name), keep >= pictureEnd);
         }
     }
 }

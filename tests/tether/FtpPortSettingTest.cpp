@@ -20,7 +20,7 @@ TEST(FtpPortSetting, StoredIntegersAsStoredElseAnUnprivilegedPort)
         qint64 expected;
     } cases[] = {
         { 21, 21 },
-        { 0, 0 },         // kept as entered; the hub clamps when it starts the server
+        { 0, 0 }, // kept as entered; the hub clamps when it starts the server
         { 70000, 70000 },
         { QStringLiteral("21"), 2121 },
         { 2.5, 2121 },

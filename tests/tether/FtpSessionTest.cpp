@@ -370,7 +370,8 @@ ToolResult uploadWithCurl(quint16 port, const QString &name)
         { QStringLiteral("-sS"), QStringLiteral("-v"), QStringLiteral("--max-time"),
             QStringLiteral("20"), QStringLiteral("-T"),
             fixturePath(QStringLiteral("exiftool/Canon.jpg")),
-            QStringLiteral("ftp://cam:secret-pw@127.0.0.1:%1/%2").arg(QString::number(port), name) });
+            QStringLiteral("ftp://cam:secret-pw@127.0.0.1:%1/%2")
+                .arg(QString::number(port), name) });
 }
 
 TEST_F(FtpServerTest, ConnectionsThatNeverLogInGiveWayToTheCamera)

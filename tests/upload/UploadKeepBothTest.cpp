@@ -184,8 +184,8 @@ TEST(UploadKeepBoth, TheSamePhotoSentAgainLeavesTheFileThereAsItWas)
         {
             QFile file(server.file(name));
             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-            ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600),
-                QFileDevice::FileModificationTime));
+            ASSERT_TRUE(file.setFileTime(
+                QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime));
         }
         const KeepBothStamp before = keepBothStamp(server.file(name));
         ASSERT_NE(before.inode, ino_t(0));
@@ -228,8 +228,8 @@ TEST(UploadKeepBoth, TheQueueRowSaysUnderWhichNameThePhotoWent)
     const QString second = dir.copy(
         fixturePath(QStringLiteral("exiftool/XMP.jpg")), QStringLiteral("dos/IMG_0001.jpg"));
     ASSERT_NE(fileBytes(first), fileBytes(second));
-    EXPECT_EQ(queue.enqueue({ UploadTest::photoFor(first), UploadTest::photoFor(second) }, server),
-        2);
+    EXPECT_EQ(
+        queue.enqueue({ UploadTest::photoFor(first), UploadTest::photoFor(second) }, server), 2);
     ASSERT_TRUE(UploadTest::waitForQueue(queue));
 
     ASSERT_EQ(queue.jobs().size(), 2);

@@ -250,8 +250,8 @@ TEST(UploadLeftovers, AFileCutByAKilledSendGoesAtTheNextRunsSend)
         ASSERT_EQ(temporaryFilesIn(folder).size(), 1);
         EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/grande.jpg")));
 
-        const ToolResult next = runProbe(common + QStringList { small },
-            { QStringLiteral("XDG_DATA_HOME=") + data });
+        const ToolResult next
+            = runProbe(common + QStringList { small }, { QStringLiteral("XDG_DATA_HOME=") + data });
         ASSERT_EQ(next.exitCode, 0) << next.err.toStdString();
         const QJsonArray jobs
             = QJsonDocument::fromJson(next.out).object().value(QStringLiteral("jobs")).toArray();

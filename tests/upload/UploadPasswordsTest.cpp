@@ -340,8 +340,8 @@ TEST_F(UploadPasswordsTest, CopiesAndRestoresOfTheSettingsUseTheSamePasswords)
         return BackupCenter::serverPasswords({ held, none });
     }).result();
     EXPECT_EQ(table,
-        (QMap<QString, QString> {
-            { held.toString(QUuid::WithoutBraces).toUpper(), QStringLiteral("solo en memoria") } }));
+        (QMap<QString, QString> { { held.toString(QUuid::WithoutBraces).toUpper(),
+            QStringLiteral("solo en memoria") } }));
 
     // A restored password serves the sends of this run even when the keychain refuses it, and
     // reaches the keychain when it can keep it.

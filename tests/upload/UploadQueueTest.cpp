@@ -168,9 +168,10 @@ TEST_F(UploadQueueTest, WithoutAKeychainOnlyTheAnonymousLoginIsTried)
         << m_queue.jobs().last().error.value_or(QString()).toStdString();
     const QStringList logins = m_ftp->takeCommands().filter(QStringLiteral("USER"));
     EXPECT_FALSE(logins.isEmpty());
-    EXPECT_EQ(logins.count(QStringLiteral("USER anonymous")), logins.size()) << logins.join(' ').toStdString();
-    EXPECT_EQ(fileBytes(m_ftp->root() + QLatin1Char('/') + anonymous.folder
-                  + QStringLiteral("/a.jpg")),
+    EXPECT_EQ(logins.count(QStringLiteral("USER anonymous")), logins.size())
+        << logins.join(' ').toStdString();
+    EXPECT_EQ(
+        fileBytes(m_ftp->root() + QLatin1Char('/') + anonymous.folder + QStringLiteral("/a.jpg")),
         fileBytes(photo->url()));
 }
 

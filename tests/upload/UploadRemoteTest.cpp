@@ -276,8 +276,8 @@ TEST(UploadRemote, EveryLibcurlCodeHasASpanishText)
         const QString english = QString::fromUtf8(curl_easy_strerror(CURLcode(code)));
         SCOPED_TRACE(std::to_string(code) + " " + english.toStdString());
         for (const bool check : { false, true }) {
-            const QString texts[] = { curlErrorText(code, english),
-                sftpErrorText(code, english, check) };
+            const QString texts[]
+                = { curlErrorText(code, english), sftpErrorText(code, english, check) };
             for (const QString &text : texts) {
                 EXPECT_FALSE(text.isEmpty());
                 EXPECT_NE(text, QStringLiteral("error ") + QString::number(code));

@@ -346,8 +346,8 @@ TEST(UploadCurlLayer, ACutEndsATransferWaitingOnASilentServer)
     EXPECT_NE(transfer.get(), 0);
 
     char error[256] = {};
-    EXPECT_NE(kavlo_upload(url.constData(), "kavlo", "clave", "datos", 5, nullptr, nullptr, 0, 1,
-                  1, 60, nullptr, nullptr, cut, error, sizeof error, nullptr, 0),
+    EXPECT_NE(kavlo_upload(url.constData(), "kavlo", "clave", "datos", 5, nullptr, nullptr, 0, 1, 1,
+                  60, nullptr, nullptr, cut, error, sizeof error, nullptr, 0),
         0);
     kavlo_cut_free(cut);
 }

@@ -40,12 +40,12 @@
 namespace {
 
 // 60 characters, as a camera and a hurried rename leave them.
-const QString kLongFileName =
-    QStringLiteral("IMG_20240612_183355_boda_Ainhoa_y_Mikel_puerto_Bilbao_01.jpg");
-const QString kLongPresetName =
-    QStringLiteral("Entrega al cliente · alta calidad con marca de agua y firma");
-const QString kLongTemplateName =
-    QStringLiteral("Boda Ainhoa y Mikel · Bilbao · junio de 2024 · reportaje completo");
+const QString kLongFileName
+    = QStringLiteral("IMG_20240612_183355_boda_Ainhoa_y_Mikel_puerto_Bilbao_01.jpg");
+const QString kLongPresetName
+    = QStringLiteral("Entrega al cliente · alta calidad con marca de agua y firma");
+const QString kLongTemplateName
+    = QStringLiteral("Boda Ainhoa y Mikel · Bilbao · junio de 2024 · reportaje completo");
 
 // What the camera's FTP server says after ten wrong passwords from one address.
 const QString kLongToast = QStringLiteral(
@@ -146,11 +146,11 @@ protected:
                 return m_dialog.get();
             };
         };
-        for (const SheetKind kind :
-            { SheetKind::rename, SheetKind::ingest, SheetKind::cameraSync, SheetKind::export_,
-                SheetKind::clientSelection, SheetKind::iptc, SheetKind::upload,
-                SheetKind::preselect, SheetKind::people, SheetKind::catalog, SheetKind::crop,
-                SheetKind::contactSheet, SheetKind::camera, SheetKind::taste, SheetKind::map, SheetKind::advancedSearch }) {
+        for (const SheetKind kind : { SheetKind::rename, SheetKind::ingest, SheetKind::cameraSync,
+                 SheetKind::export_, SheetKind::clientSelection, SheetKind::iptc, SheetKind::upload,
+                 SheetKind::preselect, SheetKind::people, SheetKind::catalog, SheetKind::crop,
+                 SheetKind::contactSheet, SheetKind::camera, SheetKind::taste, SheetKind::map,
+                 SheetKind::advancedSearch }) {
             m_titles.push_back(SheetRouter::title(kind).toStdString());
             all.append({ m_titles.back().c_str(), sheet(kind) });
         }
@@ -235,8 +235,8 @@ protected:
                  }
                  return static_cast<QWidget *>(m_dialog.get());
              } });
-        all.append({ "Ajustes",
-            [this] { return keep(std::make_unique<SettingsWindow>(*m_state)); } });
+        all.append(
+            { "Ajustes", [this] { return keep(std::make_unique<SettingsWindow>(*m_state)); } });
         // The help window is one for the application, made by its first opening.
         if (HelpWindow::hasPages()) {
             all.append({ "Ayuda", [] {

@@ -225,10 +225,10 @@ TEST_F(BottomTest, SpacesUnderThePanelsAndPaddings)
     EXPECT_NEAR(left, -right, 0.5);
 }
 
-// At the main window's least width (1100) with both panels and the face panel, the preview's tools need more than
-// the width left under the preview: the space kept under the face panel gives way, so the
-// action bar keeps its least width and no tool button lies over another; it comes back when the
-// window widens.
+// At the main window's least width (1100) with both panels and the face panel, the preview's tools
+// need more than the width left under the preview: the space kept under the face panel gives way,
+// so the action bar keeps its least width and no tool button lies over another; it comes back when
+// the window widens.
 TEST_F(BottomTest, TheSpaceUnderTheFacePanelGivesWayToTheTools)
 {
     load(photos(3));

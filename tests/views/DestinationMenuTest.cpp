@@ -98,7 +98,8 @@ TEST_F(DestinationMenuTest, ADiskThatDoesNotAnswerNeverHoldsTheMenu)
     EXPECT_TRUE(check.isChecking(network));
     EXPECT_EQ(menuLines(menu).size(), 6);
     // ... and once it has gone unanswered for a second, without the folder.
-    ASSERT_TRUE(waitUntil([&] { return m_state->fileOps().existingRecentDestinations().size() == 1; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return m_state->fileOps().existingRecentDestinations().size() == 1; }));
     EXPECT_EQ(m_state->fileOps().existingRecentDestinations(), QStringList { local });
     EXPECT_TRUE(check.isChecking(network));
 

@@ -42,7 +42,8 @@ TEST_F(ViewsTest, TheSubfolderScanCountsImagesInTheSingularForOne)
         m_state->setScanCount(c.count);
         ASSERT_EQ(view.kind(), EmptyStateView::Kind::reading);
         EXPECT_EQ(view.texts(),
-            (QStringList { QStringLiteral("Leyendo las subcarpetas…"), QString::fromUtf8(c.text) }));
+            (QStringList {
+                QStringLiteral("Leyendo las subcarpetas…"), QString::fromUtf8(c.text) }));
     }
     // The count is in the UI font like the line above it, whose digits are of one width.
     const QLabel *count = nullptr;

@@ -41,7 +41,8 @@ TEST(FocusReturn, TheWindowItBelongsToOrTheMainWindowHasTheKeysAgain)
     ASSERT_TRUE(activate(main));
     other->setFocus();
 
-    struct Case {
+    struct Case
+    {
         const char *name;
         QWidget *owner; // null: a window of its own, like the help window
         QWidget *expected;
@@ -58,7 +59,8 @@ TEST(FocusReturn, TheWindowItBelongsToOrTheMainWindowHasTheKeysAgain)
         ASSERT_TRUE(activate(*closing));
         EXPECT_EQ(FocusReturn::returnTarget(*closing, &main), c.expected);
         closing->close();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == c.expected; }, 30000))
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return QApplication::activeWindow() == c.expected; }, 30000))
             << qPrintable(QApplication::activeWindow() ? QApplication::activeWindow()->objectName()
                                                        : QStringLiteral("none"));
         if (c.expected == &main) {

@@ -55,8 +55,8 @@ TEST(FolderDialogCompletion, ATypedFolderIsChosenWithOneClick)
     field->setFocus();
     const QString typed = dir.filePath(QStringLiteral("destino"));
     QTest::keyClicks(field, typed);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [field] { return field->completer()->completionCount() > 0; }, 30000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([field] { return field->completer()->completionCount() > 0; }, 30000));
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 
     auto *buttons = dialog->findChild<QDialogButtonBox *>();

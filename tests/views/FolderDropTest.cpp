@@ -32,7 +32,9 @@ namespace {
 
 dev_t deviceOf(const QString &path)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
     return status.st_dev;
 }
@@ -96,7 +98,8 @@ TEST_F(FolderDrop, OfferedOnlyToTheApplicationsOwnDrags)
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.photos << c.file << int(c.mode) << c.openFolder);
         m_state->drag().setInternalDrag(c.photos);
-        m_state->drag().setDraggingFile(c.file ? std::optional(m_src + QStringLiteral("/a.pdf")) : std::nullopt);
+        m_state->drag().setDraggingFile(
+            c.file ? std::optional(m_src + QStringLiteral("/a.pdf")) : std::nullopt);
         m_state->setBrowseMode(c.mode);
         // The open folder is recognised also when spelled with a trailing separator.
         const QString folder = c.openFolder ? m_src + QStringLiteral("/") : m_clients;
@@ -184,7 +187,8 @@ TEST_F(FolderDrop, MovesWithinAFileSystemCopiesAcrossOrWithAlt)
 
 TEST_F(FolderDrop, DroppedPhotosTravelWhole)
 {
-    const std::shared_ptr<Photo> pair = photoOf({ QStringLiteral("P.NEF"), QStringLiteral("P.JPG") });
+    const std::shared_ptr<Photo> pair
+        = photoOf({ QStringLiteral("P.NEF"), QStringLiteral("P.JPG") });
     const std::shared_ptr<Photo> other = photoOf({ QStringLiteral("Q.JPG") });
     m_dir.write(QStringLiteral("src/P.xmp"), "<x/>");
     load({ pair, other });
@@ -193,17 +197,21 @@ TEST_F(FolderDrop, DroppedPhotosTravelWhole)
 
     // Files the folder does not list are refused, and the drag is over.
     m_state->drag().setInternalDrag(true);
-    EXPECT_FALSE(DragOut::dropOnFolder(*m_state, { m_dir.filePath(QStringLiteral("src/Z.JPG")) }, m_clients, Qt::NoModifier));
+    EXPECT_FALSE(DragOut::dropOnFolder(
+        *m_state, { m_dir.filePath(QStringLiteral("src/Z.JPG")) }, m_clients, Qt::NoModifier));
     EXPECT_FALSE(m_state->drag().internalDrag());
 
     // The JPEG alone dropped: the whole photo moves, RAW and sidecar with it.
     m_state->drag().setInternalDrag(true);
-    ASSERT_TRUE(DragOut::dropOnFolder(*m_state, { pair->files().last() }, m_clients, Qt::NoModifier));
+    ASSERT_TRUE(
+        DragOut::dropOnFolder(*m_state, { pair->files().last() }, m_clients, Qt::NoModifier));
     EXPECT_FALSE(m_state->drag().internalDrag());
-    ASSERT_TRUE(waitUntil([&] { return !m_state->progress() && namesIn(m_src).size() == 1; }, 20000));
+    ASSERT_TRUE(
+        waitUntil([&] { return !m_state->progress() && namesIn(m_src).size() == 1; }, 20000));
     EXPECT_EQ(namesIn(m_clients),
-        (QStringList{ QStringLiteral("P.JPG"), QStringLiteral("P.NEF"), QStringLiteral("P.xmp") }));
-    EXPECT_EQ(namesIn(m_src), QStringList{ QStringLiteral("Q.JPG") });
+        (QStringList {
+            QStringLiteral("P.JPG"), QStringLiteral("P.NEF"), QStringLiteral("P.xmp") }));
+    EXPECT_EQ(namesIn(m_src), QStringList { QStringLiteral("Q.JPG") });
 }
 
 TEST_F(FolderDrop, DroppedPhotosWithAltAreCopiedAndRefusedWhileBusy)
@@ -211,15 +219,16 @@ TEST_F(FolderDrop, DroppedPhotosWithAltAreCopiedAndRefusedWhileBusy)
     const std::shared_ptr<Photo> photo = photoOf({ QStringLiteral("Q.JPG") });
     load({ photo });
     m_state->setFolder(m_src);
-    m_state->setProgress(OpProgress{ QStringLiteral("Copiando"), 0, 1 });
+    m_state->setProgress(OpProgress { QStringLiteral("Copiando"), 0, 1 });
     m_state->drag().setInternalDrag(true);
     EXPECT_FALSE(DragOut::dropOnFolder(*m_state, { photo->url() }, m_clients, Qt::NoModifier));
     m_state->setProgress(std::nullopt);
     m_state->drag().setInternalDrag(true);
     ASSERT_TRUE(DragOut::dropOnFolder(*m_state, { photo->url() }, m_clients, Qt::AltModifier));
-    ASSERT_TRUE(waitUntil([&] { return !m_state->progress() && !namesIn(m_clients).isEmpty(); }, 20000));
-    EXPECT_EQ(namesIn(m_clients), QStringList{ QStringLiteral("Q.JPG") });
-    EXPECT_EQ(namesIn(m_src), QStringList{ QStringLiteral("Q.JPG") });
+    ASSERT_TRUE(
+        waitUntil([&] { return !m_state->progress() && !namesIn(m_clients).isEmpty(); }, 20000));
+    EXPECT_EQ(namesIn(m_clients), QStringList { QStringLiteral("Q.JPG") });
+    EXPECT_EQ(namesIn(m_src), QStringList { QStringLiteral("Q.JPG") });
 }
 
 TEST_F(FolderDrop, DroppedOtherFileIsMovedUnderAFreeName)
@@ -232,7 +241,8 @@ TEST_F(FolderDrop, DroppedOtherFileIsMovedUnderAFreeName)
 
     // Files the folder does not list are refused.
     m_state->drag().setDraggingFile(report);
-    EXPECT_FALSE(DragOut::dropOnFolder(*m_state, { m_dir.filePath(QStringLiteral("otro.pdf")) }, m_clients, Qt::NoModifier));
+    EXPECT_FALSE(DragOut::dropOnFolder(
+        *m_state, { m_dir.filePath(QStringLiteral("otro.pdf")) }, m_clients, Qt::NoModifier));
     EXPECT_FALSE(m_state->drag().draggingFile());
 
     m_state->drag().setDraggingFile(report);
@@ -240,8 +250,9 @@ TEST_F(FolderDrop, DroppedOtherFileIsMovedUnderAFreeName)
     EXPECT_FALSE(m_state->drag().draggingFile());
     ASSERT_TRUE(waitUntil([&] { return m_state->toast().has_value(); }));
     EXPECT_EQ(m_state->toast()->message, QStringLiteral("1 archivo movido a «Clientes»"));
-    EXPECT_EQ(namesIn(m_clients), (QStringList{ QStringLiteral("informe 2.pdf"), QStringLiteral("informe.pdf") }));
-    EXPECT_EQ(namesIn(m_src), QStringList{ QStringLiteral("notas.txt") });
+    EXPECT_EQ(namesIn(m_clients),
+        (QStringList { QStringLiteral("informe 2.pdf"), QStringLiteral("informe.pdf") }));
+    EXPECT_EQ(namesIn(m_src), QStringList { QStringLiteral("notas.txt") });
 }
 
 TEST_F(FolderDrop, FilesFromElsewhereOpenTheirLocation)
@@ -259,7 +270,8 @@ TEST_F(FolderDrop, FilesFromElsewhereOpenTheirLocation)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.dropped.toStdString());
         QSignalSpy changed(m_state.get(), &AppState::folderChanged);
-        EXPECT_TRUE(DragOut::dropOnFolder(*m_state, { c.dropped }, m_dir.filePath(QStringLiteral("nada")), Qt::NoModifier));
+        EXPECT_TRUE(DragOut::dropOnFolder(
+            *m_state, { c.dropped }, m_dir.filePath(QStringLiteral("nada")), Qt::NoModifier));
         ASSERT_TRUE(waitUntil([&] { return m_state->folder() == c.opened; }));
     }
     EXPECT_FALSE(DragOut::dropOnFolder(*m_state, {}, m_clients, Qt::NoModifier));
@@ -275,7 +287,8 @@ TEST_F(FolderDrop, FolderTilesHighlightAndTakeTheDrop)
     view.resize(600, 400);
     view.show();
     ASSERT_EQ(view.folderTileCount(), 1);
-    const QPoint onTile = view.tileRect(0).center().toPoint() - QPoint(0, view.verticalScrollBar()->value());
+    const QPoint onTile
+        = view.tileRect(0).center().toPoint() - QPoint(0, view.verticalScrollBar()->value());
     QMimeData data;
     data.setUrls({ QUrl::fromLocalFile(report) });
 
@@ -297,7 +310,8 @@ TEST_F(FolderDrop, FolderTilesHighlightAndTakeTheDrop)
     QCoreApplication::sendEvent(view.viewport(), &drop);
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_FALSE(view.dropTarget()->targeted());
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(m_clients + QStringLiteral("/informe.pdf")); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return QFile::exists(m_clients + QStringLiteral("/informe.pdf")); }));
     EXPECT_FALSE(QFile::exists(report));
 }
 
@@ -333,12 +347,14 @@ TEST_F(FolderDrop, AFolderTileCountsWhatWasDroppedOnItOnceTheRunEnds)
     view.resize(600, 400);
     view.show();
     ASSERT_EQ(view.folderTileCount(), 1);
-    const auto tileText = [&] { return FolderCell::countText(view.folderCounts()->counts(m_clients)); };
+    const auto tileText
+        = [&] { return FolderCell::countText(view.folderCounts()->counts(m_clients)); };
     ASSERT_TRUE(waitUntil([&] { return tileText() == QStringLiteral("3 imágenes"); }, 20000))
         << tileText().toStdString();
 
     // The photo dropped on the tile, copied with Alt.
-    const QPoint onTile = view.tileRect(0).center().toPoint() - QPoint(0, view.verticalScrollBar()->value());
+    const QPoint onTile
+        = view.tileRect(0).center().toPoint() - QPoint(0, view.verticalScrollBar()->value());
     QMimeData data;
     data.setUrls({ QUrl::fromLocalFile(photo->url()) });
     m_state->drag().setInternalDrag(true);
@@ -348,7 +364,8 @@ TEST_F(FolderDrop, AFolderTileCountsWhatWasDroppedOnItOnceTheRunEnds)
     QDropEvent drop(QPointF(onTile), Qt::CopyAction, &data, Qt::LeftButton, Qt::AltModifier);
     QCoreApplication::sendEvent(view.viewport(), &drop);
     ASSERT_TRUE(drop.isAccepted());
-    ASSERT_TRUE(waitUntil([&] { return !m_state->progress() && namesIn(m_clients).size() == 4; }, 20000));
+    ASSERT_TRUE(
+        waitUntil([&] { return !m_state->progress() && namesIn(m_clients).size() == 4; }, 20000));
     EXPECT_TRUE(waitUntil([&] { return tileText() == QStringLiteral("4 imágenes"); }, 20000))
         << tileText().toStdString();
 }

@@ -85,8 +85,8 @@ TEST_F(FolderViewsTest, TheSubfolderGridShowsEachTileWithItsCounts)
     FolderGridView grid(*m_state);
     grid.resize(1000, 700);
     grid.show();
-    EXPECT_EQ(grid.tiles(), (QStringList { root + QStringLiteral("/Bodas"),
-                                root + QStringLiteral("/Retratos") }));
+    EXPECT_EQ(grid.tiles(),
+        (QStringList { root + QStringLiteral("/Bodas"), root + QStringLiteral("/Retratos") }));
     EXPECT_EQ(grid.summaryText(), QStringLiteral("2 carpetas"));
     EXPECT_EQ(grid.noteText(), QStringLiteral("· no hay imágenes sueltas en «Fiesta»"));
     EXPECT_TRUE(grid.subfolderButton()->isVisibleTo(&grid));
@@ -212,8 +212,8 @@ TEST_F(FolderViewsTest, TheTileMenu)
 TEST_F(FolderViewsTest, TheBackgroundMenu)
 {
     EXPECT_TRUE(FolderContextMenu::backgroundItems(*m_state).isEmpty());
-    EXPECT_EQ(FolderContextMenu::build(FolderContextMenu::backgroundItems(*m_state), nullptr),
-        nullptr);
+    EXPECT_EQ(
+        FolderContextMenu::build(FolderContextMenu::backgroundItems(*m_state), nullptr), nullptr);
     const QString folder = m_dir.filePath(QStringLiteral("Boda"));
     QDir().mkpath(folder);
     m_state->setFolder(folder);
@@ -365,13 +365,13 @@ TEST_F(FolderViewsTest, TheHistoryArrows)
     EXPECT_DOUBLE_EQ(arrows.backButton()->symbolOpacity(), 0.7);
     EXPECT_EQ(arrows.backButton()->toolTip(),
         QStringLiteral("<p style='white-space:pre'>Atrás: «&lt;Retratos&gt;» (Ctrl+[)</p>"));
-    EXPECT_EQ(HistoryArrows::toolTip(QStringLiteral("Adelante"),
-                  { QStringLiteral("/a/Ida/"), QStringLiteral("/a/Vuelta") },
-                  QStringLiteral("Ctrl+]")),
+    EXPECT_EQ(
+        HistoryArrows::toolTip(QStringLiteral("Adelante"),
+            { QStringLiteral("/a/Ida/"), QStringLiteral("/a/Vuelta") }, QStringLiteral("Ctrl+]")),
         QStringLiteral("Adelante: «Vuelta» (Ctrl+])"));
     // The name is the stored one, also for a folder that no longer exists.
-    EXPECT_EQ(HistoryArrows::toolTip(QStringLiteral("Atrás"),
-                  { QStringLiteral("/no/existe/Ya/") }, QStringLiteral("Ctrl+[")),
+    EXPECT_EQ(HistoryArrows::toolTip(QStringLiteral("Atrás"), { QStringLiteral("/no/existe/Ya/") },
+                  QStringLiteral("Ctrl+[")),
         QStringLiteral("Atrás: «Ya» (Ctrl+[)"));
 }
 

@@ -161,8 +161,8 @@ TEST(FolderCellLook, FrameByState)
         double width;
     } cases[] = {
         { "plain", { false, false, false, true }, cellBoxFill(), Qt::transparent, 1.5 },
-        { "plain without boxes", { false, false, false, false }, Qt::transparent,
-            Qt::transparent, 1.5 },
+        { "plain without boxes", { false, false, false, false }, Qt::transparent, Qt::transparent,
+            1.5 },
         { "hover", { true, false, false, true }, cellBoxFill(), at(accent, 0.6), 1.5 },
         { "selected", { true, true, false, true }, at(accent, 0.22), Qt::white, 3 },
         { "a drop over a selected tile", { true, true, true, false }, at(accent, 0.42),

@@ -24,14 +24,14 @@ TEST_F(GridTest, PressOnASelectedPhotoKeepsTheSelectionUntilTheRelease)
     m_state->setSelection({ shown.at(1)->id(), shown.at(2)->id() });
 
     QTest::mousePress(viewport, Qt::LeftButton, {}, centreOf(shown.at(2)));
-    EXPECT_EQ(m_state->selection(), (QSet<QUuid>{ shown.at(1)->id(), shown.at(2)->id() }));
+    EXPECT_EQ(m_state->selection(), (QSet<QUuid> { shown.at(1)->id(), shown.at(2)->id() }));
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, centreOf(shown.at(2)));
-    EXPECT_EQ(m_state->selection(), QSet<QUuid>{ shown.at(2)->id() });
+    EXPECT_EQ(m_state->selection(), QSet<QUuid> { shown.at(2)->id() });
 
     // A press on a photo outside the selection selects it at once.
     m_state->setSelection({ shown.at(1)->id(), shown.at(2)->id() });
     QTest::mousePress(viewport, Qt::LeftButton, {}, centreOf(shown.at(3)));
-    EXPECT_EQ(m_state->selection(), QSet<QUuid>{ shown.at(3)->id() });
+    EXPECT_EQ(m_state->selection(), QSet<QUuid> { shown.at(3)->id() });
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, centreOf(shown.at(3)));
 
     // A press whose release never came (it went to a drag) is forgotten at the next press.
@@ -39,7 +39,7 @@ TEST_F(GridTest, PressOnASelectedPhotoKeepsTheSelectionUntilTheRelease)
     QTest::mousePress(viewport, Qt::LeftButton, {}, centreOf(shown.at(1)));
     QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(2, 2));
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(2, 2));
-    EXPECT_EQ(m_state->selection(), (QSet<QUuid>{ shown.at(1)->id(), shown.at(2)->id() }));
+    EXPECT_EQ(m_state->selection(), (QSet<QUuid> { shown.at(1)->id(), shown.at(2)->id() }));
 }
 
 TEST_F(GridTest, SubfolderTilesTakeTheApplicationsOwnDrops)

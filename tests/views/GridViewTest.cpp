@@ -21,7 +21,6 @@
 #include "views/grid/ThumbCellDelegate.h"
 #include "views/grid/ThumbSettings.h"
 
-
 #include <QHelpEvent>
 #include <QScrollBar>
 #include <QToolTip>

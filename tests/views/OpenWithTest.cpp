@@ -196,8 +196,7 @@ TEST_F(OpenWithTest, ProgramsAreToldApart)
         bool program;
     };
     const Case cases[] = {
-        { jpeg, false },
-        { executableJpeg, false }, // memory cards mark every file executable
+        { jpeg, false }, { executableJpeg, false }, // memory cards mark every file executable
         { elf, true },
         { writeFile(dir.filePath(QStringLiteral("script.jpg")), "#!/bin/sh\necho\n"), true },
         { writeFile(dir.filePath(QStringLiteral("lanzador.desktop")), "[Desktop Entry]\n"), true },

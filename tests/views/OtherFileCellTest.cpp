@@ -40,12 +40,10 @@ TEST(OtherFileCellTest, GeometryFollowsTheCellSize)
         double badgeSize;
         double badgeColumn;
     } cases[] = {
-        { 200, 192, 144, 28.8, 43.2 },
-        { 106, 98, 74, 14.8, 22.2 }, // 73.5 rounds up
+        { 200, 192, 144, 28.8, 43.2 }, { 106, 98, 74, 14.8, 22.2 }, // 73.5 rounds up
         { 105, 97, 73, 14.6, 21.9 }, // 72.75 rounds up
-        { 100, 92, 69, 13.8, 20.7 },
-        { 60, 52, 39, 13, 19.5 },    // the smallest badge
-        { 300, 292, 219, 30, 45 },   // the largest badge
+        { 100, 92, 69, 13.8, 20.7 }, { 60, 52, 39, 13, 19.5 }, // the smallest badge
+        { 300, 292, 219, 30, 45 }, // the largest badge
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.size);
@@ -217,14 +215,16 @@ TEST(OtherFileCellTest, MenuOffersTheFileActionsInOrder)
     const TempDir dir;
     Preferences prefs(dir.filePath(QStringLiteral("prefs.json")));
     AppState state(prefs);
-    std::unique_ptr<QMenu> menu(OtherFileCellMenu::make(state, QStringLiteral("/a/informe & co.pdf"), nullptr));
+    std::unique_ptr<QMenu> menu(
+        OtherFileCellMenu::make(state, QStringLiteral("/a/informe & co.pdf"), nullptr));
     QStringList texts;
     for (const QAction *action : menu->actions())
         texts.append(action->isSeparator() ? QStringLiteral("—") : action->text());
     EXPECT_EQ(texts,
-        (QStringList{ QStringLiteral("Abrir"), QStringLiteral("Mostrar en el gestor de archivos"),
+        (QStringList { QStringLiteral("Abrir"), QStringLiteral("Mostrar en el gestor de archivos"),
             QStringLiteral("—"), QStringLiteral("Copiar a…"), QStringLiteral("Mover a…"),
-            QStringLiteral("Renombrar…"), QStringLiteral("—"), QStringLiteral("Mover a la Papelera…") }));
+            QStringLiteral("Renombrar…"), QStringLiteral("—"),
+            QStringLiteral("Mover a la Papelera…") }));
 }
 
 TEST(OtherFileCellTest, RenameAlertAnswersWithTheTypedName)
@@ -237,7 +237,8 @@ TEST(OtherFileCellTest, RenameAlertAnswersWithTheTypedName)
     for (const auto &c : cases) {
         std::optional<QString> answered;
         QPointer<QDialog> alert = OtherFileCellMenu::askNewName(
-            QStringLiteral("/a/viejo.txt"), [&answered](const QString &typed) { answered = typed; }, nullptr);
+            QStringLiteral("/a/viejo.txt"), [&answered](const QString &typed) { answered = typed; },
+            nullptr);
         ASSERT_TRUE(alert);
         auto *field = alert->findChild<QLineEdit *>(QStringLiteral("newName"));
         ASSERT_NE(field, nullptr);
@@ -280,8 +281,9 @@ TEST(OtherFileCellTest, ClickSelectsTheFileAloneAndDoubleClickOpensIt)
     FolderGridView view(state);
     view.resize(600, 400);
     view.show();
-    ASSERT_EQ(view.tiles(), QStringList{ tool });
-    const QPoint centre = view.tileRect(0).center().toPoint() - QPoint(0, view.verticalScrollBar()->value());
+    ASSERT_EQ(view.tiles(), QStringList { tool });
+    const QPoint centre
+        = view.tileRect(0).center().toPoint() - QPoint(0, view.verticalScrollBar()->value());
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, centre);
     EXPECT_EQ(state.selectedFolderCell(), tool);
     EXPECT_TRUE(state.selection().isEmpty());

@@ -50,7 +50,8 @@ TEST(OtherFilesSession, OtherFilesFollowThePhotosWithTheirThumbnails)
     ASSERT_TRUE(thumbnail.save(cache + QLatin1Char('/') + FileThumbnails::cacheName(pdf), "PNG"));
 
     const ToolResult session = app.run(QStringLiteral("app/other-files-session.sh"),
-        { dir, app.preferencesFile(), QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py") });
+        { dir, app.preferencesFile(),
+            QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py") });
     ASSERT_TRUE(session.started);
     const QHash<QString, QString> seen = sessionValues(session.out);
     SCOPED_TRACE(session.out.toStdString() + session.err.right(4000).toStdString());
@@ -60,7 +61,8 @@ TEST(OtherFilesSession, OtherFilesFollowThePhotosWithTheirThumbnails)
     ASSERT_GT(photo.width(), 20);
     ASSERT_GT(other.width(), 20);
     // After the last photo: further along its row, or on a later row.
-    EXPECT_TRUE(other.top() > photo.bottom() || (other.left() > photo.right() && other.top() < photo.bottom()))
+    EXPECT_TRUE(other.top() > photo.bottom()
+        || (other.left() > photo.right() && other.top() < photo.bottom()))
         << "photo " << photo.x() << "," << photo.y() << " other " << other.x() << "," << other.y();
     // Drawn as a picture of the thumbnail's shape: taller than wide.
     EXPECT_GT(other.height(), other.width());

@@ -335,8 +335,8 @@ TEST_F(PhotoContextMenuTest, StarsAndColourAreSetAsChosenWithoutToggleOrAdvance)
     choose(*menuFor(2), { QStringLiteral("Girar"), QStringLiteral("Media vuelta") });
     EXPECT_EQ(m_shown.at(1)->rotation(), 2);
     EXPECT_EQ(m_shown.at(2)->rotation(), 2);
-    choose(*menuFor(0),
-        { QStringLiteral("Girar"), QStringLiteral("A la izquierda  (Ctrl+Alt+[)") });
+    choose(
+        *menuFor(0), { QStringLiteral("Girar"), QStringLiteral("A la izquierda  (Ctrl+Alt+[)") });
     EXPECT_EQ(m_shown.at(0)->rotation(), 3);
 }
 

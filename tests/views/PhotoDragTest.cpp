@@ -22,15 +22,15 @@ protected:
     void SetUp() override
     {
         ViewsTest::SetUp();
-        m_state->drag().dragSource().setStarter(
-            [this](const QStringList &files, const QImage &pile, QPoint hotSpot, Qt::DropActions actions) {
-                ++m_drags;
-                m_files = files;
-                m_pile = pile;
-                m_hotSpot = hotSpot;
-                m_actions = actions;
-                m_internalDuring = m_state->drag().internalDrag();
-            });
+        m_state->drag().dragSource().setStarter([this](const QStringList &files, const QImage &pile,
+                                                    QPoint hotSpot, Qt::DropActions actions) {
+            ++m_drags;
+            m_files = files;
+            m_pile = pile;
+            m_hotSpot = hotSpot;
+            m_actions = actions;
+            m_internalDuring = m_state->drag().internalDrag();
+        });
     }
     void TearDown() override { ImagePipeline::shared().thumbCache().clear(); }
 
@@ -47,7 +47,8 @@ protected:
         return Photo::make(item);
     }
 
-    LoupeEvent event(LoupeEvent::Kind kind, QPointF point, const QString &title = QStringLiteral("Kavlo"))
+    LoupeEvent event(
+        LoupeEvent::Kind kind, QPointF point, const QString &title = QStringLiteral("Kavlo"))
     {
         LoupeEvent made;
         made.kind = kind;
@@ -59,12 +60,14 @@ protected:
 
     // Presses on the photo and moves by (dx, dy); true when a drag started.
     bool pressAndMove(const std::shared_ptr<Photo> &photo, double dx, double dy,
-        Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString &title = QStringLiteral("Kavlo"))
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+        const QString &title = QStringLiteral("Kavlo"))
     {
         m_state->drag().setHoverPhoto(photo);
         const QPointF start(100, 100);
-        EXPECT_FALSE(DragOut::handleMouseEvent(*m_state, event(LoupeEvent::Kind::press, start, title), modifiers, &m_view));
-        return DragOut::handleMouseEvent(*m_state, 
+        EXPECT_FALSE(DragOut::handleMouseEvent(
+            *m_state, event(LoupeEvent::Kind::press, start, title), modifiers, &m_view));
+        return DragOut::handleMouseEvent(*m_state,
             event(LoupeEvent::Kind::drag, start + QPointF(dx, dy), title), modifiers, &m_view);
     }
 
@@ -95,14 +98,19 @@ TEST_F(PhotoDrag, MovesOfMoreThanSixPointsStartADrag)
         double dy;
         bool starts;
     } cases[] = {
-        { 6, 0, false }, { 0, -6, false }, { 3.6, 4.8, false }, // exactly 6 points
-        { 6.1, 0, true }, { -4.3, 4.3, true }, { 0, 20, true },
+        { 6, 0, false },
+        { 0, -6, false },
+        { 3.6, 4.8, false }, // exactly 6 points
+        { 6.1, 0, true },
+        { -4.3, 4.3, true },
+        { 0, 20, true },
     };
     const std::shared_ptr<Photo> photo = photoOf({ QStringLiteral("A.JPG") });
     load({ photo });
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
-        EXPECT_EQ(DragOut::movedFarEnough(QPointF(10, 10), QPointF(10 + c.dx, 10 + c.dy)), c.starts);
+        EXPECT_EQ(
+            DragOut::movedFarEnough(QPointF(10, 10), QPointF(10 + c.dx, 10 + c.dy)), c.starts);
         const int before = m_drags;
         EXPECT_EQ(pressAndMove(photo, c.dx, c.dy), c.starts);
         EXPECT_EQ(m_drags, before + (c.starts ? 1 : 0));
@@ -116,12 +124,15 @@ TEST_F(PhotoDrag, ShortMovesKeepThePressAndTheReleaseEndsIt)
     EXPECT_FALSE(pressAndMove(photo, 3, 0));
     ASSERT_TRUE(m_state->drag().dragStart());
     EXPECT_EQ(m_state->drag().dragStart()->photo, photo);
-    EXPECT_TRUE(DragOut::handleMouseEvent(*m_state, event(LoupeEvent::Kind::drag, QPointF(110, 100)), {}, &m_view));
+    EXPECT_TRUE(DragOut::handleMouseEvent(
+        *m_state, event(LoupeEvent::Kind::drag, QPointF(110, 100)), {}, &m_view));
     EXPECT_FALSE(m_state->drag().dragStart()); // taken by the drag
     EXPECT_FALSE(pressAndMove(photo, 2, 2));
-    DragOut::handleMouseEvent(*m_state, event(LoupeEvent::Kind::release, QPointF(102, 102)), {}, &m_view);
+    DragOut::handleMouseEvent(
+        *m_state, event(LoupeEvent::Kind::release, QPointF(102, 102)), {}, &m_view);
     EXPECT_FALSE(m_state->drag().dragStart());
-    EXPECT_FALSE(DragOut::handleMouseEvent(*m_state, event(LoupeEvent::Kind::drag, QPointF(150, 150)), {}, &m_view));
+    EXPECT_FALSE(DragOut::handleMouseEvent(
+        *m_state, event(LoupeEvent::Kind::drag, QPointF(150, 150)), {}, &m_view));
     EXPECT_EQ(m_drags, 1);
 }
 
@@ -152,14 +163,15 @@ TEST_F(PhotoDrag, ThePressedPhotoAloneUnlessItIsSelected)
     load({ a, b, c });
     m_state->setSelection({ a->id(), c->id() });
     ASSERT_TRUE(pressAndMove(b, 0, 10));
-    EXPECT_EQ(names(), QStringList{ QStringLiteral("B.JPG") });
+    EXPECT_EQ(names(), QStringList { QStringLiteral("B.JPG") });
     ASSERT_TRUE(pressAndMove(c, 0, 10));
-    EXPECT_EQ(names(), (QStringList{ QStringLiteral("A.JPG"), QStringLiteral("C.JPG") }));
+    EXPECT_EQ(names(), (QStringList { QStringLiteral("A.JPG"), QStringLiteral("C.JPG") }));
 }
 
 TEST_F(PhotoDrag, DragFilesSettingAndAlt)
 {
-    const std::shared_ptr<Photo> pair = photoOf({ QStringLiteral("P.NEF"), QStringLiteral("P.JPG") });
+    const std::shared_ptr<Photo> pair
+        = photoOf({ QStringLiteral("P.NEF"), QStringLiteral("P.JPG") });
     const std::shared_ptr<Photo> raw = photoOf({ QStringLiteral("R.NEF") });
     load({ pair, raw });
     const struct
@@ -176,23 +188,26 @@ TEST_F(PhotoDrag, DragFilesSettingAndAlt)
         { "otro", Qt::NoModifier, { "P.NEF", "P.JPG" } },
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.setting ? c.setting : "none") << " " << int(c.modifiers));
-        m_prefs->setValue(QStringLiteral("dragFiles"), c.setting ? QVariant(QString::fromLatin1(c.setting)) : QVariant());
+        SCOPED_TRACE(
+            testing::Message() << (c.setting ? c.setting : "none") << " " << int(c.modifiers));
+        m_prefs->setValue(QStringLiteral("dragFiles"),
+            c.setting ? QVariant(QString::fromLatin1(c.setting)) : QVariant());
         ASSERT_TRUE(pressAndMove(pair, 10, 0, c.modifiers));
         EXPECT_EQ(names(), c.pairFiles);
         // A photo with only a RAW file gives that file whatever is chosen.
         ASSERT_TRUE(pressAndMove(raw, 10, 0, c.modifiers));
-        EXPECT_EQ(names(), QStringList{ QStringLiteral("R.NEF") });
+        EXPECT_EQ(names(), QStringList { QStringLiteral("R.NEF") });
     }
 }
 
 TEST_F(PhotoDrag, MissingFilesAreLeftOutAndNothingLeftStartsNoDrag)
 {
-    const std::shared_ptr<Photo> pair = photoOf({ QStringLiteral("P.NEF"), QStringLiteral("P.JPG") });
+    const std::shared_ptr<Photo> pair
+        = photoOf({ QStringLiteral("P.NEF"), QStringLiteral("P.JPG") });
     load({ pair });
     ASSERT_TRUE(QFile::remove(pair->files().first()));
     ASSERT_TRUE(pressAndMove(pair, 10, 0));
-    EXPECT_EQ(names(), QStringList{ QStringLiteral("P.JPG") });
+    EXPECT_EQ(names(), QStringList { QStringLiteral("P.JPG") });
     ASSERT_TRUE(waitUntil([&] { return !m_state->drag().internalDrag(); }));
     ASSERT_TRUE(QFile::remove(pair->files().last()));
     EXPECT_FALSE(pressAndMove(pair, 10, 0));
@@ -224,14 +239,16 @@ TEST_F(PhotoDrag, PileOfThumbnailsFromTheCacheThenIcons)
     for (const std::shared_ptr<Photo> &photo : photos) {
         all.insert(photo->id());
         // Wide thumbnails, but a tall one for C.
-        const QSize size = photo->name() == QStringLiteral("C.JPG") ? QSize(60, 120) : QSize(200, 100);
+        const QSize size
+            = photo->name() == QStringLiteral("C.JPG") ? QSize(60, 120) : QSize(200, 100);
         QImage image(size, QImage::Format_RGB32);
         image.fill(photo == photos.first() ? Qt::blue : Qt::red);
         cache.insert(photo->previewURL(), std::make_shared<ImageBox>(image, 0), 1);
     }
     m_state->setSelection(all);
 
-    QList<DragOut::Item> items = DragOut::items(DragOut::photosFor(*m_state, photos.first()), false);
+    QList<DragOut::Item> items
+        = DragOut::items(DragOut::photosFor(*m_state, photos.first()), false);
     ASSERT_EQ(items.size(), 7);
     const QPointF start(300, 200);
     DragOut::placeImages(items, cache, start);

@@ -152,7 +152,9 @@ TEST_F(PortFieldTest, TheUploadWindowsFieldTakesAndRefusesTheSame)
     QCoreApplication::sendPostedEvents();
     dialog.show();
     PortWindow window { QStringLiteral("Subir"), &dialog, sheet->form()->portField(),
-        [&] { return UploadStore(m_dir.filePath(QStringLiteral("envios.json"))).servers().at(0).port; },
+        [&] {
+            return UploadStore(m_dir.filePath(QStringLiteral("envios.json"))).servers().at(0).port;
+        },
         [&](qint64 port) { sheet->model().setFieldValue(0, &UploadServer::port, port); } };
     check(window);
 }

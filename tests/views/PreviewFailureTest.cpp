@@ -91,8 +91,7 @@ TEST_F(PreviewFailureTest, AFileThatGivesNoImageSaysSo)
         bool shows;
     } cases[] = {
         { "a whole JPEG", astronaut, QStringLiteral("whole.jpg"), -1, false, true },
-        { "a JPEG cut inside its header", astronaut, QStringLiteral("cut.jpg"), 300, false,
-            false },
+        { "a JPEG cut inside its header", astronaut, QStringLiteral("cut.jpg"), 300, false, false },
         { "an empty JPEG", astronaut, QStringLiteral("empty.jpg"), 0, false, false },
         { "a HEIC cut in half", QStringLiteral("exiftool/QuickTime.heic"),
             QStringLiteral("cut.heic"),

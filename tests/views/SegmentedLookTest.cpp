@@ -1,6 +1,7 @@
 // Every segmented control of the main window's sheets, of the settings window and of the info
-// panel shows which segment is chosen, as the application draws it: a real click on a segment fills that segment with the accent colour and
-// leaves the others without it, and so does a change of the bound value made elsewhere.
+// panel shows which segment is chosen, as the application draws it: a real click on a segment fills
+// that segment with the accent colour and leaves the others without it, and so does a change of the
+// bound value made elsewhere.
 
 #include "SheetTestSupport.h"
 
@@ -122,8 +123,8 @@ double accentShare(QAbstractButton *segment)
     return all == 0 ? 0 : double(near) / all;
 }
 
-void expectChosen(QWidget *sheet, const QStringList &labels, const QString &chosen,
-    const QString &other)
+void expectChosen(
+    QWidget *sheet, const QStringList &labels, const QString &chosen, const QString &other)
 {
     QAbstractButton *on = segmentOf(sheet, labels, chosen);
     QAbstractButton *off = segmentOf(sheet, labels, other);
@@ -145,9 +146,7 @@ Change exportEdit(const std::function<void(ExportSettings &)> &edit)
 
 QList<Case> cases()
 {
-    const auto separator = [](int index) {
-        return RenameOptions::separators().at(index).label;
-    };
+    const auto separator = [](int index) { return RenameOptions::separators().at(index).label; };
     return {
         { SheetKind::export_, {}, nullptr,
             {
@@ -167,7 +166,8 @@ QList<Case> cases()
                     { QStringLiteral("Texto"), QStringLiteral("Sin marca") },
                     exportEdit([](ExportSettings &s) { s.wmKind = WatermarkKind::image; }),
                     QStringLiteral("Logo (PNG)") },
-                { QStringLiteral("Metadatos"), { QStringLiteral("Ninguno"), QStringLiteral("Todos") },
+                { QStringLiteral("Metadatos"),
+                    { QStringLiteral("Ninguno"), QStringLiteral("Todos") },
                     exportEdit([](ExportSettings &s) { s.metadata = MetadataMode::copyright; }),
                     QStringLiteral("Solo autor y copyright") },
                 { QStringLiteral("Destino"),
@@ -183,7 +183,8 @@ QList<Case> cases()
                         view<GeoSheetView>(sheet).sheet().setMapStyleIndex(2);
                     },
                     QStringLiteral("Híbrido") },
-                { QStringLiteral("Pestañas"), { QStringLiteral("Lugares"), QStringLiteral("Situar") },
+                { QStringLiteral("Pestañas"),
+                    { QStringLiteral("Lugares"), QStringLiteral("Situar") },
                     [](QWidget *sheet, AppState &) {
                         GeoSheet &geo = view<GeoSheetView>(sheet).sheet();
                         geo.tab = GeoTab::route;
@@ -229,7 +230,8 @@ QList<Case> cases()
             } },
         { SheetKind::advancedSearch, {}, nullptr,
             {
-                { QStringLiteral("Buscar"), { QStringLiteral("Carpetas"), QStringLiteral("Imágenes") },
+                { QStringLiteral("Buscar"),
+                    { QStringLiteral("Carpetas"), QStringLiteral("Imágenes") },
                     [](QWidget *sheet, AppState &) {
                         view<AdvancedSearchSheet>(sheet).setFindFolders(false);
                     },
@@ -243,9 +245,11 @@ QList<Case> cases()
                 QApplication::processEvents();
             },
             {
-                { QStringLiteral("Las mejores"), { QStringLiteral("El 50 %"), QStringLiteral("El 20 %") },
+                { QStringLiteral("Las mejores"),
+                    { QStringLiteral("El 50 %"), QStringLiteral("El 20 %") },
                     [](QWidget *, AppState &state) {
-                        state.preferences().setValue(QStringLiteral("taste.topPercent"), qint64(10));
+                        state.preferences().setValue(
+                            QStringLiteral("taste.topPercent"), qint64(10));
                     },
                     QStringLiteral("El 10 %") },
             } },
@@ -277,7 +281,8 @@ QList<Case> cases()
             } },
         { std::nullopt, QStringLiteral("panel"), nullptr,
             {
-                { QStringLiteral("Pestañas"), { QStringLiteral("Filtro"), QStringLiteral("Información") },
+                { QStringLiteral("Pestañas"),
+                    { QStringLiteral("Filtro"), QStringLiteral("Información") },
                     [](QWidget *, AppState &state) {
                         state.preferences().setValue(QStringLiteral("infoTab"), 0);
                     },

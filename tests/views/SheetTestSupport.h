@@ -44,8 +44,8 @@ protected:
         m_state = std::make_unique<AppState>(*m_prefs);
         // The map asks an empty folder for its tiles, never a public server.
         Preferences::shared().setValue(QStringLiteral("geo.tileURL"),
-            QString(QUrl::fromLocalFile(m_dir.path()).toString()
-                + QStringLiteral("/{z}/{x}/{y}.png")));
+            QString(
+                QUrl::fromLocalFile(m_dir.path()).toString() + QStringLiteral("/{z}/{x}/{y}.png")));
         m_folder = m_dir.mkdir(QStringLiteral("Boda"));
         for (const QString &name :
             { QStringLiteral("A.jpg"), QStringLiteral("B.jpg"), QStringLiteral("C.jpg") }) {

@@ -110,6 +110,7 @@ TEST_F(SidebarDrop, OwnDragsLightTheRowAndRestingOpensIt)
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_FALSE(m_view->dropTarget()->targeted());
     EXPECT_FALSE(m_state->drag().draggingFile());
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(m_clients + QStringLiteral("/informe.pdf")); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return QFile::exists(m_clients + QStringLiteral("/informe.pdf")); }));
     EXPECT_FALSE(QFile::exists(report));
 }

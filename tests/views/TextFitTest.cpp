@@ -192,7 +192,8 @@ TEST_F(TextFitTest, TheSubfolderHeaderShortensTheFolderNameInsideItsGuillemets)
     m_state->setSubfolders({ folder + QStringLiteral("/Dia1"), folder + QStringLiteral("/Dia2") });
     FolderGridView grid(*m_state);
     grid.show();
-    const QString note = QStringLiteral("· no hay imágenes sueltas en «walk-photos-bilbao-puerto-2024»");
+    const QString note
+        = QStringLiteral("· no hay imágenes sueltas en «walk-photos-bilbao-puerto-2024»");
     EXPECT_EQ(grid.noteText(), note);
     for (const int width : { 1400, 700, 560, 480, 420, 380 }) {
         SCOPED_TRACE(width);
@@ -232,9 +233,9 @@ TEST_F(TextFitTest, ANarrowPathBarFoldsWholeCrumbsBeforeShorteningNames)
     m_state->setFolder(folder);
     PathBar bar(*m_state);
     bar.show();
-    const QStringList path = { StandardFolders::userName(), QStringLiteral("Fotos"),
-        QStringLiteral("2024"), QStringLiteral("walks"), QStringLiteral("Bilbao-puerto"),
-        QStringLiteral("Bilbao4") };
+    const QStringList path
+        = { StandardFolders::userName(), QStringLiteral("Fotos"), QStringLiteral("2024"),
+              QStringLiteral("walks"), QStringLiteral("Bilbao-puerto"), QStringLiteral("Bilbao4") };
     int lastShown = int(path.size()) + 1;
     for (const int width : { 900, 420, 330, 260, 200, 150, 110 }) {
         SCOPED_TRACE(width);

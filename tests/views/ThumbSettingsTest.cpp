@@ -392,8 +392,8 @@ TEST_F(ThumbSettingsTest, ThePanesTextsAreInPointsOfTheUiFont)
                                "miniatura de arriba."))
                 ->font(),
             10, false },
-        { "preview spacing",
-            pane.findChild<QLabel *>(QStringLiteral("SpacingValue"))->font(), 12, true },
+        { "preview spacing", pane.findChild<QLabel *>(QStringLiteral("SpacingValue"))->font(), 12,
+            true },
     };
     for (const auto &item : cases) {
         SCOPED_TRACE(item.name);

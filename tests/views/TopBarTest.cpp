@@ -534,8 +534,8 @@ TEST_F(TopBarTest, EveryControlIsReachableInANarrowWindowAndAllShowInAWideOne)
             for (qsizetype j = i + 1; j < inBar.size(); ++j) {
                 const QRect a(inBar.at(i)->mapTo(bar, QPoint(0, 0)), inBar.at(i)->size());
                 const QRect b(inBar.at(j)->mapTo(bar, QPoint(0, 0)), inBar.at(j)->size());
-                EXPECT_FALSE(a.intersects(b)) << inBar.at(i)->objectName().toStdString()
-                                              << " over " << inBar.at(j)->objectName().toStdString();
+                EXPECT_FALSE(a.intersects(b)) << inBar.at(i)->objectName().toStdString() << " over "
+                                              << inBar.at(j)->objectName().toStdString();
             }
         }
 
@@ -616,8 +616,8 @@ TEST_F(TopBarTest, TheGapsNarrowBeforeAnythingChangesForm)
     EXPECT_GE(bar->layout()->spacing(), 8);
     EXPECT_FALSE(bar->filterBar()->isCompact());
     EXPECT_TRUE(bar->overflowed().isEmpty());
-    EXPECT_LE(bar->largerButton()->mapTo(bar, QPoint(bar->largerButton()->width(), 0)).x(),
-        needed - 40);
+    EXPECT_LE(
+        bar->largerButton()->mapTo(bar, QPoint(bar->largerButton()->width(), 0)).x(), needed - 40);
 
     bar->setGeometry(0, 0, 2400, 54);
     QCoreApplication::processEvents();

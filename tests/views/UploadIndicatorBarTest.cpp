@@ -10,7 +10,6 @@
 #include "views/window/MainWindow.h"
 #include "support/TextFit.h"
 
-
 namespace {
 
 QList<UploadJob> jobsOf(int count, UploadJob::Status status)
@@ -92,9 +91,8 @@ TEST_F(UploadIndicatorBarTest, NeverCutAtTheLeastWindow)
     }
     load(photos);
     m_state->setSelection(all);
-    for (const auto &[sidebar, info] :
-        { std::pair(false, false), std::pair(true, false), std::pair(false, true),
-            std::pair(true, true) }) {
+    for (const auto &[sidebar, info] : { std::pair(false, false), std::pair(true, false),
+             std::pair(false, true), std::pair(true, true) }) {
         SCOPED_TRACE(sidebar && info ? "both panels open"
                 : sidebar            ? "folder column open"
                 : info               ? "info panel open"

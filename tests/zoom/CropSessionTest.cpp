@@ -23,8 +23,8 @@ TEST(CropSession, TheSheetStoresADraggedFrameAndEscapeNothing)
     ASSERT_TRUE(photo.save(dir + QStringLiteral("/IMG_1.jpg"), "JPEG", 95));
 
     const ToolResult session = app.run(QStringLiteral("zoom/crop-session.sh"),
-        {dir, app.preferencesFile(),
-         QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py")});
+        { dir, app.preferencesFile(),
+            QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py") });
     ASSERT_TRUE(session.started);
     const QHash<QString, QString> seen = sessionValues(session.out);
     SCOPED_TRACE(session.out.toStdString() + session.err.right(4000).toStdString());
@@ -34,11 +34,13 @@ TEST(CropSession, TheSheetStoresADraggedFrameAndEscapeNothing)
 
     const std::optional<Marks> attribute = attributeMarks(dir + QStringLiteral("/IMG_1.jpg"));
     ASSERT_TRUE(attribute && attribute->k);
-    const QJsonObject file = QJsonDocument::fromJson(
-        app.home().read(QStringLiteral("fotos/.kavlo.json"))).object();
-    const std::optional<CropSpec> stored = CropSpec::fromJson(
-        file.value(QStringLiteral("marks")).toObject().value(QStringLiteral("img_1")).toObject()
-            .value(QStringLiteral("k")));
+    const QJsonObject file
+        = QJsonDocument::fromJson(app.home().read(QStringLiteral("fotos/.kavlo.json"))).object();
+    const std::optional<CropSpec> stored = CropSpec::fromJson(file.value(QStringLiteral("marks"))
+                                                                  .toObject()
+                                                                  .value(QStringLiteral("img_1"))
+                                                                  .toObject()
+                                                                  .value(QStringLiteral("k")));
     ASSERT_TRUE(stored);
     EXPECT_EQ(*stored, *attribute->k);
     // The picture's middle: the frame keeps its top-left corner and half of each side.

@@ -46,21 +46,20 @@ namespace {
 struct Session
 {
     TempDir dir;
-    AppState state{Preferences::shared()};
+    AppState state { Preferences::shared() };
     std::shared_ptr<Photo> photo;
 
     explicit Session(const QString &name = QStringLiteral("IMG_1.JPG"))
     {
-        photo = photoOf({dir.write(name, "jpeg")});
-        state.setPhotos({photo});
-        state.setVisible({photo});
+        photo = photoOf({ dir.write(name, "jpeg") });
+        state.setPhotos({ photo });
+        state.setVisible({ photo });
         state.setCurrentIndex(0);
         state.book().setFolderMarks(dir.path(), {});
         QImage picture(420, 280, QImage::Format_RGB32);
         picture.fill(Qt::darkCyan);
-        ImagePipeline::shared().thumbCache().insert(
-            photo->previewURL(), std::make_shared<ImageBox>(picture, ImagePipeline::thumbPixels),
-            picture.sizeInBytes());
+        ImagePipeline::shared().thumbCache().insert(photo->previewURL(),
+            std::make_shared<ImageBox>(picture, ImagePipeline::thumbPixels), picture.sizeInBytes());
     }
     ~Session() { ImagePipeline::shared().thumbCache().clear(); }
 
@@ -99,13 +98,13 @@ struct Sheet
 TEST(CropSheet, OpensOnTheCurrentPhotoWithItsFrame)
 {
     Session session;
-    session.photo->setCrop(CropSpec{0.1, 0.2, 0.5, 0.6, -3.2});
+    session.photo->setCrop(CropSpec { 0.1, 0.2, 0.5, 0.6, -3.2 });
     Sheet shown(session.state);
     // 1200×820, or less where the screen is smaller.
     EXPECT_EQ(shown.dialog.size(),
         QSize(1200, 820).boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size()));
     EXPECT_EQ(shown.sheet->photo(), session.photo);
-    EXPECT_EQ(shown.sheet->editor().frame, (CropSpec{0.1, 0.2, 0.5, 0.6, -3.2}));
+    EXPECT_EQ(shown.sheet->editor().frame, (CropSpec { 0.1, 0.2, 0.5, 0.6, -3.2 }));
     EXPECT_EQ(shown.sheet->editor().ratio, CropRatio::free);
     EXPECT_FALSE(shown.sheet->canvas()->image().isNull());
     EXPECT_FALSE(shown.sheet->canvas()->pictureBox().isEmpty());
@@ -231,17 +230,19 @@ TEST(CropSheet, DraggingTheCornerAndReturnStoreTheCrop)
     ASSERT_TRUE(session.photo->crop());
     EXPECT_EQ(*session.photo->crop(), edited);
     EXPECT_EQ(session.state.toast()->message,
-              QStringLiteral("Recorte guardado (se aplica al exportar y al enviar)"));
+        QStringLiteral("Recorte guardado (se aplica al exportar y al enviar)"));
     flushMarkWrites();
     const QJsonObject file
         = QJsonDocument::fromJson(session.dir.read(QStringLiteral(".kavlo.json"))).object();
-    const std::optional<CropSpec> stored = CropSpec::fromJson(
-        file.value(QStringLiteral("marks")).toObject().value(QStringLiteral("img_1")).toObject().value(
-            QStringLiteral("k")));
+    const std::optional<CropSpec> stored = CropSpec::fromJson(file.value(QStringLiteral("marks"))
+                                                                  .toObject()
+                                                                  .value(QStringLiteral("img_1"))
+                                                                  .toObject()
+                                                                  .value(QStringLiteral("k")));
     ASSERT_TRUE(stored);
     EXPECT_EQ(*stored, edited);
-    const std::optional<Marks> attribute = MarksStore::readXattr(session.photo->url(),
-                                                                 MarksStore::attributeName());
+    const std::optional<Marks> attribute
+        = MarksStore::readXattr(session.photo->url(), MarksStore::attributeName());
     if (attribute) {
         EXPECT_EQ(attribute->k, edited);
     }
@@ -268,13 +269,13 @@ TEST(CropSheet, EscapeStoresNothing)
 TEST(CropSheet, TheFrameMovesAfterOnePointAndStopsAtTheEdge)
 {
     Session session;
-    session.photo->setCrop(CropSpec{0.25, 0.25, 0.5, 0.5, 0});
+    session.photo->setCrop(CropSpec { 0.25, 0.25, 0.5, 0.5, 0 });
     Sheet shown(session.state);
     CropCanvas *canvas = shown.sheet->canvas();
     const QPoint centre = canvas->pictureBox().center().toPoint();
     QTest::mousePress(canvas, Qt::LeftButton, {}, centre);
     QTest::mouseMove(canvas, centre);
-    EXPECT_EQ(shown.sheet->editor().frame, (CropSpec{0.25, 0.25, 0.5, 0.5, 0}));
+    EXPECT_EQ(shown.sheet->editor().frame, (CropSpec { 0.25, 0.25, 0.5, 0.5, 0 }));
     QTest::mouseMove(canvas, centre + QPoint(3000, 0));
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, centre + QPoint(3000, 0));
     EXPECT_NEAR(shown.sheet->editor().frame.x, 0.5, 1e-9);

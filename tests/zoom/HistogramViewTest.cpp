@@ -35,10 +35,10 @@ TEST(ClipBadge, LightsStrictlyAboveThreeTenthsOfAPercent)
         const char *toolTip;
     };
     const Case cases[] = {
-        {"Sombras", 0.3f, false, "Sombras: sin recorte"},
-        {"Sombras", 0.31f, true, "Sombras recortadas: 0.3 %"},
-        {"Luces", 1.26f, true, "Luces recortadas: 1.3 %"},
-        {"Luces", 0, false, "Luces: sin recorte"},
+        { "Sombras", 0.3f, false, "Sombras: sin recorte" },
+        { "Sombras", 0.31f, true, "Sombras recortadas: 0.3 %" },
+        { "Luces", 1.26f, true, "Luces recortadas: 1.3 %" },
+        { "Luces", 0, false, "Luces: sin recorte" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.toolTip);
@@ -58,13 +58,13 @@ TEST(HistogramData, ClippedPixels)
         bool highlight;
     };
     const Case cases[] = {
-        {qRgb(254, 0, 0), false, true},
-        {qRgb(1, 1, 2), false, false},
-        {qRgb(0, 0, 0), true, false},
-        {qRgb(1, 1, 1), true, false},
-        {qRgb(2, 1, 1), false, false},
-        {qRgb(0, 255, 0), false, true},
-        {qRgb(253, 253, 253), false, false},
+        { qRgb(254, 0, 0), false, true },
+        { qRgb(1, 1, 2), false, false },
+        { qRgb(0, 0, 0), true, false },
+        { qRgb(1, 1, 1), true, false },
+        { qRgb(2, 1, 1), false, false },
+        { qRgb(0, 255, 0), false, true },
+        { qRgb(253, 253, 253), false, false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.pixel);
@@ -89,49 +89,49 @@ TEST(ExposureTexts, ShutterApertureAndIso)
         const char *text;
     };
     const Case cases[] = {
-        {0.004, "1/250"},
-        {1.0 / 60, "1/60"},
-        {0.5, "0.5\""},
-        {2, "2\""},
-        {0, "—"},
-        {std::nan(""), "—"},
-        {std::numeric_limits<double>::infinity(), "—"},
+        { 0.004, "1/250" },
+        { 1.0 / 60, "1/60" },
+        { 0.5, "0.5\"" },
+        { 2, "2\"" },
+        { 0, "—" },
+        { std::nan(""), "—" },
+        { std::numeric_limits<double>::infinity(), "—" },
     };
     for (const Case &c : cases)
         EXPECT_EQ(formatShutter(c.seconds), QString::fromUtf8(c.text)) << c.seconds;
 
     TempDir dir;
-    const std::shared_ptr<Photo> photo = photoOf({dir.write(QStringLiteral("A.JPG"), "jpeg")});
+    const std::shared_ptr<Photo> photo = photoOf({ dir.write(QStringLiteral("A.JPG"), "jpeg") });
     ASSERT_TRUE(photo);
-    AppState state{Preferences::shared()};
+    AppState state { Preferences::shared() };
     ExposureStrip strip(state);
-    EXPECT_EQ(strip.texts(), QStringList({QStringLiteral("—"), QStringLiteral("—"),
-                                          QStringLiteral("—")}));
-    state.setPhotos({photo});
-    state.setVisible({photo});
+    EXPECT_EQ(strip.texts(),
+        QStringList({ QStringLiteral("—"), QStringLiteral("—"), QStringLiteral("—") }));
+    state.setPhotos({ photo });
+    state.setVisible({ photo });
     state.setCurrentIndex(0);
-    EXPECT_EQ(strip.texts(), QStringList({QStringLiteral("—"), QStringLiteral("—"),
-                                          QStringLiteral("—")}));
+    EXPECT_EQ(strip.texts(),
+        QStringList({ QStringLiteral("—"), QStringLiteral("—"), QStringLiteral("—") }));
     // A summary that arrives later shows without further calls.
     PhotoMeta meta;
     meta.exposure = 0.004;
     meta.aperture = 2.8;
     meta.iso = 12800;
     photo->setMeta(meta);
-    EXPECT_EQ(strip.texts(), QStringList({QStringLiteral("1/250"), QStringLiteral("f/2.8"),
-                                          QStringLiteral("12800")}));
+    EXPECT_EQ(strip.texts(),
+        QStringList({ QStringLiteral("1/250"), QStringLiteral("f/2.8"), QStringLiteral("12800") }));
     meta.aperture = 8;
     meta.exposure = 1.0 / 60;
     meta.iso.reset();
     photo->setMeta(meta);
-    EXPECT_EQ(strip.texts(), QStringList({QStringLiteral("1/60"), QStringLiteral("f/8"),
-                                          QStringLiteral("—")}));
+    EXPECT_EQ(strip.texts(),
+        QStringList({ QStringLiteral("1/60"), QStringLiteral("f/8"), QStringLiteral("—") }));
 }
 
 TEST(HistogramView, ShowsTheCurrentPhotosHistogramOnceItStays)
 {
     TempDir dir;
-    const std::shared_ptr<Photo> photo = photoOf({dir.write(QStringLiteral("C.JPG"), "jpeg")});
+    const std::shared_ptr<Photo> photo = photoOf({ dir.write(QStringLiteral("C.JPG"), "jpeg") });
     ASSERT_TRUE(photo);
     // A colourful picture, thumbnail-sized, held in the thumbnail cache: red, green and blue
     // thirds, with a dark strip that clips the shadows.
@@ -139,24 +139,23 @@ TEST(HistogramView, ShowsTheCurrentPhotosHistogramOnceItStays)
     picture.setColorSpace(QColorSpace(QColorSpace::SRgb));
     for (int y = 0; y < 200; ++y) {
         for (int x = 0; x < 300; ++x) {
-            const QRgb colour = y < 20     ? qRgb(0, 0, 0)
-                                : x < 100  ? qRgb(200, 40, 40)
-                                : x < 200 ? qRgb(40, 180, 60)
-                                           : qRgb(50, 70, 220);
+            const QRgb colour = y < 20 ? qRgb(0, 0, 0)
+                : x < 100              ? qRgb(200, 40, 40)
+                : x < 200              ? qRgb(40, 180, 60)
+                                       : qRgb(50, 70, 220);
             picture.setPixel(x, y, colour);
         }
     }
-    ImagePipeline::shared().thumbCache().insert(
-        photo->previewURL(), std::make_shared<ImageBox>(picture, ImagePipeline::thumbPixels),
-        picture.sizeInBytes());
+    ImagePipeline::shared().thumbCache().insert(photo->previewURL(),
+        std::make_shared<ImageBox>(picture, ImagePipeline::thumbPixels), picture.sizeInBytes());
 
-    AppState state{Preferences::shared()};
+    AppState state { Preferences::shared() };
     HistogramView view(state);
     view.resize(300, 140);
     view.show();
     EXPECT_FALSE(view.data());
-    state.setPhotos({photo});
-    state.setVisible({photo});
+    state.setPhotos({ photo });
+    state.setVisible({ photo });
     state.setCurrentIndex(0);
     QSignalSpy computed(&view, &HistogramView::dataChanged);
     ASSERT_TRUE(computed.wait(30000));
@@ -246,26 +245,27 @@ TEST(HistogramView, OnlyAViewOnScreenAnalyses)
 TEST(ExposureStrip, ValuesShrinkToTheirCellsInANarrowStrip)
 {
     TempDir dir;
-    const std::shared_ptr<Photo> photo = photoOf({dir.write(QStringLiteral("A.JPG"), "jpeg")});
+    const std::shared_ptr<Photo> photo = photoOf({ dir.write(QStringLiteral("A.JPG"), "jpeg") });
     ASSERT_TRUE(photo);
-    AppState state{Preferences::shared()};
-    state.setPhotos({photo});
-    state.setVisible({photo});
+    AppState state { Preferences::shared() };
+    state.setPhotos({ photo });
+    state.setVisible({ photo });
     state.setCurrentIndex(0);
     ExposureStrip strip(state);
 
-    struct Case {
+    struct Case
+    {
         int width;
         double exposure;
         int iso;
-        bool full;  // all three at 15 points
+        bool full; // all three at 15 points
         bool whole; // all three unshortened
     };
     const Case cases[] = {
-        {520, 1.0 / 8000, 12800, true, true},
-        {288, 1.0 / 8000, 12800, false, true},
-        {218, 1.0 / 250, 800, false, true},
-        {218, 1.0 / 8000, 12800, false, false},
+        { 520, 1.0 / 8000, 12800, true, true },
+        { 288, 1.0 / 8000, 12800, false, true },
+        { 218, 1.0 / 250, 800, false, true },
+        { 218, 1.0 / 8000, 12800, false, false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " " << c.iso);
@@ -282,7 +282,8 @@ TEST(ExposureStrip, ValuesShrinkToTheirCellsInANarrowStrip)
         EXPECT_EQ(strip.width(), c.width);
         QList<QRect> frames;
         for (QWidget *child : strip.findChildren<QWidget *>()) {
-            if (child->objectName() == u"exposureValue" || child->objectName() == u"exposureDivider")
+            if (child->objectName() == u"exposureValue"
+                || child->objectName() == u"exposureDivider")
                 frames.append(QRect(child->mapTo(&strip, QPoint(0, 0)), child->size()));
         }
         ASSERT_EQ(frames.size(), 5);
@@ -314,7 +315,7 @@ TEST(ExposureStrip, ValuesShrinkToTheirCellsInANarrowStrip)
 // The shutter and aperture cells lead with their symbols at 12 points.
 TEST(ExposureStrip, MarksAreSymbolsOfTwelvePoints)
 {
-    AppState state{Preferences::shared()};
+    AppState state { Preferences::shared() };
     ExposureStrip strip(state);
     const QList<QLabel *> marks = strip.findChildren<QLabel *>(QStringLiteral("exposureMark"));
     ASSERT_EQ(marks.size(), 2);
@@ -327,7 +328,7 @@ TEST(ExposureStrip, MarksAreSymbolsOfTwelvePoints)
 // the framed "ISO" mark is 8 points, heavy.
 TEST(ExposureStrip, ValuesInDigitsOfOneWidthAndAHeavyIsoMark)
 {
-    AppState state{Preferences::shared()};
+    AppState state { Preferences::shared() };
     ExposureStrip strip(state);
     const QList<QLabel *> values = strip.findChildren<QLabel *>(QStringLiteral("exposureValue"));
     ASSERT_EQ(values.size(), 3);

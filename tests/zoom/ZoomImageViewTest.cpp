@@ -38,7 +38,8 @@ TEST(ZoomImageView, FitsWithMarginUncappedInTheReportAndHeldToEightTimes)
         { QSize(800, 600), QSize(200, 100), 3.92 * 100, 3.92 },
     };
     for (const FitCase &c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1x%2").arg(c.image.width()).arg(c.image.height()).toStdString());
+        SCOPED_TRACE(
+            QStringLiteral("%1x%2").arg(c.image.width()).arg(c.image.height()).toStdString());
         ZoomViewFixture f(c.view);
         f.view->setParams(f.params(ZoomViewFixture::picture(c.image)));
         // Reports are queued, never made from inside the update.
@@ -306,8 +307,8 @@ TEST(ZoomImageView, ImagePixelSizeMatchesTheLongSides)
         { QImage(), QImage(), meta, QSize(0, 0) },
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1x%2").arg(c.expected.width()).arg(c.expected.height())
-                .toStdString());
+        SCOPED_TRACE(
+            QStringLiteral("%1x%2").arg(c.expected.width()).arg(c.expected.height()).toStdString());
         EXPECT_EQ(imagePixelSize(c.provisional, c.full, c.meta), c.expected);
     }
 }
@@ -325,14 +326,14 @@ TEST(ZoomImageView, PinchSettlesOnFitWithinOnePointAndOtherwiseKeepsItsZoom)
         f.view->setParams(f.params(ZoomViewFixture::picture(QSize(3000, 2000))));
         const double fit = f.view->fitMagnification();
         const QPointF at(400, 300);
-        QNativeGestureEvent zoom(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(),
-            2, at, at, f.view->viewport()->mapToGlobal(at), c.factor - 1, QPointF());
+        QNativeGestureEvent zoom(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2,
+            at, at, f.view->viewport()->mapToGlobal(at), c.factor - 1, QPointF());
         QApplication::sendEvent(f.view->viewport(), &zoom);
         EXPECT_NEAR(f.view->magnification(), fit * c.factor, 1e-9);
         // During the pinch the stored zoom stays.
         EXPECT_FALSE(f.view->zoomPercent());
-        QNativeGestureEvent end(Qt::EndNativeGesture, QPointingDevice::primaryPointingDevice(),
-            2, at, at, f.view->viewport()->mapToGlobal(at), 0, QPointF());
+        QNativeGestureEvent end(Qt::EndNativeGesture, QPointingDevice::primaryPointingDevice(), 2,
+            at, at, f.view->viewport()->mapToGlobal(at), 0, QPointF());
         QApplication::sendEvent(f.view->viewport(), &end);
         EXPECT_EQ(!f.view->zoomPercent(), c.fitted);
         // A resize refits a fitted view only.
@@ -352,7 +353,8 @@ TEST(ZoomImageView, TheFinalImageOfAFileReplacesItsStandInWithoutAGapAnotherFile
         });
     };
     const auto middle = [&f] { return f.view->viewport()->grab().toImage().pixelColor(400, 300); };
-    ZoomImageView::Params p = f.params(ZoomViewFixture::picture(QSize(1500, 1000), Qt::red), logical);
+    ZoomImageView::Params p
+        = f.params(ZoomViewFixture::picture(QSize(1500, 1000), Qt::red), logical);
     p.perfURL = QStringLiteral("/fotos/a.jpg");
     f.view->setParams(p);
     ASSERT_TRUE(settled());

@@ -48,7 +48,8 @@ TEST(ZoomNavigator, IsSizedByTheImageShapeInTheBottomRightCorner)
         { QSize(1000, 5000), QSizeF(88, 208) },
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1x%2").arg(c.image.width()).arg(c.image.height()).toStdString());
+        SCOPED_TRACE(
+            QStringLiteral("%1x%2").arg(c.image.width()).arg(c.image.height()).toStdString());
         ZoomViewFixture f(QSize(900, 700));
         f.view->setParams(f.params(ZoomViewFixture::picture(c.image)));
         const QRectF box = f.view->navigator()->box();

@@ -16,7 +16,9 @@ namespace {
 class FakeTarget final : public ZoomTarget
 {
 public:
-    explicit FakeTarget(bool active = false) : m_active(active) { }
+    explicit FakeTarget(bool active = false)
+        : m_active(active)
+    { }
 
     std::optional<double> zoomPercent() const override { return m_percent; }
     QPointF visibleCenter() const override { return m_center; }

@@ -39,9 +39,8 @@ struct ZoomViewFixture
         p.image = image;
         p.logicalSize = logical.isValid() ? logical : image.size();
         p.controlled = false;
-        p.onZoom = [shared = reports](double current, double fit) {
-            shared->emplace_back(current, fit);
-        };
+        p.onZoom = [shared = reports](
+                       double current, double fit) { shared->emplace_back(current, fit); };
         return p;
     }
 
@@ -80,8 +79,8 @@ struct ZoomViewFixture
     {
         QWidget *target = view->viewport();
         const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : button;
-        QMouseEvent event(type, at, target->mapToGlobal(at), type == QEvent::MouseMove
-                ? Qt::NoButton : button, held, Qt::NoModifier);
+        QMouseEvent event(type, at, target->mapToGlobal(at),
+            type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
         QApplication::sendEvent(target, &event);
     }
 

@@ -90,7 +90,8 @@ CatalogPanel::CatalogPanel(CoreState &state, bool embedded, QDialog *dialog, QWi
         title->setFont(titleFont);
         header->addWidget(title);
         header->addStretch(1);
-        m_help = new HelpButton(QStringLiteral("catalogo"), QStringLiteral("Ayuda de esta ventana"), this);
+        m_help = new HelpButton(
+            QStringLiteral("catalogo"), QStringLiteral("Ayuda de esta ventana"), this);
         header->addWidget(m_help);
         if (dialog) {
             auto *close = new QPushButton(QStringLiteral("Cerrar"), this);
@@ -103,9 +104,11 @@ CatalogPanel::CatalogPanel(CoreState &state, bool embedded, QDialog *dialog, QWi
 
     // 2. Explanation.
     QLabel *explanation = plainLabel(
-        QStringLiteral("Kavlo guarda un índice ligero de cada disco (datos de las imágenes, color, estrellas y "
-                       "una miniatura). Así la búsqueda avanzada encuentra imágenes aunque el disco no esté "
-                       "conectado y te dice en qué disco y carpeta están."),
+        QStringLiteral(
+            "Kavlo guarda un índice ligero de cada disco (datos de las imágenes, color, estrellas "
+            "y "
+            "una miniatura). Así la búsqueda avanzada encuentra imágenes aunque el disco no esté "
+            "conectado y te dice en qué disco y carpeta están."),
         this);
     explanation->setWordWrap(true);
     explanation->setStyleSheet(secondaryStyle());
@@ -117,8 +120,9 @@ CatalogPanel::CatalogPanel(CoreState &state, bool embedded, QDialog *dialog, QWi
     m_progressRow->setObjectName(QStringLiteral("catalogProgress"));
     QColor wash = accentColor();
     wash.setAlphaF(0.12f);
-    m_progressRow->setStyleSheet(QStringLiteral("#catalogProgress { background: %1; border-radius: 10px }")
-                                     .arg(wash.name(QColor::HexArgb)));
+    m_progressRow->setStyleSheet(
+        QStringLiteral("#catalogProgress { background: %1; border-radius: 10px }")
+            .arg(wash.name(QColor::HexArgb)));
     auto *progress = new QHBoxLayout(m_progressRow);
     progress->setSpacing(12);
     progress->setContentsMargins(12, 12, 12, 12);
@@ -140,7 +144,8 @@ CatalogPanel::CatalogPanel(CoreState &state, bool embedded, QDialog *dialog, QWi
     // 4. Volume list.
     m_listBox = new QFrame(this);
     m_listBox->setObjectName(QStringLiteral("catalogList"));
-    m_listBox->setStyleSheet(QStringLiteral("#catalogList { background: rgba(255,255,255,10); border-radius: 10px }"));
+    m_listBox->setStyleSheet(
+        QStringLiteral("#catalogList { background: rgba(255,255,255,10); border-radius: 10px }"));
     m_rows = new QVBoxLayout(m_listBox);
     m_rows->setSpacing(0);
     m_rows->setContentsMargins(0, 0, 0, 0);
@@ -157,8 +162,9 @@ CatalogPanel::CatalogPanel(CoreState &state, bool embedded, QDialog *dialog, QWi
     m_add->setMenu(new QMenu(m_add));
     actions->addWidget(m_add);
     actions->addStretch(1);
-    m_search = new QPushButton(Symbol::icon(QStringLiteral("magnifyingglass"), palette().text().color(), 14),
-                               QStringLiteral("Buscar en el catálogo…"), this);
+    m_search = new QPushButton(
+        Symbol::icon(QStringLiteral("magnifyingglass"), palette().text().color(), 14),
+        QStringLiteral("Buscar en el catálogo…"), this);
     connect(m_search, &QPushButton::clicked, this, &CatalogPanel::searchInCatalog);
     actions->addWidget(m_search);
     column->addLayout(actions);
@@ -171,14 +177,15 @@ CatalogPanel::CatalogPanel(CoreState &state, bool embedded, QDialog *dialog, QWi
     column->addWidget(m_notice);
 
     // 6, 7.
-    m_autoUpdate = new QCheckBox(QStringLiteral("Poner al día el catálogo de un disco al conectarlo"), this);
+    m_autoUpdate
+        = new QCheckBox(QStringLiteral("Poner al día el catálogo de un disco al conectarlo"), this);
     const auto showAutoUpdate = [this] {
         const QSignalBlocker blocker(m_autoUpdate);
         m_autoUpdate->setChecked(m_state.preferences().boolValue(kAutoUpdateKey).value_or(false));
     };
     showAutoUpdate();
     connect(m_autoUpdate, &QCheckBox::toggled, this,
-            [this](bool on) { m_state.preferences().setValue(kAutoUpdateKey, on); });
+        [this](bool on) { m_state.preferences().setValue(kAutoUpdateKey, on); });
     // The other copy of the panel (sheet or settings pane) and a restored backup change it too.
     connect(&m_state.preferences(), &Preferences::valueChanged, this,
         [showAutoUpdate](const QString &key) {
@@ -186,9 +193,10 @@ CatalogPanel::CatalogPanel(CoreState &state, bool embedded, QDialog *dialog, QWi
                 showAutoUpdate();
         });
     column->addWidget(m_autoUpdate);
-    QLabel *caption = plainLabel(
-        QStringLiteral("Se cataloga el disco entero (sin las carpetas del sistema). La primera vez tarda; después "
-                       "solo se leen las imágenes nuevas o cambiadas. Las miniaturas ocupan unos 4 KB por imagen."),
+    QLabel *caption = plainLabel(QStringLiteral("Se cataloga el disco entero (sin las carpetas del "
+                                                "sistema). La primera vez tarda; después "
+                                                "solo se leen las imágenes nuevas o cambiadas. Las "
+                                                "miniaturas ocupan unos 4 KB por imagen."),
         this);
     caption->setWordWrap(true);
     caption->setStyleSheet(secondaryStyle());
@@ -197,7 +205,8 @@ CatalogPanel::CatalogPanel(CoreState &state, bool embedded, QDialog *dialog, QWi
     // 8.
     column->addStretch(1);
 
-    connect(&m_state.catalog(), &CatalogState::catalogProgressChanged, this, &CatalogPanel::rebuild);
+    connect(
+        &m_state.catalog(), &CatalogState::catalogProgressChanged, this, &CatalogPanel::rebuild);
     connect(&m_state.catalog(), &CatalogState::catalogVersionChanged, this, &CatalogPanel::reload);
     rebuild();
     reload();
@@ -210,7 +219,7 @@ QList<MountedVolume> CatalogPanel::uncatalogued() const
     QList<MountedVolume> result;
     for (const MountedVolume &volume : m_volumes) {
         const bool listed = std::any_of(m_list.cbegin(), m_list.cend(),
-                                        [&volume](const CatalogSummary &s) { return s.uuid == volume.uuid; });
+            [&volume](const CatalogSummary &s) { return s.uuid == volume.uuid; });
         if (!listed)
             result.append(volume);
     }
@@ -219,13 +228,14 @@ QList<MountedVolume> CatalogPanel::uncatalogued() const
 
 void CatalogPanel::reload()
 {
-    BackgroundTask::run(this, BackgroundTask::userInitiated(), [] { return Catalog::catalogSummaries(); },
-                        [this](const QList<CatalogSummary> &summaries) {
-                            m_list = summaries;
-                            m_volumes = Catalog::mountedVolumes();
-                            rebuild();
-                            Q_EMIT reloaded();
-                        });
+    BackgroundTask::run(
+        this, BackgroundTask::userInitiated(), [] { return Catalog::catalogSummaries(); },
+        [this](const QList<CatalogSummary> &summaries) {
+            m_list = summaries;
+            m_volumes = Catalog::mountedVolumes();
+            rebuild();
+            Q_EMIT reloaded();
+        });
 }
 
 void CatalogPanel::setConfirmDelete(const std::optional<QString> &uuid)
@@ -259,8 +269,9 @@ void CatalogPanel::searchInCatalog()
 
 void CatalogPanel::addFromFolder()
 {
-    auto *chooser = new QFileDialog(this, QStringLiteral("Elige el disco (o cualquier carpeta suya): se cataloga el "
-                                                         "disco entero"));
+    auto *chooser = new QFileDialog(this,
+        QStringLiteral("Elige el disco (o cualquier carpeta suya): se cataloga el "
+                       "disco entero"));
     chooser->setAttribute(Qt::WA_DeleteOnClose);
     chooser->setFileMode(QFileDialog::Directory);
     chooser->setOption(QFileDialog::ShowDirsOnly);
@@ -298,7 +309,8 @@ void CatalogPanel::rebuild()
     const bool running = progress.has_value();
     m_progressRow->setVisible(running);
     if (progress) {
-        m_progressBar->setRange(0, progress->total > 0 ? int(std::max<qint64>(progress->total, 1)) : 0);
+        m_progressBar->setRange(
+            0, progress->total > 0 ? int(std::max<qint64>(progress->total, 1)) : 0);
         m_progressBar->setValue(progress->total > 0 ? int(progress->done) : 0);
         m_progressLabel->setText(progressText(*progress));
     }
@@ -328,7 +340,8 @@ void CatalogPanel::rebuild()
         auto *icon = new QLabel(row);
         icon->setObjectName(QStringLiteral("driveSymbol"));
         icon->setFixedWidth(30);
-        icon->setPixmap(Symbol::pixmap(mounted ? QStringLiteral("externaldrive.fill") : QStringLiteral("externaldrive"),
+        icon->setPixmap(Symbol::pixmap(
+            mounted ? QStringLiteral("externaldrive.fill") : QStringLiteral("externaldrive"),
             mounted ? accentColor() : Palette::accentMuted(), SymbolDrawing::pixels(20),
             devicePixelRatioF()));
         layout->addWidget(icon);
@@ -342,11 +355,13 @@ void CatalogPanel::rebuild()
         texts->addWidget(detail);
         layout->addLayout(texts);
         layout->addStretch(1);
-        QLabel *connected = plainLabel(mounted ? QStringLiteral("Conectado") : QStringLiteral("No conectado"), row);
+        QLabel *connected = plainLabel(
+            mounted ? QStringLiteral("Conectado") : QStringLiteral("No conectado"), row);
         QFont connectedFont = captionFont(connected->font());
         connectedFont.setWeight(QFont::Medium);
         connected->setFont(connectedFont);
-        connected->setStyleSheet(mounted ? QStringLiteral("color: %1").arg(accentColor().name()) : secondaryStyle());
+        connected->setStyleSheet(
+            mounted ? QStringLiteral("color: %1").arg(accentColor().name()) : secondaryStyle());
         layout->addWidget(connected);
         if (mounted) {
             auto *update = new QPushButton(QStringLiteral("Poner al día"), row);
@@ -380,7 +395,8 @@ void CatalogPanel::rebuild()
             trash->setObjectName(QStringLiteral("trash"));
             trash->setAutoRaise(true);
             trash->setIcon(Symbol::icon(QStringLiteral("trash"), palette().text().color(), 16));
-            trash->setToolTip(QStringLiteral("Quitar este disco del catálogo (no toca las imágenes)"));
+            trash->setToolTip(
+                QStringLiteral("Quitar este disco del catálogo (no toca las imágenes)"));
             trash->setEnabled(!beingCatalogued);
             connect(trash, &QToolButton::clicked, this, [this, uuid] { setConfirmDelete(uuid); });
             layout->addWidget(trash);
@@ -399,17 +415,19 @@ void CatalogPanel::rebuild()
     }
     if (!free.isEmpty())
         menu->addSeparator();
-    connect(menu->addAction(QStringLiteral("Elegir una carpeta o disco…")), &QAction::triggered, this,
-            &CatalogPanel::addFromFolder);
+    connect(menu->addAction(QStringLiteral("Elegir una carpeta o disco…")), &QAction::triggered,
+        this, &CatalogPanel::addFromFolder);
     m_add->setEnabled(!running);
     m_search->setEnabled(!m_list.isEmpty());
 }
 
 QString CatalogPanel::progressText(const CatalogProgress &progress)
 {
-    QString text = QStringLiteral("Catalogando «") + progress.name + QStringLiteral("»: ") + progress.phase.toLower();
+    QString text = QStringLiteral("Catalogando «") + progress.name + QStringLiteral("»: ")
+        + progress.phase.toLower();
     if (progress.total > 0)
-        text += QStringLiteral(" · ") + groupedNumber(progress.done) + QStringLiteral(" de ") + groupedNumber(progress.total);
+        text += QStringLiteral(" · ") + groupedNumber(progress.done) + QStringLiteral(" de ")
+            + groupedNumber(progress.total);
     else if (progress.done > 0)
         text += QStringLiteral(" · ") + groupedNumber(progress.done);
     return text;
@@ -424,8 +442,7 @@ QString CatalogPanel::rowDetailText(const CatalogSummary &summary)
     return groupedNumber(summary.count)
         + (summary.count == 1 ? QStringLiteral(" imagen · al día el ")
                               : QStringLiteral(" imágenes · al día el "))
-        + updated.string(summary.date) + QStringLiteral(" · ")
-        + byteCount(summary.bytes);
+        + updated.string(summary.date) + QStringLiteral(" · ") + byteCount(summary.bytes);
 }
 
 QString CatalogPanel::byteCount(qint64 bytes)

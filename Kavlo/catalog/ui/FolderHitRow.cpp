@@ -102,7 +102,8 @@ FolderHitRow::FolderHitRow(const FolderHit &hit, bool compact, std::function<voi
     m_count = plainLabel(photoCountText(hit.photos), this);
     // Digits of one width, so that the counts of the rows line up.
     m_count->setFont(EqualDigits::font(small));
-    m_count->setStyleSheet(QStringLiteral("color: %1").arg(secondaryTextColor().name(QColor::HexArgb)));
+    m_count->setStyleSheet(
+        QStringLiteral("color: %1").arg(secondaryTextColor().name(QColor::HexArgb)));
     m_count->setVisible(!m_count->text().isEmpty());
     row->addWidget(m_count);
 
@@ -122,7 +123,8 @@ FolderHitRow::FolderHitRow(const FolderHit &hit, bool compact, std::function<voi
 
     m_revealButton = new QToolButton(this);
     m_revealButton->setAutoRaise(true);
-    m_revealButton->setIcon(Symbol::icon(QStringLiteral("magnifyingglass.circle"), secondaryTextColor(), 16));
+    m_revealButton->setIcon(
+        Symbol::icon(QStringLiteral("magnifyingglass.circle"), secondaryTextColor(), 16));
     m_revealButton->setToolTip(QStringLiteral("Mostrar en el gestor de archivos"));
     m_revealButton->setVisible(false);
     connect(m_revealButton, &QToolButton::clicked, this, [this] {
@@ -134,21 +136,24 @@ FolderHitRow::FolderHitRow(const FolderHit &hit, bool compact, std::function<voi
 
 QString FolderHitRow::iconName() const
 {
-    return m_hit.online ? QStringLiteral("folder.fill") : QStringLiteral("externaldrive.badge.xmark");
+    return m_hit.online ? QStringLiteral("folder.fill")
+                        : QStringLiteral("externaldrive.badge.xmark");
 }
 
 QString FolderHitRow::photoCountText(std::optional<int> photos)
 {
     if (!photos || *photos <= 0)
         return {};
-    return groupedNumber(*photos) + (*photos == 1 ? QStringLiteral(" imagen") : QStringLiteral(" imágenes"));
+    return groupedNumber(*photos)
+        + (*photos == 1 ? QStringLiteral(" imagen") : QStringLiteral(" imágenes"));
 }
 
 QString FolderHitRow::dropdownTitle(qsizetype hits)
 {
     if (hits == 0)
         return QStringLiteral("Buscando carpetas…");
-    return QStringLiteral("Carpetas · ") + QString::number(hits) + (hits >= 300 ? QStringLiteral("+") : QString());
+    return QStringLiteral("Carpetas · ") + QString::number(hits)
+        + (hits >= 300 ? QStringLiteral("+") : QString());
 }
 
 void FolderHitRow::setHover(bool hover)
@@ -174,8 +179,8 @@ void FolderHitRow::leaveEvent(QEvent *event)
 
 void FolderHitRow::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_hit.online
-        && m_open) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())
+        && m_hit.online && m_open) {
         m_open();
         return;
     }

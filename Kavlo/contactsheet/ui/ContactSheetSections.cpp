@@ -227,7 +227,7 @@ QWidget *ContactSheetView::pageSection()
         [this](double value) { change([&](ContactOptions &o) { o.marginMM = value; }); });
     form->addRow(marginLabel, margin);
     auto *background = new SegmentedPicker(SegmentedPicker::indexed({ QStringLiteral("Blanco"),
-                                                QStringLiteral("Gris"), QStringLiteral("Negro") }),
+                                               QStringLiteral("Gris"), QStringLiteral("Negro") }),
         section);
     background->setObjectName(QStringLiteral("contactBackground"));
     connect(background, &SegmentedPicker::chosen, this, [this](double index) {
@@ -310,8 +310,9 @@ QWidget *ContactSheetView::gridSection()
         [](const ContactOptions &o) { return o.border; },
         [](ContactOptions &o, double v) { o.border = v; },
         [](double v) -> QString {
-            return v == 0 ? QStringLiteral("Sin borde")
-                          : QStringLiteral("Borde de ") + groupedDecimal(v, 1) + QStringLiteral(" pt");
+            return v == 0
+                ? QStringLiteral("Sin borde")
+                : QStringLiteral("Borde de ") + groupedDecimal(v, 1) + QStringLiteral(" pt");
         },
         true);
     return section;

@@ -95,7 +95,8 @@ QString percentText(double score)
 
 // ---- FaceSummary --------------------------------------------------------------------------------
 
-FaceSummary::Lines FaceSummary::lines(const QList<FaceCloseup> &faces, const Preferences &preferences)
+FaceSummary::Lines FaceSummary::lines(
+    const QList<FaceCloseup> &faces, const Preferences &preferences)
 {
     Lines lines;
     std::optional<double> best;
@@ -136,8 +137,8 @@ FaceSummary::Lines FaceSummary::lines(const QList<FaceCloseup> &faces, const Pre
     return lines;
 }
 
-FaceSummary::FaceSummary(const QList<FaceCloseup> &faces, const Preferences &preferences,
-                         QWidget *parent)
+FaceSummary::FaceSummary(
+    const QList<FaceCloseup> &faces, const Preferences &preferences, QWidget *parent)
     : QWidget(parent)
     , m_lines(lines(faces, preferences))
 {
@@ -158,7 +159,7 @@ FaceSummary::FaceSummary(const QList<FaceCloseup> &faces, const Preferences &pre
     // align baselines: both labels sit at the top and the words are lowered by the difference of
     // the two ascents, so that their first line stands on the percent's baseline.
     auto *words = textLabel(QStringLiteral("enfoque de la imagen"), sized(this->font(), 11.5),
-                            secondaryTextColor(), this);
+        secondaryTextColor(), this);
     words->setObjectName(QStringLiteral("FaceSummaryWords"));
     words->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     words->setContentsMargins(
@@ -185,9 +186,8 @@ FaceSummary::FaceSummary(const QList<FaceCloseup> &faces, const Preferences &pre
     if (!m_lines.last.isEmpty()) {
         const bool verdict = m_lines.lastColor == FaceCloseup::green;
         auto *last = textLabel(m_lines.last,
-                               sized(this->font(), verdict ? 12 : 11.5,
-                                    verdict ? QFont::Medium : QFont::Normal),
-                               m_lines.lastColor, this);
+            sized(this->font(), verdict ? 12 : 11.5, verdict ? QFont::Medium : QFont::Normal),
+            m_lines.lastColor, this);
         column->addWidget(last);
     }
 }
@@ -202,7 +202,8 @@ void FaceSummary::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(box, 10, 10);
 }
 
-// ---- FaceCard -------------------------------------------------------------------------------------
+// ---- FaceCard
+// -------------------------------------------------------------------------------------
 
 FaceCard::FaceCard(const FaceCloseup &face, const Preferences &preferences, QWidget *parent)
     : QAbstractButton(parent)
@@ -292,7 +293,8 @@ void FaceCard::leaveEvent(QEvent *event)
     QAbstractButton::leaveEvent(event);
 }
 
-// ---- FacePanel ------------------------------------------------------------------------------------
+// ---- FacePanel
+// ------------------------------------------------------------------------------------
 
 FacePanel::FacePanel(AppState &state, QWidget *parent)
     : FacePanel(state, CloseupCache::shared(), parent)
@@ -313,11 +315,11 @@ FacePanel::FacePanel(AppState &state, CloseupCache &cache, QWidget *parent)
     header->setContentsMargins(12, 10, 12, 10);
     header->setSpacing(8);
     auto *icon = new QLabel(this);
-    icon->setPixmap(Symbol::pixmap(QStringLiteral("face.smiling"), accentColor(), 14,
-                                   devicePixelRatioF()));
+    icon->setPixmap(
+        Symbol::pixmap(QStringLiteral("face.smiling"), accentColor(), 14, devicePixelRatioF()));
     header->addWidget(icon);
     m_title = textLabel(QString(), sized(font(), 12.5, QFont::DemiBold),
-                        palette().color(QPalette::WindowText), this);
+        palette().color(QPalette::WindowText), this);
     m_title->setObjectName(QStringLiteral("FacePanelTitle"));
     header->addWidget(m_title, 1);
     m_busy = new BusySpinner(11, this);
@@ -333,7 +335,7 @@ FacePanel::FacePanel(AppState &state, CloseupCache &cache, QWidget *parent)
     m_close->setIconSize(QSize(closeSymbol, closeSymbol));
     m_close->setToolTip(QStringLiteral("Cerrar el panel de caras (V)"));
     connect(m_close, &QToolButton::clicked, this,
-            [this] { m_state.preferences().setValue(kShowFacePanel, false); });
+        [this] { m_state.preferences().setValue(kShowFacePanel, false); });
     header->addWidget(m_close);
     column->addLayout(header);
 
@@ -381,10 +383,11 @@ QString FacePanel::title(const QList<FaceCloseup> &faces, bool loading)
         return QStringLiteral("Buscando caras…");
     QString text = faces.size() == 1 ? QStringLiteral("1 cara")
                                      : QString::number(faces.size()) + QStringLiteral(" caras");
-    const auto closed = std::count_if(faces.begin(), faces.end(),
-                                      [](const FaceCloseup &face) { return face.eyesClosed; });
+    const auto closed = std::count_if(
+        faces.begin(), faces.end(), [](const FaceCloseup &face) { return face.eyesClosed; });
     if (closed >= 1)
-        text += QStringLiteral(" · ") + QString::number(closed) + QStringLiteral(" con ojos cerrados");
+        text += QStringLiteral(" · ") + QString::number(closed)
+            + QStringLiteral(" con ojos cerrados");
     return text;
 }
 
@@ -495,9 +498,10 @@ void FacePanel::present(const QList<FaceCloseup> &faces, bool loading, const QSt
     m_messageLabel->setVisible(!listed);
     if (!listed) {
         const std::shared_ptr<Photo> photo = m_state.current();
-        m_messageLabel->setText(!message.isEmpty()           ? message
-                                : photo && isVideo(*photo)   ? QStringLiteral("En los vídeos no se buscan caras.")
-                                                             : QStringLiteral("No se han encontrado caras en esta imagen."));
+        m_messageLabel->setText(!message.isEmpty() ? message
+                : photo && isVideo(*photo)
+                ? QStringLiteral("En los vídeos no se buscan caras.")
+                : QStringLiteral("No se han encontrado caras en esta imagen."));
         return;
     }
     if (!faces.isEmpty()) {
@@ -514,12 +518,13 @@ void FacePanel::present(const QList<FaceCloseup> &faces, bool loading, const QSt
         auto *card = new FaceCard(faces[i], m_state.preferences(), m_cardColumn);
         const FaceCloseup face = faces[i];
         connect(card, &QAbstractButton::clicked, this,
-                [this, photo, i, face] { onCardClicked(photo, int(i), face); });
+            [this, photo, i, face] { onCardClicked(photo, int(i), face); });
         column->insertWidget(int(i), card);
     }
 }
 
-void FacePanel::onCardClicked(const std::shared_ptr<Photo> &photo, int index, const FaceCloseup &face)
+void FacePanel::onCardClicked(
+    const std::shared_ptr<Photo> &photo, int index, const FaceCloseup &face)
 {
     if (photo)
         m_state.setFaceCycle({ photo->previewURL(), index });

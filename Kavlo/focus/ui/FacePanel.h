@@ -27,19 +27,19 @@ public:
     // What the box says, top to bottom; empty texts are rows left out.
     struct Lines
     {
-        QString headline;             // the best face's percent, or "—"
-        QColor tone;                  // red, orange, green or grey
-        QString leastSharp;           // "Cara menos nítida: " and the percent
+        QString headline; // the best face's percent, or "—"
+        QColor tone; // red, orange, green or grey
+        QString leastSharp; // "Cara menos nítida: " and the percent
         QColor leastSharpColor;
-        QString closed;               // "1 con ojos cerrados", "2 con ojos cerrados"
-        QString last;                 // the verdict line, or nothing
+        QString closed; // "1 con ojos cerrados", "2 con ojos cerrados"
+        QString last; // the verdict line, or nothing
         QColor lastColor;
         bool operator==(const Lines &) const = default;
     };
     static Lines lines(const QList<FaceCloseup> &faces, const Preferences &preferences);
 
-    FaceSummary(const QList<FaceCloseup> &faces, const Preferences &preferences,
-                QWidget *parent = nullptr);
+    FaceSummary(
+        const QList<FaceCloseup> &faces, const Preferences &preferences, QWidget *parent = nullptr);
 
     const Lines &shown() const { return m_lines; }
 

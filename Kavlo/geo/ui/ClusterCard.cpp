@@ -42,8 +42,12 @@ constexpr int kGap = 6;
 class ThumbRow : public QWidget
 {
 public:
-    ThumbRow(GeoSheet &sheet, GeoThumbs &thumbs, const QList<std::shared_ptr<Photo>> &photos, QWidget *parent)
-        : QWidget(parent), m_sheet(sheet), m_thumbs(thumbs), m_photos(photos.mid(0, ClusterCard::kMaxThumbs))
+    ThumbRow(GeoSheet &sheet, GeoThumbs &thumbs, const QList<std::shared_ptr<Photo>> &photos,
+        QWidget *parent)
+        : QWidget(parent)
+        , m_sheet(sheet)
+        , m_thumbs(thumbs)
+        , m_photos(photos.mid(0, ClusterCard::kMaxThumbs))
     {
         // The gaps lie between the thumbnails: none after the last.
         const int count = int(m_photos.size());
@@ -124,11 +128,14 @@ protected:
 } // namespace
 
 ClusterCard::ClusterCard(GeoSheet &sheet, GeoThumbs &thumbs, QWidget *parent)
-    : QFrame(parent), m_sheet(sheet), m_thumbs(thumbs)
+    : QFrame(parent)
+    , m_sheet(sheet)
+    , m_thumbs(thumbs)
 {
     setObjectName(QStringLiteral("clusterCard"));
-    setStyleSheet(QStringLiteral("#clusterCard { background: rgba(28,28,28,247); border: 1px solid rgba(255,255,255,26);"
-                                 " border-radius: 12px; }"));
+    setStyleSheet(QStringLiteral(
+        "#clusterCard { background: rgba(28,28,28,247); border: 1px solid rgba(255,255,255,26);"
+        " border-radius: 12px; }"));
     // The card floats over the map: black at 35 %, 10 points of blur, 3 points down.
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(10);
@@ -193,9 +200,11 @@ ClusterCard::ClusterCard(GeoSheet &sheet, GeoThumbs &thumbs, QWidget *parent)
     m_scroll->setStyleSheet(QStringLiteral("background: transparent;"));
     column->addWidget(m_scroll);
 
-    connect(zoom, &QPushButton::clicked, this, [this] { m_sheet.zoomToPhotos(m_sheet.clusterPhotos); });
+    connect(
+        zoom, &QPushButton::clicked, this, [this] { m_sheet.zoomToPhotos(m_sheet.clusterPhotos); });
     connect(inStrip, &QPushButton::clicked, &sheet, &GeoSheet::selectClusterInStrip);
-    connect(inKavlo, &QPushButton::clicked, this, [this] { m_sheet.selectInMainWindow(m_sheet.clusterPhotos); });
+    connect(inKavlo, &QPushButton::clicked, this,
+        [this] { m_sheet.selectInMainWindow(m_sheet.clusterPhotos); });
     connect(close, &QToolButton::clicked, &sheet, &GeoSheet::closeCluster);
     connect(&sheet, &GeoSheet::changed, this, &ClusterCard::refresh);
     refresh();
@@ -203,7 +212,8 @@ ClusterCard::ClusterCard(GeoSheet &sheet, GeoThumbs &thumbs, QWidget *parent)
 
 QString ClusterCard::title(qsizetype count)
 {
-    return count == 1 ? QStringLiteral("1 imagen") : QString::number(count) + QStringLiteral(" imágenes");
+    return count == 1 ? QStringLiteral("1 imagen")
+                      : QString::number(count) + QStringLiteral(" imágenes");
 }
 
 QString ClusterCard::lockedText(qsizetype locked, qsizetype count)
@@ -226,7 +236,7 @@ std::optional<GeoCoordinate> ClusterCard::center(const QList<std::shared_ptr<Pho
     }
     if (n == 0)
         return std::nullopt;
-    return GeoCoordinate{lat / n, lon / n};
+    return GeoCoordinate { lat / n, lon / n };
 }
 
 QString ClusterCard::coordinateText(const GeoCoordinate &c)
@@ -283,11 +293,13 @@ void ClusterCard::lookUp(const GeoCoordinate &at)
 {
     const QString key = m_key;
     BackgroundTask::run(
-        this, BackgroundTask::utility(), [at] { return PlaceNamer::shared().name(at.lat, at.lon, false); },
+        this, BackgroundTask::utility(),
+        [at] { return PlaceNamer::shared().name(at.lat, at.lon, false); },
         [this, key](const std::optional<PlaceName> &place) {
             if (key != m_key || !place)
                 return;
-            const QString joined = joinPlaceParts({place->sublocation, place->city, place->state, place->country});
+            const QString joined
+                = joinPlaceParts({ place->sublocation, place->city, place->state, place->country });
             if (!joined.isEmpty())
                 m_placeName = joined;
             refresh();

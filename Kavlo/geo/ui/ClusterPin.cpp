@@ -28,7 +28,7 @@ QRectF ClusterPin::frame(QPointF tip, bool selected)
     const double scale = selected ? 1.12 : 1.0;
     const double height = (kTile + kTipHeight) * scale;
     const double width = kTile * scale;
-    return {tip.x() - width / 2, tip.y() - height, width, height};
+    return { tip.x() - width / 2, tip.y() - height, width, height };
 }
 
 namespace {
@@ -43,8 +43,8 @@ QColor between(const QColor &from, const QColor &to, double share)
 
 } // namespace
 
-void ClusterPin::paint(QPainter &painter, QPointF tip, const QImage *image, qsizetype count,
-                       double selection)
+void ClusterPin::paint(
+    QPainter &painter, QPointF tip, const QImage *image, qsizetype count, double selection)
 {
     selection = std::clamp(selection, 0.0, 1.0);
     painter.save();
@@ -105,9 +105,11 @@ void ClusterPin::paint(QPainter &painter, QPointF tip, const QImage *image, qsiz
     if (image && !image->isNull()) {
         painter.save();
         painter.setClipPath(body);
-        const QSizeF scaled = QSizeF(image->size()).scaled(tile.size(), Qt::KeepAspectRatioByExpanding);
-        painter.drawImage(QRectF(tile.center() - QPointF(scaled.width() / 2, scaled.height() / 2), scaled),
-                          *image);
+        const QSizeF scaled
+            = QSizeF(image->size()).scaled(tile.size(), Qt::KeepAspectRatioByExpanding);
+        painter.drawImage(
+            QRectF(tile.center() - QPointF(scaled.width() / 2, scaled.height() / 2), scaled),
+            *image);
         painter.restore();
     }
     const double border = 2 + selection;
@@ -129,8 +131,8 @@ void ClusterPin::paint(QPainter &painter, QPointF tip, const QImage *image, qsiz
     painter.restore();
 }
 
-QImage ClusterPin::sprite(const QImage *image, qsizetype count, bool selected, const QFont &font,
-                          qreal pixelRatio)
+QImage ClusterPin::sprite(
+    const QImage *image, qsizetype count, bool selected, const QFont &font, qreal pixelRatio)
 {
     QImage canvas(kSpriteSize * pixelRatio, QImage::Format_ARGB32_Premultiplied);
     canvas.setDevicePixelRatio(pixelRatio);

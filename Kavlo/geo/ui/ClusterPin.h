@@ -33,14 +33,14 @@ public:
     static QRectF frame(QPointF tip, bool selected);
     // `selection` runs from 0 (not selected) to 1 (selected): the scale, the border's width and
     // the border's and tip's colour move together between the two looks.
-    static void paint(QPainter &painter, QPointF tip, const QImage *image, qsizetype count,
-                      double selection);
+    static void paint(
+        QPainter &painter, QPointF tip, const QImage *image, qsizetype count, double selection);
     // The pin painted once into a transparent image of `pixelRatio`, its tip at kSpriteTip: a pin
     // looks the same wherever it stands, so the map keeps these and copies them into place.
-    static constexpr QSize kSpriteSize{96, 96};
-    static constexpr QPointF kSpriteTip{32, 80};
-    static QImage sprite(const QImage *image, qsizetype count, bool selected, const QFont &font,
-                         qreal pixelRatio);
+    static constexpr QSize kSpriteSize { 96, 96 };
+    static constexpr QPointF kSpriteTip { 32, 80 };
+    static QImage sprite(
+        const QImage *image, qsizetype count, bool selected, const QFont &font, qreal pixelRatio);
     // The hover ring: a ring of `phase` (0 to 1 of its pulse) around a 12-point dot.
     static void paintPulse(QPainter &painter, QPointF centre, double phase);
 };

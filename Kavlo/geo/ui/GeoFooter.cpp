@@ -14,7 +14,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-GeoFooter::GeoFooter(GeoSheet &sheet, QWidget *parent) : QWidget(parent), m_sheet(sheet)
+GeoFooter::GeoFooter(GeoSheet &sheet, QWidget *parent)
+    : QWidget(parent)
+    , m_sheet(sheet)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 16, 12);
@@ -33,10 +35,12 @@ GeoFooter::GeoFooter(GeoSheet &sheet, QWidget *parent) : QWidget(parent), m_shee
     row->addWidget(m_icon);
     row->addWidget(m_status);
     row->addStretch(1);
-    m_undo = new QPushButton(Symbol::icon(QStringLiteral("arrow.uturn.backward"), QColor(230, 230, 230), 16),
-                             QString(), this);
+    m_undo = new QPushButton(
+        Symbol::icon(QStringLiteral("arrow.uturn.backward"), QColor(230, 230, 230), 16), QString(),
+        this);
     m_select = new QPushButton(QStringLiteral("Seleccionar en Kavlo"), this);
-    m_select->setToolTip(QStringLiteral("Deja seleccionadas en Kavlo las imágenes seleccionadas en la tira"));
+    m_select->setToolTip(
+        QStringLiteral("Deja seleccionadas en Kavlo las imágenes seleccionadas en la tira"));
     m_close = new QPushButton(QStringLiteral("Cerrar"), this);
     row->addWidget(m_undo);
     row->addWidget(m_select);
@@ -64,8 +68,8 @@ void GeoFooter::refresh()
                                                    : QStringLiteral("checkmark.circle.fill");
     if (symbol != m_iconSymbol) {
         m_iconSymbol = symbol;
-        m_icon->setPixmap(Symbol::pixmap(symbol, m_sheet.noticeIsFailure ? SystemColors::orange()
-                                                                         : accentColor(), 16));
+        m_icon->setPixmap(Symbol::pixmap(
+            symbol, m_sheet.noticeIsFailure ? SystemColors::orange() : accentColor(), 16));
     }
     // The running operation and the hint in the secondary style; a result in the text colour.
     QPalette colours = palette();
@@ -79,7 +83,8 @@ void GeoFooter::refresh()
     } else if (m_sheet.notice) {
         m_status->setText(*m_sheet.notice);
     } else {
-        m_status->setText(QStringLiteral("Arrastra imágenes al mapa, busca un lugar o carga una ruta."));
+        m_status->setText(
+            QStringLiteral("Arrastra imágenes al mapa, busca un lugar o carga una ruta."));
     }
     m_undo->setVisible(!m_sheet.undos.isEmpty());
     m_undo->setText(m_sheet.undoLabel());

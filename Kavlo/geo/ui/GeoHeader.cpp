@@ -34,8 +34,9 @@ QPushButton *suggestionRow(const PlaceSuggestion &suggestion, bool first, QWidge
     row->setFlat(true);
     row->setCursor(Qt::PointingHandCursor);
     const QColor highlight = withOpacity(accentColor(), 0.14);
-    row->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; background: %1; }")
-                           .arg(first ? highlight.name(QColor::HexArgb) : QStringLiteral("transparent")));
+    row->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; text-align: left; background: %1; }")
+            .arg(first ? highlight.name(QColor::HexArgb) : QStringLiteral("transparent")));
     auto *column = new QVBoxLayout(row);
     column->setContentsMargins(12, 7, 12, 7);
     column->setSpacing(2);
@@ -107,20 +108,23 @@ GeoHeader::GeoHeader(GeoSheet &sheet, CoreState &state, QWidget *overlayParent, 
     connect(m_styles, &SegmentedPicker::chosen, &m_sheet,
         [this](double index) { m_sheet.setMapStyleIndex(int(index)); });
 
-    auto *frameAll = new QPushButton(Symbol::icon(QStringLiteral("arrow.up.left.and.arrow.down.right"),
-                                                  QColor(230, 230, 230), 16),
-                                     QStringLiteral("Ver todas"), this);
+    auto *frameAll
+        = new QPushButton(Symbol::icon(QStringLiteral("arrow.up.left.and.arrow.down.right"),
+                              QColor(230, 230, 230), 16),
+            QStringLiteral("Ver todas"), this);
     frameAll->setToolTip(QStringLiteral("Encuadrar todas las imágenes situadas"));
     connect(frameAll, &QPushButton::clicked, &m_sheet, [this] { m_sheet.frameAll(true); });
     row->addWidget(frameAll);
-    row->addWidget(new HelpButton(QStringLiteral("mapa-gps"), QStringLiteral("Ayuda de esta ventana"), this));
+    row->addWidget(
+        new HelpButton(QStringLiteral("mapa-gps"), QStringLiteral("Ayuda de esta ventana"), this));
 
     // The list lies over the side panel and the map.
     m_list = new QWidget(overlayParent);
     m_list->setObjectName(QStringLiteral("placeSuggestions"));
     m_list->setAttribute(Qt::WA_StyledBackground);
-    m_list->setStyleSheet(QStringLiteral("#placeSuggestions { background: rgb(36,36,36);"
-                                         " border: 1px solid rgba(255,255,255,31); border-radius: 8px; }"));
+    m_list->setStyleSheet(
+        QStringLiteral("#placeSuggestions { background: rgb(36,36,36);"
+                       " border: 1px solid rgba(255,255,255,31); border-radius: 8px; }"));
     auto *shadow = new QGraphicsDropShadowEffect(m_list);
     shadow->setBlurRadius(12);
     shadow->setOffset(0, 4);
@@ -132,7 +136,8 @@ GeoHeader::GeoHeader(GeoSheet &sheet, CoreState &state, QWidget *overlayParent, 
     m_list->setFixedWidth(kBoxWidth);
     m_list->hide();
     m_box->installEventFilter(this);
-    connect(m_sheet.completer, &PlaceCompleter::resultsChanged, this, &GeoHeader::rebuildSuggestions);
+    connect(
+        m_sheet.completer, &PlaceCompleter::resultsChanged, this, &GeoHeader::rebuildSuggestions);
     connect(m_sheet.completer, &PlaceCompleter::unreachableChanged, this,
         [this] { m_unreachable->setVisible(m_sheet.completer->isUnreachable()); });
     refresh();
@@ -143,8 +148,9 @@ QWidget *GeoHeader::makeSearchBox()
     m_box = new QWidget(this);
     m_box->setObjectName(QStringLiteral("placeSearchBox"));
     m_box->setAttribute(Qt::WA_StyledBackground);
-    m_box->setStyleSheet(QStringLiteral("#placeSearchBox { background: rgba(255,255,255,18);"
-                                        " border: 1px solid rgba(255,255,255,31); border-radius: 8px; }"));
+    m_box->setStyleSheet(
+        QStringLiteral("#placeSearchBox { background: rgba(255,255,255,18);"
+                       " border: 1px solid rgba(255,255,255,31); border-radius: 8px; }"));
     m_box->setFixedWidth(kBoxWidth);
     auto *row = new QHBoxLayout(m_box);
     row->setContentsMargins(10, 6, 10, 6);
@@ -204,9 +210,10 @@ void GeoHeader::refresh()
     const QString folder = m_state.folder() ? Workspace::displayName(*m_state.folder()) : QString();
     m_subtitle->setText(m_sheet.loading ? QStringLiteral("Leyendo los datos de las imágenes…")
                                         : QString::number(d.located.size()) + QStringLiteral(" de ")
-                                              + QString::number(d.sheetPhotos.size())
-                                              + QStringLiteral(" imágenes situadas · ") + folder);
-    const int style = m_sheet.mapStyleIndex >= 0 && m_sheet.mapStyleIndex <= 2 ? m_sheet.mapStyleIndex : 0;
+                + QString::number(d.sheetPhotos.size()) + QStringLiteral(" imágenes situadas · ")
+                + folder);
+    const int style
+        = m_sheet.mapStyleIndex >= 0 && m_sheet.mapStyleIndex <= 2 ? m_sheet.mapStyleIndex : 0;
     m_styles->setValue(style);
     if (m_field->text() != m_sheet.search)
         m_field->setText(m_sheet.search);
@@ -228,7 +235,8 @@ void GeoHeader::rebuildSuggestions()
             m_rows->addWidget(faintDivider(m_list));
         QPushButton *row = suggestionRow(results[i], i == 0, m_list);
         const PlaceSuggestion suggestion = results[i];
-        connect(row, &QPushButton::clicked, &m_sheet, [this, suggestion] { m_sheet.chooseSuggestion(suggestion); });
+        connect(row, &QPushButton::clicked, &m_sheet,
+            [this, suggestion] { m_sheet.chooseSuggestion(suggestion); });
         m_rows->addWidget(row);
     }
     m_list->setVisible(!results.isEmpty());

@@ -34,8 +34,8 @@
 namespace {
 
 // The strip filters in the order of their segments.
-constexpr StripFilter kFilterOrder[] = {StripFilter::without, StripFilter::with, StripFilter::inView,
-                                        StripFilter::all};
+constexpr StripFilter kFilterOrder[]
+    = { StripFilter::without, StripFilter::with, StripFilter::inView, StripFilter::all };
 
 QLabel *secondary(QWidget *parent)
 {
@@ -133,9 +133,8 @@ QWidget *GeoSheetView::makeStripArea()
     for (int i = 0; i < m_filters->count(); ++i)
         SmallControl::apply(*m_filters->segment(i));
     row->addWidget(m_filters);
-    connect(m_filters, &SegmentedPicker::chosen, m_sheet, [this](double index) {
-        m_sheet->setStripFilter(kFilterOrder[int(index)]);
-    });
+    connect(m_filters, &SegmentedPicker::chosen, m_sheet,
+        [this](double index) { m_sheet->setStripFilter(kFilterOrder[int(index)]); });
     row->addStretch(1);
     m_count = secondary(area);
     row->addWidget(m_count);
@@ -185,7 +184,8 @@ void GeoSheetView::refresh()
 
 bool GeoSheetView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
+    if (event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
         && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
         m_sheet->closeOrCancel();
         return true;

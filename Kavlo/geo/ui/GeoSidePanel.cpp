@@ -38,8 +38,8 @@ GeoSidePanel::GeoSidePanel(GeoSheet &sheet, CoreState &state, GeoThumbs &thumbs,
     m_place = new PlaceTab(sheet, state);
     m_route = new RouteTab(sheet, state);
     m_places = new PlacesTab(sheet, state, thumbs);
-    for (QWidget *tab : {static_cast<QWidget *>(m_place), static_cast<QWidget *>(m_route),
-                         static_cast<QWidget *>(m_places)}) {
+    for (QWidget *tab : { static_cast<QWidget *>(m_place), static_cast<QWidget *>(m_route),
+             static_cast<QWidget *>(m_places) }) {
         auto *page = new QWidget;
         auto *inset = new QVBoxLayout(page);
         inset->setContentsMargins(16, 10, 16, 16);
@@ -65,9 +65,12 @@ QScrollArea *GeoSidePanel::scroller(GeoTab tab) const
 QWidget *GeoSidePanel::currentTab() const
 {
     switch (m_sheet.tab) {
-    case GeoTab::place: return m_place;
-    case GeoTab::route: return m_route;
-    case GeoTab::places: return m_places;
+    case GeoTab::place:
+        return m_place;
+    case GeoTab::route:
+        return m_route;
+    case GeoTab::places:
+        return m_places;
     }
     return m_place;
 }

@@ -7,7 +7,9 @@
 
 #include <QFutureWatcher>
 
-GeoThumbs::GeoThumbs(QObject *parent) : QObject(parent) {}
+GeoThumbs::GeoThumbs(QObject *parent)
+    : QObject(parent)
+{ }
 
 const QImage *GeoThumbs::image(const std::shared_ptr<Photo> &photo)
 {
@@ -15,7 +17,8 @@ const QImage *GeoThumbs::image(const std::shared_ptr<Photo> &photo)
     if (const QImage *kept = m_images.object(id))
         return kept;
     ImagePipeline &pipeline = ImagePipeline::shared();
-    QImage cached = ImageBox::rotatedImage(pipeline.thumbCache().object(ImagePipeline::thumbKey(*photo)), *photo);
+    QImage cached = ImageBox::rotatedImage(
+        pipeline.thumbCache().object(ImagePipeline::thumbKey(*photo)), *photo);
     if (!cached.isNull()) {
         m_images.insert(id, new QImage(std::move(cached)));
         return m_images.object(id);

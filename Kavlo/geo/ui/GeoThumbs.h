@@ -35,7 +35,7 @@ Q_SIGNALS:
     void arrived(const QUuid &id);
 
 private:
-    QCache<QUuid, QImage> m_images{kKept};
+    QCache<QUuid, QImage> m_images { kKept };
     QSet<QUuid> m_waiting;
     QSet<QUuid> m_missing;
 };

@@ -33,7 +33,7 @@ const QColor kGround(0xdd, 0xdd, 0xdd);
 
 // A filled circle with a white border drawn inside its edge and a symbol in the middle.
 void badgeCircle(QPainter &painter, QPointF centre, double size, const QColor &fill,
-                 const QString &symbol, int symbolPx)
+    const QString &symbol, int symbolPx)
 {
     const QRectF box(centre.x() - size / 2, centre.y() - size / 2, size, size);
     painter.setPen(Qt::NoPen);
@@ -76,7 +76,7 @@ void annotationTitle(QPainter &painter, QPointF top, const QString &title, const
 // A point moved to whole device pixels, where an image is copied rather than resampled.
 QPointF snapped(QPointF point, qreal ratio)
 {
-    return {std::round(point.x() * ratio) / ratio, std::round(point.y() * ratio) / ratio};
+    return { std::round(point.x() * ratio) / ratio, std::round(point.y() * ratio) / ratio };
 }
 
 QString niceDistance(double metres)
@@ -89,7 +89,10 @@ QString niceDistance(double metres)
 } // namespace
 
 MapView::MapView(GeoSheet &sheet, GeoThumbs &thumbs, QWidget *parent)
-    : QWidget(parent), m_sheet(sheet), m_thumbs(thumbs), m_tiles(new TileLoader({}, this))
+    : QWidget(parent)
+    , m_sheet(sheet)
+    , m_thumbs(thumbs)
+    , m_tiles(new TileLoader({}, this))
 {
     setAcceptDrops(true);
     setMouseTracking(true);
@@ -160,7 +163,8 @@ void MapView::setCamera(const GeoRegion &region, bool animated)
 {
     if (width() <= 0 || height() <= 0 || !isVisible()) {
         m_pendingRegion = region;
-        m_camera = MapProjection::fitting(region, size().isEmpty() ? QSizeF(800, 600) : QSizeF(size()));
+        m_camera
+            = MapProjection::fitting(region, size().isEmpty() ? QSizeF(800, 600) : QSizeF(size()));
         if (!animated)
             return;
     }
@@ -174,18 +178,19 @@ void MapView::setCamera(const GeoRegion &region, bool animated)
     }
     const MapProjection from = m_camera;
     disconnect(&m_move, &QVariantAnimation::valueChanged, this, nullptr);
-    connect(&m_move, &QVariantAnimation::valueChanged, this, [this, from, target](const QVariant &value) {
-        const double t = value.toDouble();
-        // Longitudes take the short way round.
-        double dLon = target.centerLon - from.centerLon;
-        if (dLon > 180)
-            dLon -= 360;
-        if (dLon < -180)
-            dLon += 360;
-        m_camera = {from.centerLat + (target.centerLat - from.centerLat) * t, from.centerLon + dLon * t,
-                    from.zoom + (target.zoom - from.zoom) * t};
-        update();
-    });
+    connect(&m_move, &QVariantAnimation::valueChanged, this,
+        [this, from, target](const QVariant &value) {
+            const double t = value.toDouble();
+            // Longitudes take the short way round.
+            double dLon = target.centerLon - from.centerLon;
+            if (dLon > 180)
+                dLon -= 360;
+            if (dLon < -180)
+                dLon += 360;
+            m_camera = { from.centerLat + (target.centerLat - from.centerLat) * t,
+                from.centerLon + dLon * t, from.zoom + (target.zoom - from.zoom) * t };
+            update();
+        });
     m_move.start();
 }
 
@@ -194,7 +199,7 @@ std::optional<GeoCoordinate> MapView::coordinateAt(QPointF point) const
     const auto at = m_camera.toCoordinate(point, size());
     if (!at)
         return std::nullopt;
-    return GeoCoordinate{at->first, at->second};
+    return GeoCoordinate { at->first, at->second };
 }
 
 QPointF MapView::pointOf(const GeoCoordinate &coordinate) const
@@ -253,7 +258,8 @@ void MapView::paintTiles(QPainter &painter)
     QList<TileKey> wanted;
     wanted.reserve(placed.size());
     // The ground only where a tile is missing or the world ends: a full view of tiles covers it.
-    bool covered = !placed.isEmpty() && placed.first().rect.top() <= 0 && placed.last().rect.bottom() >= height();
+    bool covered = !placed.isEmpty() && placed.first().rect.top() <= 0
+        && placed.last().rect.bottom() >= height();
     m_tilesMissing = false;
     for (const PlacedTile &tile : placed)
         m_tilesMissing = m_tilesMissing || m_tiles->tile(tile.key) == nullptr;
@@ -265,7 +271,8 @@ void MapView::paintTiles(QPainter &painter)
     // scale: they are drawn scaled. At rest they are scaled once and kept for the pans that follow.
     const bool gliding = m_move.state() == QAbstractAnimation::Running;
     const qreal ratio = devicePixelRatioF();
-    const int scaledSize = placed.isEmpty() ? 0 : int(std::ceil(placed.first().rect.width() * ratio));
+    const int scaledSize
+        = placed.isEmpty() ? 0 : int(std::ceil(placed.first().rect.width() * ratio));
     if (scaledSize != m_scaledSize) {
         m_scaledTiles.clear();
         m_scaledSize = scaledSize;
@@ -288,10 +295,11 @@ void MapView::paintTiles(QPainter &painter)
             if (kept && kept->source == image->cacheKey()) {
                 picture = kept->image;
             } else {
-                picture = image->scaled(scaledSize, scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                picture = image->scaled(
+                    scaledSize, scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
                 picture.setDevicePixelRatio(ratio);
-                m_scaledTiles.insert(tile.key, new ScaledTile{image->cacheKey(), picture},
-                                     qsizetype(picture.sizeInBytes() / 1024));
+                m_scaledTiles.insert(tile.key, new ScaledTile { image->cacheKey(), picture },
+                    qsizetype(picture.sizeInBytes() / 1024));
             }
             // Each tile is at least as large as the step to the next one: they meet without a seam.
             painter.drawImage(snapped(tile.rect.topLeft(), ratio), picture);
@@ -335,7 +343,8 @@ void MapView::strokeLine(QPainter &painter, const ProjectedLine &line, QPen pen)
 {
     if (line.points.size() < 2)
         return;
-    const QPointF origin = MapProjection::project(m_camera.centerLat, m_camera.centerLon, m_camera.zoom)
+    const QPointF origin
+        = MapProjection::project(m_camera.centerLat, m_camera.centerLon, m_camera.zoom)
         - QPointF(width() / 2.0, height() / 2.0);
     const double margin = pen.widthF() * 2;
     const QRectF seen = QRectF(rect()).adjusted(-margin, -margin, margin, margin);
@@ -356,8 +365,9 @@ void MapView::strokeLine(QPainter &painter, const ProjectedLine &line, QPen pen)
     for (qsizetype i = 1; i < line.points.size(); ++i) {
         const QPointF a = line.points[i - 1] - origin;
         const QPointF b = line.points[i] - origin;
-        const bool crosses = std::max(a.x(), b.x()) >= seen.left() && std::min(a.x(), b.x()) <= seen.right()
-            && std::max(a.y(), b.y()) >= seen.top() && std::min(a.y(), b.y()) <= seen.bottom();
+        const bool crosses = std::max(a.x(), b.x()) >= seen.left()
+            && std::min(a.x(), b.x()) <= seen.right() && std::max(a.y(), b.y()) >= seen.top()
+            && std::min(a.y(), b.y()) <= seen.bottom();
         if (!crosses) {
             flush();
             continue;
@@ -378,7 +388,8 @@ const QImage &MapView::pinSprite(const QImage *image, qsizetype count, bool sele
         m_pinSprites.clear();
         m_pinRatio = ratio;
     }
-    const PinKey key{image && !image->isNull() ? image->cacheKey() : 0, std::min<qsizetype>(count, 1000), selected};
+    const PinKey key { image && !image->isNull() ? image->cacheKey() : 0,
+        std::min<qsizetype>(count, 1000), selected };
     if (const QImage *kept = m_pinSprites.object(key))
         return *kept;
     auto *sprite = new QImage(ClusterPin::sprite(image, count, selected, font(), ratio));
@@ -403,16 +414,17 @@ void MapView::setClock(std::function<qint64()> clock)
     m_clock = std::move(clock);
 }
 
-double MapView::followPin(QHash<QString, PinMove> &pins, const QString &id, bool selected, qint64 now)
+double MapView::followPin(
+    QHash<QString, PinMove> &pins, const QString &id, bool selected, qint64 now)
 {
     const double target = selected ? 1 : 0;
-    PinMove move{target, target, now - kPinMs};
+    PinMove move { target, target, now - kPinMs };
     const auto found = m_pins.constFind(id);
     if (found != m_pins.constEnd()) {
         move = *found;
         // A pin seen before moves from where it stands to its new look.
         if (move.to != target)
-            move = {move.at(now), target, now};
+            move = { move.at(now), target, now };
     }
     pins.insert(id, move);
     return move.at(now);
@@ -437,7 +449,7 @@ void MapView::paintLayers(QPainter &painter)
         dashed.setAlphaF(0.75f);
         QPen pen(dashed, 2.5, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
         pen.setMiterLimit(10);
-        pen.setDashPattern({6 / 2.5, 5 / 2.5});
+        pen.setDashPattern({ 6 / 2.5, 5 / 2.5 });
         strokeLine(painter, m_photoTrackLine, pen);
     }
     // 3. Track ends, titled with their time.
@@ -453,7 +465,7 @@ void MapView::paintLayers(QPainter &painter)
     // 4. Saved places, on their tab only, titled with their names.
     if (m_sheet.tab == GeoTab::places) {
         for (const SavedPlace &place : std::as_const(m_sheet.places)) {
-            const QPointF at = pointOf({place.lat, place.lon});
+            const QPointF at = pointOf({ place.lat, place.lon });
             if (!visibleArea.contains(at))
                 continue;
             badgeCircle(painter, at, 20, QColor::fromRgbF(0.95f, 0.7f, 0.15f),
@@ -504,7 +516,7 @@ void MapView::paintLayers(QPainter &painter)
             painter.restore();
             moving = true;
         }
-        m_pinAreas.append({ClusterPin::frame(tip, selected), cluster});
+        m_pinAreas.append({ ClusterPin::frame(tip, selected), cluster });
     }
     m_pins = std::move(pins);
     m_pinPictures = std::move(pictures);
@@ -518,7 +530,8 @@ void MapView::paintLayers(QPainter &painter)
         const QPointF at = pointOf(*m_sheet.picked);
         painter.setFont(Symbol::font(30));
         painter.setPen(SystemColors::red());
-        painter.drawText(QRectF(at.x() - 20, at.y() - 36, 40, 40), Qt::AlignCenter, Symbol::glyph(QStringLiteral("mappin")));
+        painter.drawText(QRectF(at.x() - 20, at.y() - 36, 40, 40), Qt::AlignCenter,
+            Symbol::glyph(QStringLiteral("mappin")));
         const QString label = m_sheet.pickedName.value_or(QString());
         annotationTitle(painter, at + QPointF(0, 3),
             label.isEmpty() ? QStringLiteral("Lugar elegido") : label, font());
@@ -601,7 +614,7 @@ void MapView::paintControls(QPainter &painter)
     // Scale bar: the longest round distance under 100 pixels.
     const double metresPerPixel = m_camera.metresPerPixel();
     double metres = std::pow(10, std::floor(std::log10(metresPerPixel * 100)));
-    for (const double factor : {5.0, 2.0}) {
+    for (const double factor : { 5.0, 2.0 }) {
         if (metres * factor / metresPerPixel <= 100) {
             metres *= factor;
             break;
@@ -617,12 +630,13 @@ void MapView::paintControls(QPainter &painter)
     painter.drawLine(origin, origin - QPointF(0, 5));
     painter.drawLine(origin + QPointF(barWidth, 0), origin + QPointF(barWidth, -5));
     painter.drawText(QRectF(origin.x(), origin.y() - 20, 120, 14), Qt::AlignLeft | Qt::AlignBottom,
-                     niceDistance(metres));
+        niceDistance(metres));
     // Attribution, always.
     const QString credit = QStringLiteral("© OpenStreetMap");
     const QFontMetricsF metrics(small);
-    const QRectF creditBox(width() - metrics.horizontalAdvance(credit) - 14, height() - metrics.height() - 6,
-                           metrics.horizontalAdvance(credit) + 10, metrics.height() + 4);
+    const QRectF creditBox(width() - metrics.horizontalAdvance(credit) - 14,
+        height() - metrics.height() - 6, metrics.horizontalAdvance(credit) + 10,
+        metrics.height() + 4);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(255, 255, 255, 200));
     painter.drawRect(creditBox);
@@ -696,9 +710,11 @@ bool MapView::event(QEvent *event)
             if (QLineF(pointOf(cluster.coord), help->pos()).length() <= 6.5) {
                 const qsizetype n = cluster.photos.size();
                 QToolTip::showText(help->globalPos(),
-                                   QString::number(n) + (n == 1 ? QStringLiteral(" imagen irá") : QStringLiteral(" imágenes irán"))
-                                       + QStringLiteral(" aquí (aún sin guardar)"),
-                                   this);
+                    QString::number(n)
+                        + (n == 1 ? QStringLiteral(" imagen irá")
+                                  : QStringLiteral(" imágenes irán"))
+                        + QStringLiteral(" aquí (aún sin guardar)"),
+                    this);
                 return true;
             }
         }
@@ -735,7 +751,7 @@ void MapView::dragLeaveEvent(QDragLeaveEvent *)
 
 void MapView::dropEvent(QDropEvent *event)
 {
-    const bool taken = dropTexts({event->mimeData()->text()}, event->position());
+    const bool taken = dropTexts({ event->mimeData()->text() }, event->position());
     if (taken)
         event->acceptProposedAction();
     else

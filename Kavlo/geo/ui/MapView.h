@@ -32,7 +32,8 @@ class MapView : public QWidget
 public:
     static constexpr int kAnimationMs = 600;
     static constexpr int kWheelSettleMs = 250;
-    static inline const QString kDefaultTileURL = QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png");
+    static inline const QString kDefaultTileURL
+        = QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png");
 
     MapView(GeoSheet &sheet, GeoThumbs &thumbs, QWidget *parent = nullptr);
     ~MapView() override;
@@ -79,14 +80,16 @@ protected:
 private:
     // A line of the map (a loaded track, the photo track) in Web Mercator, kept between frames:
     // projected once, thinned once per zoom, and only moved when the map pans.
-    struct ProjectedLine {
+    struct ProjectedLine
+    {
         QList<GeoCoordinate> source;
-        QList<QPointF> world;   // at zoom 0
-        double zoom = -1;       // of `points`
-        QPolygonF points;       // world pixels at `zoom`, none closer than 1.5 to the one before
-        QList<double> lengths;  // length along the line up to each of `points`
+        QList<QPointF> world; // at zoom 0
+        double zoom = -1; // of `points`
+        QPolygonF points; // world pixels at `zoom`, none closer than 1.5 to the one before
+        QList<double> lengths; // length along the line up to each of `points`
     };
-    struct PinKey {
+    struct PinKey
+    {
         qint64 image = 0;
         qsizetype count = 0;
         bool selected = false;
@@ -97,13 +100,15 @@ private:
         }
     };
     // A pin's move towards its selected look (1) or away from it (0), started at a time.
-    struct PinMove {
+    struct PinMove
+    {
         double from = 0;
         double to = 0;
         qint64 start = 0;
         double at(qint64 now) const;
     };
-    struct ScaledTile {
+    struct ScaledTile
+    {
         qint64 source = 0;
         QImage image;
     };
@@ -145,11 +150,11 @@ private:
     QList<std::pair<QRectF, GeoCluster>> m_pinAreas;
     QList<ProjectedLine> m_trackLines;
     ProjectedLine m_photoTrackLine;
-    QCache<PinKey, QImage> m_pinSprites{256};
+    QCache<PinKey, QImage> m_pinSprites { 256 };
     qreal m_pinRatio = 0;
     // Tiles scaled to the current fractional zoom, so that a pan copies them unscaled; costs in
     // kilobytes, 48 MB at most.
-    QCache<TileKey, ScaledTile> m_scaledTiles{48 * 1024};
+    QCache<TileKey, ScaledTile> m_scaledTiles { 48 * 1024 };
     int m_scaledSize = 0;
     std::optional<QString> m_pinToolTip;
     // Room around the banner for its shadow: three deviations of the blur and the offset.

@@ -24,7 +24,10 @@
 class StripModel : public QAbstractListModel
 {
 public:
-    explicit StripModel(GeoSheet &sheet, QObject *parent) : QAbstractListModel(parent), m_sheet(sheet) {}
+    explicit StripModel(GeoSheet &sheet, QObject *parent)
+        : QAbstractListModel(parent)
+        , m_sheet(sheet)
+    { }
 
     int rowCount(const QModelIndex &parent) const override
     {
@@ -78,9 +81,11 @@ class StripDelegate : public QStyledItemDelegate
 {
 public:
     StripDelegate(GeoSheet &sheet, GeoThumbs &thumbs, StripModel &model, QObject *parent)
-        : QStyledItemDelegate(parent), m_sheet(sheet), m_thumbs(thumbs), m_model(model)
-    {
-    }
+        : QStyledItemDelegate(parent)
+        , m_sheet(sheet)
+        , m_thumbs(thumbs)
+        , m_model(model)
+    { }
 
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
@@ -88,7 +93,8 @@ public:
         return StripThumb::kCell + QSize(leadingInset(index.row()) + trailing, 0);
     }
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+        const QModelIndex &index) const override
     {
         const auto &photo = m_model.photos().at(index.row());
         const auto &meta = photo->meta();
@@ -115,7 +121,10 @@ private:
 } // namespace
 
 PhotoStrip::PhotoStrip(GeoSheet &sheet, GeoThumbs &thumbs, QWidget *parent)
-    : QListView(parent), m_sheet(sheet), m_thumbs(thumbs), m_model(new StripModel(sheet, this))
+    : QListView(parent)
+    , m_sheet(sheet)
+    , m_thumbs(thumbs)
+    , m_model(new StripModel(sheet, this))
 {
     setModel(m_model);
     setItemDelegate(new StripDelegate(sheet, thumbs, *m_model, this));
@@ -163,9 +172,9 @@ void PhotoStrip::scrollToPhoto(const QUuid &id)
         if (photos[row]->id() == id) {
             // The cell's centre to the strip's middle, as far as the row goes.
             QScrollBar *bar = horizontalScrollBar();
-            const int target = std::clamp(
-                bar->value() + cellRect(row).center().x() - viewport()->width() / 2,
-                bar->minimum(), bar->maximum());
+            const int target
+                = std::clamp(bar->value() + cellRect(row).center().x() - viewport()->width() / 2,
+                    bar->minimum(), bar->maximum());
             m_scroll->stop();
             m_scroll->setStartValue(bar->value());
             m_scroll->setEndValue(target);

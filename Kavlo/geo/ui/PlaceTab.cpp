@@ -28,8 +28,8 @@
 namespace {
 
 // An icon and a wrapping text beside it.
-QWidget *iconLine(const QString &symbol, const QColor &iconColor, const QString &text, const QColor &textColor,
-                  QWidget *parent)
+QWidget *iconLine(const QString &symbol, const QColor &iconColor, const QString &text,
+    const QColor &textColor, QWidget *parent)
 {
     auto *line = new QWidget(parent);
     auto *row = new QHBoxLayout(line);
@@ -110,8 +110,9 @@ private:
 
 QString PlaceTab::placeButtonText(qsizetype movable)
 {
-    return movable == 1 ? QStringLiteral("Situar aquí 1 imagen")
-                        : QStringLiteral("Situar aquí ") + QString::number(movable) + QStringLiteral(" imágenes");
+    return movable == 1
+        ? QStringLiteral("Situar aquí 1 imagen")
+        : QStringLiteral("Situar aquí ") + QString::number(movable) + QStringLiteral(" imágenes");
 }
 
 QString PlaceTab::lockedText(qsizetype locked)
@@ -120,7 +121,8 @@ QString PlaceTab::lockedText(qsizetype locked)
         return {};
     if (locked == 1)
         return QStringLiteral("1 seleccionada tiene el GPS de la cámara: no se moverá.");
-    return QString::number(locked) + QStringLiteral(" seleccionadas tienen el GPS de la cámara: no se moverán.");
+    return QString::number(locked)
+        + QStringLiteral(" seleccionadas tienen el GPS de la cámara: no se moverán.");
 }
 
 QString PlaceTab::coordinateText(GeoCoordinate coordinate)
@@ -142,14 +144,15 @@ PlaceTab::PlaceTab(GeoSheet &sheet, CoreState &state, QWidget *parent)
     auto *dragLines = new QVBoxLayout(drag);
     dragLines->setContentsMargins(0, 0, 0, 0);
     dragLines->addWidget(iconLine(QStringLiteral("photo.on.rectangle.angled"), accentColor(),
-                                  QStringLiteral("Arrastra imágenes de la tira de abajo al punto exacto del mapa. "
-                                                 "Si arrastras una de las seleccionadas, van todas."),
-                                  palette().color(QPalette::WindowText), drag));
+        QStringLiteral("Arrastra imágenes de la tira de abajo al punto exacto del mapa. "
+                       "Si arrastras una de las seleccionadas, van todas."),
+        palette().color(QPalette::WindowText), drag));
     dragLines->addWidget(iconLine(QStringLiteral("lock.fill"), secondaryTextColor(),
-                                  QStringLiteral("Las que tienen el GPS de la cámara (candado) no se mueven. "
-                                                 "Las situadas en Kavlo se corrigen volviéndolas a arrastrar."),
-                                  secondaryTextColor(), drag));
-    column->addWidget(new SSection(QStringLiteral("Arrastrar y soltar"), QStringLiteral("hand.point.up.left"), drag, this));
+        QStringLiteral("Las que tienen el GPS de la cámara (candado) no se mueven. "
+                       "Las situadas en Kavlo se corrigen volviéndolas a arrastrar."),
+        secondaryTextColor(), drag));
+    column->addWidget(new SSection(
+        QStringLiteral("Arrastrar y soltar"), QStringLiteral("hand.point.up.left"), drag, this));
 
     auto *choose = new QWidget(this);
     auto *lines = new QVBoxLayout(choose);
@@ -170,9 +173,10 @@ PlaceTab::PlaceTab(GeoSheet &sheet, CoreState &state, QWidget *parent)
     });
     pickRow->addWidget(m_take);
     lines->addLayout(pickRow);
-    QLabel *also = GeoForm::caption(QStringLiteral("También puedes buscarlo arriba (nombre, dirección o coordenadas) "
-                                                   "o elegir uno de «Lugares»."),
-                                    choose);
+    QLabel *also = GeoForm::caption(
+        QStringLiteral("También puedes buscarlo arriba (nombre, dirección o coordenadas) "
+                       "o elegir uno de «Lugares»."),
+        choose);
     also->setWordWrap(true);
     lines->addWidget(also);
 
@@ -201,7 +205,8 @@ PlaceTab::PlaceTab(GeoSheet &sheet, CoreState &state, QWidget *parent)
     DialogButtons::prominent(*m_place);
     connect(m_place, &QPushButton::clicked, &m_sheet, [this] {
         if (m_sheet.picked)
-            m_sheet.placePhotos(m_sheet.selectedStripPhotos(), m_sheet.picked->lat, m_sheet.picked->lon);
+            m_sheet.placePhotos(
+                m_sheet.selectedStripPhotos(), m_sheet.picked->lat, m_sheet.picked->lon);
     });
     buttons->addWidget(m_place, 0, Qt::AlignLeft);
     pointLines->addLayout(buttons);
@@ -224,23 +229,27 @@ PlaceTab::PlaceTab(GeoSheet &sheet, CoreState &state, QWidget *parent)
     namingRow->addWidget(m_save);
     pointLines->addWidget(m_naming);
     lines->addWidget(m_point);
-    column->addWidget(new SSection(QStringLiteral("O elige el lugar"), QStringLiteral("mappin.and.ellipse"), choose, this));
+    column->addWidget(new SSection(
+        QStringLiteral("O elige el lugar"), QStringLiteral("mappin.and.ellipse"), choose, this));
 
     auto *naming = new QWidget(this);
     auto *namingLines = new QVBoxLayout(naming);
     namingLines->setContentsMargins(0, 0, 0, 0);
-    m_fill = new WrapCheckBox(QStringLiteral("Poner también lugar, ciudad, provincia y país"), naming);
+    m_fill
+        = new WrapCheckBox(QStringLiteral("Poner también lugar, ciudad, provincia y país"), naming);
     connect(m_fill, &QCheckBox::toggled, &m_sheet, [this](bool on) {
         if (on != m_sheet.fillPlace)
             m_sheet.setFillPlace(on);
     });
     namingLines->addWidget(m_fill);
     namingLines->addWidget(new Hint(
-        QStringLiteral("En los datos IPTC de cada imagen, con los nombres de OpenStreetMap en español "
-                       "(p. ej. «Pabellón de Riazor · A Coruña · España»). La ubicación se guarda como hacen "
-                       "Lightroom y Photo Mechanic: en el .xmp del RAW y dentro del JPG."),
+        QStringLiteral(
+            "En los datos IPTC de cada imagen, con los nombres de OpenStreetMap en español "
+            "(p. ej. «Pabellón de Riazor · A Coruña · España»). La ubicación se guarda como hacen "
+            "Lightroom y Photo Mechanic: en el .xmp del RAW y dentro del JPG."),
         naming));
-    column->addWidget(new SSection(QStringLiteral("Nombre del lugar"), QStringLiteral("character.textbox"), naming, this));
+    column->addWidget(new SSection(
+        QStringLiteral("Nombre del lugar"), QStringLiteral("character.textbox"), naming, this));
     column->addStretch(1);
 
     connect(&m_sheet, &GeoSheet::changed, this, &PlaceTab::refresh);
@@ -250,7 +259,8 @@ PlaceTab::PlaceTab(GeoSheet &sheet, CoreState &state, QWidget *parent)
 void PlaceTab::refresh()
 {
     m_fill->setChecked(m_sheet.fillPlace);
-    m_pick->setText(m_sheet.picking ? QStringLiteral("Haz clic en el mapa…") : QStringLiteral("Elegir en el mapa"));
+    m_pick->setText(m_sheet.picking ? QStringLiteral("Haz clic en el mapa…")
+                                    : QStringLiteral("Elegir en el mapa"));
     const auto active = m_sheet.activePhoto();
     const bool canTake = active && GeoSheet::photoCoordinate(*active);
     m_take->setVisible(canTake);

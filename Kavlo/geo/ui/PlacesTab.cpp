@@ -35,26 +35,29 @@ PlacesTab::PlacesTab(GeoSheet &sheet, CoreState &state, GeoThumbs &thumbs, QWidg
     auto *mine = new QWidget(this);
     auto *mineLines = new QVBoxLayout(mine);
     mineLines->setContentsMargins(0, 0, 0, 0);
-    m_placesHint = new Hint(QStringLiteral("Guarda los sitios donde trabajas a menudo (un pabellón, una iglesia, "
-                                           "un estudio) desde «Situar › Guardar en Lugares». Aquí los tendrás a "
-                                           "un clic y en el mapa, con una estrella."),
-                            mine);
+    m_placesHint = new Hint(
+        QStringLiteral("Guarda los sitios donde trabajas a menudo (un pabellón, una iglesia, "
+                       "un estudio) desde «Situar › Guardar en Lugares». Aquí los tendrás a "
+                       "un clic y en el mapa, con una estrella."),
+        mine);
     mineLines->addWidget(m_placesHint);
     m_placesBox = new QVBoxLayout;
     m_placesBox->setSpacing(6);
     mineLines->addLayout(m_placesBox);
-    column->addWidget(new SSection(QStringLiteral("Mis lugares"), QStringLiteral("star"), mine, this));
+    column->addWidget(
+        new SSection(QStringLiteral("Mis lugares"), QStringLiteral("star"), mine, this));
 
     auto *where = new QWidget(this);
     auto *whereLines = new QVBoxLayout(where);
     whereLines->setContentsMargins(0, 0, 0, 0);
-    m_spotsHint = new Hint(QStringLiteral("Ninguna imagen de la carpeta tiene ubicación todavía."), where);
+    m_spotsHint
+        = new Hint(QStringLiteral("Ninguna imagen de la carpeta tiene ubicación todavía."), where);
     whereLines->addWidget(m_spotsHint);
     m_spotsBox = new QVBoxLayout;
     m_spotsBox->setSpacing(2);
     whereLines->addLayout(m_spotsBox);
     auto *spots = new SSection(QStringLiteral("Dónde se hicieron estas imágenes"),
-                               QStringLiteral("photo.on.rectangle"), where, this);
+        QStringLiteral("photo.on.rectangle"), where, this);
     // The title is longer than the column is wide.
     spots->header()->titleLabel()->setWordWrap(true);
     column->addWidget(spots);
@@ -85,39 +88,46 @@ void PlacesTab::rebuildPlaces()
     m_placeRows.clear();
     m_shownPlaces.clear();
     for (const SavedPlace &place : std::as_const(m_sheet.places)) {
-        m_shownPlaces.append({place.id, place.name});
+        m_shownPlaces.append({ place.id, place.name });
         auto *line = new QWidget(this);
         auto *row = new QHBoxLayout(line);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
-        PlaceRow buttons{place.id};
+        PlaceRow buttons { place.id };
         buttons.select = new QPushButton(line);
         buttons.select->setFlat(true);
-        buttons.select->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; }"));
+        buttons.select->setStyleSheet(
+            QStringLiteral("QPushButton { border: none; text-align: left; }"));
         auto *texts = new QVBoxLayout(buttons.select);
         texts->setContentsMargins(0, 2, 0, 2);
         texts->setSpacing(1);
         QLabel *name = GeoForm::label(place.name, buttons.select);
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         texts->addWidget(name);
-        QLabel *coordinate = GeoForm::caption(coordinateText({place.lat, place.lon}), buttons.select);
+        QLabel *coordinate
+            = GeoForm::caption(coordinateText({ place.lat, place.lon }), buttons.select);
         coordinate->setFont(EqualDigits::font(coordinate->font()));
         coordinate->setAttribute(Qt::WA_TransparentForMouseEvents);
         texts->addWidget(coordinate);
         buttons.select->setMinimumHeight(texts->sizeHint().height());
         buttons.select->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        connect(buttons.select, &QPushButton::clicked, &m_sheet, [this, place] { m_sheet.selectPlace(place); });
+        connect(buttons.select, &QPushButton::clicked, &m_sheet,
+            [this, place] { m_sheet.selectPlace(place); });
         row->addWidget(buttons.select, 1);
         buttons.place = new QPushButton(QStringLiteral("Situar aquí"), line);
-        buttons.place->setToolTip(QStringLiteral("Situar aquí las imágenes seleccionadas en la tira"));
-        connect(buttons.place, &QPushButton::clicked, &m_sheet,
-                [this, place] { m_sheet.placePhotos(m_sheet.selectedStripPhotos(), place.lat, place.lon); });
+        buttons.place->setToolTip(
+            QStringLiteral("Situar aquí las imágenes seleccionadas en la tira"));
+        connect(buttons.place, &QPushButton::clicked, &m_sheet, [this, place] {
+            m_sheet.placePhotos(m_sheet.selectedStripPhotos(), place.lat, place.lon);
+        });
         row->addWidget(buttons.place);
-        buttons.remove = new QPushButton(Symbol::icon(QStringLiteral("trash"), secondaryTextColor(), 16), QString(), line);
+        buttons.remove = new QPushButton(
+            Symbol::icon(QStringLiteral("trash"), secondaryTextColor(), 16), QString(), line);
         buttons.remove->setFlat(true);
         buttons.remove->setToolTip(QStringLiteral("Quitar de Mis lugares"));
         const QUuid id = place.id;
-        connect(buttons.remove, &QPushButton::clicked, &m_sheet, [this, id] { m_sheet.removePlace(id); });
+        connect(buttons.remove, &QPushButton::clicked, &m_sheet,
+            [this, id] { m_sheet.removePlace(id); });
         row->addWidget(buttons.remove);
         m_placesBox->addWidget(line);
         m_placeRows.append(buttons);
@@ -128,7 +138,7 @@ void PlacesTab::refresh()
 {
     QList<std::pair<QUuid, QString>> shown;
     for (const SavedPlace &place : std::as_const(m_sheet.places))
-        shown.append({place.id, place.name});
+        shown.append({ place.id, place.name });
     if (shown != m_shownPlaces)
         rebuildPlaces();
     m_placesHint->setVisible(m_sheet.places.isEmpty());
@@ -143,7 +153,8 @@ void PlacesTab::refresh()
         SpotRow *row = m_spots.take(spot.id);
         if (!row) {
             row = new SpotRow(m_thumbs, this);
-            connect(row, &SpotRow::clicked, &m_sheet, [this, row] { m_sheet.openSpot(row->cluster()); });
+            connect(row, &SpotRow::clicked, &m_sheet,
+                [this, row] { m_sheet.openSpot(row->cluster()); });
         }
         row->setCluster(spot);
         kept.insert(spot.id, row);

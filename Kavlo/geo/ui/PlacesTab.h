@@ -27,7 +27,8 @@ public:
     static QString coordinateText(GeoCoordinate coordinate);
 
     // One saved place's row: its button (name and coordinate), "Situar aquí" and the bin.
-    struct PlaceRow {
+    struct PlaceRow
+    {
         QUuid id;
         QPushButton *select = nullptr;
         QPushButton *place = nullptr;

@@ -60,11 +60,12 @@ QString RouteTab::trackFileFilter()
 
 const QList<qint64> &RouteTab::gapChoices()
 {
-    static const QList<qint64> choices = {1, 2, 5, 15, 30, 60};
+    static const QList<qint64> choices = { 1, 2, 5, 15, 30, 60 };
     return choices;
 }
 
-QString RouteTab::trackTimeRange(const std::optional<QDateTime> &start, const std::optional<QDateTime> &end)
+QString RouteTab::trackTimeRange(
+    const std::optional<QDateTime> &start, const std::optional<QDateTime> &end)
 {
     if (!start || !end)
         return {};
@@ -90,8 +91,9 @@ QString RouteTab::countText(qsizetype matches, qsizetype candidates)
 
 QString RouteTab::applyText(qsizetype matches)
 {
-    return matches == 1 ? QStringLiteral("Situar 1 imagen")
-                        : QStringLiteral("Situar ") + QString::number(matches) + QStringLiteral(" imágenes");
+    return matches == 1
+        ? QStringLiteral("Situar 1 imagen")
+        : QStringLiteral("Situar ") + QString::number(matches) + QStringLiteral(" imágenes");
 }
 
 RouteTab::RouteTab(GeoSheet &sheet, CoreState &state, QWidget *parent)
@@ -126,9 +128,10 @@ RouteTab::RouteTab(GeoSheet &sheet, CoreState &state, QWidget *parent)
         m_sheet.update();
     });
     routeLines->addWidget(m_photoRoute);
-    routeLines->addWidget(new Hint(QStringLiteral("Por ejemplo, las del móvil o las de otra cámara con GPS: el resto "
-                                                  "se sitúa por la hora a la que se hizo cada una."),
-                                   route));
+    routeLines->addWidget(
+        new Hint(QStringLiteral("Por ejemplo, las del móvil o las de otra cámara con GPS: el resto "
+                                "se sitúa por la hora a la que se hizo cada una."),
+            route));
     column->addWidget(new SSection(QStringLiteral("Ruta"), kRouteSymbol, route, this));
 
     // Hora de la cámara
@@ -175,7 +178,8 @@ RouteTab::RouteTab(GeoSheet &sheet, CoreState &state, QWidget *parent)
     auto *steps = new QHBoxLayout;
     steps->setSpacing(6);
     // The steppers: a label and its two arrows.
-    const auto stepper = [&](const QString &label, qint64 step, QPushButton *&down, QPushButton *&up) {
+    const auto stepper = [&](const QString &label, qint64 step, QPushButton *&down,
+                             QPushButton *&up) {
         QLabel *name = GeoForm::label(label, clock);
         SmallControl::apply(*name);
         steps->addWidget(name);
@@ -196,12 +200,15 @@ RouteTab::RouteTab(GeoSheet &sheet, CoreState &state, QWidget *parent)
     m_sync = new QPushButton(clock);
     connect(m_sync, &QPushButton::clicked, &m_sheet, &GeoSheet::toggleSync);
     clockLines->addWidget(m_sync, 0, Qt::AlignLeft);
-    clockLines->addWidget(new Hint(
-        QStringLiteral("Elige abajo una imagen de la que sepas dónde se hizo, pulsa «Ajustar con una imagen» y haz "
-                       "clic en ese punto de la ruta: Kavlo calcula cuánto adelantaba o atrasaba el reloj de la "
-                       "cámara. Arriba, la ruta en naranja y cada imagen como una raya: verde si cae en la ruta."),
+    clockLines->addWidget(new Hint(QStringLiteral("Elige abajo una imagen de la que sepas dónde se "
+                                                  "hizo, pulsa «Ajustar con una imagen» y haz "
+                                                  "clic en ese punto de la ruta: Kavlo calcula "
+                                                  "cuánto adelantaba o atrasaba el reloj de la "
+                                                  "cámara. Arriba, la ruta en naranja y cada "
+                                                  "imagen como una raya: verde si cae en la ruta."),
         clock));
-    m_clock = new SSection(QStringLiteral("Hora de la cámara"), QStringLiteral("clock"), clock, this);
+    m_clock
+        = new SSection(QStringLiteral("Hora de la cámara"), QStringLiteral("clock"), clock, this);
     column->addWidget(m_clock);
 
     // Qué situar
@@ -211,7 +218,7 @@ RouteTab::RouteTab(GeoSheet &sheet, CoreState &state, QWidget *parent)
     auto *imagesRow = new QHBoxLayout;
     imagesRow->addWidget(GeoForm::label(QStringLiteral("Imágenes"), what));
     m_images = new QComboBox(what);
-    m_images->addItems({QString(), QString()});
+    m_images->addItems({ QString(), QString() });
     connect(m_images, &QComboBox::activated, &m_sheet, [this](int index) {
         m_sheet.onlySelection = index == 1;
         m_sheet.update();
@@ -223,7 +230,8 @@ RouteTab::RouteTab(GeoSheet &sheet, CoreState &state, QWidget *parent)
     gapRow->addWidget(GeoForm::label(QStringLiteral("Margen máximo"), what));
     m_gap = new QComboBox(what);
     for (qint64 minutes : gapChoices())
-        m_gap->addItem(QString::number(minutes) + QStringLiteral(" min"), QVariant::fromValue(minutes));
+        m_gap->addItem(
+            QString::number(minutes) + QStringLiteral(" min"), QVariant::fromValue(minutes));
     connect(m_gap, &QComboBox::activated, &m_sheet, [this](int index) {
         m_sheet.maxGapMin = m_gap->itemData(index).toLongLong();
         m_sheet.update();
@@ -248,10 +256,11 @@ RouteTab::RouteTab(GeoSheet &sheet, CoreState &state, QWidget *parent)
     connect(m_apply, &QPushButton::clicked, &m_sheet, &GeoSheet::applyRoute);
     applyRow->addWidget(m_apply);
     whatLines->addLayout(applyRow);
-    whatLines->addWidget(new Hint(QStringLiteral("Los puntos naranjas del mapa son dónde irá cada imagen (en la tira, "
-                                                 "con un reloj naranja). Si no caen donde deben, corrige la hora. "
-                                                 "Las del GPS de la cámara no se tocan nunca."),
-                                  what));
+    whatLines->addWidget(new Hint(
+        QStringLiteral("Los puntos naranjas del mapa son dónde irá cada imagen (en la tira, "
+                       "con un reloj naranja). Si no caen donde deben, corrige la hora. "
+                       "Las del GPS de la cámara no se tocan nunca."),
+        what));
     m_what = new SSection(QStringLiteral("Qué situar"), QStringLiteral("photo.stack"), what, this);
     column->addWidget(m_what);
     column->addStretch(1);
@@ -299,16 +308,18 @@ void RouteTab::rebuildTracks()
         auto *name = new ElidedLabel(line, ElidedText::inMiddle);
         name->setText(track.name);
         texts->addWidget(name);
-        QLabel *details = GeoForm::caption(QString::number(track.points.size()) + QStringLiteral(" puntos · ")
-                                               + trackTimeRange(track.points.isEmpty() ? std::nullopt
-                                                                                       : std::optional(track.points.first().time),
-                                                                track.endTime()),
-                                           line);
+        QLabel *details = GeoForm::caption(QString::number(track.points.size())
+                + QStringLiteral(" puntos · ")
+                + trackTimeRange(track.points.isEmpty() ? std::nullopt
+                                                        : std::optional(track.points.first().time),
+                    track.endTime()),
+            line);
         details->setWordWrap(true);
         texts->addWidget(details);
         row->addLayout(texts, 1);
-        auto *remove = new QPushButton(Symbol::icon(QStringLiteral("xmark.circle.fill"), secondaryTextColor(), 16),
-                                       QString(), line);
+        auto *remove = new QPushButton(
+            Symbol::icon(QStringLiteral("xmark.circle.fill"), secondaryTextColor(), 16), QString(),
+            line);
         remove->setFlat(true);
         const QUuid id = track.id;
         connect(remove, &QPushButton::clicked, &m_sheet, [this, id] { m_sheet.removeTrack(id); });
@@ -347,12 +358,15 @@ void RouteTab::refresh()
     m_secDown->setEnabled(m_sheet.canStepShift(-1));
     m_secUp->setEnabled(m_sheet.canStepShift(1));
     m_reset->setVisible(m_sheet.shiftSec != 0);
-    m_sync->setText(m_sheet.syncing ? QStringLiteral("Haz clic en la ruta…") : QStringLiteral("Ajustar con una imagen"));
+    m_sync->setText(m_sheet.syncing ? QStringLiteral("Haz clic en la ruta…")
+                                    : QStringLiteral("Ajustar con una imagen"));
     const auto active = m_sheet.activePhoto();
     m_sync->setEnabled(active && active->meta() && active->meta()->date);
 
-    m_images->setItemText(0, QStringLiteral("Todas (") + QString::number(d.sheetPhotos.size()) + u')');
-    m_images->setItemText(1, QStringLiteral("Las seleccionadas (") + QString::number(m_sheet.stripSel.size()) + u')');
+    m_images->setItemText(
+        0, QStringLiteral("Todas (") + QString::number(d.sheetPhotos.size()) + u')');
+    m_images->setItemText(
+        1, QStringLiteral("Las seleccionadas (") + QString::number(m_sheet.stripSel.size()) + u')');
     m_images->setCurrentIndex(m_sheet.onlySelection ? 1 : 0);
     m_gap->setCurrentIndex(std::max(0, m_gap->findData(QVariant::fromValue(m_sheet.maxGapMin))));
     const qsizetype matches = d.route.matches.size();

@@ -31,7 +31,8 @@ public:
     using FileChooser = std::function<QStringList(QWidget *parent)>;
     void setFileChooser(FileChooser chooser) { m_chooser = std::move(chooser); }
 
-    static QString trackTimeRange(const std::optional<QDateTime> &start, const std::optional<QDateTime> &end);
+    static QString trackTimeRange(
+        const std::optional<QDateTime> &start, const std::optional<QDateTime> &end);
     static QString photoRouteText(qsizetype photos);
     static QString countText(qsizetype matches, qsizetype candidates);
     static QString applyText(qsizetype matches);

@@ -62,8 +62,8 @@ QString RouteTimeline::countText(qsizetype onRoute, qsizetype images)
         + QStringLiteral(" caen en la ruta");
 }
 
-std::pair<QDateTime, QDateTime> RouteTimeline::bounds(const QList<TrackPoint> &route,
-                                                      const QList<std::pair<QDateTime, bool>> &images)
+std::pair<QDateTime, QDateTime> RouteTimeline::bounds(
+    const QList<TrackPoint> &route, const QList<std::pair<QDateTime, bool>> &images)
 {
     QList<QDateTime> instants;
     for (const auto &[start, end] : GeoSheet::routeSegments(route)) {
@@ -74,21 +74,23 @@ std::pair<QDateTime, QDateTime> RouteTimeline::bounds(const QList<TrackPoint> &r
         instants.append(image.first);
     if (instants.isEmpty()) {
         const QDateTime now = QDateTime::currentDateTime();
-        return {now, now};
+        return { now, now };
     }
-    return {*std::min_element(instants.cbegin(), instants.cend()),
-            *std::max_element(instants.cbegin(), instants.cend())};
+    return { *std::min_element(instants.cbegin(), instants.cend()),
+        *std::max_element(instants.cbegin(), instants.cend()) };
 }
 
 void RouteTimeline::drawTimeline(QPainter &painter, QSizeF size, const QList<TrackPoint> &route,
-                                 const QList<std::pair<QDateTime, bool>> &images)
+    const QList<std::pair<QDateTime, bool>> &images)
 {
     const double w = size.width();
     const double h = size.height();
     const double mid = h / 2;
     const auto [lo, hi] = bounds(route, images);
     const double span = std::max(double(lo.msecsTo(hi)) / 1000.0, 1.0);
-    const auto x = [&, lo = lo](const QDateTime &t) { return 1 + double(lo.msecsTo(t)) / 1000.0 / span * (w - 2); };
+    const auto x = [&, lo = lo](const QDateTime &t) {
+        return 1 + double(lo.msecsTo(t)) / 1000.0 / span * (w - 2);
+    };
 
     const auto rounded = [&](const QRectF &r, double radius, const QColor &color) {
         QPainterPath path;
@@ -110,7 +112,8 @@ void RouteTimeline::drawTimeline(QPainter &painter, QSizeF size, const QList<Tra
     }
 }
 
-void RouteTimeline::setData(const QList<TrackPoint> &route, const QList<std::pair<QDateTime, bool>> &images)
+void RouteTimeline::setData(
+    const QList<TrackPoint> &route, const QList<std::pair<QDateTime, bool>> &images)
 {
     m_route = route;
     m_images = images;
@@ -135,13 +138,15 @@ QString RouteTimeline::hiText() const
 
 QString RouteTimeline::countLine() const
 {
-    return countText(std::count_if(m_images.cbegin(), m_images.cend(), [](const auto &i) { return i.second; }),
-                     m_images.size());
+    return countText(
+        std::count_if(m_images.cbegin(), m_images.cend(), [](const auto &i) { return i.second; }),
+        m_images.size());
 }
 
 QColor RouteTimeline::countColor() const
 {
-    const qsizetype on = std::count_if(m_images.cbegin(), m_images.cend(), [](const auto &i) { return i.second; });
+    const qsizetype on
+        = std::count_if(m_images.cbegin(), m_images.cend(), [](const auto &i) { return i.second; });
     if (on == m_images.size())
         return SystemColors::green();
     if (on == 0)

@@ -27,10 +27,10 @@ public:
 
     // The chart of `route` and `images` on a canvas of `size`.
     static void drawTimeline(QPainter &painter, QSizeF size, const QList<TrackPoint> &route,
-                             const QList<std::pair<QDateTime, bool>> &images);
+        const QList<std::pair<QDateTime, bool>> &images);
     // The earliest and latest instant shown (now and now when there is none).
-    static std::pair<QDateTime, QDateTime> bounds(const QList<TrackPoint> &route,
-                                                  const QList<std::pair<QDateTime, bool>> &images);
+    static std::pair<QDateTime, QDateTime> bounds(
+        const QList<TrackPoint> &route, const QList<std::pair<QDateTime, bool>> &images);
     static QString countText(qsizetype onRoute, qsizetype images);
 
     QString loText() const;

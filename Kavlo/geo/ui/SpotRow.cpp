@@ -18,12 +18,13 @@
 
 namespace {
 
-constexpr QSize kThumb{44, 33};
+constexpr QSize kThumb { 44, 33 };
 
 } // namespace
 
 SpotRow::SpotRow(GeoThumbs &thumbs, QWidget *parent)
-    : QAbstractButton(parent), m_thumbs(thumbs)
+    : QAbstractButton(parent)
+    , m_thumbs(thumbs)
 {
     setCursor(Qt::PointingHandCursor);
     // Narrower than it asks for, its texts shorten themselves.
@@ -42,7 +43,8 @@ QString SpotRow::coordinateText(GeoCoordinate coordinate)
 
 QString SpotRow::countText(qsizetype photos)
 {
-    return photos == 1 ? QStringLiteral("1 imagen") : QString::number(photos) + QStringLiteral(" imágenes");
+    return photos == 1 ? QStringLiteral("1 imagen")
+                       : QString::number(photos) + QStringLiteral(" imágenes");
 }
 
 void SpotRow::setCluster(const GeoCluster &cluster)
@@ -96,7 +98,7 @@ void SpotRow::lookUp()
         [this](const std::optional<PlaceName> &place) {
             if (!place)
                 return;
-            const QString joined = joinPlaceParts({place->sublocation, place->city});
+            const QString joined = joinPlaceParts({ place->sublocation, place->city });
             if (joined.isEmpty())
                 return;
             m_name = joined;
@@ -106,7 +108,7 @@ void SpotRow::lookUp()
 
 QSize SpotRow::sizeHint() const
 {
-    return {300, kThumb.height() + 10};
+    return { 300, kThumb.height() + 10 };
 }
 
 QSize SpotRow::minimumSizeHint() const
@@ -166,13 +168,14 @@ void SpotRow::paintEvent(QPaintEvent *)
     int y = (area.height() - block) / 2;
     painter.setFont(titleFont);
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(QRect(textLeft, y, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     titleMetrics.elidedText(title(), Qt::ElideRight, textWidth));
+    painter.drawText(QRect(textLeft, y, textWidth, titleMetrics.height()),
+        Qt::AlignLeft | Qt::AlignVCenter,
+        titleMetrics.elidedText(title(), Qt::ElideRight, textWidth));
     y += titleMetrics.height() + 1;
     painter.setFont(caption);
     painter.setPen(secondaryTextColor());
-    painter.drawText(QRect(textLeft, y, textWidth, captionMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     countLine());
+    painter.drawText(QRect(textLeft, y, textWidth, captionMetrics.height()),
+        Qt::AlignLeft | Qt::AlignVCenter, countLine());
     painter.drawPixmap(chevron.topLeft(),
         Symbol::pixmap(QStringLiteral("chevron.right"), tertiaryTextColor(), chevron.width()));
 }

@@ -14,7 +14,8 @@
 
 namespace {
 
-struct FittedKey {
+struct FittedKey
+{
     qint64 image = 0;
     QSizeF box;
     qreal ratio = 1;
@@ -31,7 +32,7 @@ size_t qHash(const FittedKey &key, size_t seed = 0)
 const QImage &fitted(const QImage &image, QSizeF box, qreal ratio)
 {
     static QCache<FittedKey, QImage> kept(400);
-    const FittedKey key{image.cacheKey(), box, ratio};
+    const FittedKey key { image.cacheKey(), box, ratio };
     if (const QImage *found = kept.object(key))
         return *found;
     const QSizeF size = QSizeF(image.size()).scaled(box, Qt::KeepAspectRatio);
@@ -105,10 +106,14 @@ StripThumb::Badge StripThumb::badge(const Cell &cell)
 QString StripThumb::badgeSymbol(Badge badge)
 {
     switch (badge) {
-    case Badge::locked: return QStringLiteral("lock.circle.fill");
-    case Badge::placed: return QStringLiteral("mappin.circle.fill");
-    case Badge::planned: return QStringLiteral("clock.fill");
-    case Badge::none: break;
+    case Badge::locked:
+        return QStringLiteral("lock.circle.fill");
+    case Badge::placed:
+        return QStringLiteral("mappin.circle.fill");
+    case Badge::planned:
+        return QStringLiteral("clock.fill");
+    case Badge::none:
+        break;
     }
     return {};
 }
@@ -116,18 +121,22 @@ QString StripThumb::badgeSymbol(Badge badge)
 QString StripThumb::badgeToolTip(Badge badge)
 {
     switch (badge) {
-    case Badge::locked: return QStringLiteral("GPS de la cámara (protegido, no se mueve): verla en el mapa");
+    case Badge::locked:
+        return QStringLiteral("GPS de la cámara (protegido, no se mueve): verla en el mapa");
     case Badge::placed:
-        return QStringLiteral("Situada en Kavlo (se puede corregir arrastrándola): verla en el mapa");
-    case Badge::planned: return QStringLiteral("La ruta la va a situar");
-    case Badge::none: break;
+        return QStringLiteral(
+            "Situada en Kavlo (se puede corregir arrastrándola): verla en el mapa");
+    case Badge::planned:
+        return QStringLiteral("La ruta la va a situar");
+    case Badge::none:
+        break;
     }
     return {};
 }
 
 QRectF StripThumb::badgeRect(QPointF origin)
 {
-    return {origin.x() + kThumb.width() - 28, origin.y(), 28, 28};
+    return { origin.x() + kThumb.width() - 28, origin.y(), 28, 28 };
 }
 
 void StripThumb::paint(QPainter &painter, QPointF origin, const Cell &cell, const QImage *image)
@@ -179,14 +188,15 @@ void StripThumb::paint(QPainter &painter, QPointF origin, const Cell &cell, cons
     font.setPointSizeF(10);
     painter.setFont(font);
     const QFontMetricsF metrics(font);
-    const QRectF caption(origin.x(), origin.y() + kThumb.height() + 3, kThumb.width(), metrics.height());
+    const QRectF caption(
+        origin.x(), origin.y() + kThumb.height() + 3, kThumb.width(), metrics.height());
     // The time in digits of one width, so that the times of neighbouring cells line up.
     const QFont digits = EqualDigits::font(font);
     const double timeWidth
         = cell.time ? QFontMetricsF(digits).horizontalAdvance(*cell.time) + 4 : 0;
     painter.setPen(QColor(235, 235, 235));
     painter.drawText(caption.adjusted(0, 0, -timeWidth, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                     metrics.elidedText(cell.name, Qt::ElideMiddle, caption.width() - timeWidth - 2));
+        metrics.elidedText(cell.name, Qt::ElideMiddle, caption.width() - timeWidth - 2));
     if (cell.time) {
         painter.setFont(digits);
         painter.setPen(QColor(160, 160, 160));

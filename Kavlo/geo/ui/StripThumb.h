@@ -19,12 +19,13 @@ class StripThumb final
 public:
     StripThumb() = delete;
 
-    static constexpr QSize kThumb{120, 90};
-    static constexpr QSize kCell{120, 108};
+    static constexpr QSize kThumb { 120, 90 };
+    static constexpr QSize kCell { 120, 108 };
 
     enum class Badge { none, locked, placed, planned };
 
-    struct Cell {
+    struct Cell
+    {
         bool located = false;
         bool locked = false;
         bool selected = false;

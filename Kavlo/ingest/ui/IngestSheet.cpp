@@ -1119,7 +1119,8 @@ void IngestSheet::rebuildResult()
         header->addSpacing(8);
         content->addLayout(header);
 
-        const QColor pillColour = bad == 0 && runner.cancelled() ? secondaryTextColor(card) : colour;
+        const QColor pillColour
+            = bad == 0 && runner.cancelled() ? secondaryTextColor(card) : colour;
         IngestChip *pill
             = IngestChip::statePill(ingestPill(dest, runner.cancelled()), pillColour, card);
         pill->setObjectName(QStringLiteral("statePill"));

@@ -184,14 +184,14 @@ QWidget *IPTCCodesTab::makeColumn()
     stack->addWidget(divider(Qt::Horizontal, column));
 
     // Wraps: the column is 260 wide.
-    m_addPersons = new WrapCheckBox(QStringLiteral("Añadir los nombres a «Personas en la imagen»"),
-        column);
+    m_addPersons
+        = new WrapCheckBox(QStringLiteral("Añadir los nombres a «Personas en la imagen»"), column);
     QFont font = m_addPersons->font();
     font.setPointSizeF(11.5);
     m_addPersons->setFont(font);
     m_addPersons->setChecked(m_library.addPersons());
-    connect(m_addPersons, &QCheckBox::clicked, this,
-        [this](bool on) { m_library.setAddPersons(on); });
+    connect(
+        m_addPersons, &QCheckBox::clicked, this, [this](bool on) { m_library.setAddPersons(on); });
     auto *holder = new QHBoxLayout;
     holder->setContentsMargins(10, 10, 10, 10);
     holder->addWidget(m_addPersons);
@@ -297,8 +297,7 @@ QWidget *IPTCCodesTab::makeEmptyState()
     stack->addWidget(text);
     auto *explanation = captionLabel(QStringLiteral("En cualquier campo, escribe #7 (o \\7\\) y "
                                                     "Kavlo pone el texto del código 7:\n«")
-            + examplePerson()
-            + QStringLiteral("». Usa letras para distinguir equipos: #l7, #b7…"),
+            + examplePerson() + QStringLiteral("». Usa letras para distinguir equipos: #l7, #b7…"),
         empty);
     explanation->setAlignment(Qt::AlignCenter);
     setTextColor(explanation, tertiaryTextColor());
@@ -397,7 +396,8 @@ QWidget *IPTCCodesTab::makeEditor(const QUuid &id)
     QFont headFont = font();
     headFont.setPointSizeF(11);
     headFont.setWeight(QFont::DemiBold);
-    for (const QString &text : { QStringLiteral("Código"), QStringLiteral("Texto que se escribe") }) {
+    for (const QString &text :
+        { QStringLiteral("Código"), QStringLiteral("Texto que se escribe") }) {
         auto *head = label(text, 11, editor);
         head->setFont(headFont);
         setTextColor(head, secondaryTextColor());
@@ -424,8 +424,8 @@ QWidget *IPTCCodesTab::makeEditor(const QUuid &id)
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(20, 12, 20, 12);
     footer->setSpacing(12);
-    m_addEntry = new QPushButton(
-        Symbol::icon(QStringLiteral("plus"), Qt::white, 16), QStringLiteral("Añadir código"), editor);
+    m_addEntry = new QPushButton(Symbol::icon(QStringLiteral("plus"), Qt::white, 16),
+        QStringLiteral("Añadir código"), editor);
     m_addEntry->setAutoDefault(false);
     connect(m_addEntry, &QPushButton::clicked, this, &IPTCCodesTab::addEntry);
     footer->addWidget(m_addEntry);
@@ -575,8 +575,7 @@ void IPTCCodesTab::showTestLine()
     if (!m_testLine)
         return;
     const QString line = QString(m_testResult).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    m_testLine->setText(
-        m_testLine->fontMetrics().elidedText(line, Qt::ElideRight, testLineWidth));
+    m_testLine->setText(m_testLine->fontMetrics().elidedText(line, Qt::ElideRight, testLineWidth));
 }
 
 // ---- Entries, import and paste ---------------------------------------------------------------

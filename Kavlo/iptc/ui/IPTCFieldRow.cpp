@@ -24,8 +24,8 @@ int placeholderRoom(const QLineEdit &edit, IPTCKey key)
     for (const QString &text : { IPTCKeys::placeholder(key), IPTCFieldRow::mixedPlaceholder() }) {
         const QString first = text.section(QLatin1Char(' '), 0, 0);
         widest = std::max(widest,
-            metrics.horizontalAdvance(first.size() < text.size() ? first + QStringLiteral("…")
-                                                                 : text));
+            metrics.horizontalAdvance(
+                first.size() < text.size() ? first + QStringLiteral("…") : text));
     }
     return IPTCFieldRow::widthShowing(edit, widest);
 }
@@ -39,7 +39,8 @@ int IPTCFieldRow::widthShowing(const QLineEdit &edit, int textWidth)
     option.initFrom(&edit);
     option.rect = QRect(0, 0, 200, 30);
     option.lineWidth = edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit);
-    const QRect contents = edit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &edit);
+    const QRect contents
+        = edit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &edit);
     const QMargins margins = edit.textMargins();
     // QLineEdit keeps two pixels each side of its text.
     return textWidth + 4 + (200 - contents.width()) + margins.left() + margins.right();

@@ -144,10 +144,9 @@ QWidget *IPTCTemplatesTab::makeColumn()
     m_add = symbolButton(QStringLiteral("plus"), QStringLiteral("Plantilla nueva"), column);
     connect(m_add, &QToolButton::clicked, this, &IPTCTemplatesTab::addTemplate);
     bar->addWidget(m_add);
-    m_duplicate = symbolButton(
-        QStringLiteral("plus.square.on.square"), QStringLiteral("Duplicar"), column);
-    connect(m_duplicate, &QToolButton::clicked, this,
-        &IPTCTemplatesTab::duplicateSelectedTemplate);
+    m_duplicate
+        = symbolButton(QStringLiteral("plus.square.on.square"), QStringLiteral("Duplicar"), column);
+    connect(m_duplicate, &QToolButton::clicked, this, &IPTCTemplatesTab::duplicateSelectedTemplate);
     bar->addWidget(m_duplicate);
     m_delete = symbolButton(QStringLiteral("minus"), QStringLiteral("Borrar"), column);
     connect(m_delete, &QToolButton::clicked, this, &IPTCTemplatesTab::deleteSelectedTemplate);
@@ -197,8 +196,9 @@ QStringList IPTCTemplatesTab::rowNames() const
 {
     QStringList names;
     for (int i = 0; i < m_list->count(); ++i)
-        names.append(
-            m_list->itemWidget(m_list->item(i))->findChild<QLabel *>(QStringLiteral("name"))->text());
+        names.append(m_list->itemWidget(m_list->item(i))
+                         ->findChild<QLabel *>(QStringLiteral("name"))
+                         ->text());
     return names;
 }
 

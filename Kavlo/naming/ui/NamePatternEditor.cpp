@@ -33,8 +33,8 @@
 
 namespace {
 
-QLabel *textLabel(const QString &text, double points, QFont::Weight weight, const QColor &color,
-                  QWidget *parent)
+QLabel *textLabel(
+    const QString &text, double points, QFont::Weight weight, const QColor &color, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -92,8 +92,7 @@ public:
         , m_radius(radius)
         , m_fill(std::move(fill))
         , m_outline(std::move(outline))
-    {
-    }
+    { }
 
     // Drops of text go to `onDrop`, which says whether it takes them.
     std::function<bool(const QStringList &)> onDrop;
@@ -107,8 +106,8 @@ protected:
         path.addRoundedRect(QRectF(rect()), m_radius, m_radius);
         painter.fillPath(path, m_fill);
         painter.setPen(QPen(m_outline, 1));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius - 0.5,
-                                m_radius - 0.5);
+        painter.drawRoundedRect(
+            QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius - 0.5, m_radius - 0.5);
     }
 
     void dragEnterEvent(QDragEnterEvent *event) override
@@ -198,13 +197,13 @@ void PaletteKindButton::paintEvent(QPaintEvent *)
     const int symbol = SymbolDrawing::pixels(12);
     SymbolDrawing::draw(painter, QStringLiteral("plus"), QRectF(x, 0, plus, height()), ink, 11);
     x += plus + 6;
-    SymbolDrawing::draw(painter, NameTokenKinds::icon(m_kind), QRectF(x, 0, symbol, height()),
-                        ink, 12);
+    SymbolDrawing::draw(
+        painter, NameTokenKinds::icon(m_kind), QRectF(x, 0, symbol, height()), ink, 12);
     x += symbol + 6;
     painter.setFont(SymbolDrawing::uiFont(13, QFont::Medium));
     painter.setPen(ink);
     painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                     NameTokenKinds::label(m_kind));
+        NameTokenKinds::label(m_kind));
 }
 
 NamePatternEditor::NamePatternEditor(QWidget *parent)
@@ -218,8 +217,8 @@ NamePatternEditor::NamePatternEditor(QWidget *parent)
     auto *blocksGroup = new QVBoxLayout;
     blocksGroup->setSpacing(8);
     auto *header = new QHBoxLayout;
-    header->addWidget(textLabel(QStringLiteral("Nombre"), 12, QFont::DemiBold,
-                                secondaryTextColor(), this));
+    header->addWidget(
+        textLabel(QStringLiteral("Nombre"), 12, QFont::DemiBold, secondaryTextColor(), this));
     header->addStretch(1);
     m_presets = new QToolButton(this);
     m_presets->setText(QStringLiteral("Plantillas"));
@@ -238,7 +237,7 @@ NamePatternEditor::NamePatternEditor(QWidget *parent)
     });
     header->addWidget(m_presets);
     m_clear = new QPushButton(Symbol::icon(QStringLiteral("trash"), SystemColors::red(), 14),
-                              QStringLiteral("Vaciar"), this);
+        QStringLiteral("Vaciar"), this);
     m_clear->setObjectName(QStringLiteral("clearPattern"));
     // It empties the pattern: its title in the system red (greyed like any title while it is
     // disabled).
@@ -250,8 +249,8 @@ NamePatternEditor::NamePatternEditor(QWidget *parent)
     header->addWidget(m_clear);
     blocksGroup->addLayout(header);
 
-    auto *box = new RoundedPanel(10, QColor::fromRgbF(0, 0, 0, 0.22f), SymbolDrawing::white(0.10),
-                                 this);
+    auto *box
+        = new RoundedPanel(10, QColor::fromRgbF(0, 0, 0, 0.22f), SymbolDrawing::white(0.10), this);
     box->setAcceptDrops(true);
     box->onDrop = [this](const QStringList &texts) { return dropAtEnd(texts); };
     box->setMinimumHeight(66);
@@ -261,22 +260,22 @@ NamePatternEditor::NamePatternEditor(QWidget *parent)
     m_blocks->setContentsMargins(12, 12, 12, 12);
     m_hint = textLabel(QStringLiteral("Sin bloques: se usará el nombre original. Añade bloques "
                                       "desde abajo."),
-                       13, QFont::Normal, secondaryTextColor(), box);
+        13, QFont::Normal, secondaryTextColor(), box);
     m_hint->setFixedHeight(42);
     blocksGroup->addWidget(box);
     column->addLayout(blocksGroup);
 
     // The first file's name.
-    auto *preview = new RoundedPanel(8, withOpacity(Palette::accent(), 0.12),
-                                     withOpacity(Palette::accent(), 0.35), this);
+    auto *preview = new RoundedPanel(
+        8, withOpacity(Palette::accent(), 0.12), withOpacity(Palette::accent(), 0.35), this);
     m_preview = preview;
     auto *previewRow = new QHBoxLayout(preview);
     previewRow->setContentsMargins(12, 9, 12, 9);
     previewRow->setSpacing(10);
     previewRow->addWidget(symbolLabel(QStringLiteral("arrow.turn.down.right"), Palette::accent(),
-                                      SymbolDrawing::pixels(13), preview));
-    previewRow->addWidget(textLabel(QStringLiteral("Primer archivo:"), 13, QFont::Normal,
-                                    secondaryTextColor(), preview));
+        SymbolDrawing::pixels(13), preview));
+    previewRow->addWidget(textLabel(
+        QStringLiteral("Primer archivo:"), 13, QFont::Normal, secondaryTextColor(), preview));
     m_previewName = new ElidedLabel(preview, ElidedText::inMiddle);
     m_previewName->setTextFormat(Qt::PlainText);
     QFont nameFont = SymbolDrawing::uiFont(15, QFont::DemiBold);
@@ -291,8 +290,8 @@ NamePatternEditor::NamePatternEditor(QWidget *parent)
     // The palette of kinds.
     auto *paletteGroup = new QVBoxLayout;
     paletteGroup->setSpacing(8);
-    paletteGroup->addWidget(textLabel(QStringLiteral("Añadir"), 12, QFont::DemiBold,
-                                      secondaryTextColor(), this));
+    paletteGroup->addWidget(
+        textLabel(QStringLiteral("Añadir"), 12, QFont::DemiBold, secondaryTextColor(), this));
     m_palette = new QWidget(this);
     m_paletteFlow = new FlowLayout(m_palette, 8, 8);
     paletteGroup->addWidget(m_palette);
@@ -308,8 +307,8 @@ NamePatternEditor::NamePatternEditor(QWidget *parent)
     auto *separatorGroup = new QHBoxLayout(separatorBox);
     separatorGroup->setContentsMargins(0, 0, 0, 0);
     separatorGroup->setSpacing(10);
-    separatorGroup->addWidget(textLabel(QStringLiteral("Separador"), 13.5, QFont::Normal,
-                                        secondaryTextColor(), this));
+    separatorGroup->addWidget(
+        textLabel(QStringLiteral("Separador"), 13.5, QFont::Normal, secondaryTextColor(), this));
     m_separator = new QComboBox(this);
     m_separator->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (const NamePattern::Separator &separator : NamePattern::separators())
@@ -326,7 +325,7 @@ NamePatternEditor::NamePatternEditor(QWidget *parent)
     counterRow->setContentsMargins(0, 0, 0, 0);
     counterRow->setSpacing(10);
     counterRow->addWidget(textLabel(QStringLiteral("Número: empezar en"), 13.5, QFont::Normal,
-                                    secondaryTextColor(), m_counter));
+        secondaryTextColor(), m_counter));
     m_startField = new QLineEdit(m_counter);
     m_startField->setFixedWidth(80);
     m_startField->setValidator(new CounterValidator(m_startField));
@@ -342,8 +341,8 @@ NamePatternEditor::NamePatternEditor(QWidget *parent)
     m_digitsStepper->setRange(int(NamePatternEdit::kMinDigits), int(NamePatternEdit::kMaxDigits));
     m_digitsStepper->setSingleStep(1);
     m_digitsStepper->setFont(SymbolDrawing::uiFont(13.5));
-    connect(m_digitsStepper, &QSpinBox::valueChanged, this,
-            [this](int value) { setDigits(value); });
+    connect(
+        m_digitsStepper, &QSpinBox::valueChanged, this, [this](int value) { setDigits(value); });
     counterRow->addWidget(m_digitsStepper);
     settings->addWidget(m_counter);
     column->addWidget(settingsRow);
@@ -354,8 +353,8 @@ NamePatternEditor::NamePatternEditor(QWidget *parent)
     warningRow->setContentsMargins(0, 0, 0, 0);
     warningRow->setSpacing(6);
     warningRow->addWidget(symbolLabel(QStringLiteral("exclamationmark.triangle.fill"),
-                                      SystemColors::orange(), SymbolDrawing::pixels(12.5), m_warning),
-                          0, Qt::AlignTop);
+                              SystemColors::orange(), SymbolDrawing::pixels(12.5), m_warning),
+        0, Qt::AlignTop);
     QLabel *warningText = textLabel(
         QStringLiteral("Sin «Número» ni «Nombre original» varias imágenes tendrán el mismo "
                        "nombre: Kavlo añadirá -2, -3… para no sobrescribir ninguna."),
@@ -496,7 +495,8 @@ bool NamePatternEditor::applyPreset(const QString &title)
     const QList<NamePatternPreset> offered = NamePatternEdit::presetsFor(m_kinds);
     for (const NamePatternPreset &preset : offered) {
         if (preset.title == title) {
-            edit([&preset](NamePattern &pattern) { NamePatternEdit::applyPreset(pattern, preset); });
+            edit(
+                [&preset](NamePattern &pattern) { NamePatternEdit::applyPreset(pattern, preset); });
             return true;
         }
     }
@@ -607,7 +607,7 @@ TokenChip *NamePatternEditor::makeChip(const QUuid &id)
             m_focused.reset();
     });
     connect(chip, &TokenChip::blockDropped, this,
-            [this, id](const QStringList &texts) { dropOnBlock(texts, id); });
+        [this, id](const QStringList &texts) { dropOnBlock(texts, id); });
     m_chips.insert(id, chip);
     return chip;
 }
@@ -653,7 +653,7 @@ void NamePatternEditor::syncBlocks()
         if (!chip)
             chip = makeChip(token.id);
         chip->refresh(token.render(m_sample, m_pattern.separator), i > 0, i < tokens.size() - 1,
-                      m_monochrome);
+            m_monochrome);
         chip->show();
         m_blocks->insertWidget(-1, chip);
     }

@@ -108,9 +108,9 @@ void TokenChip::build(NameToken::Kind kind)
         m_formatButton->setAutoRaise(true);
         m_formatButton->setToolTip(QStringLiteral("Formato"));
         m_formatButton->setPopupMode(QToolButton::InstantPopup);
-        m_formatButton->setStyleSheet(QStringLiteral(
-            "QToolButton { border: none; padding: 0px; }"
-            " QToolButton::menu-indicator { image: none; width: 0px; }"));
+        m_formatButton->setStyleSheet(
+            QStringLiteral("QToolButton { border: none; padding: 0px; }"
+                           " QToolButton::menu-indicator { image: none; width: 0px; }"));
         const int chevron = SymbolDrawing::pixels(kChevronPoints);
         m_formatButton->setIcon(
             Symbol::icon(QStringLiteral("chevron.down"), primaryTextColor(), chevron));

@@ -65,6 +65,6 @@ void HistoryArrows::refresh()
     // Folder names are plain text in a tooltip.
     m_back->setToolTip(PlainText::toolTip(
         toolTip(QStringLiteral("Atrás"), m_history.back(), keys(QStringLiteral("⌘[")))));
-    m_forward->setToolTip(PlainText::toolTip(toolTip(
-        QStringLiteral("Adelante"), m_history.forward(), keys(QStringLiteral("⌘]")))));
+    m_forward->setToolTip(PlainText::toolTip(
+        toolTip(QStringLiteral("Adelante"), m_history.forward(), keys(QStringLiteral("⌘]")))));
 }

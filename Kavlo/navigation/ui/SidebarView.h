@@ -35,9 +35,9 @@ private:
 // "Favoritos" (the home folder, Desktop, Downloads, Pictures and the favourite folders, with a
 // "+" that adds the open folder) and "Discos" (the mounted volumes), each root followed by its
 // expanded subfolders. It keeps nothing of its own but the pointer's place: the rows come from
-// the state's navigator through the list's model, and only the rows on screen are drawn. A click on a row opens its folder
-// (the chevron expands and collapses it, the eject button ejects), a right click offers the
-// folder's menu.
+// the state's navigator through the list's model, and only the rows on screen are drawn. A click on
+// a row opens its folder (the chevron expands and collapses it, the eject button ejects), a right
+// click offers the folder's menu.
 class SidebarView final : public QWidget
 {
     Q_OBJECT

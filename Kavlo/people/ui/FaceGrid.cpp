@@ -21,7 +21,7 @@
 #include <QToolTip>
 
 FaceGrid::FaceGrid(PeopleSheet &sheet, const QList<FaceRef> &faces, const QSet<FaceRef> &samples,
-                   const std::optional<QUuid> &person, int inset, QWidget *parent)
+    const std::optional<QUuid> &person, int inset, QWidget *parent)
     : QWidget(parent)
     , m_sheet(sheet)
     , m_faces(faces)
@@ -75,7 +75,7 @@ QRect FaceGrid::tileRect(int position) const
     const int row = position / perRow;
     const int column = position % perRow;
     return { m_inset + column * (tileSize + spacing), m_inset + row * (tileSize + spacing),
-             tileSize, tileSize };
+        tileSize, tileSize };
 }
 
 std::optional<int> FaceGrid::positionAt(const QPoint &point) const
@@ -108,7 +108,7 @@ void FaceGrid::paintEvent(QPaintEvent *event)
         const FaceRef &face = m_faces.at(position);
         const std::optional<FaceRecord> record = m_sheet.state().people().faceRecord(face);
         FaceThumb::paint(painter, tile, record ? record->thumb : QByteArray(),
-                         QStringLiteral("person.crop.square"));
+            QStringLiteral("person.crop.square"));
         if (m_sheet.picked().contains(face)) {
             // A 3-point line inside the tile's edge.
             QPainterPath border;
@@ -123,8 +123,8 @@ void FaceGrid::paintEvent(QPaintEvent *event)
             painter.setBrush(Qt::white);
             painter.drawEllipse(disc.adjusted(3, 3, -3, -3));
             painter.drawPixmap(disc.toRect(),
-                               Symbol::pixmap(QStringLiteral("star.circle.fill"), accent, badge,
-                                              devicePixelRatioF()));
+                Symbol::pixmap(
+                    QStringLiteral("star.circle.fill"), accent, badge, devicePixelRatioF()));
         }
     }
 }
@@ -150,8 +150,8 @@ bool FaceGrid::event(QEvent *event)
         if (text.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), PeopleWidgets::plainToolTip(text), this,
-                               tileRect(*position));
+            QToolTip::showText(
+                help->globalPos(), PeopleWidgets::plainToolTip(text), this, tileRect(*position));
         return true;
     }
     return QWidget::event(event);

@@ -26,7 +26,7 @@ public:
     // `person` is the person of the page, none for a group of unnamed faces; `samples` the
     // person's sample faces among `faces`.
     FaceGrid(PeopleSheet &sheet, const QList<FaceRef> &faces, const QSet<FaceRef> &samples,
-             const std::optional<QUuid> &person, int inset, QWidget *parent = nullptr);
+        const std::optional<QUuid> &person, int inset, QWidget *parent = nullptr);
 
     const QList<FaceRef> &faces() const { return m_faces; }
     bool isSample(const FaceRef &face) const { return m_samples.contains(face); }

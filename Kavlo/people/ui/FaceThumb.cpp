@@ -63,8 +63,8 @@ QImage FaceThumb::decoded(const QByteArray &data)
     return image;
 }
 
-void FaceThumb::paint(QPainter &painter, const QRectF &rect, const QByteArray &data,
-                      const QString &fallback)
+void FaceThumb::paint(
+    QPainter &painter, const QRectF &rect, const QByteArray &data, const QString &fallback)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -76,11 +76,11 @@ void FaceThumb::paint(QPainter &painter, const QRectF &rect, const QByteArray &d
     const QImage picture = decoded(data);
     if (!picture.isNull()) {
         // Fill: the picture's shorter side spans the square, the rest is cut off.
-        const qreal scale = std::max(rect.width() / picture.width(),
-                                     rect.height() / picture.height());
+        const qreal scale
+            = std::max(rect.width() / picture.width(), rect.height() / picture.height());
         const QSizeF drawn(picture.width() * scale, picture.height() * scale);
         const QRectF target(rect.center().x() - drawn.width() / 2,
-                            rect.center().y() - drawn.height() / 2, drawn.width(), drawn.height());
+            rect.center().y() - drawn.height() / 2, drawn.width(), drawn.height());
         painter.drawImage(target, picture);
     } else {
         const qreal inset = 0.12 * rect.width();
@@ -88,7 +88,7 @@ void FaceThumb::paint(QPainter &painter, const QRectF &rect, const QByteArray &d
         const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
         const int px = std::max(1, int(std::lround(inner.width())));
         painter.drawPixmap(inner, Symbol::pixmap(fallback, secondaryTextColor(), px, ratio),
-                           QRectF(0, 0, px * ratio, px * ratio));
+            QRectF(0, 0, px * ratio, px * ratio));
     }
     painter.restore();
 }

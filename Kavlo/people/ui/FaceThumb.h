@@ -17,8 +17,7 @@ class FaceThumb final : public QWidget
     Q_OBJECT
 
 public:
-    FaceThumb(const QByteArray &data, int size, const QString &fallback,
-              QWidget *parent = nullptr);
+    FaceThumb(const QByteArray &data, int size, const QString &fallback, QWidget *parent = nullptr);
 
     void setData(const QByteArray &data);
     const QByteArray &data() const { return m_data; }
@@ -32,8 +31,8 @@ public:
     // The picture of the bytes, decoded once; a null image when they are empty or not an image.
     static QImage decoded(const QByteArray &data);
     // Draws a face square into `rect` (a square).
-    static void paint(QPainter &painter, const QRectF &rect, const QByteArray &data,
-                      const QString &fallback);
+    static void paint(
+        QPainter &painter, const QRectF &rect, const QByteArray &data, const QString &fallback);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -19,8 +19,7 @@ constexpr int gap = 8;
 } // namespace
 
 PeopleRow::PeopleRow(const std::optional<QUuid> &person, const QByteArray &picture,
-                     const QString &fallback, const QString &title, int count, bool chosen,
-                     QWidget *parent)
+    const QString &fallback, const QString &title, int count, bool chosen, QWidget *parent)
     : QAbstractButton(parent)
     , m_person(person)
     , m_picture(picture)
@@ -63,14 +62,14 @@ void PeopleRow::paintEvent(QPaintEvent *)
     const int countLeft = width() - padX - countWidth;
     painter.setFont(digits);
     painter.setPen(secondaryTextColor());
-    painter.drawText(QRect(countLeft, 0, countWidth, height()), Qt::AlignVCenter | Qt::AlignRight,
-                     count);
+    painter.drawText(
+        QRect(countLeft, 0, countWidth, height()), Qt::AlignVCenter | Qt::AlignRight, count);
 
     const int titleLeft = padX + thumbSize + gap;
     const int titleWidth = std::max(0, countLeft - 4 - titleLeft);
     painter.setFont(font());
     painter.setPen(palette().color(QPalette::WindowText));
     const QString title = fontMetrics().elidedText(m_title, Qt::ElideRight, titleWidth);
-    painter.drawText(QRect(titleLeft, 0, titleWidth, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                     title);
+    painter.drawText(
+        QRect(titleLeft, 0, titleWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, title);
 }

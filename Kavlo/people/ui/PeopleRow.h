@@ -19,8 +19,8 @@ class PeopleRow final : public QAbstractButton
 public:
     // `person` is none for the row of the unnamed faces.
     PeopleRow(const std::optional<QUuid> &person, const QByteArray &picture,
-              const QString &fallback, const QString &title, int count, bool chosen,
-              QWidget *parent = nullptr);
+        const QString &fallback, const QString &title, int count, bool chosen,
+        QWidget *parent = nullptr);
 
     const std::optional<QUuid> &person() const { return m_person; }
     const QString &title() const { return m_title; }

@@ -93,9 +93,8 @@ void discard(QWidget *widget, QWidget *keeper)
 
 QFuture<Groups> groupInBackground(const QList<QByteArray> &prints, float threshold)
 {
-    return QtConcurrent::run([prints, threshold] {
-        return FaceGrouping::groupFacesByLikeness(prints, threshold);
-    });
+    return QtConcurrent::run(
+        [prints, threshold] { return FaceGrouping::groupFacesByLikeness(prints, threshold); });
 }
 
 } // namespace
@@ -173,8 +172,8 @@ QWidget *PeopleSheet::makeSidebar()
     QPalette palette = sidebar->palette();
     QColor ground = palette.color(QPalette::Window);
     // Black at 18 % over the window's own colour.
-    ground = QColor::fromRgbF(ground.redF() * 0.82f, ground.greenF() * 0.82f,
-                              ground.blueF() * 0.82f);
+    ground
+        = QColor::fromRgbF(ground.redF() * 0.82f, ground.greenF() * 0.82f, ground.blueF() * 0.82f);
     palette.setColor(QPalette::Window, ground);
     sidebar->setPalette(palette);
 
@@ -225,8 +224,8 @@ QWidget *PeopleSheet::makeSidebar()
     constexpr qreal captionPoints = 10;
     auto *likeness = new QVBoxLayout;
     likeness->setSpacing(4);
-    likeness->addWidget(PeopleWidgets::label(QStringLiteral("Parecido exigido"), 10, true,
-                                             Tone::primary, sidebar));
+    likeness->addWidget(
+        PeopleWidgets::label(QStringLiteral("Parecido exigido"), 10, true, Tone::primary, sidebar));
     auto *sliderLine = new QHBoxLayout;
     sliderLine->setSpacing(6);
     sliderLine->addWidget(
@@ -238,8 +237,8 @@ QWidget *PeopleSheet::makeSidebar()
     m_slider->setPageStep(5);
     m_slider->setValue(int(std::lround(m_library.threshold() * sliderScale)));
     sliderLine->addWidget(m_slider, 1);
-    sliderLine->addWidget(
-        PeopleWidgets::label(QStringLiteral("Menos"), captionPoints, false, Tone::primary, sidebar));
+    sliderLine->addWidget(PeopleWidgets::label(
+        QStringLiteral("Menos"), captionPoints, false, Tone::primary, sidebar));
     likeness->addLayout(sliderLine);
     QLabel *note = PeopleWidgets::label(
         QStringLiteral("Si salen caras de otras personas, mueve hacia «Más»; si faltan, hacia "
@@ -278,15 +277,15 @@ QWidget *PeopleSheet::makeMiddle()
     busy->setSpacing(10);
     busy->addStretch(1);
     busy->addWidget(new BusySpinner(24, m_busyPage), 0, Qt::AlignHCenter);
-    QLabel *grouping = PeopleWidgets::label(QStringLiteral("Agrupando caras…"), 0, false,
-                                            Tone::secondary, m_busyPage);
+    QLabel *grouping = PeopleWidgets::label(
+        QStringLiteral("Agrupando caras…"), 0, false, Tone::secondary, m_busyPage);
     grouping->setObjectName(QStringLiteral("busyText"));
     busy->addWidget(grouping, 0, Qt::AlignHCenter);
     busy->addStretch(1);
     m_middle->addWidget(m_busyPage);
 
-    m_messageLabel = PeopleWidgets::label(QString::fromUtf8(kFacesUnavailableText), 0, false,
-                                          Tone::secondary, m_middle);
+    m_messageLabel = PeopleWidgets::label(
+        QString::fromUtf8(kFacesUnavailableText), 0, false, Tone::secondary, m_middle);
     m_messageLabel->setAlignment(Qt::AlignCenter);
     m_messageLabel->setWordWrap(true);
     m_messageLabel->setContentsMargins(40, 40, 40, 40);
@@ -313,8 +312,8 @@ QWidget *PeopleSheet::makeBottomBar()
         10, false, Tone::secondary, bar);
     note->setWordWrap(true);
     row->addWidget(note, 1);
-    QPushButton *deleteAll =
-        PeopleWidgets::button(QStringLiteral("Borrar todos los datos de caras…"), bar);
+    QPushButton *deleteAll
+        = PeopleWidgets::button(QStringLiteral("Borrar todos los datos de caras…"), bar);
     deleteAll->setObjectName(QStringLiteral("deleteAllButton"));
     deleteAll->setToolTip(QStringLiteral(
         "Borra las personas, sus muestras y todas las caras detectadas guardadas en este "
@@ -408,7 +407,7 @@ QList<FaceRef> PeopleSheet::personFaces(const QUuid &person) const
         ranked.append({ distance.value_or(9.0f), it.key() });
     }
     std::stable_sort(ranked.begin(), ranked.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
+        [](const auto &a, const auto &b) { return a.first < b.first; });
     QList<FaceRef> faces;
     faces.reserve(ranked.size());
     for (const auto &[distance, face] : std::as_const(ranked))
@@ -528,8 +527,7 @@ void PeopleSheet::confirmDeleteAll()
     if (m_alert)
         return;
     auto *alert = new QMessageBox(QMessageBox::Warning, QString(),
-                                  QStringLiteral("¿Borrar todos los datos de caras?"),
-                                  QMessageBox::NoButton, this);
+        QStringLiteral("¿Borrar todos los datos de caras?"), QMessageBox::NoButton, this);
     alert->setObjectName(QStringLiteral("deleteAllAlert"));
     alert->setTextFormat(Qt::PlainText);
     alert->setInformativeText(QStringLiteral(
@@ -568,9 +566,10 @@ void PeopleSheet::goToPhoto(const QUuid &photo)
 {
     const AppState::PhotoList &visible = m_state.visible();
     const auto it = std::find_if(visible.cbegin(), visible.cend(),
-                                 [&photo](const auto &shown) { return shown->id() == photo; });
+        [&photo](const auto &shown) { return shown->id() == photo; });
     if (it == visible.cend()) {
-        m_state.showToast(QStringLiteral("Esa imagen no está entre las que se ven (quita el filtro)"));
+        m_state.showToast(
+            QStringLiteral("Esa imagen no está entre las que se ven (quita el filtro)"));
         return;
     }
     const int index = int(it - visible.cbegin());
@@ -644,10 +643,10 @@ QMenu *PeopleSheet::personMenu(const QUuid &person, QWidget *parent)
     auto *menu = new QMenu(parent);
     const Person *found = m_library.person(person);
     const QString name = found ? found->name : QString();
-    menu->addAction(QStringLiteral("Ver sus imágenes"), this,
-                    [this, person] { showPersonPhotos(person); });
+    menu->addAction(
+        QStringLiteral("Ver sus imágenes"), this, [this, person] { showPersonPhotos(person); });
     menu->addAction(PlainText::menuText(QStringLiteral("Eliminar «%1»").arg(name)), this,
-                    [this, person] { deletePerson(person); });
+        [this, person] { deletePerson(person); });
     return menu;
 }
 
@@ -657,13 +656,13 @@ QMenu *PeopleSheet::faceMenu(const FaceRef &face, const QUuid &person, QWidget *
     if (const std::optional<FaceRecord> record = m_state.people().faceRecord(face)) {
         if (sampleSet(person).contains(record->print))
             menu->addAction(QStringLiteral("Quitar de las muestras"), this,
-                            [this, person, face] { removeSample(person, face); });
+                [this, person, face] { removeSample(person, face); });
         else
             menu->addAction(QStringLiteral("Usar como muestra"), this,
-                            [this, person, face] { addSample(person, face); });
+                [this, person, face] { addSample(person, face); });
     }
-    menu->addAction(QStringLiteral("Ir a esta imagen"), this,
-                    [this, face] { goToPhoto(face.photo); });
+    menu->addAction(
+        QStringLiteral("Ir a esta imagen"), this, [this, face] { goToPhoto(face.photo); });
     return menu;
 }
 
@@ -685,14 +684,13 @@ void PeopleSheet::updateRows()
     int unnamedCount = 0;
     for (const QList<FaceRef> &group : std::as_const(m_clusters))
         unnamedCount += int(group.size());
-    m_rows.append(new PeopleRow(std::nullopt, {},
-                                QStringLiteral("person.crop.circle.badge.questionmark"),
-                                QStringLiteral("Caras sin nombre"), unnamedCount, !m_selected,
-                                list));
+    m_rows.append(
+        new PeopleRow(std::nullopt, {}, QStringLiteral("person.crop.circle.badge.questionmark"),
+            QStringLiteral("Caras sin nombre"), unnamedCount, !m_selected, list));
     for (const Person &person : m_library.persons()) {
         auto *row = new PeopleRow(person.id, person.thumb.value_or(QByteArray()),
-                                  QStringLiteral("person.crop.circle"), person.name,
-                                  personPhotoCount(person.id), m_selected == person.id, list);
+            QStringLiteral("person.crop.circle"), person.name, personPhotoCount(person.id),
+            m_selected == person.id, list);
         row->setContextMenuPolicy(Qt::CustomContextMenu);
         const QUuid id = person.id;
         connect(row, &QWidget::customContextMenuRequested, this, [this, row, id](const QPoint &at) {
@@ -718,8 +716,8 @@ void PeopleSheet::updateHeader()
         discard(m_header, this);
     }
     const Person *person = m_selected ? m_library.person(*m_selected) : nullptr;
-    m_header = person ? PersonPage::makeHeader(*this, *person)
-                      : UnnamedFacesPage::makeHeader(*this);
+    m_header
+        = person ? PersonPage::makeHeader(*this, *person) : UnnamedFacesPage::makeHeader(*this);
     m_headerLayout->addWidget(m_header);
     m_header->show();
     if (auto *field = m_header->findChild<NameField *>(QStringLiteral("renameField")))
@@ -749,8 +747,7 @@ void PeopleSheet::updateMiddle()
         m_middle->setCurrentWidget(m_busyPage);
         return;
     }
-    if (!m_facesAvailable && m_clusters.isEmpty() && !m_selected
-        && !m_state.photos().isEmpty()) {
+    if (!m_facesAvailable && m_clusters.isEmpty() && !m_selected && !m_state.photos().isEmpty()) {
         m_middle->setCurrentWidget(m_messageLabel);
         return;
     }

@@ -45,8 +45,8 @@ class PeopleSheet final : public QWidget
 public:
     // The grouping of face prints at a threshold (groups of indices into the prints, largest
     // first), run away from the main thread.
-    using Grouping = std::function<QFuture<QList<QList<int>>>(const QList<QByteArray> &prints,
-                                                              float threshold)>;
+    using Grouping = std::function<QFuture<QList<QList<int>>>(
+        const QList<QByteArray> &prints, float threshold)>;
 
     // An empty grouping runs FaceGrouping::groupFacesByLikeness on the thread pool.
     PeopleSheet(AppState &state, QDialog &dialog, Grouping grouping = {});

@@ -38,8 +38,8 @@ QWidget *PersonPage::makeHeader(PeopleSheet &sheet, const Person &person)
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    row->addWidget(new FaceThumb(person.thumb.value_or(QByteArray()), 44,
-                                 QStringLiteral("person.crop.circle"), header));
+    row->addWidget(new FaceThumb(
+        person.thumb.value_or(QByteArray()), 44, QStringLiteral("person.crop.circle"), header));
 
     if (!sheet.isRenaming()) {
         auto *block = new QVBoxLayout;
@@ -73,12 +73,12 @@ QWidget *PersonPage::makeHeader(PeopleSheet &sheet, const Person &person)
             if (field->text() != sheet.newName())
                 field->setText(sheet.newName());
         });
-        QObject::connect(field, &NameField::submitted, &sheet,
-                         [&sheet, id] { sheet.renamePerson(id); });
+        QObject::connect(
+            field, &NameField::submitted, &sheet, [&sheet, id] { sheet.renamePerson(id); });
         row->addWidget(field);
         QPushButton *save = PeopleWidgets::button(QStringLiteral("Guardar"), header);
-        QObject::connect(save, &QPushButton::clicked, &sheet,
-                         [&sheet, id] { sheet.renamePerson(id); });
+        QObject::connect(
+            save, &QPushButton::clicked, &sheet, [&sheet, id] { sheet.renamePerson(id); });
         row->addWidget(save);
         field->setFocus();
     }
@@ -89,18 +89,18 @@ QWidget *PersonPage::makeHeader(PeopleSheet &sheet, const Person &person)
     iptc->setToolTip(PeopleWidgets::plainToolTip(
         QStringLiteral("Añade «%1» a «Personas en la imagen» de sus imágenes").arg(person.name)));
     QObject::connect(iptc, &QPushButton::clicked, &sheet,
-                     [&sheet, id] { sheet.state().people().writePeopleToIPTC(id); });
+        [&sheet, id] { sheet.state().people().writePeopleToIPTC(id); });
     row->addWidget(iptc);
 
     QPushButton *show = PeopleWidgets::button(QStringLiteral("Ver sus imágenes"), header);
     show->setObjectName(QStringLiteral("showPhotosButton"));
     DialogButtons::takesReturn(*show);
     show->setEnabled(sheet.personPhotoCount(id) > 0);
-    QObject::connect(show, &QPushButton::clicked, &sheet,
-                     [&sheet, id] { sheet.showPersonPhotos(id); });
+    QObject::connect(
+        show, &QPushButton::clicked, &sheet, [&sheet, id] { sheet.showPersonPhotos(id); });
     row->addWidget(show);
-    row->addWidget(
-        new HelpButton(QStringLiteral("personas"), QStringLiteral("Ayuda de esta ventana"), header));
+    row->addWidget(new HelpButton(
+        QStringLiteral("personas"), QStringLiteral("Ayuda de esta ventana"), header));
     return header;
 }
 

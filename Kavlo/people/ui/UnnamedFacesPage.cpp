@@ -38,8 +38,7 @@ QList<FaceRef> targetFaces(const PeopleSheet &sheet, const QList<FaceRef> &group
     return marked.isEmpty() ? group : marked;
 }
 
-QWidget *groupHeader(PeopleSheet &sheet, int position, const QList<FaceRef> &group,
-                     QWidget *parent)
+QWidget *groupHeader(PeopleSheet &sheet, int position, const QList<FaceRef> &group, QWidget *parent)
 {
     auto *header = new QWidget(parent);
     header->setObjectName(QStringLiteral("groupHeader"));
@@ -60,9 +59,8 @@ QWidget *groupHeader(PeopleSheet &sheet, int position, const QList<FaceRef> &gro
             if (field->text() != sheet.newName())
                 field->setText(sheet.newName());
         });
-        const auto create = [&sheet, group] {
-            sheet.createPersonForFaces(targetFaces(sheet, group));
-        };
+        const auto create
+            = [&sheet, group] { sheet.createPersonForFaces(targetFaces(sheet, group)); };
         QObject::connect(field, &NameField::submitted, &sheet, create);
         row->addWidget(field);
         QPushButton *make = PeopleWidgets::button(QStringLiteral("Crear"), header);
@@ -72,7 +70,7 @@ QWidget *groupHeader(PeopleSheet &sheet, int position, const QList<FaceRef> &gro
         QPushButton *cancel = PeopleWidgets::button(QStringLiteral("Cancelar"), header);
         cancel->setObjectName(QStringLiteral("cancelNamingButton"));
         QObject::connect(cancel, &QPushButton::clicked, &sheet,
-                         [&sheet] { sheet.setNamingCluster(std::nullopt); });
+            [&sheet] { sheet.setNamingCluster(std::nullopt); });
         row->addWidget(cancel);
         field->setFocus();
     } else {
@@ -95,9 +93,8 @@ QWidget *groupHeader(PeopleSheet &sheet, int position, const QList<FaceRef> &gro
                 menu->addSeparator();
             for (const Person &person : persons) {
                 const QUuid id = person.id;
-                menu->addAction(PlainText::menuText(person.name), &sheet, [&sheet, group, id] {
-                    sheet.assignFaces(targetFaces(sheet, group), id);
-                });
+                menu->addAction(PlainText::menuText(person.name), &sheet,
+                    [&sheet, group, id] { sheet.assignFaces(targetFaces(sheet, group), id); });
             }
         });
         who->setMenu(menu);
@@ -132,8 +129,8 @@ QWidget *UnnamedFacesPage::makeHeader(PeopleSheet &sheet)
     row->setSpacing(12);
     auto *block = new QVBoxLayout;
     block->setSpacing(2);
-    block->addWidget(PeopleWidgets::label(QStringLiteral("Caras sin nombre"), 17, true,
-                                          Tone::primary, header));
+    block->addWidget(
+        PeopleWidgets::label(QStringLiteral("Caras sin nombre"), 17, true, Tone::primary, header));
     // The explanation wraps where the buttons leave it too little room.
     QLabel *explanation = PeopleWidgets::label(
         QStringLiteral("Agrupadas por parecido. Ponle nombre a un grupo, o marca solo algunas "
@@ -148,11 +145,11 @@ QWidget *UnnamedFacesPage::makeHeader(PeopleSheet &sheet)
         all->setToolTip(QStringLiteral(
             "Añade a «Personas en la imagen» los nombres reconocidos en cada imagen"));
         QObject::connect(all, &QPushButton::clicked, &sheet,
-                         [&sheet] { sheet.state().people().writePeopleToIPTC(std::nullopt); });
+            [&sheet] { sheet.state().people().writePeopleToIPTC(std::nullopt); });
         row->addWidget(all);
     }
-    row->addWidget(
-        new HelpButton(QStringLiteral("personas"), QStringLiteral("Ayuda de esta ventana"), header));
+    row->addWidget(new HelpButton(
+        QStringLiteral("personas"), QStringLiteral("Ayuda de esta ventana"), header));
     return header;
 }
 
@@ -164,8 +161,7 @@ QWidget *UnnamedFacesPage::makeContent(PeopleSheet &sheet)
     const QList<QList<FaceRef>> &clusters = sheet.clusters();
     if (clusters.isEmpty()) {
         column->setContentsMargins(0, 0, 0, 0);
-        QLabel *empty = PeopleWidgets::label(
-            sheet.state().photos().isEmpty()
+        QLabel *empty = PeopleWidgets::label(sheet.state().photos().isEmpty()
                 ? QStringLiteral("Abre una carpeta con imágenes.")
                 : QStringLiteral("No hay caras sin nombre en estas imágenes."),
             0, false, Tone::secondary, content);

@@ -51,7 +51,9 @@ struct AlignedBlock
 
 std::optional<QString> DiskSeeks::deviceKey(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat(FileNames::encode(path).constData(), &info) != 0)
         return std::nullopt;
     return QString::number(quint64(info.st_dev));
@@ -61,7 +63,8 @@ std::optional<QString> DiskSeeks::probeFile(const QString &folder, qint64 minByt
 {
     const QFileInfo self(folder);
     if (self.isFile())
-        return self.size() >= minBytes ? std::optional<QString>(self.absoluteFilePath()) : std::nullopt;
+        return self.size() >= minBytes ? std::optional<QString>(self.absoluteFilePath())
+                                       : std::nullopt;
     // The first few hundred entries are enough to find a photo: a folder of tens of thousands
     // is not listed whole for it.
     QDirIterator entries(folder, QDir::Files | QDir::NoSymLinks | QDir::Hidden);
@@ -77,7 +80,8 @@ std::optional<QString> DiskSeeks::probeFile(const QString &folder, qint64 minByt
     return best;
 }
 
-std::optional<DiskSeeks::Measure> DiskSeeks::measureFile(const QString &file, int reads, double budgetMs)
+std::optional<DiskSeeks::Measure> DiskSeeks::measureFile(
+    const QString &file, int reads, double budgetMs)
 {
     const QByteArray name = FileNames::encode(file);
     bool direct = true;
@@ -89,7 +93,9 @@ std::optional<DiskSeeks::Measure> DiskSeeks::measureFile(const QString &file, in
     }
     if (fd < 0)
         return std::nullopt;
-    struct stat info {};
+    struct stat info
+    {
+    };
     const qint64 blocks = ::fstat(fd, &info) == 0 ? qint64(info.st_size) / kBlock : 0;
     AlignedBlock buffer;
     if (blocks < 16 || !buffer.data) {

@@ -10,13 +10,14 @@
 #include <algorithm>
 #include <vector>
 
-
 bool ReadGate::needsRead(const QString &path)
 {
     const int fd = ::open(FileNames::encode(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
         ::close(fd);
         return false;
@@ -30,7 +31,8 @@ bool ReadGate::needsRead(const QString &path)
     std::vector<unsigned char> resident((length + size_t(page) - 1) / size_t(page));
     bool missing = true;
     if (::mincore(map, length, resident.data()) == 0)
-        missing = std::any_of(resident.begin(), resident.end(), [](unsigned char c) { return (c & 1) == 0; });
+        missing = std::any_of(
+            resident.begin(), resident.end(), [](unsigned char c) { return (c & 1) == 0; });
     ::munmap(map, length);
     return missing;
 }

@@ -88,7 +88,6 @@ bool isUuidTemporaryName(const char *name, size_t length)
     return true;
 }
 
-
 std::function<bool(const QString &)> &beforeRenameHook()
 {
     static std::function<bool(const QString &)> hook;
@@ -99,7 +98,8 @@ AtomicFile::Result failure(int error, const char *what)
 {
     AtomicFile::Result result;
     result.error = error;
-    result.message = QString::fromLatin1(what) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+    result.message = QString::fromLatin1(what) + QStringLiteral(": ")
+        + QString::fromLocal8Bit(std::strerror(error));
     return result;
 }
 
@@ -133,8 +133,12 @@ int createLocked(QByteArray *name, int suffix)
         const int fd = ::mkostemps(name->data(), suffix, O_CLOEXEC);
         if (fd < 0)
             return -1;
-        struct stat opened {};
-        struct stat named {};
+        struct stat opened
+        {
+        };
+        struct stat named
+        {
+        };
         if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &opened) == 0
             && ::lstat(name->constData(), &named) == 0 && opened.st_dev == named.st_dev
             && opened.st_ino == named.st_ino)
@@ -151,7 +155,7 @@ int AtomicFile::createTemporary(const QString &target, const QString &ending, QS
 {
     const QFileInfo info(target);
     QByteArray name = FileNames::encode(info.absolutePath() + QStringLiteral("/.kavlo-")
-                                        + info.fileName() + QStringLiteral("-XXXXXX") + ending);
+        + info.fileName() + QStringLiteral("-XXXXXX") + ending);
     const int fd = createLocked(&name, int(FileNames::encode(ending).size()));
     if (fd >= 0 && tempPath)
         *tempPath = FileNames::decode(name);
@@ -162,8 +166,8 @@ AtomicFile::Result AtomicFile::write(const QString &path, const QByteArray &data
     Placement placement, const std::function<void()> &beforePlacing)
 {
     const QFileInfo target(path);
-    const QString tempTemplate = target.absolutePath() + QStringLiteral("/.kavlo-") + target.fileName()
-                                 + QStringLiteral("-XXXXXX.tmp");
+    const QString tempTemplate = target.absolutePath() + QStringLiteral("/.kavlo-")
+        + target.fileName() + QStringLiteral("-XXXXXX.tmp");
     QByteArray tempName = FileNames::encode(tempTemplate);
     // The descriptor stays open, holding the file's lock, until the file is in place.
     const int fd = createLocked(&tempName, 4);
@@ -174,7 +178,9 @@ AtomicFile::Result AtomicFile::write(const QString &path, const QByteArray &data
     const ActiveTemporary active(tempName);
     const QString tempPath = FileNames::decode(tempName);
 
-    struct stat existing {};
+    struct stat existing
+    {
+    };
     const QByteArray targetName = FileNames::encode(path);
     const bool exists = ::stat(targetName.constData(), &existing) == 0;
     // mkstemp creates 0600; a new file gets the usual mode under the umask.
@@ -186,7 +192,8 @@ AtomicFile::Result AtomicFile::write(const QString &path, const QByteArray &data
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    if (::fchmod(fd, mode) != 0 || !writeAll(fd, data.constData(), data.size()) || ::fsync(fd) != 0) {
+    if (::fchmod(fd, mode) != 0 || !writeAll(fd, data.constData(), data.size())
+        || ::fsync(fd) != 0) {
         const int error = errno;
         ::unlink(tempName.constData());
         return failure(error, "write temporary file");
@@ -232,10 +239,12 @@ QSet<QPair<dev_t, ino_t>> openFiles()
     const auto closeDir = qScopeGuard([dir] { ::closedir(dir); });
     const int dirFd = ::dirfd(dir);
     while (const dirent *entry = ::readdir(dir)) {
-        struct stat status {};
+        struct stat status
+        {
+        };
         if (entry->d_name[0] != '.' && ::fstatat(dirFd, entry->d_name, &status, 0) == 0
             && S_ISREG(status.st_mode))
-            files.insert({status.st_dev, status.st_ino});
+            files.insert({ status.st_dev, status.st_ino });
     }
     return files;
 }
@@ -252,7 +261,7 @@ bool AtomicFile::isTemporaryName(const char *name)
         return false;
     if (isUuidTemporaryName(name, length))
         return true;
-    for (const char *ending : {".tmp", ".part"}) {
+    for (const char *ending : { ".tmp", ".part" }) {
         const size_t suffix = 7 + std::strlen(ending); // "-XXXXXX" and the ending
         if (length >= prefix + suffix + 1 && std::strcmp(name + length - suffix + 7, ending) == 0
             && name[length - suffix] == '-')
@@ -270,7 +279,9 @@ bool isUnlocked(int dirFd, const char *name, const struct stat &status)
     const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat opened {};
+    struct stat opened
+    {
+    };
     const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0
         && opened.st_dev == status.st_dev && opened.st_ino == status.st_ino;
     ::close(fd);
@@ -292,7 +303,9 @@ void sweepTemporaries(const QString &folder, Sweep sweep)
     while (const dirent *entry = ::readdir(dir)) {
         if (!AtomicFile::isTemporaryName(entry->d_name))
             continue;
-        struct stat status {};
+        struct stat status
+        {
+        };
         if (::fstatat(dirFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0
             || !S_ISREG(status.st_mode))
             continue;
@@ -309,7 +322,7 @@ void sweepTemporaries(const QString &folder, Sweep sweep)
         // A copy of this process that is still being written, whoever writes it.
         if (!held)
             held = openFiles();
-        if (held->contains({status.st_dev, status.st_ino}))
+        if (held->contains({ status.st_dev, status.st_ino }))
             continue;
         const QByteArray path = folderName + '/' + entry->d_name;
         ActiveTemporaries &active = activeTemporaries();
@@ -335,7 +348,9 @@ AtomicFile::Result AtomicFile::renameNoReplace(const QString &from, const QStrin
 {
     const QByteArray source = FileNames::encode(from);
     const QByteArray destination = FileNames::encode(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, destination.constData(), RENAME_NOREPLACE) == 0) {
+    if (::renameat2(
+            AT_FDCWD, source.constData(), AT_FDCWD, destination.constData(), RENAME_NOREPLACE)
+        == 0) {
         Result result;
         result.ok = true;
         return result;
@@ -371,8 +386,9 @@ bool copyContents(int in, int out, const std::function<bool()> &cancelled, int *
         ssize_t copied = 0;
         if (kernelCopy) {
             copied = ::copy_file_range(in, nullptr, out, nullptr, chunk, 0);
-            if (copied < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL
-                               || errno == EOPNOTSUPP || errno == EPERM)) {
+            if (copied < 0
+                && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP
+                    || errno == EPERM)) {
                 kernelCopy = false;
                 continue;
             }
@@ -416,15 +432,17 @@ void AtomicFile::syncFolder(const QString &folder)
     syncFolderBytes(FileNames::encode(folder));
 }
 
-AtomicFile::Result AtomicFile::copyNoReplace(const QString &from, const QString &to,
-                                             const std::function<bool()> &cancelled)
+AtomicFile::Result AtomicFile::copyNoReplace(
+    const QString &from, const QString &to, const std::function<bool()> &cancelled)
 {
     const QByteArray source = FileNames::encode(from);
     const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return failure(errno, "open source");
     const auto closeIn = qScopeGuard([in] { ::close(in); });
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::fstat(in, &status) != 0)
         return failure(errno, "stat source");
     if (!S_ISREG(status.st_mode))
@@ -432,7 +450,7 @@ AtomicFile::Result AtomicFile::copyNoReplace(const QString &from, const QString 
 
     const QFileInfo target(to);
     QByteArray partName = FileNames::encode(target.absolutePath() + QStringLiteral("/.kavlo-")
-                                            + target.fileName() + QStringLiteral("-XXXXXX.part"));
+        + target.fileName() + QStringLiteral("-XXXXXX.part"));
     // Open, and so locked, until the copy is in place or removed.
     const int out = createLocked(&partName, 5);
     if (out < 0)
@@ -442,7 +460,7 @@ AtomicFile::Result AtomicFile::copyNoReplace(const QString &from, const QString 
     auto removePart = qScopeGuard([&partName] { ::unlink(partName.constData()); });
 
     int error = 0;
-    const timespec times[2] = {status.st_atim, status.st_mtim};
+    const timespec times[2] = { status.st_atim, status.st_mtim };
     if (!copyContents(in, out, cancelled, &error))
         return failure(error, "copy");
     if (::fchmod(out, status.st_mode & 07777) != 0 || ::fsync(out) != 0)

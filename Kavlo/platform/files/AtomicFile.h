@@ -16,8 +16,8 @@ public:
     struct Result
     {
         bool ok = false;
-        int error = 0;     // errno of the step that failed
-        QString message;   // what failed, without the path
+        int error = 0; // errno of the step that failed
+        QString message; // what failed, without the path
 
         explicit operator bool() const { return ok; }
     };
@@ -68,8 +68,8 @@ public:
     // times and "user." attributes, and the file is renamed into place (failing with EEXIST when
     // `to` exists by then). `cancelled`, asked between chunks, abandons the copy. A failed or
     // abandoned copy leaves no temporary file.
-    static Result copyNoReplace(const QString &from, const QString &to,
-                                const std::function<bool()> &cancelled = {});
+    static Result copyNoReplace(
+        const QString &from, const QString &to, const std::function<bool()> &cancelled = {});
     // Moves without ever replacing: a rename within one file system, else copyNoReplace() and,
     // once the copy is in place, the removal of the source.
     static Result moveNoReplace(const QString &from, const QString &to);

@@ -50,8 +50,8 @@ QString DamagedFile::asideName(const QString &path, const QDateTime &when, int a
     const bool hasExtension = dot > slash + 1;
     const QString stem = hasExtension ? path.left(dot) : path;
     const QString extension = hasExtension ? path.mid(dot) : QString();
-    QString name = stem + QStringLiteral("-ilegible-")
-                   + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name
+        = stem + QStringLiteral("-ilegible-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
     if (attempt > 1)
         name += QLatin1Char('-') + QString::number(attempt);
     return name + extension;
@@ -66,12 +66,14 @@ bool DamagedFile::isAsideName(const QString &fileName)
 
 DamagedFile::Result DamagedFile::keepAside(const QString &path)
 {
-    const int source = ::open(FileNames::encode(path).constData(),
-                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int source = ::open(
+        FileNames::encode(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (source < 0)
         return failure(errno);
     const auto closeSource = qScopeGuard([source] { ::close(source); });
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::fstat(source, &status) != 0)
         return failure(errno);
     if (!S_ISREG(status.st_mode))
@@ -83,8 +85,7 @@ DamagedFile::Result DamagedFile::keepAside(const QString &path)
         const QByteArray asideBytes = FileNames::encode(aside);
         // Never over an earlier copy.
         const int copy = ::open(asideBytes.constData(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                status.st_mode & 0666);
+            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, status.st_mode & 0666);
         if (copy < 0) {
             if (errno == EEXIST)
                 continue;

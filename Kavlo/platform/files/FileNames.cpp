@@ -99,7 +99,7 @@ QString FileNames::decode(QByteArrayView bytes)
             ++at;
             continue;
         }
-        const char32_t one[1] = {codePoint};
+        const char32_t one[1] = { codePoint };
         text.append(QString::fromUcs4(one, 1));
         at += length;
     }
@@ -196,13 +196,17 @@ QString FileNames::toCaseFolded(QStringView name)
 
 bool FileNames::exists(const QString &path)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     return ::stat(encode(path).constData(), &status) == 0;
 }
 
 bool FileNames::isFolder(const QString &path)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     return ::stat(encode(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
@@ -228,7 +232,9 @@ bool FileNames::openForReading(QFile &file, const QString &path)
     const int fd = ::open(encode(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
         const int error = S_ISDIR(status.st_mode) ? EISDIR : errno;
         ::close(fd);

@@ -18,7 +18,8 @@ inline std::optional<qint64> jsonInteger(const QJsonValue &value)
     if (variant.typeId() == QMetaType::LongLong)
         return variant.toLongLong();
     const double number = value.toDouble();
-    if (!std::isfinite(number) || std::floor(number) != number || std::fabs(number) > kMaxExactInteger)
+    if (!std::isfinite(number) || std::floor(number) != number
+        || std::fabs(number) > kMaxExactInteger)
         return std::nullopt;
     return qint64(number);
 }
@@ -29,7 +30,8 @@ inline std::optional<QByteArray> jsonBytes(const QJsonValue &value)
 {
     if (!value.isString())
         return std::nullopt;
-    auto decoded = QByteArray::fromBase64Encoding(value.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded = QByteArray::fromBase64Encoding(
+        value.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
     return std::move(*decoded);

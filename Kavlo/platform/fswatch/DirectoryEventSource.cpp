@@ -45,8 +45,7 @@ DirectoryEventSource::DirectoryEventSource(int fd, int watch, QByteArray namedEn
     , m_namedEntry(std::move(namedEntry))
     , m_notifier(std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read))
 {
-    connect(m_notifier.get(), &QSocketNotifier::activated, this,
-        &DirectoryEventSource::readEvents);
+    connect(m_notifier.get(), &QSocketNotifier::activated, this, &DirectoryEventSource::readEvents);
 }
 
 DirectoryEventSource::~DirectoryEventSource()

@@ -9,7 +9,6 @@
 
 #include <libheif/heif.h>
 
-
 namespace {
 
 struct ContextDeleter

@@ -171,9 +171,9 @@ QImage IccTransform::convert(
                                    : image.convertToFormat(QImage::Format_RGBA8888);
         if (source.isNull())
             return {};
-        const TransformHandle transform(cmsCreateTransformTHR(nullptr, input.get(),
-            grey ? TYPE_GRAY_8 : TYPE_RGBA_8, output.get(), TYPE_RGBA_8, INTENT_PERCEPTUAL,
-            grey ? 0 : cmsFLAGS_COPY_ALPHA));
+        const TransformHandle transform(
+            cmsCreateTransformTHR(nullptr, input.get(), grey ? TYPE_GRAY_8 : TYPE_RGBA_8,
+                output.get(), TYPE_RGBA_8, INTENT_PERCEPTUAL, grey ? 0 : cmsFLAGS_COPY_ALPHA));
         if (!transform)
             return {};
         result = QImage(source.size(), outputFormat);
@@ -183,8 +183,7 @@ QImage IccTransform::convert(
             result.fill(Qt::white); // the alpha byte that lcms leaves alone
         cmsDoTransformLineStride(transform.get(), source.constBits(), result.bits(),
             cmsUInt32Number(source.width()), cmsUInt32Number(source.height()),
-            cmsUInt32Number(source.bytesPerLine()), cmsUInt32Number(result.bytesPerLine()), 0,
-            0);
+            cmsUInt32Number(source.bytesPerLine()), cmsUInt32Number(result.bytesPerLine()), 0, 0);
     }
     if (result.isNull())
         return {};

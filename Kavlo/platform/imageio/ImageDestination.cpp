@@ -43,8 +43,7 @@ QByteArray iccProfileOf(const QImage &image)
     return IccTransform::profileOf(image);
 }
 
-ImageMetadata::WriteTarget targetFor(
-    ImageMetadata::WriteTarget::Format format, const QImage &image)
+ImageMetadata::WriteTarget targetFor(ImageMetadata::WriteTarget::Format format, const QImage &image)
 {
     ImageMetadata::WriteTarget target;
     target.format = format;

@@ -589,8 +589,7 @@ QString valueText(const QVariant &value, Exiv2::TypeId type)
 {
     const QLocale c = QLocale::c();
     if (type == Exiv2::asciiString || type == Exiv2::string) {
-        if (value.typeId() == QMetaType::QVariantList
-            || value.typeId() == QMetaType::QStringList) {
+        if (value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList) {
             const QVariantList list = asList(value);
             return list.isEmpty() ? QString() : list.first().toString();
         }
@@ -795,9 +794,8 @@ Exiv2::IptcData iptcData(const QVariantMap &map, IptcLengths lengths)
                 continue;
             try {
                 const Exiv2::IptcKey key(field.number, Exiv2::IptcDataSets::application2);
-                Exiv2::Value::AutoPtr datum
-                    = Exiv2::Value::create(Exiv2::IptcDataSets::dataSetType(
-                        field.number, Exiv2::IptcDataSets::application2));
+                Exiv2::Value::AutoPtr datum = Exiv2::Value::create(Exiv2::IptcDataSets::dataSetType(
+                    field.number, Exiv2::IptcDataSets::application2));
                 if (datum->typeId() == Exiv2::date) {
                     // "CCYYMMDD" or "CCYY-MM-DD".
                     text.remove(QLatin1Char('-'));
@@ -909,8 +907,7 @@ Exiv2::ExifData exifData(
         // The pixel dimensions belong to compressed files only; a TIFF has its own.
         if (target.format != WriteFormat::Tiff && target.imageSize.isValid()) {
             setExif(exif, "Exif.Photo.PixelXDimension", QString::number(target.imageSize.width()));
-            setExif(
-                exif, "Exif.Photo.PixelYDimension", QString::number(target.imageSize.height()));
+            setExif(exif, "Exif.Photo.PixelYDimension", QString::number(target.imageSize.height()));
         }
     }
     if (!exif.empty() && target.format == WriteFormat::Jpeg
@@ -1034,8 +1031,7 @@ void ImageMetadata::addPhotoshopIptc(
 
 void ImageMetadata::addXmpIptc(ImagePropertyDictionary &properties, const QByteArray &packet)
 {
-    if (packet.isEmpty() || properties.contains(IPTCDictionary)
-        || packet.size() > 16 * 1024 * 1024)
+    if (packet.isEmpty() || properties.contains(IPTCDictionary) || packet.size() > 16 * 1024 * 1024)
         return;
     prepareExiv2();
     try {

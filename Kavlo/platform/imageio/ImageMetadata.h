@@ -35,8 +35,8 @@ public:
         int pixelWidth = 0; // what the format's own header says, 0 when unknown
         int pixelHeight = 0;
     };
-    static bool addContainer(ImagePropertyDictionary &properties, const uchar *data,
-        qsizetype size, Container *container);
+    static bool addContainer(ImagePropertyDictionary &properties, const uchar *data, qsizetype size,
+        Container *container);
 
     // The JPEG preview that a camera file embeds (maker-note previews included) whose stated
     // long side is the smallest that reaches `minimumLongSide`, else the largest; with the

@@ -151,10 +151,8 @@ PngLayout pngLayout(const uchar *data, qsizetype size)
             break;
         if (std::memcmp(type, "pHYs", 4) == 0 && length == 9 && data[position + 16] == 1) {
             const uchar *p = data + position + 8;
-            const quint32 x
-                = quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
-            const quint32 y
-                = quint32(p[4]) << 24 | quint32(p[5]) << 16 | quint32(p[6]) << 8 | p[7];
+            const quint32 x = quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
+            const quint32 y = quint32(p[4]) << 24 | quint32(p[5]) << 16 | quint32(p[6]) << 8 | p[7];
             layout.dpiX = x * 0.0254;
             layout.dpiY = y * 0.0254;
         }
@@ -495,8 +493,8 @@ std::optional<ImagePropertyDictionary> ImageSourcePrivate::heifProperties(int in
     result.insert(Depth, info->depth);
     result.insert(HasAlpha, info->hasAlpha);
     result.insert(ColorModel, QString(ColorModelRGB));
-    const QString profile = info->iccProfile.isEmpty() ? info->colourName
-                                                       : IccProfile::description(info->iccProfile);
+    const QString profile
+        = info->iccProfile.isEmpty() ? info->colourName : IccProfile::description(info->iccProfile);
     if (!profile.isEmpty())
         result.insert(ProfileName, profile);
     return result;
@@ -694,8 +692,7 @@ QImage ImageSourcePrivate::embeddedThumbnail(int index, int maxPixelSize) const
         if (index != 0 || !header || !header->exif)
             return {};
         const uchar *tiff = bytes.data() + header->exif->offset;
-        const auto [offset, length]
-            = ImageMetadata::exifThumbnailRange(tiff, header->exif->length);
+        const auto [offset, length] = ImageMetadata::exifThumbnailRange(tiff, header->exif->length);
         if (length == 0)
             return {};
         return JpegCodec::decode(tiff + offset, length, 1, ImageSource::maximumPixels);
@@ -768,8 +765,7 @@ std::unique_ptr<ImageSource> ImageSource::createWithFile(const QString &path)
     std::optional<ImageBytes> bytes = ImageBytes::map(path);
     if (!bytes)
         return nullptr;
-    const QString type
-        = ImageType::identify(bytes->data(), bytes->size(), lastExtension(path));
+    const QString type = ImageType::identify(bytes->data(), bytes->size(), lastExtension(path));
     if (type.isEmpty())
         return nullptr;
     std::unique_ptr<ImageSource> source(new ImageSource);

@@ -112,8 +112,7 @@ QByteArray serializeRecord(const QList<DataSet> &sets)
 
 bool isResourceSignature(const QByteArray &signature)
 {
-    return signature == "8BIM" || signature == "PHUT" || signature == "AgHg"
-        || signature == "DCSR";
+    return signature == "8BIM" || signature == "PHUT" || signature == "AgHg" || signature == "DCSR";
 }
 
 std::optional<QList<Resource>> parseResources(const QByteArray &bytes)
@@ -364,14 +363,13 @@ std::optional<QByteArray> IptcRecord::updatedResources(
     const QByteArray record = serializeRecord(envelope + application + others);
     recordAt->data = record;
     const qsizetype recordIndex = recordAt - parsed->begin();
-    const auto digestAt = std::find_if(parsed->begin(), parsed->end(), [](const Resource &r) {
-        return r.signature == "8BIM" && r.id == kDigestResource;
-    });
+    const auto digestAt = std::find_if(parsed->begin(), parsed->end(),
+        [](const Resource &r) { return r.signature == "8BIM" && r.id == kDigestResource; });
     if (digestAt != parsed->end())
         digestAt->data = digest(record);
     else
         parsed->insert(recordIndex + 1,
-            Resource { QByteArrayLiteral("8BIM"), kDigestResource, QByteArray(2, '\0'),
-                digest(record) });
+            Resource {
+                QByteArrayLiteral("8BIM"), kDigestResource, QByteArray(2, '\0'), digest(record) });
     return serializeResources(*parsed);
 }

@@ -44,8 +44,8 @@ std::optional<QByteArray> fittedText(const Field &field, const QString &text);
 // character set; every other resource stays as it was, in order; the IPTC digest (resource
 // 0x0425) is set to the new record's. Nothing when the resources hold no IPTC record or cannot
 // be read safely: those are left alone.
-std::optional<QByteArray> updatedResources(const QByteArray &resources, const QVariantMap &values,
-                                           const QStringList &keys);
+std::optional<QByteArray> updatedResources(
+    const QByteArray &resources, const QVariantMap &values, const QStringList &keys);
 
 // The IPTC record's bytes inside Photoshop image resources; nothing when there is none.
 std::optional<QByteArray> recordOf(const QByteArray &resources);

@@ -130,8 +130,7 @@ bool hasTooManyScans(const uchar *data, qsizetype size)
             components = data[p + 9];
         }
         // The first scan's header: FF DA, length, component count.
-        if (marker == 0xDA && scans == 0 && sequential && p + 4 < size
-            && data[p + 4] == components)
+        if (marker == 0xDA && scans == 0 && sequential && p + 4 < size && data[p + 4] == components)
             return false;
         p += 2 + (qsizetype(data[p + 2]) << 8 | data[p + 3]);
         if (marker != 0xDA)

@@ -134,8 +134,7 @@ QImage RawFile::develop(bool halfSize, qint64 maximumPixels, IccTransform::Space
     // The sensor data (two bytes a pixel) may be up to twice the budget; the developed picture
     // must fit it, at half size when asked.
     const qint64 developed = qint64(sizes.width) * sizes.height / (halfSize ? 4 : 1);
-    if (qint64(sizes.raw_width) * sizes.raw_height > 2 * maximumPixels
-        || developed > maximumPixels)
+    if (qint64(sizes.raw_width) * sizes.raw_height > 2 * maximumPixels || developed > maximumPixels)
         return {};
     // Display P3 is not among LibRaw's spaces: it is developed into the wider ProPhoto and
     // converted, which takes two more copies of four bytes a pixel.

@@ -34,7 +34,7 @@ QPointF MapProjection::project(double lat, double lon, double zoom)
     const double sinLat = std::sin(clampLatitude(lat) * std::numbers::pi / 180.0);
     const double x = (lon + 180.0) / 360.0 * size;
     const double y = (0.5 - std::log((1 + sinLat) / (1 - sinLat)) / (4 * std::numbers::pi)) * size;
-    return {x, y};
+    return { x, y };
 }
 
 std::optional<std::pair<double, double>> MapProjection::unproject(QPointF world, double zoom)
@@ -45,7 +45,7 @@ std::optional<std::pair<double, double>> MapProjection::unproject(QPointF world,
     const double n = std::numbers::pi * (1 - 2 * world.y() / size);
     const double lat = std::atan(std::sinh(n)) * 180.0 / std::numbers::pi;
     const double lon = wrapLongitude(world.x() / size * 360.0 - 180.0);
-    return std::pair{lat, lon};
+    return std::pair { lat, lon };
 }
 
 QPointF MapProjection::toView(double lat, double lon, QSizeF view) const
@@ -55,7 +55,8 @@ QPointF MapProjection::toView(double lat, double lon, QSizeF view) const
     return point - centre + QPointF(view.width() / 2, view.height() / 2);
 }
 
-std::optional<std::pair<double, double>> MapProjection::toCoordinate(QPointF point, QSizeF view) const
+std::optional<std::pair<double, double>> MapProjection::toCoordinate(
+    QPointF point, QSizeF view) const
 {
     const QPointF centre = project(centerLat, centerLon, zoom);
     return unproject(centre + point - QPointF(view.width() / 2, view.height() / 2), zoom);
@@ -67,11 +68,11 @@ GeoRegion MapProjection::region(QSizeF view) const
     const double size = worldSize(zoom);
     const double top = std::max(0.0, centre.y() - view.height() / 2);
     const double bottom = std::min(size, centre.y() + view.height() / 2);
-    const auto north = unproject({centre.x(), top}, zoom);
-    const auto south = unproject({centre.x(), bottom}, zoom);
+    const auto north = unproject({ centre.x(), top }, zoom);
+    const auto south = unproject({ centre.x(), bottom }, zoom);
     const double latSpan = north && south ? north->first - south->first : 0;
     const double lonSpan = std::min(360.0, view.width() / size * 360.0);
-    return {centerLat, centerLon, latSpan, lonSpan};
+    return { centerLat, centerLon, latSpan, lonSpan };
 }
 
 MapProjection MapProjection::fitting(const GeoRegion &region, QSizeF view)
@@ -87,7 +88,7 @@ MapProjection MapProjection::fitting(const GeoRegion &region, QSizeF view)
         zoom = std::min(zoom, std::log2(view.width() / width));
     if (height > 0 && view.height() > 0)
         zoom = std::min(zoom, std::log2(view.height() / height));
-    return {lat, wrapLongitude(region.centerLon), std::clamp(zoom, kMinZoom, kMaxZoom)};
+    return { lat, wrapLongitude(region.centerLon), std::clamp(zoom, kMinZoom, kMaxZoom) };
 }
 
 MapProjection MapProjection::panned(QPointF delta, QSizeF view) const
@@ -133,7 +134,8 @@ QList<PlacedTile> MapProjection::visibleTiles(QSizeF view) const
     for (int y = firstY; y <= lastY; ++y) {
         for (int x = firstX; x <= lastX; ++x) {
             const int wrapped = ((x % count) + count) % count;
-            tiles.append({{z, wrapped, y}, QRectF(x * tile - origin.x(), y * tile - origin.y(), tile, tile)});
+            tiles.append({ { z, wrapped, y },
+                QRectF(x * tile - origin.x(), y * tile - origin.y(), tile, tile) });
         }
     }
     return tiles;

@@ -11,7 +11,8 @@
 #include <utility>
 
 // A visible map area: centre and spans in degrees.
-struct GeoRegion {
+struct GeoRegion
+{
     double centerLat = 0;
     double centerLon = 0;
     double latSpan = 0;
@@ -21,7 +22,8 @@ struct GeoRegion {
 };
 
 // One 256-pixel square of the XYZ tile pyramid.
-struct TileKey {
+struct TileKey
+{
     int z = 0;
     int x = 0;
     int y = 0;
@@ -37,7 +39,8 @@ inline size_t qHash(const TileKey &key, size_t seed = 0)
 Q_DECLARE_METATYPE(TileKey)
 
 // A tile in view and where it lands in the view's pixels.
-struct PlacedTile {
+struct PlacedTile
+{
     TileKey key;
     QRectF rect;
 };

@@ -13,7 +13,7 @@ public:
     static constexpr qint64 kDefaultMaximumBytes = 256LL * 1024 * 1024;
 
     explicit TileDiskCache(const QString &directory, qint64 maximumBytes = kDefaultMaximumBytes,
-                           QObject *parent = nullptr);
+        QObject *parent = nullptr);
 
     QIODevice *prepare(const QNetworkCacheMetaData &metaData) override;
 };

@@ -9,12 +9,14 @@
 #include <QSet>
 
 TileLoader::TileLoader(const QString &cacheDirectory, QObject *parent)
-    : QObject(parent), m_network(new QNetworkAccessManager(this))
+    : QObject(parent)
+    , m_network(new QNetworkAccessManager(this))
 {
     const QString directory = cacheDirectory.isEmpty()
         ? AppPaths::ensureDir(AppPaths::cachesDir() + QStringLiteral("/tiles"))
         : cacheDirectory;
-    m_network->setCache(new TileDiskCache(directory, TileDiskCache::kDefaultMaximumBytes, m_network));
+    m_network->setCache(
+        new TileDiskCache(directory, TileDiskCache::kDefaultMaximumBytes, m_network));
 }
 
 TileLoader::~TileLoader()
@@ -92,13 +94,13 @@ void TileLoader::request(const TileKey &key, bool cacheOnly)
     QNetworkRequest request(tileUrl(m_template, key));
     request.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         cacheOnly ? QNetworkRequest::AlwaysCache : QNetworkRequest::PreferCache);
+        cacheOnly ? QNetworkRequest::AlwaysCache : QNetworkRequest::PreferCache);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, true);
     request.setTransferTimeout(20000);
     QNetworkReply *reply = m_network->get(request);
     m_pending.insert(key, reply);
     connect(reply, &QNetworkReply::finished, this,
-            [this, reply, key, cacheOnly] { onFinished(reply, key, cacheOnly); });
+        [this, reply, key, cacheOnly] { onFinished(reply, key, cacheOnly); });
 }
 
 void TileLoader::onFinished(QNetworkReply *reply, const TileKey &key, bool cacheOnly)
@@ -112,7 +114,8 @@ void TileLoader::onFinished(QNetworkReply *reply, const TileKey &key, bool cache
         // Errors below 200 are the connection's and the proxy's: the server was not reached.
         // An HTTP status, or a tile fetched anew, means it was.
         const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-        const bool fromCache = reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool();
+        const bool fromCache
+            = reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool();
         if (reply->error() != QNetworkReply::NoError && !answered && reply->error() < 200)
             setUnreachable(true);
         else if (answered && !fromCache)

@@ -57,7 +57,7 @@ private:
 
     QNetworkAccessManager *m_network = nullptr;
     QString m_template;
-    QCache<TileKey, QImage> m_memory{kMemoryTiles};
+    QCache<TileKey, QImage> m_memory { kMemoryTiles };
     QHash<TileKey, QPointer<QNetworkReply>> m_pending;
     QHash<TileKey, QDateTime> m_failedAt;
     bool m_unreachable = false;

@@ -11,7 +11,8 @@ const QString kFolderName = QStringLiteral("kavlo");
 
 QString underGeneric(QStandardPaths::StandardLocation location)
 {
-    return QDir::cleanPath(QStandardPaths::writableLocation(location) + QLatin1Char('/') + kFolderName);
+    return QDir::cleanPath(
+        QStandardPaths::writableLocation(location) + QLatin1Char('/') + kFolderName);
 }
 
 } // namespace
@@ -38,7 +39,8 @@ QString AppPaths::ensureDir(const QString &path)
         return path;
     if (!QDir().mkpath(path))
         return {};
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(
+        path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return path;
 }
 
@@ -51,7 +53,8 @@ QString AppPaths::privateTempDir()
         runtime += QLatin1Char('/') + kFolderName;
     const QString path = ensureDir(runtime + QStringLiteral("/tmp"));
     if (!path.isEmpty())
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return path;
 }
 

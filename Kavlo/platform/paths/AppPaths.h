@@ -11,9 +11,9 @@ class AppPaths final
 public:
     AppPaths() = delete;
 
-    static QString appSupportDir();  // $XDG_DATA_HOME/kavlo
-    static QString cachesDir();      // $XDG_CACHE_HOME/kavlo
-    static QString configDir();      // $XDG_CONFIG_HOME/kavlo
+    static QString appSupportDir(); // $XDG_DATA_HOME/kavlo
+    static QString cachesDir(); // $XDG_CACHE_HOME/kavlo
+    static QString configDir(); // $XDG_CONFIG_HOME/kavlo
 
     // The folder, created with mode 0700 when missing; an empty string when it cannot be made.
     static QString ensureDir(const QString &path);

@@ -57,8 +57,8 @@ Preferences &Preferences::shared()
         const QString dir = AppPaths::ensureDir(AppPaths::configDir());
         auto *preferences = new Preferences(dir + QStringLiteral("/preferences.json"));
         if (QCoreApplication::instance()) {
-            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, preferences,
-                             [preferences] { preferences->flush(); });
+            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                preferences, [preferences] { preferences->flush(); });
         }
         return preferences;
     }();
@@ -103,7 +103,7 @@ void Preferences::load()
         return;
     }
     const QByteArray bytes = file.readAll();
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         // A copy of the damaged file is kept beside it before the next change replaces it; one
@@ -114,13 +114,15 @@ void Preferences::load()
         damage.error = aside.error;
         d->damage = damage;
         if (aside) {
-            ArchivosLog::error(QStringLiteral("Preferencias dañadas: se guardan aparte y se empieza de cero"),
-                               d->filePath);
+            ArchivosLog::error(
+                QStringLiteral("Preferencias dañadas: se guardan aparte y se empieza de cero"),
+                d->filePath);
         } else {
             d->writingStopped = true;
-            ArchivosLog::error(QStringLiteral("Preferencias dañadas: no se pudieron guardar aparte (")
-                                   + aside.error + QStringLiteral("), así que no se reemplazan"),
-                               d->filePath);
+            ArchivosLog::error(
+                QStringLiteral("Preferencias dañadas: no se pudieron guardar aparte (")
+                    + aside.error + QStringLiteral("), así que no se reemplazan"),
+                d->filePath);
         }
         return;
     }
@@ -202,8 +204,9 @@ std::optional<QByteArray> Preferences::data(const QString &key) const
     const QJsonValue stored = jsonValue(key);
     if (!isTagged(stored, kDataTag))
         return std::nullopt;
-    const auto decoded = QByteArray::fromBase64Encoding(stored.toObject().value(kDataTag).toString().toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded
+        = QByteArray::fromBase64Encoding(stored.toObject().value(kDataTag).toString().toLatin1(),
+            QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
     return *decoded;
@@ -214,7 +217,8 @@ std::optional<QDateTime> Preferences::date(const QString &key) const
     const QJsonValue stored = jsonValue(key);
     if (!isTagged(stored, kDateTag))
         return std::nullopt;
-    const QDateTime parsed = QDateTime::fromString(stored.toObject().value(kDateTag).toString(), Qt::ISODateWithMs);
+    const QDateTime parsed
+        = QDateTime::fromString(stored.toObject().value(kDateTag).toString(), Qt::ISODateWithMs);
     if (!parsed.isValid())
         return std::nullopt;
     return parsed;
@@ -308,10 +312,12 @@ void Preferences::writeNow()
         const AtomicFile::Result result = AtomicFile::write(path, bytes);
         if (result)
             return;
-        ArchivosLog::error(QStringLiteral("No se pudieron guardar las preferencias: ") + result.message, path);
+        ArchivosLog::error(
+            QStringLiteral("No se pudieron guardar las preferencias: ") + result.message, path);
         const QString text = writeFailureText(result.error);
         QMetaObject::invokeMethod(
-            self, [self, text] {
+            self,
+            [self, text] {
                 if (!self)
                     return;
                 // What was not written is written with the next change, or at the quit.
@@ -428,12 +434,14 @@ std::optional<QJsonValue> Preferences::toJson(const QVariant &value)
         return QJsonValue(array);
     }
     case QMetaType::QByteArray:
-        return QJsonValue(QJsonObject{{kDataTag, QString::fromLatin1(value.toByteArray().toBase64())}});
+        return QJsonValue(
+            QJsonObject { { kDataTag, QString::fromLatin1(value.toByteArray().toBase64()) } });
     case QMetaType::QDateTime: {
         const QDateTime dateTime = value.toDateTime();
         if (!dateTime.isValid())
             return std::nullopt;
-        return QJsonValue(QJsonObject{{kDateTag, dateTime.toUTC().toString(Qt::ISODateWithMs)}});
+        return QJsonValue(
+            QJsonObject { { kDateTag, dateTime.toUTC().toString(Qt::ISODateWithMs) } });
     }
     case QMetaType::QVariantMap: {
         QJsonObject object;

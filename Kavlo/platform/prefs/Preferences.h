@@ -101,7 +101,8 @@ Q_SIGNALS:
     // Once per change of a key's stored value.
     void valueChanged(const QString &key);
     // On the thread the store belongs to, each time a write of the file fails; the changes stay
-    // in memory and are written with the next change or flush(). `text` is worded for the user (writeFailureText()).
+    // in memory and are written with the next change or flush(). `text` is worded for the user
+    // (writeFailureText()).
     void writeFailed(const QString &text);
 
 private:

@@ -43,7 +43,8 @@ struct SerialQueue::Private
 
 std::optional<Clock::time_point> SerialQueue::Private::promoteDue(Clock::time_point now)
 {
-    std::stable_sort(delayed.begin(), delayed.end(), [](const Delayed &a, const Delayed &b) { return a.due < b.due; });
+    std::stable_sort(delayed.begin(), delayed.end(),
+        [](const Delayed &a, const Delayed &b) { return a.due < b.due; });
     auto it = delayed.begin();
     while (it != delayed.end() && it->due <= now) {
         tasks.push_back(std::move(it->task));
@@ -148,9 +149,9 @@ void SerialQueue::debounce(const QString &key, std::chrono::milliseconds delay, 
     {
         std::lock_guard lock(d->mutex);
         d->delayed.erase(std::remove_if(d->delayed.begin(), d->delayed.end(),
-                                        [&](const Delayed &entry) { return entry.key == key; }),
-                         d->delayed.end());
-        d->delayed.push_back(Delayed{key, Clock::now() + delay, std::move(task)});
+                             [&](const Delayed &entry) { return entry.key == key; }),
+            d->delayed.end());
+        d->delayed.push_back(Delayed { key, Clock::now() + delay, std::move(task) });
     }
     d->wake.notify_all();
 }
@@ -158,7 +159,8 @@ void SerialQueue::debounce(const QString &key, std::chrono::milliseconds delay, 
 bool SerialQueue::hasPendingDebounce(const QString &key) const
 {
     std::lock_guard lock(d->mutex);
-    return std::any_of(d->delayed.begin(), d->delayed.end(), [&](const Delayed &entry) { return entry.key == key; });
+    return std::any_of(d->delayed.begin(), d->delayed.end(),
+        [&](const Delayed &entry) { return entry.key == key; });
 }
 
 bool SerialQueue::cancelDebounce(const QString &key)
@@ -166,8 +168,8 @@ bool SerialQueue::cancelDebounce(const QString &key)
     std::lock_guard lock(d->mutex);
     const auto before = d->delayed.size();
     d->delayed.erase(std::remove_if(d->delayed.begin(), d->delayed.end(),
-                                    [&](const Delayed &entry) { return entry.key == key; }),
-                     d->delayed.end());
+                         [&](const Delayed &entry) { return entry.key == key; }),
+        d->delayed.end());
     return d->delayed.size() != before;
 }
 
@@ -176,7 +178,7 @@ void SerialQueue::fireDebouncedNow()
     {
         std::lock_guard lock(d->mutex);
         std::stable_sort(d->delayed.begin(), d->delayed.end(),
-                         [](const Delayed &a, const Delayed &b) { return a.due < b.due; });
+            [](const Delayed &a, const Delayed &b) { return a.due < b.due; });
         for (Delayed &entry : d->delayed)
             d->tasks.push_back(std::move(entry.task));
         d->delayed.clear();

@@ -24,7 +24,6 @@ void inSlices(qsizetype count, qsizetype slice, Work work, QThreadPool *pool = n
     std::vector<qsizetype> slices(size_t((count + slice - 1) / slice));
     std::iota(slices.begin(), slices.end(), qsizetype(0));
     QtConcurrent::blockingMap(pool ? pool : QThreadPool::globalInstance(), slices,
-        [&work, count, slice](qsizetype index) {
-            work(index * slice, std::min(count, (index + 1) * slice));
-        });
+        [&work, count, slice](
+            qsizetype index) { work(index * slice, std::min(count, (index + 1) * slice)); });
 }

@@ -175,7 +175,8 @@ UpdateCheckResult FeedCheck::failureOf(
     if (answered && signature)
         return UpdateCheckResult::failed(UpdateCheckError::missingSignature);
     if (answered)
-        return UpdateCheckResult::failed(UpdateCheckError::serverError, NetworkErrorText::reply(error));
+        return UpdateCheckResult::failed(
+            UpdateCheckError::serverError, NetworkErrorText::reply(error));
     return UpdateCheckResult::failed(UpdateCheckError::network, NetworkErrorText::reply(error));
 }
 

@@ -62,8 +62,8 @@ QString metadataText(const AVDictionary *metadata, const char *key)
     return entry && entry->value ? QString::fromUtf8(entry->value).trimmed() : QString();
 }
 
-QString firstMetadata(const AVFormatContext *format, const AVStream *stream,
-    std::initializer_list<const char *> keys)
+QString firstMetadata(
+    const AVFormatContext *format, const AVStream *stream, std::initializer_list<const char *> keys)
 {
     for (const char *key : keys) {
         QString value = metadataText(format->metadata, key);

@@ -8,7 +8,7 @@ namespace DirectionalSharpness {
 
 namespace {
 
-constexpr int kSpacings[3] = {1, 2, 4};
+constexpr int kSpacings[3] = { 1, 2, 4 };
 constexpr int kBorder = 4;
 constexpr int kDirections = 36;
 // Directions whose coarse detail is below this share of the strongest direction's are not
@@ -24,13 +24,14 @@ double energyAlong(const double *m, double c, double s)
     const double a = c * c;
     const double b = 2 * c * s;
     const double d = s * s;
-    return a * a * m[0] + d * d * m[1] + b * b * m[2] + 2 * a * d * m[3] + 2 * a * b * m[4] + 2 * d * b * m[5];
+    return a * a * m[0] + d * d * m[1] + b * b * m[2] + 2 * a * d * m[3] + 2 * a * b * m[4]
+        + 2 * d * b * m[5];
 }
 
 } // namespace
 
-Moments moments(const std::uint8_t *plane, std::ptrdiff_t row, int width, int height, int x0, int y0,
-    int x1, int y1)
+Moments moments(const std::uint8_t *plane, std::ptrdiff_t row, int width, int height, int x0,
+    int y0, int x1, int y1)
 {
     Moments result;
     x0 = std::max(x0, kBorder);
@@ -51,7 +52,9 @@ Moments moments(const std::uint8_t *plane, std::ptrdiff_t row, int width, int he
                 const float centre = 2.0f * float(p[x]);
                 const float xx = float(p[x - d]) + float(p[x + d]) - centre;
                 const float yy = float(p[x - r]) + float(p[x + r]) - centre;
-                const float xy = 0.25f * (float(p[x + r + d]) + float(p[x - r - d]) - float(p[x + r - d]) - float(p[x - r + d]));
+                const float xy = 0.25f
+                    * (float(p[x + r + d]) + float(p[x - r - d]) - float(p[x + r - d])
+                        - float(p[x - r + d]));
                 s0 += xx * xx;
                 s1 += yy * yy;
                 s2 += xy * xy;
@@ -99,8 +102,10 @@ CrispnessRange crispnessRange(const Moments &moments)
     }
     if (lowest < 0)
         return {};
-    auto rescaled = [](double ratio) { return std::clamp((ratio - kSmoothRatio) / (1.0 - kSmoothRatio), 0.0, 1.0); };
-    return {rescaled(lowest), rescaled(highest)};
+    auto rescaled = [](double ratio) {
+        return std::clamp((ratio - kSmoothRatio) / (1.0 - kSmoothRatio), 0.0, 1.0);
+    };
+    return { rescaled(lowest), rescaled(highest) };
 }
 
 } // namespace DirectionalSharpness

@@ -22,8 +22,8 @@ struct Moments
 
 // The moments over columns x0 ..< x1 and rows y0 ..< y1 of an 8-bit plane of width x height
 // bytes, `row` bytes apart; the pixels closer than 4 to the plane's edges are left out.
-Moments moments(const std::uint8_t *plane, std::ptrdiff_t row, int width, int height, int x0, int y0,
-    int x1, int y1);
+Moments moments(const std::uint8_t *plane, std::ptrdiff_t row, int width, int height, int x0,
+    int y0, int x1, int y1);
 
 // The crispness of the rectangle along its weakest and its strongest direction: over the
 // directions along which the rectangle has detail (second-derivative energy at spacing 4 of at

@@ -24,7 +24,7 @@ std::shared_ptr<const FaceDetector> bundledDetector()
         auto made = std::make_shared<const ModelFaceDetector>(FaceDetector::bundledModelFolder());
         if (!made->available())
             ArchivosLog::error(QString::fromUtf8(kFacesUnavailableText) + QStringLiteral(" (")
-                               + made->error() + QLatin1Char(')'));
+                + made->error() + QLatin1Char(')'));
         return made;
     }();
     return detector;

@@ -10,7 +10,8 @@
 #include <optional>
 
 // One face as the detector sees it, in pixels of the image it was given (top-left origin).
-struct DetectedFace {
+struct DetectedFace
+{
     QRectF rect;
     float confidence = 0;
 
@@ -56,5 +57,5 @@ public:
 };
 
 // What the face commands say when the models are missing.
-inline const char *const kFacesUnavailableText =
-    "Búsqueda de caras no disponible: faltan los modelos de caras";
+inline const char *const kFacesUnavailableText
+    = "Búsqueda de caras no disponible: faltan los modelos de caras";

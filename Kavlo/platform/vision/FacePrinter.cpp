@@ -21,8 +21,7 @@ constexpr int kLandmarkPoints = 68;
 
 // Where the model wants the left eye, right eye, nose tip and mouth corners in its square.
 const std::vector<cv::Point2f> kReference { { 38.2946f, 51.6963f }, { 73.5318f, 51.5014f },
-                                            { 56.0252f, 71.7366f }, { 41.5493f, 92.3655f },
-                                            { 70.7299f, 92.2041f } };
+    { 56.0252f, 71.7366f }, { 41.5493f, 92.3655f }, { 70.7299f, 92.2041f } };
 
 std::atomic<quint64> nextSerial { 1 };
 
@@ -38,7 +37,7 @@ cv::Mat rgbMat(const QImage &image, QImage &keep)
 {
     keep = image.convertToFormat(QImage::Format_RGB888);
     return cv::Mat(keep.height(), keep.width(), CV_8UC3, const_cast<uchar *>(keep.constBits()),
-                   size_t(keep.bytesPerLine()));
+        size_t(keep.bytesPerLine()));
 }
 
 } // namespace
@@ -84,8 +83,7 @@ FacePrinter::FacePrinter(const QString &folder)
         d->network();
         d->available = true;
     } catch (const cv::Exception &) {
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) { }
 }
 
 FacePrinter::~FacePrinter() = default;
@@ -97,8 +95,8 @@ bool FacePrinter::available() const
 
 std::shared_ptr<const FacePrinter> FacePrinter::shared()
 {
-    static const std::shared_ptr<const FacePrinter> printer =
-        std::make_shared<const FacePrinter>(FaceDetector::bundledModelFolder());
+    static const std::shared_ptr<const FacePrinter> printer
+        = std::make_shared<const FacePrinter>(FaceDetector::bundledModelFolder());
     return printer;
 }
 
@@ -112,9 +110,9 @@ QImage FacePrinter::aligned(const QImage &image, const QList<QPointF> &landmarks
     try {
         // The eyes are the means of their four lid points, the mouth corners the means of the
         // outer and inner lip corners.
-        const QList<QPointF> five { mean(landmarks, { 37, 38, 40, 41 }), mean(landmarks, { 43, 44, 46, 47 }),
-                                    landmarks[30], mean(landmarks, { 48, 60 }),
-                                    mean(landmarks, { 54, 64 }) };
+        const QList<QPointF> five { mean(landmarks, { 37, 38, 40, 41 }),
+            mean(landmarks, { 43, 44, 46, 47 }), landmarks[30], mean(landmarks, { 48, 60 }),
+            mean(landmarks, { 54, 64 }) };
         std::vector<cv::Point2f> from;
         for (const QPointF &point : five)
             from.emplace_back(float(point.x()), float(point.y()));
@@ -125,23 +123,24 @@ QImage FacePrinter::aligned(const QImage &image, const QList<QPointF> &landmarks
         const cv::Mat rgb = rgbMat(image, keep);
         QImage out(side, side, QImage::Format_RGB888);
         cv::Mat target(side, side, CV_8UC3, out.bits(), size_t(out.bytesPerLine()));
-        cv::warpAffine(rgb, target, transform, cv::Size(side, side), cv::INTER_LINEAR,
-                       cv::BORDER_REPLICATE);
+        cv::warpAffine(
+            rgb, target, transform, cv::Size(side, side), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
         return out;
     } catch (const cv::Exception &) {
         return aligned(image, {});
     }
 }
 
-std::optional<FeaturePrint> FacePrinter::print(const QImage &image, const QList<QPointF> &landmarks) const
+std::optional<FeaturePrint> FacePrinter::print(
+    const QImage &image, const QList<QPointF> &landmarks) const
 {
     if (!d->available || image.isNull())
         return std::nullopt;
     try {
         QImage keep;
         const cv::Mat face = rgbMat(aligned(image, landmarks), keep);
-        const cv::Mat blob = cv::dnn::blobFromImage(face, 1.0 / 128, cv::Size(),
-                                                    cv::Scalar(127, 127, 127), false, false, CV_32F);
+        const cv::Mat blob = cv::dnn::blobFromImage(
+            face, 1.0 / 128, cv::Size(), cv::Scalar(127, 127, 127), false, false, CV_32F);
         cv::dnn::Net &net = d->network();
         net.setInput(blob);
         const cv::Mat output = net.forward();

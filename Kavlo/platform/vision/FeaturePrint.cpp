@@ -116,15 +116,15 @@ std::optional<float> FeaturePrint::distance(const FeaturePrint &other) const
 
 float FeaturePrint::faceScale(float cosineDistance)
 {
-    static constexpr std::array<std::pair<float, float>, 4> knots { {
-        { 0.f, 0.f }, { 0.7f, 0.45f }, { 1.2f, 0.75f }, { 2.f, 1.f } } };
+    static constexpr std::array<std::pair<float, float>, 4> knots { { { 0.f, 0.f }, { 0.7f, 0.45f },
+        { 1.2f, 0.75f }, { 2.f, 1.f } } };
     return throughKnots(cosineDistance, knots);
 }
 
 float FeaturePrint::imageScale(float raw)
 {
-    static constexpr std::array<std::pair<float, float>, 4> knots { {
-        { 0.f, 0.f }, { 0.15f, 0.45f }, { 0.22f, 0.7f }, { 1.f, 1.f } } };
+    static constexpr std::array<std::pair<float, float>, 4> knots { { { 0.f, 0.f },
+        { 0.15f, 0.45f }, { 0.22f, 0.7f }, { 1.f, 1.f } } };
     return throughKnots(raw, knots);
 }
 
@@ -134,8 +134,8 @@ std::optional<FeaturePrint> imageFeaturePrint(const QImage &image)
         return std::nullopt;
     try {
         const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-        const cv::Mat source(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar *>(rgb.constBits()),
-                             size_t(rgb.bytesPerLine()));
+        const cv::Mat source(rgb.height(), rgb.width(), CV_8UC3,
+            const_cast<uchar *>(rgb.constBits()), size_t(rgb.bytesPerLine()));
         FeaturePrint print;
         print.kind = FeaturePrint::Kind::image;
         print.elements.reserve(FeaturePrint::imageElements);
@@ -143,7 +143,8 @@ std::optional<FeaturePrint> imageFeaturePrint(const QImage &image)
         cv::Mat square;
         cv::resize(source, square, cv::Size(kHashSide, kHashSide), 0, 0, cv::INTER_AREA);
         cv::Mat hash;
-        cv::img_hash::BlockMeanHash::create(cv::img_hash::BLOCK_MEAN_HASH_MODE_0)->compute(square, hash);
+        cv::img_hash::BlockMeanHash::create(cv::img_hash::BLOCK_MEAN_HASH_MODE_0)
+            ->compute(square, hash);
         if (hash.total() * 8 != size_t(FeaturePrint::imageHashElements))
             return std::nullopt;
         for (int i = 0; i < FeaturePrint::imageHashElements; ++i)

@@ -29,7 +29,7 @@ struct FeaturePrint
     static constexpr int elementType = 1;
     // Element counts of the two kinds.
     static constexpr int faceElements = 512;
-    static constexpr int imageHashElements = 256;    // BlockMeanHash bits, 0 or 1
+    static constexpr int imageHashElements = 256; // BlockMeanHash bits, 0 or 1
     static constexpr int imageHistogramElements = 64; // 4 x 4 x 4 RGB bins, summing to 1
     static constexpr int imageElements = imageHashElements + imageHistogramElements;
 

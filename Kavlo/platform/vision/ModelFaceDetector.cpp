@@ -30,7 +30,7 @@ constexpr int kPriors = 4420;
 // smallest box below and cell of each of its four feature maps (strides 8, 16, 32 and 64). The
 // network itself is convolutional, so with priors for another input size it runs on that size.
 const std::array<std::vector<float>, 4> kPriorSides { std::vector<float> { 10, 16, 24 }, { 32, 48 },
-                                                      { 64, 96 }, { 128, 192, 256 } };
+    { 64, 96 }, { 128, 192, 256 } };
 // The larger inputs have sides that are multiples of this.
 constexpr int kFineStep = 32;
 // Larger inputs each have their own networks; a thread keeps those of this many sizes.
@@ -111,7 +111,7 @@ std::pair<cv::Mat, cv::Mat> priorsFor(int width, int height)
     const int count = int(centres.size() / 2);
     const std::array<int, 3> centreShape { 1, count, 2 };
     return { cv::Mat(3, centreShape.data(), CV_32F, centres.data()).clone(),
-             cv::Mat(1, 2 * count, CV_32F, sizes.data()).clone() };
+        cv::Mat(1, 2 * count, CV_32F, sizes.data()).clone() };
 }
 
 // fr_detect for an input of `size`: its priors (the constant added to the box centres and the
@@ -148,7 +148,7 @@ cv::Mat rgbMat(const QImage &image, QImage &keep)
     keep = image.format() == QImage::Format_RGB888 ? image
                                                    : image.convertToFormat(QImage::Format_RGB888);
     return cv::Mat(keep.height(), keep.width(), CV_8UC3, const_cast<uchar *>(keep.constBits()),
-                   size_t(keep.bytesPerLine()));
+        size_t(keep.bytesPerLine()));
 }
 
 // The image as fr_detect's views are made from it: 8-bit RGB, reduced by a whole `factor` with a
@@ -168,12 +168,15 @@ struct ReducedImage
     {
         const int x = std::min(region.x / factor, rgb.cols - 1);
         const int y = std::min(region.y / factor, rgb.rows - 1);
-        const int right = std::max(x + 1, std::min((region.br().x + factor - 1) / factor, rgb.cols));
-        const int bottom = std::max(y + 1, std::min((region.br().y + factor - 1) / factor, rgb.rows));
+        const int right
+            = std::max(x + 1, std::min((region.br().x + factor - 1) / factor, rgb.cols));
+        const int bottom
+            = std::max(y + 1, std::min((region.br().y + factor - 1) / factor, rgb.rows));
         const cv::Rect part(x, y, right - x, bottom - y);
         if (factor == 1)
             return { rgb(part), part };
-        return { rgb(part), cv::Rect(x * factor, y * factor, part.width * factor, part.height * factor) };
+        return { rgb(part),
+            cv::Rect(x * factor, y * factor, part.width * factor, part.height * factor) };
     }
 };
 
@@ -188,10 +191,9 @@ ReducedImage reducedImage(const QImage &image, int factor)
     // only the small copy is reordered; other formats are converted first.
     const bool rgb32 = image.format() == QImage::Format_RGB32 && Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
     QImage keep;
-    const cv::Mat source = rgb32
-        ? cv::Mat(image.height(), image.width(), CV_8UC4, const_cast<uchar *>(image.constBits()),
-                  size_t(image.bytesPerLine()))
-        : rgbMat(image, keep);
+    const cv::Mat source = rgb32 ? cv::Mat(image.height(), image.width(), CV_8UC4,
+                               const_cast<uchar *>(image.constBits()), size_t(image.bytesPerLine()))
+                                 : rgbMat(image, keep);
     cv::Mat small;
     if (reduced.factor == 1)
         small = source;
@@ -217,8 +219,7 @@ cv::Mat greySquare(const QImage &image, const cv::Rect2d &rect, int side)
 {
     const cv::Rect whole(0, 0, image.width(), image.height());
     const cv::Rect wanted(int(std::floor(rect.x)), int(std::floor(rect.y)),
-                          std::max(1, int(std::lround(rect.width))),
-                          std::max(1, int(std::lround(rect.height))));
+        std::max(1, int(std::lround(rect.width))), std::max(1, int(std::lround(rect.height))));
     const cv::Rect inside = wanted & whole;
     if (inside.empty())
         return {};
@@ -226,7 +227,7 @@ cv::Mat greySquare(const QImage &image, const cv::Rect2d &rect, int side)
     const cv::Mat part = rgbMat(image.copy(inside.x, inside.y, inside.width, inside.height), keep);
     cv::Mat crop;
     cv::copyMakeBorder(part, crop, inside.y - wanted.y, wanted.br().y - inside.br().y,
-                       inside.x - wanted.x, wanted.br().x - inside.br().x, cv::BORDER_REPLICATE);
+        inside.x - wanted.x, wanted.br().x - inside.br().x, cv::BORDER_REPLICATE);
     cv::Mat grey;
     cv::cvtColor(crop, grey, cv::COLOR_RGB2GRAY);
     cv::Mat sized;
@@ -250,18 +251,18 @@ bool sameFace(const cv::Rect2f &kept, const cv::Rect2f &box)
 QList<DetectedFace> distinctFaces(std::vector<Candidate> found)
 {
     std::stable_sort(found.begin(), found.end(),
-                     [](const Candidate &a, const Candidate &b) { return a.score > b.score; });
+        [](const Candidate &a, const Candidate &b) { return a.score > b.score; });
     QList<DetectedFace> faces;
     std::vector<cv::Rect2f> kept;
     for (const Candidate &candidate : found) {
-        const bool covered = std::any_of(kept.begin(), kept.end(), [&](const cv::Rect2f &box) {
-            return sameFace(box, candidate.box);
-        });
+        const bool covered = std::any_of(kept.begin(), kept.end(),
+            [&](const cv::Rect2f &box) { return sameFace(box, candidate.box); });
         if (covered)
             continue;
         kept.push_back(candidate.box);
-        faces.append({ QRectF(candidate.box.x, candidate.box.y, candidate.box.width, candidate.box.height),
-                       candidate.score });
+        faces.append(
+            { QRectF(candidate.box.x, candidate.box.y, candidate.box.width, candidate.box.height),
+                candidate.score });
     }
     return faces;
 }
@@ -315,15 +316,14 @@ struct ModelFaceDetectorPrivate
     // (a quarter) keeps only faces lower than `tallest` and none within a few pixels of an edge
     // it shares with the rest of the image, as those are cut by it.
     void findIn(const ReducedImage &image, const cv::Rect &region, float tallest,
-                std::vector<Candidate> &found,
-                cv::Size input = cv::Size(kDetectWidth, kDetectHeight)) const
+        std::vector<Candidate> &found, cv::Size input = cv::Size(kDetectWidth, kDetectHeight)) const
     {
         cv::Mat sized;
         const auto [part, covered] = image.under(region);
         const bool shrinking = part.cols > input.width || part.rows > input.height;
         cv::resize(part, sized, input, 0, 0, shrinking ? cv::INTER_AREA : cv::INTER_LINEAR);
-        const cv::Mat blob = cv::dnn::blobFromImage(sized, 1.0 / 128, cv::Size(),
-                                                    cv::Scalar(127, 127, 127), false, false);
+        const cv::Mat blob = cv::dnn::blobFromImage(
+            sized, 1.0 / 128, cv::Size(), cv::Scalar(127, 127, 127), false, false);
         cv::dnn::Net &net = detectNetwork(input);
         net.setInput(blob);
         std::vector<cv::Mat> outputs;
@@ -357,8 +357,8 @@ struct ModelFaceDetectorPrivate
                 || (innerRight && x2 > region.width - margin)
                 || (innerBottom && y2 > region.height - margin))
                 continue;
-            found.push_back({ cv::Rect2f(region.x + x1, region.y + y1, x2 - x1, y2 - y1),
-                              confidence });
+            found.push_back(
+                { cv::Rect2f(region.x + x1, region.y + y1, x2 - x1, y2 - y1), confidence });
         }
     }
 };
@@ -381,9 +381,11 @@ ModelFaceDetector::ModelFaceDetector(const QString &folder)
         d->networks();
         d->detectNetwork(cv::Size(2 * kDetectWidth, 2 * kDetectHeight));
     } catch (const cv::Exception &error) {
-        d->error = QStringLiteral("modelos de caras ilegibles: %1").arg(QString::fromStdString(error.msg));
+        d->error = QStringLiteral("modelos de caras ilegibles: %1")
+                       .arg(QString::fromStdString(error.msg));
     } catch (const std::exception &error) {
-        d->error = QStringLiteral("modelos de caras ilegibles: %1").arg(QString::fromUtf8(error.what()));
+        d->error
+            = QStringLiteral("modelos de caras ilegibles: %1").arg(QString::fromUtf8(error.what()));
     }
 }
 
@@ -453,10 +455,12 @@ QList<DetectedFace> ModelFaceDetector::detectDownTo(const QImage &image, double 
         const auto side = [scale](int pixels) {
             return int(std::ceil(pixels * scale / kFineStep)) * kFineStep;
         };
-        const cv::Size fine(std::min(side(full.width), full.width), std::min(side(full.height), full.height));
+        const cv::Size fine(
+            std::min(side(full.width), full.width), std::min(side(full.height), full.height));
         const cv::Size input(kDetectWidth, kDetectHeight);
         const bool twoViews = fine.width > kDetectWidth || fine.height > kDetectHeight;
-        const ReducedImage reduced = reducedImage(image, reductionFor(full, twoViews ? fine : input));
+        const ReducedImage reduced
+            = reducedImage(image, reductionFor(full, twoViews ? fine : input));
         std::vector<Candidate> found;
         d->findIn(reduced, whole, float(full.height) + 1, found);
         if (twoViews)
@@ -480,8 +484,8 @@ QList<QPointF> ModelFaceDetector::landmarks(const QImage &image, const QRectF &r
         const cv::Mat grey = greySquare(image, square, kLandmarkSide);
         if (grey.empty())
             return {};
-        const cv::Mat blob = cv::dnn::blobFromImage(grey, 1.0 / 256, cv::Size(), cv::Scalar(),
-                                                    false, false, CV_32F);
+        const cv::Mat blob = cv::dnn::blobFromImage(
+            grey, 1.0 / 256, cv::Size(), cv::Scalar(), false, false, CV_32F);
         cv::dnn::Net &net = d->networks().landmark;
         net.setInput(blob);
         const cv::Mat output = net.forward();
@@ -495,7 +499,8 @@ QList<QPointF> ModelFaceDetector::landmarks(const QImage &image, const QRectF &r
         QList<QPointF> points;
         points.reserve(kLandmarkPoints);
         for (int i = 0; i < kLandmarkPoints; ++i)
-            points.append(QPointF(left + values[i * 2] * cropSide, top + values[i * 2 + 1] * cropSide));
+            points.append(
+                QPointF(left + values[i * 2] * cropSide, top + values[i * 2 + 1] * cropSide));
         return points;
     } catch (const cv::Exception &) {
         return {};
@@ -522,13 +527,12 @@ std::optional<bool> ModelFaceDetector::eyeOpen(const QImage &image, const QList<
             for (const double dy : kEyeShifts) {
                 for (const double dx : kEyeShifts) {
                     const cv::Rect2d crop(centre.x() + dx * side - cropSide / 2,
-                                          centre.y() + dy * side - cropSide / 2, cropSide,
-                                          cropSide);
+                        centre.y() + dy * side - cropSide / 2, cropSide, cropSide);
                     const cv::Mat grey = greySquare(image, crop, kEyeSide);
                     if (grey.empty())
                         return std::nullopt;
-                    net.setInput(cv::dnn::blobFromImage(grey, 1.0 / 255, cv::Size(), cv::Scalar(),
-                                                        false, false, CV_32F));
+                    net.setInput(cv::dnn::blobFromImage(
+                        grey, 1.0 / 255, cv::Size(), cv::Scalar(), false, false, CV_32F));
                     const cv::Mat output = net.forward();
                     if (output.total() != 2)
                         return std::nullopt;

@@ -38,7 +38,7 @@ QList<Mount> topMounts(const QString &mountInfo)
 bool onBlockDevice(const Mount &mount)
 {
     return mount.source.startsWith(QLatin1String("/dev/"))
-           && !mount.fileSystem.startsWith(QLatin1String("fuse"));
+        && !mount.fileSystem.startsWith(QLatin1String("fuse"));
 }
 
 std::optional<dev_t> deviceNumber(const QString &majorMinor)
@@ -58,10 +58,13 @@ std::optional<dev_t> deviceNumber(const QString &majorMinor)
 QString uuidFromLinks(const QString &folder, dev_t device)
 {
     const QDir dir(folder);
-    for (const QString &name : dir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-        struct stat info {};
-        if (::stat(QFile::encodeName(dir.filePath(name)).constData(), &info) == 0 && S_ISBLK(info.st_mode)
-            && info.st_rdev == device) {
+    for (const QString &name :
+        dir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        struct stat info
+        {
+        };
+        if (::stat(QFile::encodeName(dir.filePath(name)).constData(), &info) == 0
+            && S_ISBLK(info.st_mode) && info.st_rdev == device) {
             return name;
         }
     }
@@ -74,8 +77,7 @@ class Disks
 public:
     explicit Disks(const VolumeIdentities::Sources &sources)
         : m_source(sources.disks)
-    {
-    }
+    { }
 
     const UDisks::Disk *mountedAt(const QString &mountPoint, std::optional<dev_t> device)
     {
@@ -88,7 +90,8 @@ public:
         }
         const QByteArray point = QFile::encodeName(mountPoint);
         for (const UDisks::Disk &disk : m_disks) {
-            if (disk.mountPoints.contains(point) || (device && disk.deviceNumber == quint64(*device)))
+            if (disk.mountPoints.contains(point)
+                || (device && disk.deviceNumber == quint64(*device)))
                 return &disk;
         }
         return nullptr;
@@ -100,8 +103,8 @@ private:
     bool m_asked = false;
 };
 
-std::optional<VolumeIdentity> identityOf(const Mount &mount, const VolumeIdentities::Sources &sources,
-                                         Disks &disks)
+std::optional<VolumeIdentity> identityOf(
+    const Mount &mount, const VolumeIdentities::Sources &sources, Disks &disks)
 {
     if (!onBlockDevice(mount))
         return std::nullopt;
@@ -129,7 +132,7 @@ bool holds(const QString &mountPoint, const QString &path)
     if (mountPoint == QLatin1String("/"))
         return path.startsWith(QLatin1Char('/'));
     return path == mountPoint
-           || (path.startsWith(mountPoint) && path.at(mountPoint.size()) == QLatin1Char('/'));
+        || (path.startsWith(mountPoint) && path.at(mountPoint.size()) == QLatin1Char('/'));
 }
 
 } // namespace
@@ -142,7 +145,8 @@ bool isUsableUUID(const QString &uuid)
         return false;
     for (const QChar c : uuid) {
         const char16_t u = c.unicode();
-        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-';
+        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')
+            || u == '-';
         if (!ok)
             return false;
     }
@@ -155,7 +159,8 @@ std::optional<VolumeIdentity> forPath(const QString &path, const Sources &source
     const Mount *best = nullptr;
     const QList<Mount> mounts = topMounts(sources.mountInfo);
     for (const Mount &mount : mounts) {
-        if (holds(mount.mountPoint, clean) && (!best || mount.mountPoint.size() > best->mountPoint.size()))
+        if (holds(mount.mountPoint, clean)
+            && (!best || mount.mountPoint.size() > best->mountPoint.size()))
             best = &mount;
     }
     if (!best)

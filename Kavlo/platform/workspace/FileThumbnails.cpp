@@ -87,7 +87,7 @@ void FileThumbnails::request(const QString &path, const QString &mimeType, int p
     m_asked.insert(path);
     QDBusMessage call
         = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Queue"));
-    call << QStringList{ uri(path) } << QStringList{ mimeType } << flavor(pixels)
+    call << QStringList { uri(path) } << QStringList { mimeType } << flavor(pixels)
          << QStringLiteral("default") << uint(0);
     // The answer is only the request's number; the thumbnail is announced by Ready.
     QDBusConnection::sessionBus().asyncCall(call);

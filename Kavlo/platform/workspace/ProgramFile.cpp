@@ -18,30 +18,62 @@ bool hasProgramExtension(const QString &path)
 {
     static const QSet<QString> extensions = {
         // Programs, scripts, installers and links of every kind.
-        QStringLiteral("app"), QStringLiteral("command"), QStringLiteral("sh"),
-        QStringLiteral("zsh"), QStringLiteral("bash"), QStringLiteral("csh"),
-        QStringLiteral("tool"), QStringLiteral("terminal"), QStringLiteral("workflow"),
-        QStringLiteral("scpt"), QStringLiteral("scptd"), QStringLiteral("applescript"),
-        QStringLiteral("pkg"), QStringLiteral("mpkg"), QStringLiteral("jar"),
-        QStringLiteral("py"), QStringLiteral("pl"), QStringLiteral("rb"), QStringLiteral("php"),
-        QStringLiteral("js"), QStringLiteral("jxa"), QStringLiteral("osax"),
-        QStringLiteral("prefpane"), QStringLiteral("saver"), QStringLiteral("kext"),
-        QStringLiteral("dylib"), QStringLiteral("bundle"), QStringLiteral("plugin"),
-        QStringLiteral("action"), QStringLiteral("mobileconfig"), QStringLiteral("webloc"),
-        QStringLiteral("inetloc"), QStringLiteral("fileloc"), QStringLiteral("url"),
+        QStringLiteral("app"),
+        QStringLiteral("command"),
+        QStringLiteral("sh"),
+        QStringLiteral("zsh"),
+        QStringLiteral("bash"),
+        QStringLiteral("csh"),
+        QStringLiteral("tool"),
+        QStringLiteral("terminal"),
+        QStringLiteral("workflow"),
+        QStringLiteral("scpt"),
+        QStringLiteral("scptd"),
+        QStringLiteral("applescript"),
+        QStringLiteral("pkg"),
+        QStringLiteral("mpkg"),
+        QStringLiteral("jar"),
+        QStringLiteral("py"),
+        QStringLiteral("pl"),
+        QStringLiteral("rb"),
+        QStringLiteral("php"),
+        QStringLiteral("js"),
+        QStringLiteral("jxa"),
+        QStringLiteral("osax"),
+        QStringLiteral("prefpane"),
+        QStringLiteral("saver"),
+        QStringLiteral("kext"),
+        QStringLiteral("dylib"),
+        QStringLiteral("bundle"),
+        QStringLiteral("plugin"),
+        QStringLiteral("action"),
+        QStringLiteral("mobileconfig"),
+        QStringLiteral("webloc"),
+        QStringLiteral("inetloc"),
+        QStringLiteral("fileloc"),
+        QStringLiteral("url"),
         // The Linux desktop's launchers and packages, and those of Windows.
-        QStringLiteral("desktop"), QStringLiteral("appimage"), QStringLiteral("run"),
-        QStringLiteral("flatpak"), QStringLiteral("flatpakref"), QStringLiteral("snap"),
-        QStringLiteral("deb"), QStringLiteral("rpm"), QStringLiteral("exe"),
-        QStringLiteral("msi"), QStringLiteral("bat"), QStringLiteral("cmd"),
+        QStringLiteral("desktop"),
+        QStringLiteral("appimage"),
+        QStringLiteral("run"),
+        QStringLiteral("flatpak"),
+        QStringLiteral("flatpakref"),
+        QStringLiteral("snap"),
+        QStringLiteral("deb"),
+        QStringLiteral("rpm"),
+        QStringLiteral("exe"),
+        QStringLiteral("msi"),
+        QStringLiteral("bat"),
+        QStringLiteral("cmd"),
     };
     return extensions.contains(QFileInfo(path).suffix().toLower());
 }
 
 bool startsLikeProgram(const QByteArray &head)
 {
-    if (head.startsWith("#!") || head.startsWith("\x7f"
-                                                 "ELF"))
+    if (head.startsWith("#!")
+        || head.startsWith("\x7f"
+                           "ELF"))
         return true;
     // Mach-O, 32 and 64 bits, both byte orders, and universal binaries.
     static const std::array<QByteArray, 6> magics = {
@@ -67,7 +99,9 @@ bool ProgramFile::isProgram(const QString &path)
         return true;
     // Asked by the file's bytes, so that a name that is not UTF-8 is judged by its file too.
     const QByteArray bytes = FileNames::encode(path);
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::stat(bytes.constData(), &status) != 0)
         return true;
     if (S_ISDIR(status.st_mode))

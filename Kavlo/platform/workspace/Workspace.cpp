@@ -60,8 +60,7 @@ void Workspace::revealFiles(const QStringList &paths, std::function<void(Reveal)
     const QString folder = first == QLatin1String("/") ? first : QFileInfo(first).absolutePath();
     auto fallBack = [this, folder, done] {
         // The desktop entries are read ahead of time (DesktopApplications::preload).
-        const bool opened
-            = m_folderOpener ? m_folderOpener(folder) : openFolderWithDesktop(folder);
+        const bool opened = m_folderOpener ? m_folderOpener(folder) : openFolderWithDesktop(folder);
         if (done)
             done(opened ? Reveal::folderOpened : Reveal::failed);
     };

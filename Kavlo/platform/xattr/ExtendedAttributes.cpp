@@ -2,7 +2,6 @@
 
 #include "platform/files/FileNames.h"
 
-
 #include <cerrno>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -33,7 +32,9 @@ ExtendedAttributes::Status statusForErrno(int error)
 // system without them.
 ExtendedAttributes::Status statusOfChange(const QByteArray &file, int error)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (error == EPERM && ::lstat(file.constData(), &status) == 0 && S_ISLNK(status.st_mode))
         return ExtendedAttributes::Status::NotSupported;
     return statusForErrno(error);
@@ -65,7 +66,8 @@ ExtendedAttributes::Value ExtendedAttributes::get(const QString &path, const QSt
             return result;
         }
         QByteArray buffer(size, Qt::Uninitialized);
-        const ssize_t read = ::lgetxattr(file.constData(), key.constData(), buffer.data(), buffer.size());
+        const ssize_t read
+            = ::lgetxattr(file.constData(), key.constData(), buffer.data(), buffer.size());
         if (read >= 0) {
             buffer.truncate(read);
             result.status = Status::Ok;
@@ -83,8 +85,8 @@ ExtendedAttributes::Value ExtendedAttributes::get(const QString &path, const QSt
     return result;
 }
 
-ExtendedAttributes::Status ExtendedAttributes::set(const QString &path, const QString &name,
-                                                   const QByteArray &value, int *error)
+ExtendedAttributes::Status ExtendedAttributes::set(
+    const QString &path, const QString &name, const QByteArray &value, int *error)
 {
     const QByteArray file = FileNames::encode(path);
     const QByteArray key = systemName(name);
@@ -96,7 +98,8 @@ ExtendedAttributes::Status ExtendedAttributes::set(const QString &path, const QS
     return statusOfChange(file, code);
 }
 
-ExtendedAttributes::Status ExtendedAttributes::remove(const QString &path, const QString &name, int *error)
+ExtendedAttributes::Status ExtendedAttributes::remove(
+    const QString &path, const QString &name, int *error)
 {
     const QByteArray file = FileNames::encode(path);
     const QByteArray key = systemName(name);

@@ -17,16 +17,16 @@ class ExtendedAttributes final
 public:
     enum class Status {
         Ok,
-        NoAttribute,   // the file has no attribute of that name
-        NotSupported,  // the file system keeps no user attributes
-        Error,         // anything else: no file, no permission, a value too large...
+        NoAttribute, // the file has no attribute of that name
+        NotSupported, // the file system keeps no user attributes
+        Error, // anything else: no file, no permission, a value too large...
     };
 
     struct Value
     {
         Status status = Status::Error;
         QByteArray data;
-        int error = 0;  // errno for Status::Error
+        int error = 0; // errno for Status::Error
 
         bool isOk() const { return status == Status::Ok; }
     };
@@ -34,16 +34,17 @@ public:
     struct Names
     {
         Status status = Status::Error;
-        QStringList names;  // without the "user." prefix
+        QStringList names; // without the "user." prefix
         int error = 0;
     };
 
     ExtendedAttributes() = delete;
 
-    static QByteArray systemName(const QString &name);  // "user." + name
+    static QByteArray systemName(const QString &name); // "user." + name
 
     static Value get(const QString &path, const QString &name);
-    static Status set(const QString &path, const QString &name, const QByteArray &value, int *error = nullptr);
+    static Status set(
+        const QString &path, const QString &name, const QByteArray &value, int *error = nullptr);
     static Status remove(const QString &path, const QString &name, int *error = nullptr);
     static Names list(const QString &path);
 

@@ -190,8 +190,8 @@ QWidget *TasteSheet::makeLearnt(QWidget *parent)
     auto *content = new QWidget(parent);
     auto *column = new QVBoxLayout(content);
     m_empty = wrappedLabel(QStringLiteral("Aún nada. Abre una carpeta que ya hayas seleccionado y "
-                                        "pulsa «Aprender de esta carpeta». Cuantas más carpetas, "
-                                        "mejor acierta."),
+                                          "pulsa «Aprender de esta carpeta». Cuantas más carpetas, "
+                                          "mejor acierta."),
         content, true);
     m_empty->setObjectName(QStringLiteral("emptyStore"));
     column->addWidget(m_empty);
@@ -492,10 +492,9 @@ void TasteSheet::rebuild()
         m_markColor->findData(int(store.integer(QStringLiteral("taste.markColor")).value_or(3))));
 
     // One image is counted as every count is: "Puntuar 1 imagen".
-    const QString scoreAll = photos.size() == 1
-        ? QStringLiteral("Puntuar 1 imagen")
-        : QStringLiteral("Puntuar las ") + QString::number(photos.size())
-            + QStringLiteral(" imágenes");
+    const QString scoreAll = photos.size() == 1 ? QStringLiteral("Puntuar 1 imagen")
+                                                : QStringLiteral("Puntuar las ")
+            + QString::number(photos.size()) + QStringLiteral(" imágenes");
     m_score->setText(scoredCount == 0 ? scoreAll : QStringLiteral("Volver a puntuar"));
     m_score->setEnabled(model.has_value() && !working && !photos.isEmpty());
     m_best->setVisible(scoredCount > 0);

@@ -166,7 +166,8 @@ AdvancedSearchSheet::AdvancedSearchSheet(AppState &state, QDialog &dialog)
     }
     connect(&m_state, &AppState::filterChanged, this, &AdvancedSearchSheet::refresh);
     // Only changes count: the scope the sheet opens with asks for nothing.
-    connect(&m_state.search(), &SearchState::advancedScopeChanged, this, &AdvancedSearchSheet::scopeChanged);
+    connect(&m_state.search(), &SearchState::advancedScopeChanged, this,
+        &AdvancedSearchSheet::scopeChanged);
     // However the sheet closes, a folder search still waiting stops.
     connect(&m_dialog, &QDialog::finished, m_folders, &FolderSearchCenter::clear);
     refresh();
@@ -323,8 +324,8 @@ void AdvancedSearchSheet::saveNamedSearch()
 {
     if (trimmedOfSpacesAndTabs(m_name->text()).isEmpty())
         return;
-    m_saved = withSavedSearch(
-        m_saved, m_name->text(), m_state.search().advancedDraft(), m_state.search().advancedScope());
+    m_saved = withSavedSearch(m_saved, m_name->text(), m_state.search().advancedDraft(),
+        m_state.search().advancedScope());
     saveSavedSearches(m_saved, m_state.preferences());
     m_side->setLists(m_saved, m_recent);
     m_naming = false;
@@ -335,7 +336,8 @@ void AdvancedSearchSheet::runSearch()
 {
     if (m_findFolders || !m_search->isEnabled())
         return;
-    addRecentSearch(m_state.search().advancedDraft(), m_state.search().advancedScope(), m_state.preferences());
+    addRecentSearch(
+        m_state.search().advancedDraft(), m_state.search().advancedScope(), m_state.preferences());
     // Closes the sheet: the state's sheet goes back to none.
     m_state.search().runAdvancedSearch();
 }
@@ -403,7 +405,8 @@ void AdvancedSearchSheet::otherFolderChosen(int result)
         return;
     }
     if (!m_state.search().advancedOther())
-        m_state.search().setAdvancedScope(m_state.folder() ? SearchScope::tree : SearchScope::catalog);
+        m_state.search().setAdvancedScope(
+            m_state.folder() ? SearchScope::tree : SearchScope::catalog);
 }
 
 void AdvancedSearchSheet::loadSearch(const SavedSearch &search)
@@ -435,8 +438,8 @@ void AdvancedSearchSheet::refresh()
     m_content->setCurrentIndex(images ? 0 : 1);
 
     const bool complete = !m_state.search().advancedDraft().activeRules().isEmpty();
-    const bool placeMissing
-        = m_state.search().advancedScope() == SearchScope::other && !m_state.search().advancedOther();
+    const bool placeMissing = m_state.search().advancedScope() == SearchScope::other
+        && !m_state.search().advancedOther();
     m_startNaming->setVisible(images && !m_naming);
     m_startNaming->setEnabled(complete);
     m_name->setVisible(images && m_naming);

@@ -62,7 +62,7 @@ BrowseBanner::BrowseBanner(AppState &state, QWidget *parent)
     m_strip->setStyleSheet(
         QStringLiteral("#BrowseBannerStrip { background: %1; border-bottom: 1px solid %2; }")
             .arg(withOpacity(accentColor(), 0.1).name(QColor::HexArgb),
-                 withOpacity(accentColor(), 0.25).name(QColor::HexArgb)));
+                withOpacity(accentColor(), 0.25).name(QColor::HexArgb)));
     outer->addWidget(m_strip);
 
     auto *lines = new QVBoxLayout(m_strip);
@@ -85,8 +85,8 @@ BrowseBanner::BrowseBanner(AppState &state, QWidget *parent)
     titleFont.setPointSizeF(12);
     titleFont.setWeight(QFont::DemiBold);
     m_title->setFont(titleFont);
-    m_subtitle = new ElidedLabel(m_strip,
-        [this](const QString &text, const QFontMetrics &metrics, int width) {
+    m_subtitle = new ElidedLabel(
+        m_strip, [this](const QString &text, const QFontMetrics &metrics, int width) {
             const auto &advanced = m_state.filter().advanced;
             return keepingSummary(text, advanced ? advanced->summary() : QString(), metrics, width);
         });
@@ -109,7 +109,7 @@ BrowseBanner::BrowseBanner(AppState &state, QWidget *parent)
     m_onlyFolder = new QPushButton(QStringLiteral("Mostrar solo esta carpeta"), m_strip);
     m_close = new QPushButton(QStringLiteral("Cerrar la búsqueda"), m_strip);
     // The row's controls are small, so that the texts keep their room.
-    for (QPushButton *button : {m_edit, m_remove, m_onlyFolder, m_close}) {
+    for (QPushButton *button : { m_edit, m_remove, m_onlyFolder, m_close }) {
         QFont small = button->font();
         small.setPointSizeF(11);
         button->setFont(small);
@@ -131,11 +131,11 @@ BrowseBanner::BrowseBanner(AppState &state, QWidget *parent)
     connect(m_close, &QPushButton::clicked, &m_state.search(), &SearchState::exitSearchResults);
 
     for (const auto signal :
-         {&AppState::browseModeChanged, &AppState::filterChanged, &AppState::resultsTitleChanged,
-          &AppState::resultsPlaceChanged, &AppState::folderChanged, &AppState::photosChanged,
-          &AppState::visibleChanged, &AppState::folderCountChanged, &AppState::loadingChanged,
-          &AppState::scanCountChanged, &AppState::truncatedScanChanged,
-          &AppState::metaDoneChanged, &AppState::metaTotalChanged}) {
+        { &AppState::browseModeChanged, &AppState::filterChanged, &AppState::resultsTitleChanged,
+            &AppState::resultsPlaceChanged, &AppState::folderChanged, &AppState::photosChanged,
+            &AppState::visibleChanged, &AppState::folderCountChanged, &AppState::loadingChanged,
+            &AppState::scanCountChanged, &AppState::truncatedScanChanged,
+            &AppState::metaDoneChanged, &AppState::metaTotalChanged }) {
         connect(&m_state, signal, this, &BrowseBanner::refresh);
     }
     refresh();

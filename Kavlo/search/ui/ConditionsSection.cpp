@@ -61,7 +61,8 @@ ConditionsSection::ConditionsSection(CoreState &state, QWidget *parent)
         syncRows();
         refreshSummary();
     });
-    for (const auto signal : {&SearchState::advancedScopeChanged, &SearchState::advancedOtherChanged})
+    for (const auto signal :
+        { &SearchState::advancedScopeChanged, &SearchState::advancedOtherChanged })
         connect(&m_state.search(), signal, this, &ConditionsSection::refreshSummary);
     for (const auto signal : { &CoreState::folderChanged, &CoreState::browseModeChanged,
              &CoreState::photosChanged, &CoreState::metaDoneChanged }) {
@@ -81,10 +82,18 @@ ConditionsSection::ConditionsSection(CoreState &state, QWidget *parent)
 const QList<SearchField> &ConditionsSection::chipFields()
 {
     static const QList<SearchField> fields = {
-        SearchField::rating, SearchField::color,     SearchField::captureDate,
-        SearchField::keywords, SearchField::person,  SearchField::camera,
-        SearchField::lens,   SearchField::iso,       SearchField::focal,
-        SearchField::sharpness, SearchField::fileType, SearchField::orientation,
+        SearchField::rating,
+        SearchField::color,
+        SearchField::captureDate,
+        SearchField::keywords,
+        SearchField::person,
+        SearchField::camera,
+        SearchField::lens,
+        SearchField::iso,
+        SearchField::focal,
+        SearchField::sharpness,
+        SearchField::fileType,
+        SearchField::orientation,
     };
     return fields;
 }
@@ -98,7 +107,7 @@ bool ConditionsSection::isBlankAnyText(const SearchRule &rule)
 QList<QList<SearchField>> ConditionsSection::chipRows(const QList<SearchField> &fields)
 {
     const qsizetype half = (fields.size() + 1) / 2;
-    return {fields.mid(0, half), fields.mid(half)};
+    return { fields.mid(0, half), fields.mid(half) };
 }
 
 void ConditionsSection::addCondition(SearchField field)
@@ -141,7 +150,7 @@ QWidget *ConditionsSection::makeHeader()
                        QStringLiteral("Condiciones"), 12, header),
         1);
     m_allPicker = new SegmentedPicker(
-        {{QStringLiteral("Que cumplan todas"), 1}, {QStringLiteral("Que cumplan alguna"), 0}},
+        { { QStringLiteral("Que cumplan todas"), 1 }, { QStringLiteral("Que cumplan alguna"), 0 } },
         header);
     m_allPicker->setFixedWidth(300);
     connect(m_allPicker, &SegmentedPicker::chosen, this, [this](double value) {
@@ -203,8 +212,8 @@ QWidget *ConditionsSection::makeAddBar()
             // A capsule: its ends are half circles as tall as the chip.
             chip->setStyleSheet(chipStyle.arg(chip->sizeHint().height() / 2));
             chip->setCursor(Qt::PointingHandCursor);
-            chip->setToolTip(QStringLiteral("Añadir una condición de «") + label
-                             + QStringLiteral("»"));
+            chip->setToolTip(
+                QStringLiteral("Añadir una condición de «") + label + QStringLiteral("»"));
             connect(chip, &QPushButton::clicked, this, [this, field] { addCondition(field); });
             m_chips.append(chip);
             chipRow->addWidget(chip);
@@ -222,7 +231,7 @@ QFrame *ConditionsSection::makeSummaryBox()
     box->setStyleSheet(QStringLiteral("#SearchSummaryBox { background: %1; border: 1px solid %2;"
                                       " border-radius: 12px; }")
                            .arg(withOpacity(accentColor(), 0.07).name(QColor::HexArgb),
-                                withOpacity(accentColor(), 0.25).name(QColor::HexArgb)));
+                               withOpacity(accentColor(), 0.25).name(QColor::HexArgb)));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(14);
@@ -300,14 +309,14 @@ void ConditionsSection::refreshSummary()
     ++m_summaryRuns;
     // A count in progress is of a former draft or photo list: it is dropped.
     ++m_countGeneration;
-    const SearchSummary summary =
-        SearchSummary::sentence(m_state.search().advancedDraft(), m_state.search().advancedScope(), m_state.folder(),
-                                m_state.search().advancedOther());
+    const SearchSummary summary = SearchSummary::sentence(m_state.search().advancedDraft(),
+        m_state.search().advancedScope(), m_state.folder(), m_state.search().advancedOther());
     m_headline->setText(summary.headline);
     m_details->setText(summary.details.join(QLatin1Char('\n')));
     m_details->setVisible(!summary.details.isEmpty());
     if (summary.details.isEmpty()
-        || !SearchSummary::countsLoadedPhotos(m_state.search().advancedScope(), m_state.browseMode())) {
+        || !SearchSummary::countsLoadedPhotos(
+            m_state.search().advancedScope(), m_state.browseMode())) {
         m_countColumn->setVisible(false);
         m_counting = false;
         return;
@@ -325,8 +334,8 @@ void ConditionsSection::countSlice(quint64 generation)
 {
     if (generation != m_countGeneration)
         return;
-    m_countTally =
-        SearchSummary::countMatching(m_countQuery, m_countPhotos, m_countTally, kCountSliceNSecs);
+    m_countTally
+        = SearchSummary::countMatching(m_countQuery, m_countPhotos, m_countTally, kCountSliceNSecs);
     if (m_countTally.next < m_countPhotos.size()) {
         QTimer::singleShot(0, this, [this, generation] { countSlice(generation); });
         return;
@@ -335,7 +344,7 @@ void ConditionsSection::countSlice(quint64 generation)
     m_count->setText(groupedNumber(count));
     setTextColor(m_count, count > 0 ? accentColor() : orange());
     m_total->setText(QStringLiteral("de ") + groupedNumber(m_countPhotos.size())
-                     + QStringLiteral(" ya abiertas"));
+        + QStringLiteral(" ya abiertas"));
     m_countColumn->setVisible(true);
     m_counting = false;
     m_countPhotos.clear();

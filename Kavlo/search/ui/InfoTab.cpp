@@ -154,8 +154,8 @@ InfoTab::InfoTab(CoreState &state, QWidget *parent)
     // "Personas reconocidas" line, while the same photos stay described.
     connect(&state.people(), &PeopleState::peopleVersionChanged, this, &InfoTab::scheduleRefresh);
     // So does a person renamed or removed in the library.
-    connect(&PeopleLibrary::shared(), &PeopleLibrary::personsChanged, this,
-        &InfoTab::scheduleRefresh);
+    connect(
+        &PeopleLibrary::shared(), &PeopleLibrary::personsChanged, this, &InfoTab::scheduleRefresh);
     refresh();
 }
 

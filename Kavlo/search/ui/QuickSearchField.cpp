@@ -30,8 +30,8 @@ namespace {
 
 QString withKey(const QString &text, const QString &keySymbols)
 {
-    return text + QStringLiteral(" (")
-        + CullingKeys::keyText(CullingKeys::menuSequence(keySymbols)) + QLatin1Char(')');
+    return text + QStringLiteral(" (") + CullingKeys::keyText(CullingKeys::menuSequence(keySymbols))
+        + QLatin1Char(')');
 }
 
 } // namespace
@@ -94,12 +94,13 @@ QuickSearchField::QuickSearchField(CoreState &state, QWidget *parent)
     connect(m_text, &QLineEdit::textEdited, &m_state.search(), &SearchState::setQuickSearchText);
     connect(m_clear, &QToolButton::clicked, &m_state.search(), &SearchState::exitSearchResults);
     connect(m_subfolders, &QToolButton::clicked, this,
-            [this] { m_state.search().setSearchSubfolders(!m_state.search().searchSubfolders()); });
-    connect(m_advanced, &QToolButton::clicked, this, [this] { m_state.search().openAdvancedSearch(); });
+        [this] { m_state.search().setSearchSubfolders(!m_state.search().searchSubfolders()); });
+    connect(
+        m_advanced, &QToolButton::clicked, this, [this] { m_state.search().openAdvancedSearch(); });
     connect(&m_state.search(), &SearchState::searchFocusTickChanged, this,
-            [this] { m_text->setFocus(Qt::ShortcutFocusReason); });
-    for (const auto signal : {&SearchState::searchTextChanged, &SearchState::searchSubfoldersChanged,
-                              &SearchState::searchRunningChanged}) {
+        [this] { m_text->setFocus(Qt::ShortcutFocusReason); });
+    for (const auto signal : { &SearchState::searchTextChanged,
+             &SearchState::searchSubfoldersChanged, &SearchState::searchRunningChanged }) {
         connect(&m_state.search(), signal, this, &QuickSearchField::refresh);
     }
     connect(&m_state, &CoreState::filterChanged, this, &QuickSearchField::refresh);
@@ -121,8 +122,10 @@ QuickSearchField::QuickSearchField(CoreState &state, QWidget *parent)
             m_dropdown->hide();
     });
     connect(&center, &FolderSearchCenter::hitsChanged, this, &QuickSearchField::refreshDropdown);
-    connect(&center, &FolderSearchCenter::searchingChanged, this, &QuickSearchField::refreshDropdown);
-    connect(m_dropdown, &FolderResultsDropdown::hoveringChanged, this, &QuickSearchField::refreshDropdown);
+    connect(
+        &center, &FolderSearchCenter::searchingChanged, this, &QuickSearchField::refreshDropdown);
+    connect(m_dropdown, &FolderResultsDropdown::hoveringChanged, this,
+        &QuickSearchField::refreshDropdown);
     refresh();
 }
 
@@ -143,7 +146,8 @@ bool QuickSearchField::isActive() const
 
 bool QuickSearchField::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_dropdown && watched == m_dropdown->parentWidget() && watched != this && event->type() == QEvent::Resize)
+    if (m_dropdown && watched == m_dropdown->parentWidget() && watched != this
+        && event->type() == QEvent::Resize)
         placeDropdown();
     if (watched == m_text) {
         switch (event->type()) {
@@ -233,7 +237,8 @@ void QuickSearchField::refreshDropdown()
     if (!m_dropdown)
         return;
     const FolderSearchCenter &center = FolderSearchCenter::shared();
-    const bool wanted = (m_text->hasFocus() || m_dropdown->isHovering()) && !m_state.search().searchText().isEmpty()
+    const bool wanted = (m_text->hasFocus() || m_dropdown->isHovering())
+        && !m_state.search().searchText().isEmpty()
         && (!center.hits().isEmpty() || center.searching());
     if (wanted == m_dropdownShown)
         return;
@@ -265,8 +270,8 @@ void QuickSearchField::placeDropdown()
     // taller by a large desktop font): the panel, wider than the field, reaches back over the
     // bar rather than past the window's edge.
     const QPoint corner = mapTo(host, QPoint(width(), 0));
-    const int x = std::clamp(corner.x() - m_dropdown->width(), 0,
-        std::max(0, host->width() - m_dropdown->width()));
+    const int x = std::clamp(
+        corner.x() - m_dropdown->width(), 0, std::max(0, host->width() - m_dropdown->width()));
     m_dropdown->move(x, corner.y() + std::max(kDropdownDrop, height() + 2));
     m_dropdown->raise();
 }
@@ -300,24 +305,24 @@ void QuickSearchField::refresh()
     m_symbol->setPixmap(Symbol::pixmap(QStringLiteral("magnifyingglass"), symbolColor, 14));
     widenTo(active ? kActiveWidth : kIdleWidth);
     m_spinner->setVisible(m_state.search().searchRunning());
-    m_clear->setVisible(!m_state.search().searchRunning() && !m_state.search().searchText().isEmpty());
+    m_clear->setVisible(
+        !m_state.search().searchRunning() && !m_state.search().searchText().isEmpty());
     m_subfoldersMotion->setPresent(active || on);
     m_subfolders->setIcon(Symbol::icon(QStringLiteral("square.stack.3d.down.right"),
-                                       on ? QColor(Qt::white) : secondaryTextColor(), 12));
-    m_subfolders->setToolTip(
-        on ? QStringLiteral("Busca también en todas las subcarpetas (en la raíz de un disco, en "
-                            "todo el disco). Pulsa para buscar solo aquí")
-           : QStringLiteral("Busca solo en esta carpeta. Pulsa para incluir todas las subcarpetas"));
+        on ? QColor(Qt::white) : secondaryTextColor(), 12));
+    m_subfolders->setToolTip(on
+            ? QStringLiteral("Busca también en todas las subcarpetas (en la raíz de un disco, en "
+                             "todo el disco). Pulsa para buscar solo aquí")
+            : QStringLiteral(
+                "Busca solo en esta carpeta. Pulsa para incluir todas las subcarpetas"));
     const QColor fill = on ? withOpacity(accentColor(), 0.85) : withOpacity(Qt::white, 0.08);
     // The label in pixels too, so that it stays smaller than the field's 13-pixel text.
     m_subfolders->setStyleSheet(
         QStringLiteral("QToolButton { border-radius: 9px; padding: 3px 7px; background: %1; "
                        "color: %2; font-size: 11px; font-weight: 500; }")
             .arg(fill.name(QColor::HexArgb),
-                 (on ? QColor(Qt::white) : secondaryTextColor()).name(QColor::HexArgb)));
+                (on ? QColor(Qt::white) : secondaryTextColor()).name(QColor::HexArgb)));
     m_advanced->setIcon(Symbol::icon(QStringLiteral("slider.horizontal.3"),
-                                     m_state.filter().advanced ? accentColor()
-                                                               : secondaryTextColor(),
-                                     14));
+        m_state.filter().advanced ? accentColor() : secondaryTextColor(), 14));
     refreshDropdown();
 }

@@ -175,7 +175,8 @@ ScopeSection::ScopeSection(
     column->addWidget(m_noteRow);
 
     connect(&m_state, &CoreState::folderChanged, this, &ScopeSection::refresh);
-    for (const auto signal : { &SearchState::advancedScopeChanged, &SearchState::advancedOtherChanged })
+    for (const auto signal :
+        { &SearchState::advancedScopeChanged, &SearchState::advancedOtherChanged })
         connect(&m_state.search(), signal, this, &ScopeSection::refresh);
     refresh();
 }

@@ -45,7 +45,7 @@ public:
         setFocusPolicy(Qt::NoFocus);
     }
 
-    QSize sizeHint() const override { return {20, 20}; }
+    QSize sizeHint() const override { return { 20, 20 }; }
 
 protected:
     // The ring follows the rule's choice alone: a press does not toggle it, so pressing the
@@ -65,8 +65,8 @@ protected:
             const int px = SymbolDrawing::pixels(12);
             const int inset = (20 - px) / 2;
             painter.drawPixmap(inset, inset,
-                Symbol::pixmap(QStringLiteral("slash.circle"), secondaryTextColor(), px,
-                    devicePixelRatioF()));
+                Symbol::pixmap(
+                    QStringLiteral("slash.circle"), secondaryTextColor(), px, devicePixelRatioF()));
         } else {
             painter.setBrush(Appearance::shared().labelColor(m_label));
             painter.drawEllipse(disc);
@@ -155,9 +155,8 @@ SearchRuleRow::SearchRuleRow(CoreState &state, const QUuid &ruleId, QWidget *par
         widest = std::max(widest, metrics.horizontalAdvance(SearchFields::title(field)));
     m_fieldButton->setFixedWidth(std::max(180, widest + 34));
     auto *fieldMenu = new QMenu(m_fieldButton);
-    fillFieldMenu(fieldMenu, [this](SearchField field) {
-        edit([field](SearchRule &rule) { rule.setField(field); });
-    });
+    fillFieldMenu(fieldMenu,
+        [this](SearchField field) { edit([field](SearchRule &rule) { rule.setField(field); }); });
     m_fieldButton->setMenu(fieldMenu);
     row->addWidget(m_fieldButton);
 
@@ -174,15 +173,14 @@ SearchRuleRow::SearchRuleRow(CoreState &state, const QUuid &ruleId, QWidget *par
     m_valueLayout->setSpacing(6);
     m_text = makeField(this, 0);
     connect(m_text, &QLineEdit::textEdited, this,
-            [this](const QString &text) { edit([&text](SearchRule &rule) { rule.text = text; }); });
+        [this](const QString &text) { edit([&text](SearchRule &rule) { rule.text = text; }); });
     m_number = makeField(this, 100);
     connect(m_number, &QLineEdit::textEdited, this,
-            [this](const QString &text) { edit([&text](SearchRule &rule) { rule.text = text; }); });
+        [this](const QString &text) { edit([&text](SearchRule &rule) { rule.text = text; }); });
     m_numberAnd = new QLabel(QStringLiteral("y"), this);
     m_number2 = makeField(this, 100);
-    connect(m_number2, &QLineEdit::textEdited, this, [this](const QString &text) {
-        edit([&text](SearchRule &rule) { rule.text2 = text; });
-    });
+    connect(m_number2, &QLineEdit::textEdited, this,
+        [this](const QString &text) { edit([&text](SearchRule &rule) { rule.text2 = text; }); });
     m_unit = new QLabel(this);
     QPalette secondary = m_unit->palette();
     secondary.setColor(QPalette::WindowText, secondaryTextColor());
@@ -206,11 +204,11 @@ SearchRuleRow::SearchRuleRow(CoreState &state, const QUuid &ruleId, QWidget *par
         edit([days](SearchRule &rule) { rule.days = days; });
     });
 
-    for (QWidget *editor : {static_cast<QWidget *>(m_text), static_cast<QWidget *>(m_number),
-                            static_cast<QWidget *>(m_numberAnd),
-                            static_cast<QWidget *>(m_number2), static_cast<QWidget *>(m_unit),
-                            static_cast<QWidget *>(m_date), static_cast<QWidget *>(m_dateAnd),
-                            static_cast<QWidget *>(m_date2), static_cast<QWidget *>(m_days)}) {
+    for (QWidget *editor : { static_cast<QWidget *>(m_text), static_cast<QWidget *>(m_number),
+             static_cast<QWidget *>(m_numberAnd), static_cast<QWidget *>(m_number2),
+             static_cast<QWidget *>(m_unit), static_cast<QWidget *>(m_date),
+             static_cast<QWidget *>(m_dateAnd), static_cast<QWidget *>(m_date2),
+             static_cast<QWidget *>(m_days) }) {
         m_valueLayout->addWidget(editor, editor == m_text ? 1 : 0);
     }
     for (int label = 0; label < kColorLabels; ++label) {
@@ -406,10 +404,9 @@ void SearchRuleRow::showEditors(const SearchRule &rule)
 
 void SearchRuleRow::refreshRemoveIcon()
 {
-    const QPixmap symbol =
-        Symbol::pixmap(QStringLiteral("xmark.circle.fill"),
-                       withOpacity(secondaryTextColor(), removeOpacity()),
-                       SymbolDrawing::pixels(15), devicePixelRatioF());
+    const QPixmap symbol = Symbol::pixmap(QStringLiteral("xmark.circle.fill"),
+        withOpacity(secondaryTextColor(), removeOpacity()), SymbolDrawing::pixels(15),
+        devicePixelRatioF());
     QIcon icon;
     icon.addPixmap(symbol, QIcon::Normal);
     icon.addPixmap(symbol, QIcon::Disabled);
@@ -424,9 +421,8 @@ void SearchRuleRow::paintEvent(QPaintEvent *)
     QPainterPath shape;
     shape.addRoundedRect(frame, 12, 12);
     painter.fillPath(shape, QColor::fromRgbF(1, 1, 1, m_hover ? 0.06f : 0.04f));
-    painter.setPen(QPen(m_complete ? withOpacity(accentColor(), 0.25)
-                                   : QColor::fromRgbF(1, 1, 1, 0.06f),
-                        1));
+    painter.setPen(
+        QPen(m_complete ? withOpacity(accentColor(), 0.25) : QColor::fromRgbF(1, 1, 1, 0.06f), 1));
     painter.drawPath(shape);
 }
 

@@ -172,7 +172,8 @@ SearchSideList::SearchSideList(CoreState &state, QWidget *parent)
         m_ideaEntries->addWidget(item);
         m_ideaItems.append(item);
     }
-    connect(&m_state.search(), &SearchState::advancedDraftChanged, this, &SearchSideList::refreshHighlights);
+    connect(&m_state.search(), &SearchState::advancedDraftChanged, this,
+        &SearchSideList::refreshHighlights);
     setLists({}, {});
 }
 

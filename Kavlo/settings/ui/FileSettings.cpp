@@ -128,8 +128,8 @@ FileSettings::FileSettings(CoreState &state, QWidget *parent)
         if (key == kConflictPolicy || key == kOfferIngest || key == kConfirmTrash)
             refresh();
     });
-    connect(
-        &m_state.fileOps(), &FileOpsState::recentDestinationsChanged, this, &FileSettings::refreshDestinations);
+    connect(&m_state.fileOps(), &FileOpsState::recentDestinationsChanged, this,
+        &FileSettings::refreshDestinations);
     refresh();
     refreshHistory();
     refreshDestinations();

@@ -60,8 +60,8 @@ Label *styled(Label *label, qreal points, QFont::Weight weight, bool secondary)
     return label;
 }
 
-QLabel *textLabel(const QString &text, qreal points, QFont::Weight weight, bool secondary,
-                  QWidget *parent)
+QLabel *textLabel(
+    const QString &text, qreal points, QFont::Weight weight, bool secondary, QWidget *parent)
 {
     return styled(new QLabel(text, parent), points, weight, secondary);
 }
@@ -167,8 +167,8 @@ QPixmap cardThumbnail(const Photo &photo, qreal ratio)
         ImagePipeline::shared().thumbCache().peek(ImagePipeline::thumbKey(photo)), photo);
     if (!image.isNull()) {
         const QSizeF fitted = QSizeF(image.size()).scaled(QSizeF(frame), Qt::KeepAspectRatio);
-        const QRectF target(QPointF((frame.width() - fitted.width()) / 2,
-                                (frame.height() - fitted.height()) / 2),
+        const QRectF target(
+            QPointF((frame.width() - fitted.width()) / 2, (frame.height() - fitted.height()) / 2),
             fitted);
         painter.drawImage(target, image);
     }
@@ -241,15 +241,15 @@ QWidget *CameraSyncSheet::makeHeader()
     row->addWidget(mark);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(textLabel(QStringLiteral("Sincronizar la hora de las cámaras"), 19,
-        QFont::DemiBold, false, header));
+    titles->addWidget(textLabel(
+        QStringLiteral("Sincronizar la hora de las cámaras"), 19, QFont::DemiBold, false, header));
     titles->addWidget(textLabel(QStringLiteral("Para que el orden por fecha de disparo cuadre "
                                                "cuando se dispara con varias cámaras"),
         12.5, QFont::Normal, true, header));
     row->addLayout(titles);
     row->addStretch(1);
-    row->addWidget(new HelpButton(QStringLiteral("sincronizar-hora"),
-        QStringLiteral("Ayuda de esta ventana"), header));
+    row->addWidget(new HelpButton(
+        QStringLiteral("sincronizar-hora"), QStringLiteral("Ayuda de esta ventana"), header));
     return header;
 }
 
@@ -264,8 +264,8 @@ QWidget *CameraSyncSheet::makeLoadingView()
     busy->setTextVisible(false);
     busy->setFixedWidth(160);
     column->addWidget(busy, 0, Qt::AlignHCenter);
-    column->addWidget(textLabel(QStringLiteral("Leyendo la fecha y la cámara de cada imagen…"),
-                          13, QFont::Normal, true, view),
+    column->addWidget(textLabel(QStringLiteral("Leyendo la fecha y la cámara de cada imagen…"), 13,
+                          QFont::Normal, true, view),
         0, Qt::AlignHCenter);
     m_progress = textLabel(QString(), 13, QFont::Normal, true, view);
     m_progress->setObjectName(QStringLiteral("syncProgress"));

@@ -30,8 +30,8 @@ void CameraTimeline::setCameras(const QList<CameraInfo> &cameras, const CameraOf
     update();
 }
 
-QList<QList<QDateTime>> CameraTimeline::seriesOf(const QList<CameraInfo> &cameras,
-                                                 const CameraOffsets &offsets)
+QList<QList<QDateTime>> CameraTimeline::seriesOf(
+    const QList<CameraInfo> &cameras, const CameraOffsets &offsets)
 {
     QList<QList<QDateTime>> series;
     for (const CameraInfo &camera : cameras) {
@@ -46,8 +46,7 @@ QList<QList<QDateTime>> CameraTimeline::seriesOf(const QList<CameraInfo> &camera
 }
 
 void CameraTimeline::drawTimeline(QPainter &painter, double width, double height,
-                                  const QDateTime &lo, const QDateTime &hi,
-                                  const QList<QList<QDateTime>> &series)
+    const QDateTime &lo, const QDateTime &hi, const QList<QList<QDateTime>> &series)
 {
     const qsizetype n = series.size();
     if (n == 0 || !lo.isValid())

@@ -28,13 +28,13 @@ public:
     const QDateTime &latest() const { return m_hi; }
 
     // Each camera's own dates plus its working offset, ascending, in the cameras' order.
-    static QList<QList<QDateTime>> seriesOf(const QList<CameraInfo> &cameras,
-                                            const CameraOffsets &offsets);
+    static QList<QList<QDateTime>> seriesOf(
+        const QList<CameraInfo> &cameras, const CameraOffsets &offsets);
     // Draws the lanes and ticks into a canvas of `width` × `height`: lane i centred at
     // (i + 0.5) × height / n, a tick at x = 3 + (d − lo) / max(hi − lo, 60 s) × (width − 6)
     // in palette entry i % 6 at opacity 0.75.
     static void drawTimeline(QPainter &painter, double width, double height, const QDateTime &lo,
-                             const QDateTime &hi, const QList<QList<QDateTime>> &series);
+        const QDateTime &hi, const QList<QList<QDateTime>> &series);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

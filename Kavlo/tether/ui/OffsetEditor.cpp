@@ -17,8 +17,8 @@ OffsetEditor::OffsetEditor(QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    m_sign = new SegmentedPicker(
-        { { QStringLiteral("+"), 1 }, { QString(QChar(0x2212)), -1 } }, this);
+    m_sign
+        = new SegmentedPicker({ { QStringLiteral("+"), 1 }, { QString(QChar(0x2212)), -1 } }, this);
     m_sign->setFixedWidth(64);
     layout->addWidget(m_sign);
     connect(m_sign, &SegmentedPicker::chosen, this, [this](double sign) {
@@ -90,8 +90,8 @@ void OffsetEditor::redraw(const QLineEdit *keep)
 {
     const OffsetParts parts = OffsetParts::fromSeconds(m_seconds);
     m_sign->setValue(parts.sign);
-    const std::pair<QLineEdit *, qint64> fields[] = { { m_hours, parts.hours },
-        { m_minutes, parts.minutes }, { m_secs, parts.seconds } };
+    const std::pair<QLineEdit *, qint64> fields[]
+        = { { m_hours, parts.hours }, { m_minutes, parts.minutes }, { m_secs, parts.seconds } };
     for (const auto &[field, value] : fields) {
         if (field == keep)
             continue;

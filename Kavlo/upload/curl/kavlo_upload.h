@@ -49,8 +49,8 @@ int kavlo_check(const char *url, const char *user, const char *password, int req
  * with "*" may fail. `cut` may be null. */
 int kavlo_sftp_upload(const char *url, const char *user, const char *password,
     const char *known_hosts, const void *data, int64_t length, const char *const *commands,
-    long stall_seconds, upload_progress_fn progress, void *progress_ctx,
-    struct transfer_cut *cut, char *error, size_t error_size);
+    long stall_seconds, upload_progress_fn progress, void *progress_ctx, struct transfer_cut *cut,
+    char *error, size_t error_size);
 
 /* SFTP: the long listing of the folder `url` (ending in "/"), handed piece by piece to
  * `listing`. */
@@ -64,15 +64,15 @@ int kavlo_sftp_list(const char *url, const char *user, const char *password,
 /* FTP and FTPS: the names in the folder `url` (ending in "/"), one a line, those starting with a
  * dot included where the server shows them, handed piece by piece to `listing`. */
 int kavlo_ftp_list(const char *url, const char *user, const char *password, int require_tls,
-    int passive, int verify, long stall_seconds, listing_fn listing, void *listing_ctx,
-    char *error, size_t error_size);
+    int passive, int verify, long stall_seconds, listing_fn listing, void *listing_ctx, char *error,
+    size_t error_size);
 
 /* Logs in and runs `commands` (a list ended by null) in the folder `url` (ending in "/"), each
  * of them allowed to fail: FTP commands with names relative to the folder ("DELE name"), SFTP
  * commands with whole quoted paths ("rm \"path\""). */
-int kavlo_commands(const char *url, const char *user, const char *password,
-    const char *known_hosts, int require_tls, int passive, int verify, long stall_seconds,
-    const char *const *commands, char *error, size_t error_size);
+int kavlo_commands(const char *url, const char *user, const char *password, const char *known_hosts,
+    int require_tls, int passive, int verify, long stall_seconds, const char *const *commands,
+    char *error, size_t error_size);
 
 /* The time each file of `urls` (a list ended by null, all on one server) was last changed, in
  * seconds since 1970, into `times`, on one connection; -1 for a file whose time is not given

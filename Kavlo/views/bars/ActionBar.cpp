@@ -169,9 +169,8 @@ void ActionBar::refresh()
 
     // In compare the tools act on the active pane's photo, as the marking keys do, whatever
     // was selected before the panes opened.
-    const AppState::PhotoList targets = m_state.mode() == ViewMode::compare
-        ? m_state.actionTargets()
-        : m_state.selectedPhotos();
+    const AppState::PhotoList targets
+        = m_state.mode() == ViewMode::compare ? m_state.actionTargets() : m_state.selectedPhotos();
     const bool preview = m_state.mode() == ViewMode::preview;
     m_viewerTools->setVisible(preview);
     m_counter->setVisible(!preview);

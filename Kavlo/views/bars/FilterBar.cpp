@@ -252,8 +252,7 @@ FilterBar::FilterBar(AppState &state, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
 
-    m_all = new TextChip(
-        QStringLiteral("Todas"), QStringLiteral("photo.on.rectangle"), 10, this);
+    m_all = new TextChip(QStringLiteral("Todas"), QStringLiteral("photo.on.rectangle"), 10, this);
     connect(m_all, &QAbstractButton::clicked, this, [this] { m_state.showAll(); });
     layout->addWidget(m_all);
 
@@ -287,8 +286,7 @@ FilterBar::FilterBar(AppState &state, QWidget *parent)
         layout->addWidget(chip);
     }
 
-    m_noColor = new TextChip(
-        QStringLiteral("Sin color"), QStringLiteral("circle.slash"), 9, this);
+    m_noColor = new TextChip(QStringLiteral("Sin color"), QStringLiteral("circle.slash"), 9, this);
     connect(m_noColor, &QAbstractButton::clicked, this, [this] {
         PhotoFilter filter = m_state.filter();
         if (filter.colors.contains(ColorClass::none))

@@ -142,9 +142,8 @@ QSize FocusFilterButton::sizeHint() const
 
 int FocusFilterButton::widthFor(bool compact) const
 {
-    const int text = compact
-        ? 0
-        : QFontMetrics(labelFont(font())).horizontalAdvance(label()) + kSpacing;
+    const int text
+        = compact ? 0 : QFontMetrics(labelFont(font())).horizontalAdvance(label()) + kSpacing;
     return kPaddingX + viewfinderSide() + kSpacing + text + chevronSide() + kPaddingX;
 }
 

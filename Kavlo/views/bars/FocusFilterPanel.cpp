@@ -315,11 +315,10 @@ void FocusFilterPanel::refresh()
         m_burst->setChecked(filter.burstBestOnly);
     }
     m_burst->setEnabled(bursts > 0);
-    m_burstNote->setText(bursts > 0
-            ? QString::number(bursts)
+    m_burstNote->setText(bursts > 0 ? QString::number(bursts)
                 + (bursts == 1 ? QStringLiteral(" ráfaga") : QStringLiteral(" ráfagas"))
                 + QStringLiteral(" en esta carpeta")
-            : QStringLiteral("No hay ráfagas en esta carpeta"));
+                                    : QStringLiteral("No hay ráfagas en esta carpeta"));
 
     const int fresh = m_state.newCount();
     {
@@ -335,8 +334,9 @@ void FocusFilterPanel::refresh()
     if (total > 0) {
         m_progress->setRange(0, std::max(1, total));
         m_progress->setValue(std::clamp(m_state.focus().sharpDone(), 0, std::max(1, total)));
-        m_status->setText(QStringLiteral("Analizando el enfoque… %1 de %2")
-                              .arg(QString::number(m_state.focus().sharpDone()), QString::number(total)));
+        m_status->setText(
+            QStringLiteral("Analizando el enfoque… %1 de %2")
+                .arg(QString::number(m_state.focus().sharpDone()), QString::number(total)));
     } else {
         m_status->setText(QStringLiteral("Se mide en los ojos, a resolución completa, en tu "
                                          "ordenador. Si hay varias personas, cuenta la mejor "

@@ -53,8 +53,9 @@ QToolButton *makeHiddenButton(QWidget *parent)
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setPopupMode(QToolButton::InstantPopup);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0 4px; }"
-                                         " QToolButton::menu-indicator { image: none; width: 0; }"));
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; padding: 0 4px; }"
+                       " QToolButton::menu-indicator { image: none; width: 0; }"));
     return button;
 }
 
@@ -123,8 +124,8 @@ QSize CrumbButton::sizeHint() const
 
 int CrumbButton::fullWidth(const PathCrumbs::Crumb &crumb, bool isLast)
 {
-    double width = 2 * kCrumbPadding
-        + QFontMetricsF(nameFont(isLast)).horizontalAdvance(crumb.name);
+    double width
+        = 2 * kCrumbPadding + QFontMetricsF(nameFont(isLast)).horizontalAdvance(crumb.name);
     if (crumb.icon)
         width += SymbolDrawing::pixels(kIconPoints) + kIconGap;
     return int(std::ceil(width));
@@ -264,7 +265,8 @@ void PathBar::rebuild()
     // Without a folder the bar takes no room (the main view decides when it is shown at all).
     setFixedHeight(folder ? kHeight : 0);
     m_all = folder ? PathCrumbs::crumbs(*folder) : QList<PathCrumbs::Crumb>();
-    m_countText = folder && m_state.browseMode() == BrowseMode::folder && !m_state.photos().isEmpty()
+    m_countText
+        = folder && m_state.browseMode() == BrowseMode::folder && !m_state.photos().isEmpty()
         ? FolderCountText::photoCount(int(m_state.photos().size()))
         : QString();
     layRow(true);
@@ -328,8 +330,8 @@ void PathBar::layRow(bool force)
         }
         if (m_hiddenButton)
             others += menuWidth() + join;
-        last->setMinimumWidth(std::clamp(room - others, last->minimumSizeHint().width(),
-            last->sizeHint().width()));
+        last->setMinimumWidth(
+            std::clamp(room - others, last->minimumSizeHint().width(), last->sizeHint().width()));
         last->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
     m_row->addSpacing(kCountGap);

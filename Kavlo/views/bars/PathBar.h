@@ -14,8 +14,8 @@ class QLabel;
 class QToolButton;
 
 // One crumb of the path bar: the root's symbol, when it has one, and the folder's name,
-// shortened in its middle with "…" when room runs out. The open folder's crumb is a plain label; the others are
-// buttons that light up under the pointer and open their folder.
+// shortened in its middle with "…" when room runs out. The open folder's crumb is a plain label;
+// the others are buttons that light up under the pointer and open their folder.
 class CrumbButton final : public QAbstractButton
 {
     Q_OBJECT

@@ -11,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-
 SelectionSummary::SelectionSummary(QWidget *parent)
     : QWidget(parent)
 {

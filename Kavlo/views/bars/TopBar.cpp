@@ -137,15 +137,15 @@ TopBar::TopBar(CoreState &state, QWidget *parent)
     auto *sizeRow = new QHBoxLayout(sizeControl);
     sizeRow->setContentsMargins(0, 0, 0, 0);
     sizeRow->setSpacing(6);
-    m_smaller = sizeButton(QStringLiteral("square.grid.3x3"),
-        QStringLiteral("Miniaturas más pequeñas"), sizeControl);
+    m_smaller = sizeButton(
+        QStringLiteral("square.grid.3x3"), QStringLiteral("Miniaturas más pequeñas"), sizeControl);
     m_slider = new QSlider(Qt::Horizontal, sizeControl);
     m_slider->setObjectName(QStringLiteral("ThumbSizeSlider"));
     m_slider->setFocusPolicy(Qt::NoFocus);
     m_slider->setRange(int(kMinimumSize), int(kMaximumSize));
     m_slider->setFixedWidth(110);
-    m_larger = sizeButton(QStringLiteral("square.grid.2x2"),
-        QStringLiteral("Miniaturas más grandes"), sizeControl);
+    m_larger = sizeButton(
+        QStringLiteral("square.grid.2x2"), QStringLiteral("Miniaturas más grandes"), sizeControl);
     sizeRow->addWidget(m_smaller);
     sizeRow->addWidget(m_slider);
     sizeRow->addWidget(m_larger);

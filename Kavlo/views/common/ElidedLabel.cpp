@@ -11,7 +11,7 @@
 namespace {
 
 const QString kEllipsis = QStringLiteral("…");
-const QChar kOpen = QChar(0x00AB);  // «
+const QChar kOpen = QChar(0x00AB); // «
 const QChar kClose = QChar(0x00BB); // »
 
 bool fits(const QString &text, const QFontMetrics &metrics, int width)
@@ -44,7 +44,7 @@ QString atWords(const QString &text, const QFontMetrics &metrics, int width)
         return text;
     // Each space, from the last, is a place to cut.
     for (qsizetype cut = text.lastIndexOf(QLatin1Char(' ')); cut > 0;
-        cut = text.lastIndexOf(QLatin1Char(' '), cut - 1)) {
+         cut = text.lastIndexOf(QLatin1Char(' '), cut - 1)) {
         const QString head = text.left(cut).trimmed();
         if (head.isEmpty())
             break;
@@ -73,8 +73,7 @@ QString quotedName(const QString &text, const QFontMetrics &metrics, int width)
     const QString head = text.left(open).trimmed();
     if (fits(head + kEllipsis, metrics, width))
         return head + kEllipsis;
-    const QString shorter
-        = atWords(head, metrics, width - metrics.horizontalAdvance(kEllipsis));
+    const QString shorter = atWords(head, metrics, width - metrics.horizontalAdvance(kEllipsis));
     return shorter.endsWith(kEllipsis) ? shorter : shorter + kEllipsis;
 }
 
@@ -98,7 +97,8 @@ QSize ElidedLabel::minimumSizeHint() const
     // Room to shorten down to, but never more than the whole text takes: the layouts widen an item
     // to its least size, which would leave a gap after a short text.
     const int shortest = fontMetrics().horizontalAdvance(kEllipsis) * 3;
-    return QSize(std::min(shortest, QLabel::sizeHint().width()), QLabel::minimumSizeHint().height());
+    return QSize(
+        std::min(shortest, QLabel::sizeHint().width()), QLabel::minimumSizeHint().height());
 }
 
 void ElidedLabel::paintEvent(QPaintEvent *event)

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-FlowLayout::Flow FlowLayout::flow(const QList<QSize> &sizes, int limit, int spacing,
-                                  int lineSpacing)
+FlowLayout::Flow FlowLayout::flow(
+    const QList<QSize> &sizes, int limit, int spacing, int lineSpacing)
 {
     // One pass builds the rows: the items of each row, its height.
     struct Row

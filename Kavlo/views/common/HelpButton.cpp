@@ -54,7 +54,7 @@ void HelpButton::paintEvent(QPaintEvent *)
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(disc.adjusted(0.5, 0.5, -0.5, -0.5));
     SymbolDrawing::draw(painter, QStringLiteral("questionmark"), disc,
-                        SymbolDrawing::white(m_hover ? 1.0 : 0.75), 11.5);
+        SymbolDrawing::white(m_hover ? 1.0 : 0.75), 11.5);
 }
 
 bool HelpButton::hitButton(const QPoint &pos) const

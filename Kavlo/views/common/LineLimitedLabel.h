@@ -12,7 +12,8 @@ class LineLimitedLabel final : public QLabel
 
 public:
     // `points` and `weight` as plainLabel (LabelLook.h) takes them.
-    LineLimitedLabel(const QString &text, int lines, QWidget *parent, qreal points, int weight = -1);
+    LineLimitedLabel(
+        const QString &text, int lines, QWidget *parent, qreal points, int weight = -1);
 
     const QString &wholeText() const { return m_whole; }
     void setWholeText(const QString &text);

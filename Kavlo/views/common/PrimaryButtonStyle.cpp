@@ -17,8 +17,7 @@ constexpr qreal kRadius = 11;
 
 PrimaryButtonStyle::PrimaryButtonStyle()
     : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
-{
-}
+{ }
 
 void PrimaryButtonStyle::apply(QAbstractButton &button)
 {
@@ -44,7 +43,7 @@ double PrimaryButtonStyle::fillOpacity(bool enabled, bool pressed)
 }
 
 void PrimaryButtonStyle::drawControl(ControlElement element, const QStyleOption *option,
-                                     QPainter *painter, const QWidget *widget) const
+    QPainter *painter, const QWidget *widget) const
 {
     if (element != CE_PushButton)
         return QProxyStyle::drawControl(element, option, painter, widget);
@@ -67,8 +66,8 @@ void PrimaryButtonStyle::drawControl(ControlElement element, const QStyleOption 
     painter->restore();
 }
 
-QSize PrimaryButtonStyle::sizeFromContents(ContentsType type, const QStyleOption *option,
-                                           const QSize &size, const QWidget *widget) const
+QSize PrimaryButtonStyle::sizeFromContents(
+    ContentsType type, const QStyleOption *option, const QSize &size, const QWidget *widget) const
 {
     QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
     if (type == CT_PushButton)

@@ -26,6 +26,6 @@ public:
     // The symbol as an icon of `px` pixels in one colour.
     static QIcon icon(const QString &designName, const QColor &color, int px);
     // The symbol as a pixmap of `px` pixels in one colour.
-    static QPixmap pixmap(const QString &designName, const QColor &color, int px,
-                          qreal devicePixelRatio = 1.0);
+    static QPixmap pixmap(
+        const QString &designName, const QColor &color, int px, qreal devicePixelRatio = 1.0);
 };

@@ -38,8 +38,7 @@ constexpr double kImageRadius = 6;
 
 double textHeight(double points, int weight)
 {
-    return std::ceil(
-        QFontMetricsF(ThumbCell::font(QApplication::font(), points, weight)).height());
+    return std::ceil(QFontMetricsF(ThumbCell::font(QApplication::font(), points, weight)).height());
 }
 
 } // namespace
@@ -229,8 +228,8 @@ void FolderGlyph::paint(QPainter &painter, QPointF topLeft, double width)
     painter.setBrush(gradient);
     painter.drawPath(body);
     painter.setBrush(white(0.28));
-    painter.drawRect(QRectF(
-        topLeft + QPointF(7.5 * u, 11.6 * u), QSizeF(37 * u, std::max(u, 0.75))));
+    painter.drawRect(
+        QRectF(topLeft + QPointF(7.5 * u, 11.6 * u), QSizeF(37 * u, std::max(u, 0.75))));
     painter.restore();
 }
 
@@ -250,8 +249,8 @@ QImage FolderGlyph::shadow(double width, qreal ratio)
         return *known;
 
     const double u = width / 52;
-    QImage silhouette((QSizeF(width, width * 42 / 52) * ratio).toSize(),
-        QImage::Format_ARGB32_Premultiplied);
+    QImage silhouette(
+        (QSizeF(width, width * 42 / 52) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
     silhouette.setDevicePixelRatio(ratio);
     silhouette.fill(Qt::transparent);
     {
@@ -259,7 +258,8 @@ QImage FolderGlyph::shadow(double width, qreal ratio)
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF frame(QPointF(0, 0), QSizeF(width, width * 42 / 52));
         QPainterPath body;
-        body.addRoundedRect(QRectF(QPointF(3 * u, 11 * u), QSizeF(46 * u, 28 * u)), 4.5 * u, 4.5 * u);
+        body.addRoundedRect(
+            QRectF(QPointF(3 * u, 11 * u), QSizeF(46 * u, 28 * u)), 4.5 * u, 4.5 * u);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::black);
         painter.drawPath(tab(frame).united(body));

@@ -20,8 +20,8 @@
 namespace {
 
 // Renaming a folder and moving it to the Trash, for the folders that may be touched.
-void appendRenameAndTrash(QList<FolderContextMenu::Item> &items, AppState &state,
-    const QString &url)
+void appendRenameAndTrash(
+    QList<FolderContextMenu::Item> &items, AppState &state, const QString &url)
 {
     if (FolderActions::isProtectedFolder(state, url))
         return;
@@ -106,8 +106,8 @@ QList<FolderContextMenu::Item> FolderContextMenu::tileItems(AppState &state, con
             [target, url] { target->navigator().addFavorite(url); } });
     } else {
         const FolderNode::List &favorites = navigator.favorites();
-        const bool custom = std::any_of(favorites.cbegin(), favorites.cend(),
-            [&url](const FolderNode::Ptr &node) {
+        const bool custom = std::any_of(
+            favorites.cbegin(), favorites.cend(), [&url](const FolderNode::Ptr &node) {
                 return node->isCustomFavorite() && FolderPath::same(node->url(), url);
             });
         if (custom) {

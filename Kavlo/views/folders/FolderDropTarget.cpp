@@ -50,8 +50,8 @@ void FolderDropTarget::dragOver(const std::optional<QString> &folder, std::funct
         m_hold->start();
 }
 
-bool FolderDropTarget::drop(const QStringList &urls, const QString &folder,
-    Qt::KeyboardModifiers modifiers)
+bool FolderDropTarget::drop(
+    const QStringList &urls, const QString &folder, Qt::KeyboardModifiers modifiers)
 {
     m_over.reset();
     m_hold->stop();

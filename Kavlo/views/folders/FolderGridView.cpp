@@ -121,8 +121,8 @@ FolderGridView::FolderGridView(AppState &state, QWidget *parent)
     secondary.setColor(QPalette::WindowText, secondaryTextColor());
     m_note->setPalette(secondary);
     auto *button = new QPushButton(QStringLiteral("Mostrar elementos de subcarpetas"), m_header);
-    button->setIcon(Symbol::icon(
-        QStringLiteral("square.stack.3d.down.right"), SymbolDrawing::white(0.85), 14));
+    button->setIcon(
+        Symbol::icon(QStringLiteral("square.stack.3d.down.right"), SymbolDrawing::white(0.85), 14));
     button->setFocusPolicy(Qt::NoFocus);
     SmallControl::apply(*button);
     m_subfolderButton = button;
@@ -141,8 +141,8 @@ FolderGridView::FolderGridView(AppState &state, QWidget *parent)
     }
     connect(&m_state.search(), &SearchState::searchTextChanged, this, &FolderGridView::refresh);
     connect(&m_state, &AppState::cellSizeChanged, this, &FolderGridView::relayout);
-    connect(&m_state, &AppState::selectedFolderCellChanged, viewport(),
-        qOverload<>(&QWidget::update));
+    connect(
+        &m_state, &AppState::selectedFolderCellChanged, viewport(), qOverload<>(&QWidget::update));
     connect(&m_state.preferences(), &Preferences::valueChanged, this, [this](const QString &key) {
         if (key == kGridOtherFiles)
             refresh();
@@ -213,8 +213,8 @@ void FolderGridView::relayout()
         m_subfolderButton->setText(QString());
         m_subfolderButton->setToolTip(label);
     }
-    m_header->setGeometry(int(m_padding), int(m_padding) - verticalScrollBar()->value(),
-        headerWidth, headerHeight);
+    m_header->setGeometry(
+        int(m_padding), int(m_padding) - verticalScrollBar()->value(), headerWidth, headerHeight);
 
     const int count = int(m_tiles.size());
     const int rows = count == 0 ? 0 : (count + m_columns - 1) / m_columns;
@@ -526,8 +526,8 @@ bool FolderGridView::viewportEvent(QEvent *event)
         if (index >= 0) {
             const QString &url = m_tiles.at(index);
             QToolTip::showText(help->globalPos(),
-                PlainText::toolTip(index < m_folderCount ? FolderCell::toolTip(url)
-                                                         : OtherFileCell::toolTip(url)),
+                PlainText::toolTip(
+                    index < m_folderCount ? FolderCell::toolTip(url) : OtherFileCell::toolTip(url)),
                 viewport());
         } else {
             QToolTip::hideText();
@@ -551,8 +551,8 @@ void FolderGridView::dragEnterEvent(QDragEnterEvent *event)
 void FolderGridView::dragMoveEvent(QDragMoveEvent *event)
 {
     const int index = tileAt(event->position().toPoint());
-    m_drop->dragOver(index >= 0 && index < m_folderCount ? std::optional(m_tiles.at(index))
-                                                         : std::nullopt);
+    m_drop->dragOver(
+        index >= 0 && index < m_folderCount ? std::optional(m_tiles.at(index)) : std::nullopt);
     event->acceptProposedAction();
 }
 

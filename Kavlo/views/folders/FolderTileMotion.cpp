@@ -79,8 +79,8 @@ double FolderTileMotion::badgeHover(const QString &url) const
 bool FolderTileMotion::isMoving() const
 {
     const qint64 now = m_clock();
-    for (const auto &[moves, life] : { std::pair(&m_hover, kHoverLifeMs),
-             std::pair(&m_drop, kDropLifeMs) }) {
+    for (const auto &[moves, life] :
+        { std::pair(&m_hover, kHoverLifeMs), std::pair(&m_drop, kDropLifeMs) }) {
         for (const Move &move : *moves) {
             if (now - move.start < life)
                 return true;
@@ -121,8 +121,8 @@ void FolderTileMotion::tick()
 {
     const qint64 now = m_clock();
     QSet<QString> moved;
-    for (const auto &[moves, life] : { std::pair(&m_hover, kHoverLifeMs),
-             std::pair(&m_drop, kDropLifeMs) }) {
+    for (const auto &[moves, life] :
+        { std::pair(&m_hover, kHoverLifeMs), std::pair(&m_drop, kDropLifeMs) }) {
         for (auto move = moves->begin(); move != moves->end();) {
             const qint64 age = now - move->start;
             // Moving, or finished since the last tick: its last frame is drawn too.

@@ -11,9 +11,9 @@ struct LoupeEvent;
 
 // The application-wide watch on left-button presses, drags and releases that hands them to
 // DragOut::handleMouseEvent (the loupe, then the drag of photos out of the grid) before any
-// widget sees them; an event used there goes no further. Positions are taken where the event reaches its window (top-left origin) and mapped
-// into `content`, the widget the loupe is drawn over. A press carries the thumbnail found under
-// it at that moment.
+// widget sees them; an event used there goes no further. Positions are taken where the event
+// reaches its window (top-left origin) and mapped into `content`, the widget the loupe is drawn
+// over. A press carries the thumbnail found under it at that moment.
 class LoupeMonitor final : public QObject
 {
     Q_OBJECT

@@ -33,14 +33,16 @@ constexpr double kShadowMargin = 6;
 
 // Draws `picture` in `frame` over its shadow: black at 30 %, blurred by a radius of 3 points,
 // one point down. Pictures of one key and size share one shadow.
-void drawWithShadow(QPainter &painter, const QRectF &frame, const QImage &picture, const QString &key)
+void drawWithShadow(
+    QPainter &painter, const QRectF &frame, const QImage &picture, const QString &key)
 {
     static QCache<QString, QImage> made(64);
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
     const QSize pixels = (frame.size() * ratio).toSize();
     if (pixels.isEmpty() || picture.isNull())
         return;
-    const QString cacheKey = QStringLiteral("%1 %2x%3").arg(key).arg(pixels.width()).arg(pixels.height());
+    const QString cacheKey
+        = QStringLiteral("%1 %2x%3").arg(key).arg(pixels.width()).arg(pixels.height());
     QImage *shadow = made.object(cacheKey);
     if (!shadow) {
         QImage fitted = picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -81,8 +83,7 @@ QRectF OtherFileCell::pictureFrame(const Geometry &g, QSizeF size)
 {
     if (size.isEmpty())
         return {};
-    const double scale
-        = std::min(g.iconMaxWidth / size.width(), g.iconMaxHeight / size.height());
+    const double scale = std::min(g.iconMaxWidth / size.width(), g.iconMaxHeight / size.height());
     const QSizeF shown = size * std::max(0.0, scale);
     const QPointF centre = g.picture().center();
     return { centre - QPointF(shown.width() / 2, shown.height() / 2), shown };
@@ -152,7 +153,8 @@ void OtherFileCell::paint(QPainter &painter, QPointF origin, const Geometry &g, 
     // The kind badge, reading upwards, centred in its column at the picture's left edge; a kind
     // longer than the picture is high reads on past its edges, never cut.
     QColor badge = Palette::accentLight();
-    badge.setAlphaF(look.selected ? 0.7f : float(0.35 + 0.35 * std::clamp(look.badgeHover, 0.0, 1.0)));
+    badge.setAlphaF(
+        look.selected ? 0.7f : float(0.35 + 0.35 * std::clamp(look.badgeHover, 0.0, 1.0)));
     painter.save();
     painter.setFont(badgeFont(g));
     painter.setPen(badge);
@@ -168,14 +170,16 @@ void OtherFileCell::paint(QPainter &painter, QPointF origin, const Geometry &g, 
     painter.setPen(QColor::fromRgbF(1, 1, 1, 0.8f));
     const QRectF name = g.name();
     painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
-        QFontMetricsF(nameFont).elidedText(QFileInfo(url).fileName(), Qt::ElideMiddle, name.width()));
+        QFontMetricsF(nameFont).elidedText(
+            QFileInfo(url).fileName(), Qt::ElideMiddle, name.width()));
     if (g.showsInfo) {
         const QFont infoFont = ThumbCell::font(QGuiApplication::font(), 10.5, QFont::Normal);
         painter.setFont(infoFont);
         painter.setPen(secondaryTextColor());
         const QRectF info = g.info();
         painter.drawText(info, Qt::AlignLeft | Qt::AlignVCenter,
-            QFontMetricsF(infoFont).elidedText(OtherFiles::info(url), Qt::ElideRight, info.width()));
+            QFontMetricsF(infoFont).elidedText(
+                OtherFiles::info(url), Qt::ElideRight, info.width()));
     }
     painter.restore();
 }

@@ -19,11 +19,11 @@ class OtherFileCell final
 public:
     struct Geometry
     {
-        double width = 0;        // size + 8
-        double height = 0;       // a photo cell's height for the size
+        double width = 0; // size + 8
+        double height = 0; // a photo cell's height for the size
         double pictureWidth = 0; // size - 8
         double pictureHeight = 0;
-        double badgeSize = 0;    // 20 % of the picture's height, within 13 ... 30
+        double badgeSize = 0; // 20 % of the picture's height, within 13 ... 30
         double badgeColumn = 0;
         // The largest the icon may be drawn.
         double iconMaxWidth = 0;

@@ -32,11 +32,14 @@ QMenu *OtherFileCellMenu::make(AppState &state, const QString &url, QWidget *par
     add(QStringLiteral("Mostrar en el gestor de archivos"),
         [url](AppState &s) { FileReveal::show(s, { url }); });
     menu->addSeparator();
-    add(QStringLiteral("Copiar a…"), [url](AppState &s) { s.fileOps().transferOtherFile(url, false); });
-    add(QStringLiteral("Mover a…"), [url](AppState &s) { s.fileOps().transferOtherFile(url, true); });
+    add(QStringLiteral("Copiar a…"),
+        [url](AppState &s) { s.fileOps().transferOtherFile(url, false); });
+    add(QStringLiteral("Mover a…"),
+        [url](AppState &s) { s.fileOps().transferOtherFile(url, true); });
     add(QStringLiteral("Renombrar…"), [url](AppState &s) {
         const QPointer<AppState> state(&s);
-        askNewName(url,
+        askNewName(
+            url,
             [state, url](const QString &typed) {
                 if (state)
                     state->fileOps().renameOtherFile(url, typed);
@@ -44,12 +47,13 @@ QMenu *OtherFileCellMenu::make(AppState &state, const QString &url, QWidget *par
             MainWindow::dialogParent());
     });
     menu->addSeparator();
-    add(QStringLiteral("Mover a la Papelera…"), [url](AppState &s) { s.fileOps().trashOtherFile(url); });
+    add(QStringLiteral("Mover a la Papelera…"),
+        [url](AppState &s) { s.fileOps().trashOtherFile(url); });
     return menu;
 }
 
-QDialog *OtherFileCellMenu::askNewName(const QString &url,
-    std::function<void(const QString &typed)> answer, QWidget *window)
+QDialog *OtherFileCellMenu::askNewName(
+    const QString &url, std::function<void(const QString &typed)> answer, QWidget *window)
 {
     const QString name = QFileInfo(url).fileName();
     auto *dialog = new QDialog(window);
@@ -67,7 +71,8 @@ QDialog *OtherFileCellMenu::askNewName(const QString &url,
     field->setFixedSize(300, 24);
     layout->addWidget(field);
     auto *buttons = new QDialogButtonBox(dialog);
-    QPushButton *rename = buttons->addButton(QStringLiteral("Renombrar"), QDialogButtonBox::AcceptRole);
+    QPushButton *rename
+        = buttons->addButton(QStringLiteral("Renombrar"), QDialogButtonBox::AcceptRole);
     buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
     rename->setDefault(true);
     layout->addWidget(buttons);

@@ -23,6 +23,6 @@ public:
     // The window-modal alert "Renombrar «name»" with a field holding the whole current name (the
     // keyboard in it) and the buttons "Renombrar" (the default) and "Cancelar". The answer gets
     // the typed text when "Renombrar" was chosen; it is not called otherwise.
-    static QDialog *askNewName(const QString &url, std::function<void(const QString &typed)> answer,
-        QWidget *window);
+    static QDialog *askNewName(
+        const QString &url, std::function<void(const QString &typed)> answer, QWidget *window);
 };

@@ -38,21 +38,23 @@ void OtherFileCellThumbnails::lookUp(const QString &path, int pixels, bool askDe
 {
     m_pending.insert(path, pixels);
     auto *watcher = new QFutureWatcher<QImage>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, path, pixels, askDesktop] {
-        watcher->deleteLater();
-        const QImage image = watcher->result();
-        if (m_pictures.size() >= kKept)
-            m_pictures.clear();
-        m_pictures.insert(path, image);
-        if (!image.isNull()) {
-            m_pending.remove(path);
-            emit changed(path);
-        } else if (askDesktop) {
-            m_desktop->request(path,
-                QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name(), pixels);
-        } else {
-            m_pending.remove(path);
-        }
-    });
+    connect(
+        watcher, &QFutureWatcherBase::finished, this, [this, watcher, path, pixels, askDesktop] {
+            watcher->deleteLater();
+            const QImage image = watcher->result();
+            if (m_pictures.size() >= kKept)
+                m_pictures.clear();
+            m_pictures.insert(path, image);
+            if (!image.isNull()) {
+                m_pending.remove(path);
+                emit changed(path);
+            } else if (askDesktop) {
+                m_desktop->request(path,
+                    QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name(),
+                    pixels);
+            } else {
+                m_pending.remove(path);
+            }
+        });
     watcher->setFuture(QtConcurrent::run(&FileThumbnails::cached, path, pixels));
 }

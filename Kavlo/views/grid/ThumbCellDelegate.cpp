@@ -39,8 +39,8 @@ void ThumbCellDelegate::setSettings(const ThumbCell::Settings &settings, double 
     m_metrics.showThumbInfo = settings.showThumbInfo;
     m_metrics.onlyImage = settings.onlyImage;
     m_metrics.infoFont = settings.infoFont;
-    ThumbField *lines[] = { &m_metrics.line1, &m_metrics.line2, &m_metrics.line3,
-        &m_metrics.line4 };
+    ThumbField *lines[]
+        = { &m_metrics.line1, &m_metrics.line2, &m_metrics.line3, &m_metrics.line4 };
     for (int i = 0; i < 4; ++i)
         *lines[i] = i < settings.lines.size() ? settings.lines.at(i) : ThumbField::none;
     m_lines = ThumbCell::infoLines(settings);
@@ -180,8 +180,7 @@ void ThumbCellDelegate::paint(
     }
 }
 
-void ThumbCellDelegate::paintFolder(
-    QPainter &painter, const QRectF &rect, const QString &url) const
+void ThumbCellDelegate::paintFolder(QPainter &painter, const QRectF &rect, const QString &url) const
 {
     FolderCell::Look tile;
     tile.boxes = m_settings.boxes;
@@ -205,8 +204,8 @@ void ThumbCellDelegate::paintFolder(
 }
 
 void ThumbCellDelegate::paintOtherFile(QPainter &painter, QPointF origin, double cellSize,
-    const GridCellMetrics &metrics, bool boxes, const QString &url, double hover,
-    double badgeHover, bool selected, OtherFileCellThumbnails *thumbnails)
+    const GridCellMetrics &metrics, bool boxes, const QString &url, double hover, double badgeHover,
+    bool selected, OtherFileCellThumbnails *thumbnails)
 {
     OtherFileCell::Look look;
     look.boxes = boxes;
@@ -216,9 +215,9 @@ void ThumbCellDelegate::paintOtherFile(QPainter &painter, QPointF origin, double
     const OtherFileCell::Geometry g = OtherFileCell::geometry(cellSize, metrics);
     // Asked for at the pixels it is shown at.
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
-    const QImage thumbnail = thumbnails
-        ? thumbnails->picture(url, int(std::ceil(std::max(g.iconMaxWidth, g.iconMaxHeight) * ratio)))
-        : QImage();
+    const QImage thumbnail = thumbnails ? thumbnails->picture(url,
+                                 int(std::ceil(std::max(g.iconMaxWidth, g.iconMaxHeight) * ratio)))
+                                        : QImage();
     OtherFileCell::paint(painter, origin, g, url, look, thumbnail);
 }
 

@@ -54,7 +54,8 @@ void DestinationMenuContent::fill(
         QObject::connect(
             item, &QAction::triggered, target,
             [target, kind, photos, folder] {
-                target->fileOps().transferPhotos(kind, photos ? *photos : target->selectedPhotos(), folder);
+                target->fileOps().transferPhotos(
+                    kind, photos ? *photos : target->selectedPhotos(), folder);
             },
             Qt::QueuedConnection);
     }

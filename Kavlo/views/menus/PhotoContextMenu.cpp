@@ -172,7 +172,8 @@ void fill(QMenu &menu, AppState &state, const std::shared_ptr<Photo> &photo)
     if (!servers.isEmpty())
         ftp->addSeparator();
     // Opens the upload sheet for the selection, whatever the menu's photos.
-    addCall(*ftp, QStringLiteral("Configurar servidores…"), state, [s] { s->upload().openUpload(); });
+    addCall(
+        *ftp, QStringLiteral("Configurar servidores…"), state, [s] { s->upload().openUpload(); });
 
     QMenu *templates = menu.addMenu(QStringLiteral("Aplicar plantilla IPTC"));
     for (const IPTCTemplate &iptcTemplate : IPTCLibrary::shared().templates()) {

@@ -191,7 +191,8 @@ void InfoBar::refresh()
     want(m_focus, caption.has_value());
     if (caption) {
         m_focus->setText(*caption);
-        paint(m_focus, photo->sharpnessVerdict() == 1 ? SystemColors::orange() : secondaryTextColor());
+        paint(m_focus,
+            photo->sharpnessVerdict() == 1 ? SystemColors::orange() : secondaryTextColor());
     }
 
     const std::optional<int> taste = photo ? photo->tasteScore() : std::nullopt;

@@ -161,8 +161,8 @@ void PreviewLoader::loadPreview(const std::shared_ptr<Photo> &photo)
         loadPlaceholder(photo);
     const quint64 generation = m_previewTask.generation;
     const QFuture<QImage> preview = m_source.preview(photo);
-    whenReady(m_previewTask.context, preview,
-        [this, photo, generation, preview](const QImage &image) {
+    whenReady(
+        m_previewTask.context, preview, [this, photo, generation, preview](const QImage &image) {
             if (generation != m_previewTask.generation || !isCurrent(photo))
                 return;
             if (!image.isNull()) {

@@ -23,7 +23,8 @@ QImage PipelinePreviewSource::cachedPreview(const Photo &photo)
 
 QImage PipelinePreviewSource::cachedThumbnail(const Photo &photo)
 {
-    return ImageBox::rotatedImage(m_pipeline.thumbCache().object(ImagePipeline::thumbKey(photo)), photo);
+    return ImageBox::rotatedImage(
+        m_pipeline.thumbCache().object(ImagePipeline::thumbKey(photo)), photo);
 }
 
 bool PipelinePreviewSource::hasPreview(const Photo &photo) const

@@ -340,8 +340,8 @@ void PreviewView::body()
 
     // Nothing of the photo in memory and its preview came back empty: say so instead of a
     // blank area. Any image that arrives later takes its place.
-    m_failure->setVisible(!video && displayed.image.isNull() && full.isNull()
-        && m_loader->hasFailed(photo.get()));
+    m_failure->setVisible(
+        !video && displayed.image.isNull() && full.isNull() && m_loader->hasFailed(photo.get()));
     if (m_failure->isVisible())
         m_failure->raise();
 

@@ -46,14 +46,13 @@ QImage frameImage(const QVideoFrame &source)
     if (direct != QImage::Format_Invalid) {
         image = QImage(frame.bits(0), width, height, frame.bytesPerLine(0), direct).copy();
     } else if (format == QVideoFrameFormat::Format_YUV420P
-               || format == QVideoFrameFormat::Format_YV12
-               || format == QVideoFrameFormat::Format_NV12
-               || format == QVideoFrameFormat::Format_NV21) {
+        || format == QVideoFrameFormat::Format_YV12 || format == QVideoFrameFormat::Format_NV12
+        || format == QVideoFrameFormat::Format_NV21) {
         image = QImage(width, height, QImage::Format_RGB32);
         const bool planar = format == QVideoFrameFormat::Format_YUV420P
             || format == QVideoFrameFormat::Format_YV12;
-        const bool swapped = format == QVideoFrameFormat::Format_YV12
-            || format == QVideoFrameFormat::Format_NV21;
+        const bool swapped
+            = format == QVideoFrameFormat::Format_YV12 || format == QVideoFrameFormat::Format_NV21;
         for (int y = 0; y < height; ++y) {
             const uchar *luma = frame.bits(0) + y * frame.bytesPerLine(0);
             const uchar *first = frame.bits(1) + (y / 2) * frame.bytesPerLine(1);
@@ -68,8 +67,8 @@ QImage frameImage(const QVideoFrame &source)
                 const int d = u - 128;
                 const int e = v - 128;
                 line[x] = qRgb(clampByte((c + 409 * e + 128) >> 8),
-                               clampByte((c - 100 * d - 208 * e + 128) >> 8),
-                               clampByte((c + 516 * d + 128) >> 8));
+                    clampByte((c - 100 * d - 208 * e + 128) >> 8),
+                    clampByte((c + 516 * d + 128) >> 8));
             }
         }
     }
@@ -107,14 +106,17 @@ PassivePlayerView::PassivePlayerView(QWidget *parent)
     // GStreamer sink can end the whole stream with an error ("Internal data stream error") when
     // that wait runs out (300 ms, on a busy machine) while a frame is still being taken. Taking
     // the frame is then only queueing it; its picture is made on the next turn of the loop.
-    connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
-        // The player ends with an empty frame: the last picture stays, as a paused one would.
-        const QImage image = frameImage(frame);
-        if (image.isNull())
-            return;
-        m_frame = image;
-        update();
-    }, Qt::QueuedConnection);
+    connect(
+        m_sink, &QVideoSink::videoFrameChanged, this,
+        [this](const QVideoFrame &frame) {
+            // The player ends with an empty frame: the last picture stays, as a paused one would.
+            const QImage image = frameImage(frame);
+            if (image.isNull())
+                return;
+            m_frame = image;
+            update();
+        },
+        Qt::QueuedConnection);
 }
 
 void PassivePlayerView::clear()
@@ -252,12 +254,12 @@ void VideoPreview::setUrl(const QString &path)
     // Paused rather than stopped once loaded, so that the first frame is on screen.
     QMediaPlayer *player = m_player;
     connect(player, &QMediaPlayer::mediaStatusChanged, this,
-            [player](QMediaPlayer::MediaStatus status) {
-                if (status == QMediaPlayer::LoadedMedia
-                    && player->playbackState() == QMediaPlayer::StoppedState) {
-                    player->pause();
-                }
-            });
+        [player](QMediaPlayer::MediaStatus status) {
+            if (status == QMediaPlayer::LoadedMedia
+                && player->playbackState() == QMediaPlayer::StoppedState) {
+                player->pause();
+            }
+        });
     m_path = path;
     m_player->setSource(sourceFor(path, *m_player));
     refreshControls();

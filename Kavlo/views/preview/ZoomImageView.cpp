@@ -204,8 +204,8 @@ void ZoomImageView::setImage(const QImage &image, QSize logicalSize)
     const QPointF center = visibleCenter();
     m_logicalSize = logicalSize;
     const double s = backingScale();
-    m_documentSize = QSizeF(std::max(0, logicalSize.width()) / s,
-        std::max(0, logicalSize.height()) / s);
+    m_documentSize
+        = QSizeF(std::max(0, logicalSize.width()) / s, std::max(0, logicalSize.height()) / s);
     applyZoom(center);
 }
 
@@ -609,8 +609,8 @@ void ZoomImageView::drawImage(QPainter &painter, const QRectF &imageTarget)
         const double view = viewport()->width() * viewport()->height()
             * std::pow(viewport()->devicePixelRatioF(), 2);
         const bool wanted = area <= kRenditionAreas * view;
-        const QSize size(int(std::lround(m_image.width() * scale)),
-            int(std::lround(m_image.height() * scale)));
+        const QSize size(
+            int(std::lround(m_image.width() * scale)), int(std::lround(m_image.height() * scale)));
         if (wanted && m_rendition.key == m_image.cacheKey() && m_rendition.image.size() == size)
             source = &m_rendition.image;
         else if (current)
@@ -628,8 +628,8 @@ void ZoomImageView::drawImage(QPainter &painter, const QRectF &imageTarget)
     const QRectF shown = target.intersected(QRectF(viewport()->rect()));
     const double k = source->width() / target.width();
     const double l = source->height() / target.height();
-    const QRectF from((shown.x() - target.x()) * k, (shown.y() - target.y()) * l,
-        shown.width() * k, shown.height() * l);
+    const QRectF from((shown.x() - target.x()) * k, (shown.y() - target.y()) * l, shown.width() * k,
+        shown.height() * l);
     // Until the halvings arrive, a reduced full image is sampled, not filtered: one quick frame.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, !exact && (scale > 1 || current));
     painter.drawImage(shown, *source, from);
@@ -669,8 +669,8 @@ void ZoomImageView::layoutNavigator()
     const double a = m_documentSize.width() / m_documentSize.height();
     const double w = a >= 1 ? 200 : std::max(a * 200, 80.0);
     const double h = a >= 1 ? std::max(200 / a, 60.0) : 200;
-    m_navigator->setBox(QRectF(viewport()->width() - w - 8 - 14,
-        viewport()->height() - 14 - (h + 8), w + 8, h + 8));
+    m_navigator->setBox(QRectF(
+        viewport()->width() - w - 8 - 14, viewport()->height() - 14 - (h + 8), w + 8, h + 8));
 }
 
 void ZoomImageView::updateNavigator()
@@ -683,8 +683,8 @@ void ZoomImageView::updateNavigator()
     if (show) {
         if (m_thumbSource != m_image.cacheKey())
             makeNavigatorThumb();
-        m_navigator->setVisiblePart(QRectF(v.x() / d.width(), v.y() / d.height(),
-            v.width() / d.width(), v.height() / d.height()));
+        m_navigator->setVisiblePart(QRectF(
+            v.x() / d.width(), v.y() / d.height(), v.width() / d.width(), v.height() / d.height()));
     }
     m_navigator->fade(show);
 }

@@ -37,8 +37,8 @@ const QString kSidebarWidth = QStringLiteral("sidebarWidth330");
 const QString kInfoWidth = QStringLiteral("infoWidth330");
 const QString kShowFacePanel = QStringLiteral("showFacePanel");
 constexpr double kDefaultPanelWidth = 330;
-constexpr PanelResizer::Range kSidebarRange{200, 520};
-constexpr PanelResizer::Range kInfoRange{260, 560};
+constexpr PanelResizer::Range kSidebarRange { 200, 520 };
+constexpr PanelResizer::Range kInfoRange { 260, 560 };
 constexpr int kCentreMinimumWidth = 420;
 constexpr int kToastBottomPadding = 14;
 // The least room left beside the toast.
@@ -105,10 +105,10 @@ ContentView::ContentView(CoreState &state, QWidget *parent)
     // Laid over everything: the launcher at the top, the loupe centred. Both show themselves.
     QWidget *launcher = makePanel(Panel::launcher, this);
     launcher->hide();
-    m_overlays.append({launcher, Qt::AlignTop | Qt::AlignHCenter, true});
+    m_overlays.append({ launcher, Qt::AlignTop | Qt::AlignHCenter, true });
     auto *loupe = new LoupeOverlay(m_state, this);
     loupe->hide();
-    m_overlays.append({loupe, Qt::AlignCenter, false});
+    m_overlays.append({ loupe, Qt::AlignCenter, false });
 
     connect(&m_state, &CoreState::showSidebarChanged, this, &ContentView::refreshColumns);
     connect(&m_state, &CoreState::showInfoChanged, this, &ContentView::refreshColumns);
@@ -146,8 +146,8 @@ QWidget *ContentView::makeRow()
     Preferences &preferences = m_state.preferences();
 
     m_sidebar = makePanel(Panel::sidebar, row);
-    m_sidebarResizer = new PanelResizer(preferences, kSidebarWidth, kDefaultPanelWidth,
-                                        kSidebarRange, true, row);
+    m_sidebarResizer = new PanelResizer(
+        preferences, kSidebarWidth, kDefaultPanelWidth, kSidebarRange, true, row);
     layout->addWidget(m_sidebar);
     layout->addWidget(m_sidebarResizer);
 
@@ -155,8 +155,8 @@ QWidget *ContentView::makeRow()
     centre->setMinimumWidth(kCentreMinimumWidth);
     layout->addWidget(centre, 1);
 
-    m_infoResizer = new PanelResizer(preferences, kInfoWidth, kDefaultPanelWidth, kInfoRange,
-                                     false, row);
+    m_infoResizer
+        = new PanelResizer(preferences, kInfoWidth, kDefaultPanelWidth, kInfoRange, false, row);
     m_info = makePanel(Panel::info, row);
     layout->addWidget(m_infoResizer);
     layout->addWidget(m_info);
@@ -227,8 +227,8 @@ bool ContentView::eventFilter(QObject *watched, QEvent *event)
         if (watched == m_centreStack)
             layOutCentreStack();
         else if (watched == m_row)
-            m_recentsDrawer->setGeometry(QRect(QPoint(0, 0), m_recentsDrawer->sizeHint())
-                                             .intersected(m_row->rect()));
+            m_recentsDrawer->setGeometry(
+                QRect(QPoint(0, 0), m_recentsDrawer->sizeHint()).intersected(m_row->rect()));
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -236,15 +236,15 @@ bool ContentView::eventFilter(QObject *watched, QEvent *event)
 void ContentView::layOutCentreStack()
 {
     const QRect area = m_centreStack->rect();
-    for (QWidget *layer : {static_cast<QWidget *>(m_emptyState), m_grid, m_previewRow, m_compare})
+    for (QWidget *layer : { static_cast<QWidget *>(m_emptyState), m_grid, m_previewRow, m_compare })
         layer->setGeometry(area);
     // A long message goes on over more lines rather than past the centre's sides.
     const QSize toastSize
         = m_toast->sizeFor(area.width() - 2 * kToastSideRoom).boundedTo(area.size());
-    m_toast->setGeometry(QRect(QPoint(area.center().x() - toastSize.width() / 2,
-                                      area.bottom() - kToastBottomPadding + m_toast->shadowRoom()
-                                          - toastSize.height() + 1),
-                               toastSize));
+    m_toast->setGeometry(QRect(
+        QPoint(area.center().x() - toastSize.width() / 2,
+            area.bottom() - kToastBottomPadding + m_toast->shadowRoom() - toastSize.height() + 1),
+        toastSize));
     m_toast->raise();
 }
 
@@ -267,8 +267,8 @@ void ContentView::layOutOverlays()
 void ContentView::refreshColumns()
 {
     const Preferences &preferences = m_state.preferences();
-    const int sidebarWidth =
-        qRound(preferences.doubleValue(kSidebarWidth).value_or(kDefaultPanelWidth));
+    const int sidebarWidth
+        = qRound(preferences.doubleValue(kSidebarWidth).value_or(kDefaultPanelWidth));
     const int infoWidth = qRound(preferences.doubleValue(kInfoWidth).value_or(kDefaultPanelWidth));
     m_sidebar->setFixedWidth(sidebarWidth);
     m_info->setFixedWidth(infoWidth);

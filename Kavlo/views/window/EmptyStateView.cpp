@@ -86,7 +86,7 @@ EmptyStateView::EmptyStateView(CoreState &state, QWidget *parent)
     // The subfolder tiles are the folder navigation's view.
     m_folderTiles = new FolderGridView(m_state.app(), this);
     m_openFolder = makeOpenFolder();
-    for (QWidget *page : {m_reading, m_noResults, m_access, m_folderTiles, m_openFolder})
+    for (QWidget *page : { m_reading, m_noResults, m_access, m_folderTiles, m_openFolder })
         m_pages->addWidget(page);
 
     for (auto signal :
@@ -167,7 +167,8 @@ QWidget *EmptyStateView::makeNoResults()
 {
     auto *page = new QWidget(this);
     QVBoxLayout *layout = centredColumn(page, 14);
-    layout->addWidget(symbolLabel(page, QStringLiteral("magnifyingglass"), secondaryTextColor(), 52));
+    layout->addWidget(
+        symbolLabel(page, QStringLiteral("magnifyingglass"), secondaryTextColor(), 52));
     m_noResultsTitle = titleLabel(page);
     layout->addWidget(m_noResultsTitle);
     m_noResultsPlace = secondaryLabel(page);
@@ -184,9 +185,9 @@ QWidget *EmptyStateView::makeAccess()
     QVBoxLayout *layout = centredColumn(page, 12);
     layout->addWidget(symbolLabel(page, QStringLiteral("lock.fill"), SystemColors::orange(), 44));
     layout->addWidget(titleLabel(page, QStringLiteral("No tienes permiso para leer esta carpeta")));
-    layout->addWidget(secondaryLabel(
-        page, QStringLiteral("Pide permiso de lectura para tu usuario en esta carpeta\n"
-                             "y vuelve a abrir la carpeta.")));
+    layout->addWidget(secondaryLabel(page,
+        QStringLiteral("Pide permiso de lectura para tu usuario en esta carpeta\n"
+                       "y vuelve a abrir la carpeta.")));
     layout->addStretch(1);
     return page;
 }
@@ -198,8 +199,9 @@ QWidget *EmptyStateView::makeOpenFolder()
     layout->addWidget(symbolLabel(page, QStringLiteral("photo.stack"), secondaryTextColor(), 52));
     m_openFolderTitle = titleLabel(page);
     layout->addWidget(m_openFolderTitle);
-    layout->addWidget(secondaryLabel(
-        page, QStringLiteral("Elige una carpeta en la columna de la izquierda, Ctrl+O o arrástrala aquí")));
+    layout->addWidget(secondaryLabel(page,
+        QStringLiteral(
+            "Elige una carpeta en la columna de la izquierda, Ctrl+O o arrástrala aquí")));
     layout->addStretch(1);
     return page;
 }
@@ -226,8 +228,8 @@ void EmptyStateView::refresh()
     case Kind::reading: {
         const BrowseMode mode = m_state.browseMode();
         m_readingTitle->setText(mode == BrowseMode::folder ? QStringLiteral("Leyendo carpeta…")
-                                : mode == BrowseMode::tree ? QStringLiteral("Leyendo las subcarpetas…")
-                                                           : QStringLiteral("Preparando los resultados…"));
+                : mode == BrowseMode::tree ? QStringLiteral("Leyendo las subcarpetas…")
+                                           : QStringLiteral("Preparando los resultados…"));
         const bool counting = mode == BrowseMode::tree && m_state.scanCount() > 0;
         m_readingCount->setVisible(counting);
         const QString found = m_state.scanCount() == 1 ? QStringLiteral(" imagen encontrada")
@@ -239,9 +241,10 @@ void EmptyStateView::refresh()
     case Kind::noResults: {
         // Results that came back empty, or the open folder (or tree) filtered by the quick text.
         const bool filtered = m_state.browseMode() != BrowseMode::results;
-        const QString searched = filtered ? m_state.filter().text.trimmed() : m_state.resultsTitle();
-        m_noResultsTitle->setText(QStringLiteral("Ninguna imagen con «") + searched
-                                  + QStringLiteral("»"));
+        const QString searched
+            = filtered ? m_state.filter().text.trimmed() : m_state.resultsTitle();
+        m_noResultsTitle->setText(
+            QStringLiteral("Ninguna imagen con «") + searched + QStringLiteral("»"));
         if (const auto &place = m_state.resultsPlace(); place && !filtered) {
             m_noResultsPlace->setText(QStringLiteral("Se ha buscado en ") + *place);
         } else {
@@ -253,8 +256,7 @@ void EmptyStateView::refresh()
             }
             const bool subfolders = m_state.browseMode() != BrowseMode::folder;
             m_noResultsPlace->setText(QStringLiteral("Se ha buscado en «") + name
-                                      + (subfolders ? QStringLiteral("» y todas sus subcarpetas")
-                                                    : QStringLiteral("»")));
+                + (subfolders ? QStringLiteral("» y todas sus subcarpetas") : QStringLiteral("»")));
         }
         m_pages->setCurrentWidget(m_noResults);
         break;
@@ -266,8 +268,9 @@ void EmptyStateView::refresh()
         m_pages->setCurrentWidget(m_folderTiles);
         break;
     case Kind::openFolder:
-        m_openFolderTitle->setText(m_state.folder() ? QStringLiteral("No hay imágenes en esta carpeta")
-                                                    : QStringLiteral("Abre una carpeta de imágenes"));
+        m_openFolderTitle->setText(m_state.folder()
+                ? QStringLiteral("No hay imágenes en esta carpeta")
+                : QStringLiteral("Abre una carpeta de imágenes"));
         m_pages->setCurrentWidget(m_openFolder);
         break;
     }

@@ -16,7 +16,7 @@ constexpr int kHandleWidth = 5;
 } // namespace
 
 PanelResizer::PanelResizer(Preferences &preferences, const QString &key, double fallback,
-                           Range range, bool growsToRight, QWidget *parent)
+    Range range, bool growsToRight, QWidget *parent)
     : QWidget(parent)
     , m_preferences(preferences)
     , m_key(key)

@@ -25,10 +25,11 @@ public:
     // `key` is the stored setting of the width (a double in points, `fallback` when absent).
     // `growsToRight` is true when dragging to the right widens the column (a column on the left).
     PanelResizer(Preferences &preferences, const QString &key, double fallback, Range range,
-                 bool growsToRight, QWidget *parent = nullptr);
+        bool growsToRight, QWidget *parent = nullptr);
 
     double width() const;
-    // The width a drag gives: round(clamp(start ± dx, range)), dx negated for a column on the right.
+    // The width a drag gives: round(clamp(start ± dx, range)), dx negated for a column on the
+    // right.
     static double draggedWidth(double startWidth, double dx, Range range, bool growsToRight);
     // The width a double-click puts back.
     static constexpr double resetWidth = 330;

@@ -9,8 +9,8 @@ class RegionPlaceholder final : public QWidget
     Q_OBJECT
 
 public:
-    RegionPlaceholder(const QString &name, QWidget *parent = nullptr,
-                      QSize sizeHint = QSize(120, 28));
+    RegionPlaceholder(
+        const QString &name, QWidget *parent = nullptr, QSize sizeHint = QSize(120, 28));
 
     QSize sizeHint() const override;
 

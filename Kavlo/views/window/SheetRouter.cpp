@@ -25,22 +25,38 @@ void SheetRouter::setMaker(SheetKind kind, Maker maker)
 QString SheetRouter::title(SheetKind kind)
 {
     switch (kind) {
-    case SheetKind::rename: return QStringLiteral("Renombrar");
-    case SheetKind::ingest: return QStringLiteral("Importar desde tarjeta");
-    case SheetKind::cameraSync: return QStringLiteral("Sincronizar hora de cámaras");
-    case SheetKind::export_: return QStringLiteral("Exportar");
-    case SheetKind::clientSelection: return QStringLiteral("Selección del cliente");
-    case SheetKind::iptc: return QStringLiteral("Datos IPTC");
-    case SheetKind::upload: return QStringLiteral("Subir");
-    case SheetKind::advancedSearch: return QStringLiteral("Búsqueda avanzada");
-    case SheetKind::preselect: return QStringLiteral("Preselección");
-    case SheetKind::people: return QStringLiteral("Personas");
-    case SheetKind::catalog: return QStringLiteral("Catálogo de discos");
-    case SheetKind::crop: return QStringLiteral("Recortar");
-    case SheetKind::contactSheet: return QStringLiteral("Hoja de contactos");
-    case SheetKind::map: return QStringLiteral("Mapa");
-    case SheetKind::camera: return QStringLiteral("Cámara");
-    case SheetKind::taste: return QStringLiteral("Mi gusto");
+    case SheetKind::rename:
+        return QStringLiteral("Renombrar");
+    case SheetKind::ingest:
+        return QStringLiteral("Importar desde tarjeta");
+    case SheetKind::cameraSync:
+        return QStringLiteral("Sincronizar hora de cámaras");
+    case SheetKind::export_:
+        return QStringLiteral("Exportar");
+    case SheetKind::clientSelection:
+        return QStringLiteral("Selección del cliente");
+    case SheetKind::iptc:
+        return QStringLiteral("Datos IPTC");
+    case SheetKind::upload:
+        return QStringLiteral("Subir");
+    case SheetKind::advancedSearch:
+        return QStringLiteral("Búsqueda avanzada");
+    case SheetKind::preselect:
+        return QStringLiteral("Preselección");
+    case SheetKind::people:
+        return QStringLiteral("Personas");
+    case SheetKind::catalog:
+        return QStringLiteral("Catálogo de discos");
+    case SheetKind::crop:
+        return QStringLiteral("Recortar");
+    case SheetKind::contactSheet:
+        return QStringLiteral("Hoja de contactos");
+    case SheetKind::map:
+        return QStringLiteral("Mapa");
+    case SheetKind::camera:
+        return QStringLiteral("Cámara");
+    case SheetKind::taste:
+        return QStringLiteral("Mi gusto");
     }
     return {};
 }

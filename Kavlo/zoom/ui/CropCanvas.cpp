@@ -18,16 +18,20 @@ constexpr double marginHeight = 50;
 QPointF cornerPoint(const QRectF &frame, CropEditor::Corner corner)
 {
     switch (corner) {
-    case CropEditor::Corner::tl: return frame.topLeft();
-    case CropEditor::Corner::tr: return frame.topRight();
-    case CropEditor::Corner::bl: return frame.bottomLeft();
-    case CropEditor::Corner::br: return frame.bottomRight();
+    case CropEditor::Corner::tl:
+        return frame.topLeft();
+    case CropEditor::Corner::tr:
+        return frame.topRight();
+    case CropEditor::Corner::bl:
+        return frame.bottomLeft();
+    case CropEditor::Corner::br:
+        return frame.bottomRight();
     }
     return frame.bottomRight();
 }
 
-const CropEditor::Corner corners[] = {CropEditor::Corner::tl, CropEditor::Corner::tr,
-                                      CropEditor::Corner::bl, CropEditor::Corner::br};
+const CropEditor::Corner corners[] = { CropEditor::Corner::tl, CropEditor::Corner::tr,
+    CropEditor::Corner::bl, CropEditor::Corner::br };
 
 } // namespace
 
@@ -52,18 +56,18 @@ void CropCanvas::setImage(const QImage &image)
 
 QRectF CropCanvas::pictureBox() const
 {
-    const QSizeF fitted = m_editor.fittedSize(
-        QSizeF(width() - marginWidth, height() - marginHeight));
+    const QSizeF fitted
+        = m_editor.fittedSize(QSizeF(width() - marginWidth, height() - marginHeight));
     if (m_image.isNull() || fitted.width() <= 10)
         return {};
-    return QRectF(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2),
-                  fitted);
+    return QRectF(
+        QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
 }
 
 void CropCanvas::updateSpinner()
 {
     m_spinner->move((width() - m_spinner->sizeHint().width()) / 2,
-                    (height() - m_spinner->sizeHint().height()) / 2);
+        (height() - m_spinner->sizeHint().height()) / 2);
     m_spinner->resize(m_spinner->sizeHint());
     m_spinner->setVisible(pictureBox().isEmpty());
 }
@@ -91,8 +95,8 @@ void CropCanvas::paintEvent(QPaintEvent *)
     painter.translate(box.center());
     painter.rotate(m_editor.frame.angle);
     painter.scale(scale, scale);
-    painter.drawImage(QRectF(-box.width() / 2, -box.height() / 2, box.width(), box.height()),
-                      m_image);
+    painter.drawImage(
+        QRectF(-box.width() / 2, -box.height() / 2, box.width(), box.height()), m_image);
     painter.restore();
 
     painter.translate(box.topLeft());
@@ -122,8 +126,8 @@ void CropCanvas::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     for (const CropEditor::Corner corner : corners) {
         const QPointF centre = cornerPoint(frame, corner);
-        const QRectF handle(centre.x() - handleSide / 2, centre.y() - handleSide / 2, handleSide,
-                            handleSide);
+        const QRectF handle(
+            centre.x() - handleSide / 2, centre.y() - handleSide / 2, handleSide, handleSide);
         // A soft shadow of two points around the handle.
         for (int ring = 2; ring >= 1; --ring) {
             painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.5f / 2));

@@ -98,13 +98,14 @@ QWidget *CropSheet::makeHeader()
     }
     row->addStretch(1);
     auto *note = new QLabel(
-        QStringLiteral("No se toca el original: se aplica al exportar y al enviar por FTP"), header);
+        QStringLiteral("No se toca el original: se aplica al exportar y al enviar por FTP"),
+        header);
     note->setObjectName(QStringLiteral("cropNote"));
     note->setFont(captionFont(note->font()));
     setTextColor(note, secondaryTextColor());
     row->addWidget(note);
-    row->addWidget(new HelpButton(QStringLiteral("recortar"),
-                                  QStringLiteral("Ayuda de esta ventana"), header));
+    row->addWidget(new HelpButton(
+        QStringLiteral("recortar"), QStringLiteral("Ayuda de esta ventana"), header));
     return header;
 }
 
@@ -180,16 +181,15 @@ QWidget *CropSheet::makeControls()
     auto *cancel = new QPushButton(QStringLiteral("Cancelar"), bar);
     auto *confirm = new QPushButton(QStringLiteral("Aplicar"), bar);
     confirm->setObjectName(QStringLiteral("cropApply"));
-    for (QPushButton *button : {remove, cancel})
+    for (QPushButton *button : { remove, cancel })
         button->setAutoDefault(false);
     DialogButtons::takesReturn(*confirm);
     row->addWidget(remove);
     row->addWidget(cancel);
     row->addWidget(confirm);
 
-    const auto orientationChanged = [this] {
-        m_orientation->setEnabled(m_editor.orientationEnabled());
-    };
+    const auto orientationChanged
+        = [this] { m_orientation->setEnabled(m_editor.orientationEnabled()); };
     orientationChanged();
     showAngle();
     connect(m_ratio, &QComboBox::currentIndexChanged, this, [this, orientationChanged](int index) {
@@ -242,11 +242,11 @@ void CropSheet::load()
     if (!m_photo)
         return;
     ImagePipeline &pipeline = ImagePipeline::shared();
-    QImage quick = ImageBox::rotatedImage(pipeline.previewCache().object(m_photo->previewURL()),
-                                          *m_photo);
+    QImage quick
+        = ImageBox::rotatedImage(pipeline.previewCache().object(m_photo->previewURL()), *m_photo);
     if (quick.isNull())
-        quick = ImageBox::rotatedImage(pipeline.thumbCache().object(ImagePipeline::thumbKey(*m_photo)),
-                                       *m_photo);
+        quick = ImageBox::rotatedImage(
+            pipeline.thumbCache().object(ImagePipeline::thumbKey(*m_photo)), *m_photo);
     if (!quick.isNull())
         m_canvas->setImage(quick);
     // The watcher dies with the sheet: a preview that comes after it has closed lands nowhere.
@@ -254,8 +254,8 @@ void CropSheet::load()
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         watcher->deleteLater();
         const QImage preview = watcher->future().isValid() && watcher->future().resultCount() > 0
-                                   ? watcher->result()
-                                   : QImage();
+            ? watcher->result()
+            : QImage();
         if (!preview.isNull())
             m_canvas->setImage(preview);
     });
@@ -271,7 +271,7 @@ QList<std::shared_ptr<Photo>> CropSheet::targets() const
     }
     if (!m_photo)
         return {};
-    return {m_photo};
+    return { m_photo };
 }
 
 void CropSheet::apply(const std::optional<CropSpec> &crop)

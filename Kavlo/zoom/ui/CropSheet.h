@@ -29,7 +29,7 @@ public:
     CropSheet(AppState &state, QDialog &dialog);
     ~CropSheet() override;
 
-    static constexpr QSize sheetSize{1200, 820};
+    static constexpr QSize sheetSize { 1200, 820 };
 
     const CropEditor &editor() const { return m_editor; }
     const std::shared_ptr<Photo> &photo() const { return m_photo; }

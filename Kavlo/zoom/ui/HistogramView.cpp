@@ -213,7 +213,7 @@ void HistogramView::layoutChildren()
     m_highlights->setVisible(m_data.has_value());
     const QSize spinner = m_spinner->sizeHint();
     m_spinner->setGeometry((width() - spinner.width()) / 2, (boxHeight - spinner.height()) / 2,
-                           spinner.width(), spinner.height());
+        spinner.width(), spinner.height());
     m_spinner->setVisible(!m_data && m_photo);
 }
 
@@ -246,9 +246,9 @@ void HistogramView::paintEvent(QPaintEvent *)
             channels.setCompositionMode(QPainter::CompositionMode_Plus);
             channels.setPen(Qt::NoPen);
             const std::pair<const QList<float> *, QColor> fills[] = {
-                {&m_data->r, QColor::fromRgbF(0.95f, 0.22f, 0.22f, 0.62f)},
-                {&m_data->g, QColor::fromRgbF(0.25f, 0.85f, 0.30f, 0.62f)},
-                {&m_data->b, QColor::fromRgbF(0.25f, 0.45f, 1.0f, 0.62f)},
+                { &m_data->r, QColor::fromRgbF(0.95f, 0.22f, 0.22f, 0.62f) },
+                { &m_data->g, QColor::fromRgbF(0.25f, 0.85f, 0.30f, 0.62f) },
+                { &m_data->b, QColor::fromRgbF(0.25f, 0.45f, 1.0f, 0.62f) },
             };
             for (const auto &[values, color] : fills) {
                 QPainterPath path = channelPath(*values, w, h);

@@ -108,8 +108,8 @@ void ZoomControl::follow()
     {
         // Following the state is not a request.
         const QSignalBlocker blocker(m_slider);
-        m_slider->setRange(int(std::lround(lower * kSliderSteps)),
-            int(std::lround(upper * kSliderSteps)));
+        m_slider->setRange(
+            int(std::lround(lower * kSliderSteps)), int(std::lround(upper * kSliderSteps)));
         m_slider->setValue(int(std::lround(std::clamp(shown, lower, upper) * kSliderSteps)));
     }
     setEnabled(m_state.current() != nullptr);

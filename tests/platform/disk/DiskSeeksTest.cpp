@@ -31,7 +31,8 @@ TEST(DiskSeeks, TheProbeFileIsTheLargestFileOfTheFolderAboveTheMinimum)
 TEST(DiskSeeks, ABurstIsBoundedAndNeedsAFileLargeEnough)
 {
     TempDir dir;
-    EXPECT_FALSE(DiskSeeks::measureFile(writeSizedFile(dir, QStringLiteral("tiny.bin"), 16 * 1024)));
+    EXPECT_FALSE(
+        DiskSeeks::measureFile(writeSizedFile(dir, QStringLiteral("tiny.bin"), 16 * 1024)));
     EXPECT_FALSE(DiskSeeks::measureFile(dir.filePath(QStringLiteral("missing.bin"))));
 
     const QString file = writeSizedFile(dir, QStringLiteral("big.bin"), qint64(4) << 20);
@@ -84,4 +85,3 @@ TEST(ReadGate, AFileInMemoryNeedsNoRead)
     EXPECT_FALSE(ReadGate::needsRead(writeSizedFile(dir, QStringLiteral("empty.jpg"), 0)));
     EXPECT_FALSE(ReadGate::warm(dir.filePath(QStringLiteral("missing.jpg"))));
 }
-

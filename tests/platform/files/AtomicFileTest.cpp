@@ -17,26 +17,29 @@ TEST(AtomicFile, ReplacesKeepingModeAndUserAttributes)
 {
     TempDir dir;
     const QString path = dir.write(QStringLiteral(".kavlo.json"), "old");
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    QFile::setPermissions(
+        path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
     const bool attributes = ExtendedAttributes::set(path, QStringLiteral("keep.me"), "yes")
-                            == ExtendedAttributes::Status::Ok;
+        == ExtendedAttributes::Status::Ok;
 
     ASSERT_TRUE(AtomicFile::write(path, "new contents"));
     EXPECT_EQ(dir.read(QStringLiteral(".kavlo.json")), QByteArray("new contents"));
     EXPECT_EQ(QFileInfo(path).permissions() & 0x7777,
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
-                  | QFileDevice::ReadGroup);
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+            | QFileDevice::WriteUser | QFileDevice::ReadGroup);
     if (attributes) {
         EXPECT_EQ(ExtendedAttributes::get(path, QStringLiteral("keep.me")).data, QByteArray("yes"));
     }
     // Nothing is left beside it.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral(".kavlo.json")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+        QStringList { QStringLiteral(".kavlo.json") });
 }
 
 TEST(AtomicFile, FailsCleanlyInAFolderThatDoesNotExist)
 {
     TempDir dir;
-    const AtomicFile::Result result = AtomicFile::write(dir.filePath(QStringLiteral("no/such/file.json")), "x");
+    const AtomicFile::Result result
+        = AtomicFile::write(dir.filePath(QStringLiteral("no/such/file.json")), "x");
     EXPECT_FALSE(result);
     EXPECT_EQ(result.error, ENOENT);
     EXPECT_FALSE(result.message.contains(dir.path()));
@@ -62,9 +65,11 @@ TEST(AtomicFile, StaleTemporariesGoExceptThoseOfAWriteUnderWay)
 {
     TempDir dir;
     const auto age = [](const QString &path) {
-        const timespec when{::time(nullptr) - AtomicFile::staleSeconds - 5, 0};
-        const timespec times[2] = {when, when};
-        return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+        const timespec when { ::time(nullptr) - AtomicFile::staleSeconds - 5, 0 };
+        const timespec times[2] = { when, when };
+        return ::utimensat(
+                   AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW)
+            == 0;
     };
     const QString stale = dir.write(QStringLiteral(".kavlo-photo.xmp-q1W2e3.tmp"), "cut short");
     const QString link = dir.filePath(QStringLiteral(".kavlo-a-q1W2e3.tmp"));
@@ -82,7 +87,8 @@ TEST(AtomicFile, StaleTemporariesGoExceptThoseOfAWriteUnderWay)
         keptWhileWriting = keptWhileWriting && QFile::exists(temp);
         return true;
     });
-    const AtomicFile::Result written = AtomicFile::write(dir.filePath(QStringLiteral(".kavlo.json")), "new");
+    const AtomicFile::Result written
+        = AtomicFile::write(dir.filePath(QStringLiteral(".kavlo.json")), "new");
     AtomicFile::setBeforeRenameHookForTesting({});
     EXPECT_TRUE(written);
     EXPECT_TRUE(keptWhileWriting);
@@ -96,8 +102,8 @@ TEST(AtomicFile, StaleCopiesOfTheCardImportGoButNoneThisProcessHoldsOpen)
 {
     TempDir dir;
     const auto age = [](const QString &path) {
-        const timespec when{::time(nullptr) - 2 * 60, 0};
-        const timespec times[2] = {when, when};
+        const timespec when { ::time(nullptr) - 2 * 60, 0 };
+        const timespec times[2] = { when, when };
         return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
     };
     struct Case
@@ -106,32 +112,34 @@ TEST(AtomicFile, StaleCopiesOfTheCardImportGoButNoneThisProcessHoldsOpen)
         bool removed;
     };
     const Case cases[] = {
-        {".kavlo-6F9619FF-8B86-D011-B42D-00C04FC964FF.part", true},
-        {".kavlo-6f9619ff-8b86-d011-b42d-00c04fc964ff.part", true},
-        {".kavlo-IMG_1.CR3-q1W2e3.part", true},
+        { ".kavlo-6F9619FF-8B86-D011-B42D-00C04FC964FF.part", true },
+        { ".kavlo-6f9619ff-8b86-d011-b42d-00c04fc964ff.part", true },
+        { ".kavlo-IMG_1.CR3-q1W2e3.part", true },
         // A photo's metadata rebuilt by the JPEG writer, cut short.
-        {".kavlo-0B5A4C1E-2F3D-4E6A-8B7C-9D0E1F2A3B4C.tmp", true},
+        { ".kavlo-0B5A4C1E-2F3D-4E6A-8B7C-9D0E1F2A3B4C.tmp", true },
         // Not the card import's: another ending, a short or malformed identifier, no dot.
-        {".kavlo-6F9619FF-8B86-D011-B42D-00C04FC964FF.jpg", false},
-        {".kavlo-6F9619FF-8B86-D011-B42D-00C04FC964F.part", false},
-        {".kavlo-6F9619FF-8B86-D011-B42D-00C04FC964F.tmp", false},
-        {".kavlo-6F9619FF+8B86-D011-B42D-00C04FC964FF.part", false},
-        {".kavlo-6F9619FF-8B86-D011-B42D-00C04FC964FG.part", false},
-        {"kavlo-6F9619FF-8B86-D011-B42D-00C04FC964FF.part", false},
+        { ".kavlo-6F9619FF-8B86-D011-B42D-00C04FC964FF.jpg", false },
+        { ".kavlo-6F9619FF-8B86-D011-B42D-00C04FC964F.part", false },
+        { ".kavlo-6F9619FF-8B86-D011-B42D-00C04FC964F.tmp", false },
+        { ".kavlo-6F9619FF+8B86-D011-B42D-00C04FC964FF.part", false },
+        { ".kavlo-6F9619FF-8B86-D011-B42D-00C04FC964FG.part", false },
+        { "kavlo-6F9619FF-8B86-D011-B42D-00C04FC964FF.part", false },
     };
     for (const Case &c : cases) {
         const QString path = dir.write(QString::fromLatin1(c.name), "cut short");
         ASSERT_TRUE(age(path)) << c.name;
     }
     // Old, but still open in this process: a copy that is being written.
-    const QString held = dir.write(QStringLiteral(".kavlo-E3B0C442-98FC-1C14-9AFB-F4C8996FB924.part"), "copying");
+    const QString held
+        = dir.write(QStringLiteral(".kavlo-E3B0C442-98FC-1C14-9AFB-F4C8996FB924.part"), "copying");
     ASSERT_TRUE(age(held));
     QFile open(held);
     ASSERT_TRUE(open.open(QIODevice::Append));
 
     AtomicFile::removeStaleTemporaries(dir.path());
     for (const Case &c : cases)
-        EXPECT_EQ(QFileInfo::exists(dir.filePath(QString::fromLatin1(c.name))), !c.removed) << c.name;
+        EXPECT_EQ(QFileInfo::exists(dir.filePath(QString::fromLatin1(c.name))), !c.removed)
+            << c.name;
     EXPECT_TRUE(QFileInfo::exists(held));
 
     // Closed, it is a leftover like the others.

@@ -18,11 +18,14 @@ TEST(DamagedFile, TheCopyIsNamedAfterTheFileAndTheTime)
         QString aside;
     };
     const Case cases[] = {
-        {QStringLiteral("/f/.kavlo.json"), 1, QStringLiteral("/f/.kavlo-ilegible-20261006-142501.json")},
-        {QStringLiteral("/f/.kavlo.json"), 3, QStringLiteral("/f/.kavlo-ilegible-20261006-142501-3.json")},
-        {QStringLiteral("/f/marks.v2.json"), 1, QStringLiteral("/f/marks.v2-ilegible-20261006-142501.json")},
-        {QStringLiteral("/f/.hidden"), 1, QStringLiteral("/f/.hidden-ilegible-20261006-142501")},
-        {QStringLiteral("/f.d/plain"), 1, QStringLiteral("/f.d/plain-ilegible-20261006-142501")},
+        { QStringLiteral("/f/.kavlo.json"), 1,
+            QStringLiteral("/f/.kavlo-ilegible-20261006-142501.json") },
+        { QStringLiteral("/f/.kavlo.json"), 3,
+            QStringLiteral("/f/.kavlo-ilegible-20261006-142501-3.json") },
+        { QStringLiteral("/f/marks.v2.json"), 1,
+            QStringLiteral("/f/marks.v2-ilegible-20261006-142501.json") },
+        { QStringLiteral("/f/.hidden"), 1, QStringLiteral("/f/.hidden-ilegible-20261006-142501") },
+        { QStringLiteral("/f.d/plain"), 1, QStringLiteral("/f.d/plain-ilegible-20261006-142501") },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -58,12 +61,13 @@ TEST(DamagedFile, OnlyRegularFilesAreCopied)
     ASSERT_TRUE(QFile::link(target, link));
     const QString fifo = dir.filePath(QStringLiteral("pipe.json"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
-    for (const QString &path : {link, fifo, dir.filePath(QStringLiteral("missing.json"))}) {
+    for (const QString &path : { link, fifo, dir.filePath(QStringLiteral("missing.json")) }) {
         SCOPED_TRACE(path.toStdString());
         const DamagedFile::Result result = DamagedFile::keepAside(path);
         EXPECT_FALSE(result);
         EXPECT_FALSE(result.error.isEmpty());
     }
-    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*ilegible*")}, QDir::AllEntries | QDir::Hidden),
-              QStringList());
+    EXPECT_EQ(QDir(dir.path())
+                  .entryList({ QStringLiteral("*ilegible*") }, QDir::AllEntries | QDir::Hidden),
+        QStringList());
 }

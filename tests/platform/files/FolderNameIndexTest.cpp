@@ -117,11 +117,11 @@ TEST(FolderNameIndex, NamesApartOnlyByABytePastACapitalStayApart)
         std::optional<QByteArray> found;
     };
     const QList<Case> cases = {
-        {"another byte", "CAF\xe9.XMP", "CAF\xe8.xmp", std::nullopt},
-        {"another byte, the same letters", "CAF\xe9.XMP", "CAF\xe8.XMP", std::nullopt},
-        {"the byte in other letters", "CAF\xe9.XMP", "caf\xe9.xmp", QByteArray("CAF\xe9.XMP")},
-        {"the byte in other letters, the other way", "caf\xe9.xmp", "Caf\xe9.XMP",
-         QByteArray("caf\xe9.xmp")},
+        { "another byte", "CAF\xe9.XMP", "CAF\xe8.xmp", std::nullopt },
+        { "another byte, the same letters", "CAF\xe9.XMP", "CAF\xe8.XMP", std::nullopt },
+        { "the byte in other letters", "CAF\xe9.XMP", "caf\xe9.xmp", QByteArray("CAF\xe9.XMP") },
+        { "the byte in other letters, the other way", "caf\xe9.xmp", "Caf\xe9.XMP",
+            QByteArray("caf\xe9.xmp") },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -323,8 +323,7 @@ TEST(ImageBadInput, DamagedFilesAreSurvived)
                 const qsizetype at = 16 + random.bounded(damaged.size() - 16);
                 damaged[at] = char(random.bounded(256));
             }
-            const Answers answers
-                = exercise(dir.write(QStringLiteral("damaged.") + kind, damaged));
+            const Answers answers = exercise(dir.write(QStringLiteral("damaged.") + kind, damaged));
             // Whatever comes out is within the pixel budget.
             for (const QImage &image :
                 { answers.image, answers.subsampled, answers.thumbnail, answers.fullThumbnail })

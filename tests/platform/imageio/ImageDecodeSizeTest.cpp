@@ -68,8 +68,7 @@ TEST(ImageSourceDecodeSize, FullImageThumbnailsReachTheMaximumAskedFor)
             options.source = ThumbnailSource::FullImageAlways;
             const QImage thumbnail = source->thumbnail(0, options);
             ASSERT_FALSE(thumbnail.isNull());
-            EXPECT_EQ(std::max(thumbnail.width(), thumbnail.height()),
-                std::min(maximum, longSide));
+            EXPECT_EQ(std::max(thumbnail.width(), thumbnail.height()), std::min(maximum, longSide));
         }
     }
 }

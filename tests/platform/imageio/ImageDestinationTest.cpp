@@ -41,8 +41,7 @@ ImagePropertyDictionary fullDictionary()
                 { ExifFocalLenIn35mmFilm, 52 },
                 { ExifLensModel, QStringLiteral("KV 24-70mm F2.8") },
                 { ExifVersion, QVariantList { 2, 3, 1 } }, { ExifPixelXDimension, 9999 } } },
-        { ExifAuxDictionary,
-            QVariantMap { { ExifAuxSerialNumber, QStringLiteral("KV0012345") } } },
+        { ExifAuxDictionary, QVariantMap { { ExifAuxSerialNumber, QStringLiteral("KV0012345") } } },
         { GPSDictionary,
             QVariantMap { { GPSLatitude, 43.3623 }, { GPSLatitudeRef, QStringLiteral("N") },
                 { GPSLongitude, 8.4115 }, { GPSLongitudeRef, QStringLiteral("W") },
@@ -80,8 +79,7 @@ void expectDictionaryReadBack(const ImagePropertyDictionary &read, bool heif)
         QStringLiteral("25"));
     EXPECT_DOUBLE_EQ(propertyAt(read, { ExifDictionary, ExifFNumber }).toDouble(), 2.8);
     EXPECT_DOUBLE_EQ(propertyAt(read, { ExifDictionary, ExifExposureTime }).toDouble(), 0.004);
-    EXPECT_NEAR(
-        propertyAt(read, { ExifDictionary, ExifExposureBiasValue }).toDouble(), -0.7, 1e-9);
+    EXPECT_NEAR(propertyAt(read, { ExifDictionary, ExifExposureBiasValue }).toDouble(), -0.7, 1e-9);
     EXPECT_EQ(
         propertyAt(read, { ExifDictionary, ExifISOSpeedRatings }).toList(), QVariantList { 800 });
     EXPECT_EQ(propertyAt(read, { ExifDictionary, ExifBodySerialNumber }).toString(),
@@ -90,8 +88,7 @@ void expectDictionaryReadBack(const ImagePropertyDictionary &read, bool heif)
         propertyAt(read, { ExifDictionary, ExifVersion }).toList(), (QVariantList { 2, 3, 1 }));
     EXPECT_NEAR(propertyAt(read, { GPSDictionary, GPSLatitude }).toDouble(), 43.3623, 1e-7);
     EXPECT_NEAR(propertyAt(read, { GPSDictionary, GPSLongitude }).toDouble(), 8.4115, 1e-7);
-    EXPECT_EQ(
-        propertyAt(read, { GPSDictionary, GPSLongitudeRef }).toString(), QStringLiteral("W"));
+    EXPECT_EQ(propertyAt(read, { GPSDictionary, GPSLongitudeRef }).toString(), QStringLiteral("W"));
     EXPECT_DOUBLE_EQ(propertyAt(read, { GPSDictionary, GPSAltitude }).toDouble(), 24.5);
     EXPECT_EQ(propertyAt(read, { IPTCDictionary, IPTCKeywords }).toStringList(),
         (QStringList { QStringLiteral("playa"), QStringLiteral("faro") }));
@@ -190,8 +187,8 @@ TEST(ImageDestination, QualityTradesSizeForFidelity)
             continue;
         const QByteArray low
             = write(type, picture, { { ImageDestinationProperty::LossyCompressionQuality, 0.2 } });
-        const QByteArray high = write(
-            type, picture, { { ImageDestinationProperty::LossyCompressionQuality, 0.95 } });
+        const QByteArray high
+            = write(type, picture, { { ImageDestinationProperty::LossyCompressionQuality, 0.95 } });
         ASSERT_FALSE(low.isEmpty());
         ASSERT_FALSE(high.isEmpty());
         EXPECT_LT(low.size(), high.size());
@@ -274,8 +271,7 @@ TEST(ImageDestination, GreyAndTransparentImagesAreWritten)
         }
         // Transparency survives where the format keeps it.
         if (type == ImageType::png || type == ImageType::tiff || type == ImageType::heic) {
-            const QImage read
-                = ImageSource::createWithData(write(type, transparent, {}))->image(0);
+            const QImage read = ImageSource::createWithData(write(type, transparent, {}))->image(0);
             EXPECT_NEAR(qAlpha(read.pixel(10, 10)), 100, 2);
         }
     }

@@ -66,10 +66,10 @@ TEST(ImageProbe, ThumbAndDecodeWriteWhatTheyReport)
     ASSERT_TRUE(FixtureMaker::writeJpeg(path, options));
 
     const QString thumb = dir.filePath(QStringLiteral("thumb.png"));
-    const QJsonObject size = probeJson(
-        { QStringLiteral("thumb"), path, QStringLiteral("--max"), QStringLiteral("100"),
-            QStringLiteral("--transform"), QStringLiteral("-o"), thumb })
-                                 .toObject();
+    const QJsonObject size
+        = probeJson({ QStringLiteral("thumb"), path, QStringLiteral("--max"), QStringLiteral("100"),
+                        QStringLiteral("--transform"), QStringLiteral("-o"), thumb })
+              .toObject();
     EXPECT_EQ(size.value(QStringLiteral("width")).toInt(), 75);
     EXPECT_EQ(size.value(QStringLiteral("height")).toInt(), 100);
     const QImage written(thumb);
@@ -118,8 +118,8 @@ TEST(ImageProbe, VideoAndFrame)
     EXPECT_NEAR(video.value(QStringLiteral("duration")).toDouble(), 2.0, 0.05);
     EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), 320);
     EXPECT_EQ(video.value(QStringLiteral("height")).toInt(), 240);
-    EXPECT_EQ(video.value(QStringLiteral("date")).toString(),
-        QStringLiteral("2024-02-03T04:05:06.000Z"));
+    EXPECT_EQ(
+        video.value(QStringLiteral("date")).toString(), QStringLiteral("2024-02-03T04:05:06.000Z"));
     EXPECT_EQ(video.value(QStringLiteral("make")).toString(), QStringLiteral("Kavlo"));
     EXPECT_EQ(video.value(QStringLiteral("model")).toString(), QStringLiteral("Uno"));
 

@@ -91,8 +91,7 @@ TEST(ImageProperties, JpegTagsWrittenByExiftoolReadAsExiftoolReadsThem)
         if (!test.tags.isEmpty()) {
             ASSERT_TRUE(exiftoolWrite(path, test.tags));
         }
-        ImageTestSupport::expectPropertiesMatchExiftool(
-            path, ImageTestSupport::Absence::MustMatch);
+        ImageTestSupport::expectPropertiesMatchExiftool(path, ImageTestSupport::Absence::MustMatch);
     }
 }
 
@@ -104,16 +103,15 @@ TEST(ImageProperties, PngTiffAndWebpTagsReadAsExiftoolReadsThem)
     for (const char *name : { "tagged.png", "tagged.tif", "tagged.webp" }) {
         const QString path = dir.filePath(QString::fromLatin1(name));
         const ToolResult made = runTool(QStringLiteral("convert"),
-            { QStringLiteral("-size"), QStringLiteral("40x30"),
-                QStringLiteral("gradient:red-blue"), path });
+            { QStringLiteral("-size"), QStringLiteral("40x30"), QStringLiteral("gradient:red-blue"),
+                path });
         ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
         // exiftool writes no IPTC into WebP; the Exif rows are enough there.
         QStringList tags = fullTags();
         if (path.endsWith(QLatin1String(".webp")))
             tags = tags.mid(0, 21);
         ASSERT_TRUE(exiftoolWrite(path, tags));
-        ImageTestSupport::expectPropertiesMatchExiftool(
-            path, ImageTestSupport::Absence::MustMatch);
+        ImageTestSupport::expectPropertiesMatchExiftool(path, ImageTestSupport::Absence::MustMatch);
     }
 }
 
@@ -269,8 +267,7 @@ TEST(ImageProperties, TypeIdentifiersComeFromTheContent)
         QFile::remove(renamed);
     }
     // Not images: a video, an XMP sidecar, a text file.
-    for (const char *file :
-        { "exiftool/QuickTime.mov", "exiftool/XMP.xmp", "exiftool/Geotag.gpx" })
+    for (const char *file : { "exiftool/QuickTime.mov", "exiftool/XMP.xmp", "exiftool/Geotag.gpx" })
         EXPECT_FALSE(ImageSource::createWithFile(fixturePath(QString::fromLatin1(file)))) << file;
 }
 

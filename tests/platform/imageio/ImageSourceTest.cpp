@@ -251,8 +251,7 @@ TEST(ImageSource, HeicWrittenHereReadsBackUprightWithItsProperties)
     // exiftool and libheif's own decoder agree.
     if (hasTool(QStringLiteral("exiftool"))) {
         const QJsonObject reference = exiftool(path);
-        EXPECT_EQ(
-            reference.value(QStringLiteral("IFD0:Make")).toString(), QStringLiteral("Kavlo"));
+        EXPECT_EQ(reference.value(QStringLiteral("IFD0:Make")).toString(), QStringLiteral("Kavlo"));
         EXPECT_EQ(reference.value(QStringLiteral("XMP-photoshop:City")).toString(),
             QStringLiteral("Lugo"));
     }
@@ -507,8 +506,7 @@ TEST(ImageSource, JpegKindsDecodeLikeTheReferenceDecoders)
     EXPECT_EQ(source->properties(0)->value(ColorModel).toString(), QStringLiteral("CMYK"));
     const QImage image = source->image(0);
     ASSERT_EQ(image.size(), QSize(333, 222));
-    EXPECT_LT(
-        meanDifference(image,
-            imageMagickRead(cmyk, { QStringLiteral("-colorspace"), QStringLiteral("sRGB") })),
+    EXPECT_LT(meanDifference(image,
+                  imageMagickRead(cmyk, { QStringLiteral("-colorspace"), QStringLiteral("sRGB") })),
         4.0);
 }

@@ -46,13 +46,15 @@ TEST(Preferences, TypedValuesSurviveARestart)
         preferences.setValue(QStringLiteral("cellSize"), 200);
         preferences.setValue(QStringLiteral("zoom"), 1.5);
         preferences.setValue(QStringLiteral("name"), QStringLiteral("Año «x»"));
-        preferences.setValue(QStringLiteral("recent"), QStringList{QStringLiteral("/a"), QStringLiteral("/b")});
+        preferences.setValue(
+            QStringLiteral("recent"), QStringList { QStringLiteral("/a"), QStringLiteral("/b") });
         preferences.setValue(QStringLiteral("blob"), QByteArray("\x00\x01\xff", 3));
         preferences.setValue(QStringLiteral("when"), when);
         preferences.setValue(QStringLiteral("nested"),
-                             QVariantMap{{QStringLiteral("list"), QVariantList{1, QStringLiteral("two"), false}},
-                                         {QStringLiteral("at"), when}});
-    }  // the destructor flushes
+            QVariantMap {
+                { QStringLiteral("list"), QVariantList { 1, QStringLiteral("two"), false } },
+                { QStringLiteral("at"), when } });
+    } // the destructor flushes
 
     Preferences reread(path);
     EXPECT_EQ(reread.boolValue(QStringLiteral("flag")), true);
@@ -60,7 +62,8 @@ TEST(Preferences, TypedValuesSurviveARestart)
     EXPECT_EQ(reread.doubleValue(QStringLiteral("cellSize")), 200.0);
     EXPECT_EQ(reread.doubleValue(QStringLiteral("zoom")), 1.5);
     EXPECT_EQ(reread.string(QStringLiteral("name")), QStringLiteral("Año «x»"));
-    EXPECT_EQ(reread.stringList(QStringLiteral("recent")), (QStringList{QStringLiteral("/a"), QStringLiteral("/b")}));
+    EXPECT_EQ(reread.stringList(QStringLiteral("recent")),
+        (QStringList { QStringLiteral("/a"), QStringLiteral("/b") }));
     EXPECT_EQ(reread.data(QStringLiteral("blob")), QByteArray("\x00\x01\xff", 3));
     EXPECT_EQ(reread.date(QStringLiteral("when")), when);
     const auto nested = reread.map(QStringLiteral("nested"));
@@ -77,7 +80,7 @@ TEST(Preferences, AWrongKindOrAMissingKeyReadsAsAbsent)
 {
     TempDir dir;
     const QString path = dir.write(QStringLiteral("preferences.json"),
-                                   R"({"cellSize": "big", "ratio": 1.5, "flag": 1, "list": ["a", 2],
+        R"({"cellSize": "big", "ratio": 1.5, "flag": 1, "list": ["a", 2],
                                        "fake": {"$date": "not a date"}, "future": {"x": 1}})");
     Preferences preferences(path);
     struct Case
@@ -86,15 +89,16 @@ TEST(Preferences, AWrongKindOrAMissingKeyReadsAsAbsent)
         bool absent;
     };
     const Case cases[] = {
-        {"string read as double", !preferences.doubleValue(QStringLiteral("cellSize"))},
-        {"string read as integer", !preferences.integer(QStringLiteral("cellSize"))},
-        {"fraction read as integer", !preferences.integer(QStringLiteral("ratio"))},
-        {"number read as bool", !preferences.boolValue(QStringLiteral("flag"))},
-        {"mixed list read as string list", !preferences.stringList(QStringLiteral("list"))},
-        {"bad date", !preferences.date(QStringLiteral("fake"))},
-        {"map read as string", !preferences.string(QStringLiteral("future"))},
-        {"never set", !preferences.contains(QStringLiteral("neverSet"))
-                          && !preferences.boolValue(QStringLiteral("neverSet"))},
+        { "string read as double", !preferences.doubleValue(QStringLiteral("cellSize")) },
+        { "string read as integer", !preferences.integer(QStringLiteral("cellSize")) },
+        { "fraction read as integer", !preferences.integer(QStringLiteral("ratio")) },
+        { "number read as bool", !preferences.boolValue(QStringLiteral("flag")) },
+        { "mixed list read as string list", !preferences.stringList(QStringLiteral("list")) },
+        { "bad date", !preferences.date(QStringLiteral("fake")) },
+        { "map read as string", !preferences.string(QStringLiteral("future")) },
+        { "never set",
+            !preferences.contains(QStringLiteral("neverSet"))
+                && !preferences.boolValue(QStringLiteral("neverSet")) },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -107,15 +111,16 @@ TEST(Preferences, UnknownKeysAreKeptWhenOthersChange)
 {
     TempDir dir;
     const QString path = dir.write(QStringLiteral("preferences.json"),
-                                   R"({"later.feature": {"deep": [1, {"x": null}]}, "cellSize": 120})");
+        R"({"later.feature": {"deep": [1, {"x": null}]}, "cellSize": 120})");
     {
         Preferences preferences(path);
         preferences.setValue(QStringLiteral("cellSize"), 240);
     }
     const QJsonObject stored = readJson(path);
     EXPECT_EQ(stored.value(QStringLiteral("cellSize")).toInt(), 240);
-    EXPECT_EQ(QJsonDocument(stored.value(QStringLiteral("later.feature")).toObject()).toJson(QJsonDocument::Compact),
-              QByteArray(R"({"deep":[1,{"x":null}]})"));
+    EXPECT_EQ(QJsonDocument(stored.value(QStringLiteral("later.feature")).toObject())
+                  .toJson(QJsonDocument::Compact),
+        QByteArray(R"({"deep":[1,{"x":null}]})"));
 }
 
 TEST(Preferences, OneSignalPerChangedKey)
@@ -124,10 +129,10 @@ TEST(Preferences, OneSignalPerChangedKey)
     Preferences preferences(dir.filePath(QStringLiteral("preferences.json")));
     QSignalSpy spy(&preferences, &Preferences::valueChanged);
     preferences.setValue(QStringLiteral("a"), 1);
-    preferences.setValue(QStringLiteral("a"), 1);  // same value: nothing changes
+    preferences.setValue(QStringLiteral("a"), 1); // same value: nothing changes
     preferences.setValue(QStringLiteral("b"), QStringLiteral("x"));
     preferences.remove(QStringLiteral("a"));
-    preferences.remove(QStringLiteral("a"));  // already gone
+    preferences.remove(QStringLiteral("a")); // already gone
     ASSERT_EQ(spy.count(), 3);
     EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("a"));
     EXPECT_EQ(spy.at(1).at(0).toString(), QStringLiteral("b"));
@@ -138,9 +143,11 @@ TEST(Preferences, RefusesValuesWithoutAStoredForm)
 {
     TempDir dir;
     Preferences preferences(dir.filePath(QStringLiteral("preferences.json")));
-    EXPECT_FALSE(preferences.setValue(QStringLiteral("x"), std::numeric_limits<double>::quiet_NaN()));
-    EXPECT_FALSE(preferences.setValue(QStringLiteral("x"), std::numeric_limits<double>::infinity()));
-    EXPECT_FALSE(preferences.setValue(QStringLiteral("x"), QVariantList{1.0, std::nan("")}));
+    EXPECT_FALSE(
+        preferences.setValue(QStringLiteral("x"), std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_FALSE(
+        preferences.setValue(QStringLiteral("x"), std::numeric_limits<double>::infinity()));
+    EXPECT_FALSE(preferences.setValue(QStringLiteral("x"), QVariantList { 1.0, std::nan("") }));
     EXPECT_FALSE(preferences.contains(QStringLiteral("x")));
 }
 
@@ -171,7 +178,7 @@ TEST(Preferences, AnInterruptedWriteLeavesThePreviousFileWhole)
     QString abandoned;
     AtomicFile::setBeforeRenameHookForTesting([&](const QString &temp) {
         abandoned = temp;
-        return false;  // the process "dies" between the complete temporary file and the rename
+        return false; // the process "dies" between the complete temporary file and the rename
     });
     {
         Preferences preferences(path);
@@ -181,7 +188,8 @@ TEST(Preferences, AnInterruptedWriteLeavesThePreviousFileWhole)
     AtomicFile::setBeforeRenameHookForTesting({});
 
     EXPECT_EQ(dir.read(QStringLiteral("preferences.json")), before);
-    EXPECT_TRUE(QFileInfo(abandoned).fileName().startsWith(QLatin1String(".kavlo-preferences.json-")));
+    EXPECT_TRUE(
+        QFileInfo(abandoned).fileName().startsWith(QLatin1String(".kavlo-preferences.json-")));
     Preferences reread(path);
     EXPECT_EQ(reread.integer(QStringLiteral("cellSize")), 120);
     EXPECT_FALSE(reread.contains(QStringLiteral("other")));
@@ -234,9 +242,10 @@ TEST(Preferences, EveryDamageKeepsItsOwnCopy)
     EXPECT_EQ(copies.size(), 3);
     QList<QByteArray> kept;
     for (const QString &copy : std::as_const(copies)) {
-        EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^preferences-ilegible-\d{8}-\d{6}(-\d+)?\.json$)"))
-                        .match(copy)
-                        .hasMatch())
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral(R"(^preferences-ilegible-\d{8}-\d{6}(-\d+)?\.json$)"))
+                .match(copy)
+                .hasMatch())
             << copy.toStdString();
         kept.append(dir.read(copy));
     }
@@ -247,24 +256,26 @@ TEST(Preferences, EveryDamageKeepsItsOwnCopy)
 TEST(PreferencesProbe, SetAndGetThroughTheProbe)
 {
     TempDir config;
-    const QStringList environment{QStringLiteral("XDG_CONFIG_HOME=") + config.path()};
-    const ToolResult set = runProbe({QStringLiteral("prefs"), QStringLiteral("set"), QStringLiteral("cellSize"),
-                                     QStringLiteral("200")},
-                                    environment);
+    const QStringList environment { QStringLiteral("XDG_CONFIG_HOME=") + config.path() };
+    const ToolResult set = runProbe({ QStringLiteral("prefs"), QStringLiteral("set"),
+                                        QStringLiteral("cellSize"), QStringLiteral("200") },
+        environment);
     ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
-    const ToolResult get = runProbe({QStringLiteral("prefs"), QStringLiteral("get"), QStringLiteral("cellSize")},
-                                    environment);
+    const ToolResult get
+        = runProbe({ QStringLiteral("prefs"), QStringLiteral("get"), QStringLiteral("cellSize") },
+            environment);
     EXPECT_EQ(get.out.trimmed(), QByteArray("200"));
-    EXPECT_EQ(readJson(config.filePath(QStringLiteral("kavlo/preferences.json"))).value(QStringLiteral("cellSize")),
-              QJsonValue(200));
+    EXPECT_EQ(readJson(config.filePath(QStringLiteral("kavlo/preferences.json")))
+                  .value(QStringLiteral("cellSize")),
+        QJsonValue(200));
 
-    const ToolResult missing = runProbe({QStringLiteral("prefs"), QStringLiteral("get"), QStringLiteral("nope")},
-                                        environment);
+    const ToolResult missing = runProbe(
+        { QStringLiteral("prefs"), QStringLiteral("get"), QStringLiteral("nope") }, environment);
     EXPECT_EQ(missing.out.trimmed(), QByteArray("null"));
 
-    const ToolResult bad = runProbe({QStringLiteral("prefs"), QStringLiteral("set"), QStringLiteral("k"),
-                                     QStringLiteral("{oops")},
-                                    environment);
+    const ToolResult bad = runProbe({ QStringLiteral("prefs"), QStringLiteral("set"),
+                                        QStringLiteral("k"), QStringLiteral("{oops") },
+        environment);
     EXPECT_NE(bad.exitCode, 0);
 }
 

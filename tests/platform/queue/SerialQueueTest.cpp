@@ -14,15 +14,15 @@ TEST(SerialQueue, RunsTasksOneAtATimeInOrder)
 {
     SerialQueue queue(QStringLiteral("com.morvek.kavlo.test"));
     std::vector<int> order;
-    std::atomic<int> running{0};
-    std::atomic<bool> overlapped{false};
+    std::atomic<int> running { 0 };
+    std::atomic<bool> overlapped { false };
     for (int i = 0; i < 200; ++i) {
         queue.async([&, i] {
             if (running.fetch_add(1) != 0)
                 overlapped = true;
             if (i % 50 == 0)
                 std::this_thread::sleep_for(1ms);
-            order.push_back(i);  // only the queue's thread touches it
+            order.push_back(i); // only the queue's thread touches it
             running.fetch_sub(1);
         });
     }
@@ -36,7 +36,7 @@ TEST(SerialQueue, RunsTasksOneAtATimeInOrder)
 TEST(SerialQueue, SyncWaitsForEarlierWorkFromManyThreads)
 {
     SerialQueue queue(QStringLiteral("com.morvek.kavlo.test"));
-    std::atomic<int> done{0};
+    std::atomic<int> done { 0 };
     std::vector<std::thread> producers;
     for (int t = 0; t < 4; ++t) {
         producers.emplace_back([&] {
@@ -96,7 +96,7 @@ TEST(SerialQueue, ANewerDebounceReplacesTheWaitingOne)
         }
         std::this_thread::sleep_for(5ms);
     }
-    std::this_thread::sleep_for(100ms);  // anything else would have run by now
+    std::this_thread::sleep_for(100ms); // anything else would have run by now
     std::lock_guard lock(mutex);
     ASSERT_EQ(ran.size(), 2u);
     EXPECT_EQ(ran[0], 9);
@@ -109,18 +109,19 @@ TEST(SerialQueue, FireNowRunsDelayedWorkBeforeALaterSyncAndCancelDropsIt)
     std::vector<QString> ran;
     queue.debounce(QStringLiteral("late"), 10s, [&] { ran.push_back(QStringLiteral("late")); });
     queue.debounce(QStringLiteral("early"), 5s, [&] { ran.push_back(QStringLiteral("early")); });
-    queue.debounce(QStringLiteral("dropped"), 1s, [&] { ran.push_back(QStringLiteral("dropped")); });
+    queue.debounce(
+        QStringLiteral("dropped"), 1s, [&] { ran.push_back(QStringLiteral("dropped")); });
     EXPECT_TRUE(queue.cancelDebounce(QStringLiteral("dropped")));
     EXPECT_FALSE(queue.cancelDebounce(QStringLiteral("dropped")));
     queue.fireDebouncedNow();
     queue.sync();
-    EXPECT_EQ(ran, (std::vector<QString>{QStringLiteral("early"), QStringLiteral("late")}));
+    EXPECT_EQ(ran, (std::vector<QString> { QStringLiteral("early"), QStringLiteral("late") }));
     EXPECT_FALSE(queue.hasPendingDebounce(QStringLiteral("late")));
 }
 
 TEST(SerialQueue, DestructionRunsQueuedWork)
 {
-    std::atomic<int> done{0};
+    std::atomic<int> done { 0 };
     {
         SerialQueue queue(QStringLiteral("com.morvek.kavlo.test"));
         for (int i = 0; i < 10; ++i)

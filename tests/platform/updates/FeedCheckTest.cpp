@@ -150,9 +150,10 @@ TEST_F(UpdatesFeedCheck, AServerThatCannotBeReachedIsToldInSpanish)
 TEST(UpdatesFeedCheckFailures, EveryNetworkErrorEndsInASpanishText)
 {
     const QMetaEnum errors = QMetaEnum::fromType<QNetworkReply::NetworkError>();
-    const QRegularExpression english(QStringLiteral(
-        "\\b(the|not|connection|refused|closed|host|found|timed|operation|canceled|network|"
-        "unknown|server|request|content|access|denied|failed|proxy|protocol)\\b"),
+    const QRegularExpression english(
+        QStringLiteral(
+            "\\b(the|not|connection|refused|closed|host|found|timed|operation|canceled|network|"
+            "unknown|server|request|content|access|denied|failed|proxy|protocol)\\b"),
         QRegularExpression::CaseInsensitiveOption);
     for (int i = 0; i < errors.keyCount(); ++i) {
         const auto error = QNetworkReply::NetworkError(errors.value(i));
@@ -167,7 +168,8 @@ TEST(UpdatesFeedCheckFailures, EveryNetworkErrorEndsInASpanishText)
                 const QString text = result.failureText();
                 EXPECT_TRUE(text.endsWith(QLatin1Char('.'))) << text.toStdString();
                 // The reason, when there is one, is Spanish; the proxy keeps its name.
-                EXPECT_FALSE(QString(result.reason).remove(QStringLiteral("proxy")).contains(english))
+                EXPECT_FALSE(
+                    QString(result.reason).remove(QStringLiteral("proxy")).contains(english))
                     << text.toStdString();
                 EXPECT_FALSE(UpdateCheckResult::message(result.error).contains(english));
             }

@@ -90,10 +90,10 @@ TEST_F(UpdatesCheckDialog, EachOutcomeReplacesTheCheckingWindow)
         QStringLiteral("El certificado del servidor de actualizaciones no es de confianza."));
 
     // A network failure says what the network said, in Spanish.
-    QPointer<QMessageBox> unreachable = UpdateCheckDialog::showOutcome(
-        UpdateCheckResult::failed(
-            UpdateCheckError::network, QStringLiteral("el servidor rechaza la conexión")),
-        &m_window);
+    QPointer<QMessageBox> unreachable
+        = UpdateCheckDialog::showOutcome(UpdateCheckResult::failed(UpdateCheckError::network,
+                                             QStringLiteral("el servidor rechaza la conexión")),
+            &m_window);
     ASSERT_TRUE(unreachable);
     EXPECT_FALSE(failed && failed->isVisible());
     EXPECT_EQ(unreachable->informativeText(),

@@ -31,11 +31,10 @@ bool makeVideo(const QString &path, const QStringList &extra = {})
     QStringList arguments { QStringLiteral("-loglevel"), QStringLiteral("error"),
         QStringLiteral("-y") };
     for (const char *colour : { "red", "lime", "blue" }) {
-        arguments
-            << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
-            << QStringLiteral(
-                   "color=c=%1:s=64x48:d=1:r=10,drawbox=x=0:y=0:w=32:h=24:color=white:t=fill")
-                   .arg(QLatin1String(colour));
+        arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+                  << QStringLiteral(
+                         "color=c=%1:s=64x48:d=1:r=10,drawbox=x=0:y=0:w=32:h=24:color=white:t=fill")
+                         .arg(QLatin1String(colour));
     }
     arguments << QStringLiteral("-filter_complex")
               << QStringLiteral("[0:v][1:v][2:v]concat=n=3:v=1[v]") << QStringLiteral("-map")
@@ -111,8 +110,7 @@ TEST(VideoReader, CreationDatesInTheirIsoForms)
     std::unique_ptr<VideoReader> reader = VideoReader::open(phone);
     ASSERT_TRUE(reader);
     ASSERT_TRUE(reader->creationDate());
-    EXPECT_EQ(
-        reader->creationDate()->toUTC(), QDateTime(QDate(2023, 5, 1), QTime(10, 0), Qt::UTC));
+    EXPECT_EQ(reader->creationDate()->toUTC(), QDateTime(QDate(2023, 5, 1), QTime(10, 0), Qt::UTC));
     EXPECT_EQ(reader->make(), QStringLiteral("Apple"));
     EXPECT_EQ(reader->model(), QStringLiteral("iPhone 15"));
     // No date at all, and a date that is no date.

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr float kConfident = 0.5f;  // the face finders' strictest limit
+constexpr float kConfident = 0.5f; // the face finders' strictest limit
 
 // The detector on the models the build copied beside the test programs, made once.
 const ModelFaceDetector *models()
@@ -35,8 +35,8 @@ const ModelFaceDetector *models()
     return detector;
 }
 
-#define REQUIRE_MODELS()                                                                       \
-    if (!models())                                                                             \
+#define REQUIRE_MODELS()                                                                           \
+    if (!models())                                                                                 \
         GTEST_SKIP() << "no face models beside the tests (tools/deps.sh could not fetch them)";
 
 QImage sample(const QString &name)
@@ -50,7 +50,7 @@ QList<DetectedFace> confident(const QList<DetectedFace> &faces)
 {
     QList<DetectedFace> kept;
     std::copy_if(faces.begin(), faces.end(), std::back_inserter(kept),
-                 [](const DetectedFace &face) { return face.confidence >= kConfident; });
+        [](const DetectedFace &face) { return face.confidence >= kConfident; });
     return kept;
 }
 
@@ -105,8 +105,10 @@ TEST(FaceModels, FindTheFacesTheSamplesShow)
         const qsizetype found = confident(faces).size();
         EXPECT_GE(found, c.fewest);
         EXPECT_LE(found, c.most);
-        EXPECT_TRUE(std::is_sorted(faces.begin(), faces.end(),
-            [](const DetectedFace &a, const DetectedFace &b) { return a.confidence > b.confidence; }));
+        EXPECT_TRUE(std::is_sorted(
+            faces.begin(), faces.end(), [](const DetectedFace &a, const DetectedFace &b) {
+                return a.confidence > b.confidence;
+            }));
         for (const DetectedFace &face : faces) {
             EXPECT_TRUE(QRectF(image.rect()).contains(face.rect));
             EXPECT_GT(face.confidence, 0);
@@ -131,10 +133,11 @@ TEST(FaceModels, FindNoFaceOnFlatOrNoiseImages)
     if (hasTool(QStringLiteral("convert"))) {
         const TempDir dir;
         for (const char *seed : { "1", "2", "3" }) {
-            const QString path = dir.filePath(QStringLiteral("plasma%1.png").arg(QLatin1String(seed)));
+            const QString path
+                = dir.filePath(QStringLiteral("plasma%1.png").arg(QLatin1String(seed)));
             const ToolResult made = runTool(QStringLiteral("convert"),
-                { QStringLiteral("-seed"), QString::fromLatin1(seed), QStringLiteral("-size"), QStringLiteral("1600x1200"),
-                  QStringLiteral("plasma:fractal"), path });
+                { QStringLiteral("-seed"), QString::fromLatin1(seed), QStringLiteral("-size"),
+                    QStringLiteral("1600x1200"), QStringLiteral("plasma:fractal"), path });
             ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
             images << QImage(path);
         }
@@ -155,9 +158,10 @@ TEST(FaceModels, AgreeWithTheCascadeFaceFinder)
         GTEST_SKIP() << "no cascade face finder (opencv-data)";
     for (const char *file : { "astronaut.jpg", "astronaut-1024.jpg", "astronaut-mirrored.jpg" }) {
         SCOPED_TRACE(file);
-        const QImage image = sample(QString::fromLatin1(file)).convertToFormat(QImage::Format_Grayscale8);
-        const cv::Mat grey(image.height(), image.width(), CV_8UC1, const_cast<uchar *>(image.constBits()),
-                           size_t(image.bytesPerLine()));
+        const QImage image
+            = sample(QString::fromLatin1(file)).convertToFormat(QImage::Format_Grayscale8);
+        const cv::Mat grey(image.height(), image.width(), CV_8UC1,
+            const_cast<uchar *>(image.constBits()), size_t(image.bytesPerLine()));
         std::vector<cv::Rect> found;
         cascade.detectMultiScale(grey, found, 1.1, 5, 0, cv::Size(24, 24));
         ASSERT_FALSE(found.empty());
@@ -247,7 +251,8 @@ TEST(FaceModels, JudgeNoEyeTooSmallOrWithoutItsSixPoints)
     EXPECT_EQ(models()->eyeOpen(QImage(), eye), std::nullopt);
     EXPECT_EQ(models()->landmarks(image, QRectF()), QList<QPointF>());
     // A box partly outside the picture still gives its points: the edges are repeated.
-    EXPECT_EQ(models()->landmarks(image, box.translated(-box.left() - box.width() / 2, 0)).size(), 68);
+    EXPECT_EQ(
+        models()->landmarks(image, box.translated(-box.left() - box.width() / 2, 0)).size(), 68);
 }
 
 TEST(FaceModels, FindSmallFacesOfALargePhotoInItsQuarters)
@@ -255,8 +260,8 @@ TEST(FaceModels, FindSmallFacesOfALargePhotoInItsQuarters)
     REQUIRE_MODELS();
     const QImage small = sample(QStringLiteral("couple.jpg"));
     const double factor = 6.5;
-    const QImage large = small.scaled(small.size() * factor, Qt::IgnoreAspectRatio,
-                                      Qt::SmoothTransformation);
+    const QImage large
+        = small.scaled(small.size() * factor, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const QList<DetectedFace> smallFaces = confident(models()->detect(small));
     const QList<DetectedFace> largeFaces = confident(models()->detect(large));
     ASSERT_GE(smallFaces.size(), 3);
@@ -264,9 +269,9 @@ TEST(FaceModels, FindSmallFacesOfALargePhotoInItsQuarters)
     // Every face of the small photo is one of the large photo, scaled.
     for (const DetectedFace &face : smallFaces) {
         const QPointF wanted = face.rect.center() * factor;
-        EXPECT_TRUE(std::any_of(largeFaces.begin(), largeFaces.end(), [&](const DetectedFace &other) {
-            return other.rect.contains(wanted);
-        })) << face.rect.x() << "," << face.rect.y();
+        EXPECT_TRUE(std::any_of(largeFaces.begin(), largeFaces.end(),
+            [&](const DetectedFace &other) { return other.rect.contains(wanted); }))
+            << face.rect.x() << "," << face.rect.y();
     }
 }
 
@@ -274,17 +279,16 @@ TEST(FaceModels, GiveTheSameAnswersFromSeveralThreadsAtOnce)
 {
     REQUIRE_MODELS();
     const QList<QImage> images { sample(QStringLiteral("astronaut.jpg")),
-                                 sample(QStringLiteral("couple.jpg")),
-                                 sample(QStringLiteral("cameraman.jpg")),
-                                 sample(QStringLiteral("party.jpg")) };
+        sample(QStringLiteral("couple.jpg")), sample(QStringLiteral("cameraman.jpg")),
+        sample(QStringLiteral("party.jpg")) };
     QList<QList<DetectedFace>> alone;
     for (const QImage &image : images)
         alone.append(models()->detect(image));
     QList<QImage> many;
     for (int round = 0; round < 3; ++round)
         many.append(images);
-    const QList<QList<DetectedFace>> together = QtConcurrent::blockingMapped(many,
-        [](const QImage &image) { return models()->detect(image); });
+    const QList<QList<DetectedFace>> together = QtConcurrent::blockingMapped(
+        many, [](const QImage &image) { return models()->detect(image); });
     for (qsizetype i = 0; i < together.size(); ++i)
         EXPECT_EQ(together[i], alone[i % images.size()]) << i;
 }
@@ -304,7 +308,7 @@ TEST(FaceModels, MissingOrDamagedModelsAreNotAvailable)
         EXPECT_TRUE(detector.detect(image).isEmpty());
         EXPECT_TRUE(detector.landmarks(image, QRectF(180, 62, 89, 112)).isEmpty());
         const QList<QPointF> eye { { 196, 100 }, { 201, 97 }, { 208, 98 }, { 213, 103 },
-                                   { 207, 103 }, { 200, 103 } };
+            { 207, 103 }, { 200, 103 } };
         EXPECT_EQ(detector.eyeOpen(image, eye), std::nullopt);
     }
 }
@@ -313,8 +317,8 @@ TEST(FaceModels, ProbeFacesReportsTheFacesOrThatModelsAreMissing)
 {
     const QString file = fixturePath(QStringLiteral("faces/astronaut.jpg"));
     const TempDir empty;
-    const ToolResult missing = runProbe({ QStringLiteral("faces"), file, QStringLiteral("--models"),
-                                          empty.path() });
+    const ToolResult missing
+        = runProbe({ QStringLiteral("faces"), file, QStringLiteral("--models"), empty.path() });
     ASSERT_EQ(missing.exitCode, 0) << missing.err.toStdString();
     const QJsonObject none = QJsonDocument::fromJson(missing.out).object();
     EXPECT_EQ(none.value(QStringLiteral("available")), QJsonValue(false));

@@ -46,8 +46,8 @@ TEST(MachineSeal, ApplicationsAndAssociationsAreReadOnlyFromTheTestsFolders)
 
 TEST(MachineSeal, ThePrivateDataFolderStillKnowsTheFileTypes)
 {
-    EXPECT_EQ(DesktopApplications::mimeTypeOf(QStringLiteral("a.jpg")),
-        QStringLiteral("image/jpeg"));
+    EXPECT_EQ(
+        DesktopApplications::mimeTypeOf(QStringLiteral("a.jpg")), QStringLiteral("image/jpeg"));
     EXPECT_EQ(DesktopApplications::mimeTypeOf(QStringLiteral("a.CR2")),
         QStringLiteral("image/x-canon-cr2"));
 }
@@ -75,9 +75,9 @@ TEST(MachineSeal, OnlyTheFontsOfTheInstalledPackagesAndFixedGenericFaces)
         if (file.isEmpty())
             continue;
         ++files;
-        EXPECT_TRUE(std::any_of(folders.cbegin(), folders.cend(),
-            [&file](const QString &folder) { return file.startsWith(folder); }))
-            << file.toStdString();
+        EXPECT_TRUE(std::any_of(folders.cbegin(), folders.cend(), [&file](const QString &folder) {
+            return file.startsWith(folder);
+        })) << file.toStdString();
     }
     EXPECT_GT(files, 0);
 }

@@ -150,8 +150,9 @@ public:
                 .arg(script)
                 .toUtf8());
         m_dir.write(QStringLiteral("config/mimeapps.list"), userList);
-        m_applications = std::make_unique<DesktopApplications>(DesktopApplications::Folders {
-            { m_dir.filePath(QStringLiteral("config")) }, { m_dir.filePath(QStringLiteral("data")) } });
+        m_applications = std::make_unique<DesktopApplications>(
+            DesktopApplications::Folders { { m_dir.filePath(QStringLiteral("config")) },
+                { m_dir.filePath(QStringLiteral("data")) } });
     }
 
     DesktopApplications &applications() { return *m_applications; }
@@ -175,8 +176,9 @@ TEST_F(Reveal, FailsWhenNoFileManagerAnswersAndNothingOpensFolders)
 {
     // The only application for folders is taken off them: nothing opens a folder.
     FolderDesktop none("[Removed Associations]\ninode/directory=gestor.desktop;\n");
-    Workspace::shared().setFolderOpenerForTesting(
-        [&none](const QString &folder) { return Workspace::openFolder(folder, none.applications()); });
+    Workspace::shared().setFolderOpenerForTesting([&none](const QString &folder) {
+        return Workspace::openFolder(folder, none.applications());
+    });
     const QString photo = m_dir.write(QStringLiteral("Viaje/IMG_1.JPG"), "x");
     EXPECT_EQ(reveal({ photo }), Workspace::Reveal::failed);
     EXPECT_FALSE(none.wasOpened());
@@ -191,8 +193,9 @@ TEST_F(Reveal, FailsWhenNoFileManagerAnswersAndNothingOpensFolders)
 
     // With the association in place the folder opens in it.
     FolderDesktop one("[Default Applications]\ninode/directory=gestor.desktop;\n");
-    Workspace::shared().setFolderOpenerForTesting(
-        [&one](const QString &folder) { return Workspace::openFolder(folder, one.applications()); });
+    Workspace::shared().setFolderOpenerForTesting([&one](const QString &folder) {
+        return Workspace::openFolder(folder, one.applications());
+    });
     if (hasTool(QStringLiteral("gio"))) {
         const ToolResult gio = runTool(QStringLiteral("gio"),
             { QStringLiteral("mime"), QStringLiteral("inode/directory") }, {},
@@ -207,9 +210,8 @@ TEST_F(Reveal, FailsWhenNoFileManagerAnswersAndNothingOpensFolders)
 
 TEST(Workspace, TheShowItemsArguments)
 {
-    const QVariantList arguments
-        = Workspace::showItemsArguments({ QStringLiteral("/a/b/../c d"), QStringLiteral("/"),
-            FileNames::decode("/fotos/Boda\xff/IMG_1.JPG") });
+    const QVariantList arguments = Workspace::showItemsArguments({ QStringLiteral("/a/b/../c d"),
+        QStringLiteral("/"), FileNames::decode("/fotos/Boda\xff/IMG_1.JPG") });
     ASSERT_EQ(arguments.size(), 2);
     // A name that is not UTF-8 is written as its bytes, so that the file manager finds it.
     EXPECT_EQ(arguments.at(0).toStringList(),

@@ -16,7 +16,8 @@ namespace {
 // Whether the file system under the temporary folder keeps user attributes at all.
 bool supportsUserAttributes(const QString &path)
 {
-    return ExtendedAttributes::set(path, QStringLiteral("kavlo.probe"), "1") != Status::NotSupported;
+    return ExtendedAttributes::set(path, QStringLiteral("kavlo.probe"), "1")
+        != Status::NotSupported;
 }
 
 } // namespace
@@ -30,28 +31,33 @@ TEST(ExtendedAttributes, RoundTripUnderTheUserPrefix)
     ExtendedAttributes::remove(file, QStringLiteral("kavlo.probe"));
 
     const QByteArray value("{\"r\":3,\"c\":2}\0tail", 18);
-    EXPECT_EQ(ExtendedAttributes::set(file, QStringLiteral("com.morvek.kavlo.marks"), value), Status::Ok);
+    EXPECT_EQ(
+        ExtendedAttributes::set(file, QStringLiteral("com.morvek.kavlo.marks"), value), Status::Ok);
 
-    const ExtendedAttributes::Value read = ExtendedAttributes::get(file, QStringLiteral("com.morvek.kavlo.marks"));
+    const ExtendedAttributes::Value read
+        = ExtendedAttributes::get(file, QStringLiteral("com.morvek.kavlo.marks"));
     ASSERT_TRUE(read.isOk());
     EXPECT_EQ(read.data, value);
 
     const ExtendedAttributes::Names names = ExtendedAttributes::list(file);
     ASSERT_EQ(names.status, Status::Ok);
-    EXPECT_EQ(names.names, QStringList{QStringLiteral("com.morvek.kavlo.marks")});
+    EXPECT_EQ(names.names, QStringList { QStringLiteral("com.morvek.kavlo.marks") });
 
     // Other tools see the attribute under its full name.
     if (hasTool(QStringLiteral("getfattr"))) {
         const ToolResult tool = runTool(QStringLiteral("getfattr"),
-                                        {QStringLiteral("--only-values"), QStringLiteral("-n"),
-                                         QStringLiteral("user.com.morvek.kavlo.marks"), file});
+            { QStringLiteral("--only-values"), QStringLiteral("-n"),
+                QStringLiteral("user.com.morvek.kavlo.marks"), file });
         EXPECT_EQ(tool.exitCode, 0);
         EXPECT_EQ(tool.out, value);
     }
 
-    EXPECT_EQ(ExtendedAttributes::remove(file, QStringLiteral("com.morvek.kavlo.marks")), Status::Ok);
-    EXPECT_EQ(ExtendedAttributes::get(file, QStringLiteral("com.morvek.kavlo.marks")).status, Status::NoAttribute);
-    EXPECT_EQ(ExtendedAttributes::remove(file, QStringLiteral("com.morvek.kavlo.marks")), Status::NoAttribute);
+    EXPECT_EQ(
+        ExtendedAttributes::remove(file, QStringLiteral("com.morvek.kavlo.marks")), Status::Ok);
+    EXPECT_EQ(ExtendedAttributes::get(file, QStringLiteral("com.morvek.kavlo.marks")).status,
+        Status::NoAttribute);
+    EXPECT_EQ(ExtendedAttributes::remove(file, QStringLiteral("com.morvek.kavlo.marks")),
+        Status::NoAttribute);
 }
 
 TEST(ExtendedAttributes, AnEmptyValueIsAValue)
@@ -82,8 +88,8 @@ TEST(ExtendedAttributes, AMissingFileIsAnErrorNotAMissingAttribute)
 TEST(ExtendedAttributes, FileSystemsWithoutUserAttributesSayNotSupported)
 {
     // /proc keeps no user attributes: the same answer a FAT memory card gives.
-    const ExtendedAttributes::Value read = ExtendedAttributes::get(QStringLiteral("/proc/self/status"),
-                                                                   QStringLiteral("com.morvek.kavlo.marks"));
+    const ExtendedAttributes::Value read = ExtendedAttributes::get(
+        QStringLiteral("/proc/self/status"), QStringLiteral("com.morvek.kavlo.marks"));
     EXPECT_EQ(read.status, Status::NotSupported);
 }
 
@@ -116,8 +122,8 @@ TEST(ExtendedAttributes, ALinkIsNeverFollowed)
     // getfattr, reading the target itself, agrees.
     if (hasTool(QStringLiteral("getfattr"))) {
         const ToolResult tool = runTool(QStringLiteral("getfattr"),
-                                        {QStringLiteral("--only-values"), QStringLiteral("-n"),
-                                         QStringLiteral("user.") + name, target});
+            { QStringLiteral("--only-values"), QStringLiteral("-n"), QStringLiteral("user.") + name,
+                target });
         EXPECT_EQ(tool.exitCode, 0);
         EXPECT_EQ(tool.out, QByteArray("{\"r\":2}"));
     }
