@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
     # compiler and build tools
     build-essential cmake ninja-build ccache pkg-config git
+    clang-format-14  # the layout of the sources (tools/check-format.sh, ctest SourceFormat)
     lld  # links the test programs, each of which holds the whole application, in a third of the time
     # Qt 6
     qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev qt6-image-formats-plugins
