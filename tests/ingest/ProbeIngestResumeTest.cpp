@@ -144,7 +144,16 @@ TEST_F(ProbeIngestResume, ABackupThatFilledIsFilledUnderTheWorkDisksNames)
 
     const QJsonObject first = run(work, backup.path());
     EXPECT_EQ(copiesIn(work), shotNames(1, 10));
-    EXPECT_EQ(copiesIn(backup.path()), shotNames(1, 3));
+    // Three shots fit; which three depends on the order in which the overlapping writes of
+    // consecutive files meet the full disk. Each lands under the work disk's name for it.
+    const QStringList landed = copiesIn(backup.path());
+    EXPECT_EQ(landed.size(), 3) << landed.join(QLatin1Char(' ')).toStdString();
+    for (const QString &name : landed)
+        EXPECT_EQ(runTool(QStringLiteral("cmp"),
+                      { work + QLatin1Char('/') + name, backup.filePath(name) })
+                      .exitCode,
+            0)
+            << name.toStdString();
     const QList<DestResult> firstDests = destsOf(first);
     ASSERT_EQ(firstDests.size(), 2);
     EXPECT_EQ(firstDests.at(0).copied, 10);
