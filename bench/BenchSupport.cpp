@@ -5,10 +5,12 @@
 #include "model/ScannedItem.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <algorithm>
@@ -167,4 +169,25 @@ bool BenchSupport::makePhotoJpeg(const QString &path)
         }
     }
     return image.save(path, "JPEG", 92);
+}
+
+namespace {
+
+QTemporaryDir &sandbox()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+} // namespace
+
+QString BenchSupport::sandboxPath()
+{
+    return sandbox().path();
+}
+
+void BenchSupport::makeSandbox()
+{
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(sandbox().filePath(QStringLiteral("cache"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(sandbox().filePath(QStringLiteral("config"))));
 }

@@ -13,6 +13,12 @@ class Photo;
 // Helpers for benchmarks that time Kavlo's work beside a reference tool doing the same work.
 namespace BenchSupport {
 
+// The folder this run keeps its caches and settings in (XDG_CACHE_HOME, XDG_CONFIG_HOME), made
+// by main before any benchmark: the process-wide caches (the thumbnail and preview disk caches)
+// are made on first use wherever these point then, so no benchmark points them elsewhere.
+QString sandboxPath();
+void makeSandbox();
+
 // Runs a command (argument list, no shell) with its output discarded; returns the wall time in
 // seconds, or a negative number when it could not run or failed.
 double timeCommand(const QString &program, const QStringList &arguments);

@@ -9,6 +9,7 @@
 
 #include "BenchSupport.h"
 
+#include "imaging/DiskImageCache.h"
 #include "imaging/ImagePipeline.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
@@ -223,9 +224,10 @@ void runPass(int pass, const QString &what, ImagePipeline::Decoders decoders, co
 void BM_GridScroll(benchmark::State &bench)
 {
     QTemporaryDir root;
-    // The thumbnail disk cache and the settings of this run, made before their first use.
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(root.filePath(QStringLiteral("cache"))));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.filePath(QStringLiteral("config"))));
+    // The run's disk caches (BenchSupport::makeSandbox), empty: no thumbnail of an earlier
+    // benchmark is found there.
+    DiskImageCache::thumbs().clear();
+    DiskImageCache::previews().clear();
     const QString source = root.filePath(QStringLiteral("photo.jpg"));
     BenchSupport::photoLike(QSize(1200, 800)).save(source, "JPEG", 90);
     for (auto _ : bench) {

@@ -95,7 +95,6 @@ double passSeconds(const PhotoList &photos)
 void BM_FacePass(benchmark::State &benchmarkState)
 {
     QTemporaryDir root;
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(root.filePath(QStringLiteral("cache"))));
     const QString source = root.filePath(QStringLiteral("source.jpg"));
     BenchSupport::photoWithFaces().save(source, "JPEG", 92);
     PhotoList photos;

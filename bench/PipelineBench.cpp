@@ -76,24 +76,16 @@ QString sharedFixture(const QString &relative)
     return QDir::cleanPath(QStringLiteral(KAVLO_SOURCE_DIR "/tests/fixtures/") + relative);
 }
 
-// One temporary root for the whole run, holding the disk caches (set before their first use)
-// and the settings; removed at exit.
-QTemporaryDir &benchRoot()
+// The run's folder (BenchSupport::makeSandbox), where the benchmarks' photos and settings go.
+QDir benchRoot()
 {
-    static QTemporaryDir root;
-    static const bool redirected = [] {
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(root.filePath(QStringLiteral("cache"))));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.filePath(QStringLiteral("config"))));
-        return true;
-    }();
-    Q_UNUSED(redirected);
-    return root;
+    return QDir(BenchSupport::sandboxPath());
 }
 
 // Whether the disk caches are this run's own, so that clearing them touches nothing else.
 bool cachesAreOurs()
 {
-    const QString root = benchRoot().path();
+    const QString root = BenchSupport::sandboxPath();
     return DiskImageCache::thumbs().dir().startsWith(root)
         && DiskImageCache::previews().dir().startsWith(root);
 }
