@@ -63,6 +63,13 @@ void FileEditCommands::build(QMenu *file, QMenu *edit, QMenu *help)
     QAction *checkForUpdates = item(help, QStringLiteral("Buscar actualizaciones…"), QString(),
         [] { Updates::shared().checkForUpdates(); });
     checkForUpdates->setEnabled(Updates::shared().isEnabled());
+    if (!Updates::shared().isEnabled()) {
+        // A dimmed item says why it is dimmed, in its tooltip and on the status bar.
+        const QString why = Updates::offReason();
+        checkForUpdates->setToolTip(why);
+        checkForUpdates->setStatusTip(why);
+        help->setToolTipsVisible(true);
+    }
     update();
 }
 

@@ -590,7 +590,7 @@ void GeoSheet::adjustClock(const QList<TrackPoint> &points, GeoCoordinate clicke
     if (!photo)
         return;
     if (points.isEmpty()) {
-        showNotice(QStringLiteral("No hay ninguna ruta cargada"));
+        showNotice(QStringLiteral("No hay ninguna ruta cargada"), true);
         return;
     }
     const double k = std::cos(std::numbers::pi * clicked.lat / 180.0);
@@ -610,7 +610,7 @@ void GeoSheet::adjustClock(const QList<TrackPoint> &points, GeoCoordinate clicke
     }
     const auto &meta = photo->meta();
     if (!meta || !meta->date) {
-        showNotice(QStringLiteral("Esa imagen no tiene hora"));
+        showNotice(QStringLiteral("Esa imagen no tiene hora"), true);
         return;
     }
     const std::optional<qint64> offset = zone == kAutomaticZone
@@ -619,8 +619,10 @@ void GeoSheet::adjustClock(const QList<TrackPoint> &points, GeoCoordinate clicke
     const QDateTime instant = trueCaptureInstant(*meta->date, offset);
     const double shift = std::round(double(instant.msecsTo(nearest->time)) / 1000.0);
     if (std::fabs(shift) > kMaxClockShift) {
-        showNotice(QStringLiteral(
-            "La diferencia sale de más de un día: revisa la zona horaria o elige otra imagen"));
+        showNotice(
+            QStringLiteral(
+                "La diferencia sale de más de un día: revisa la zona horaria o elige otra imagen"),
+            true);
         return;
     }
     shiftSec = qint64(shift);

@@ -70,13 +70,14 @@ void GeoSheet::runPlaceSearch(const PlaceRequest &request, const QString &label)
         if (!answer || answer->isEmpty()) {
             sheet.update();
             // A search that could not be made says why; only an answer without places is
-            // "not found".
+            // "not found". Neither is a result: both carry the warning, never the check.
             if (answer || answer.why.isEmpty())
                 sheet.showNotice(
-                    QStringLiteral("No se ha encontrado «") + label + QStringLiteral("»"));
+                    QStringLiteral("No se ha encontrado «") + label + QStringLiteral("»"), true);
             else
                 sheet.showNotice(QStringLiteral("No se ha podido buscar «") + label
-                    + QStringLiteral("»: ") + answer.why);
+                        + QStringLiteral("»: ") + answer.why,
+                    true);
             return;
         }
         PlaceItem place = answer->first();
@@ -188,7 +189,7 @@ void GeoSheet::loadTracks(const QStringList &paths)
             readingGPX = false;
             if (loaded.isEmpty()) {
                 update();
-                showNotice(QStringLiteral("Ese archivo no tiene puntos con hora"));
+                showNotice(QStringLiteral("Ese archivo no tiene puntos con hora"), true);
                 return;
             }
             tracks += loaded;

@@ -70,6 +70,13 @@ Updates::Updates(Environment environment, QObject *parent)
 
 Updates::~Updates() = default;
 
+QString Updates::offReason()
+{
+    return QStringLiteral("Esta versión de Kavlo se compiló sin la clave que firma las "
+                          "actualizaciones, así que no puede buscarlas. Actualízala como la "
+                          "instalaste (con el gestor de paquetes del sistema, por ejemplo).");
+}
+
 QString Updates::currentVersion()
 {
     return QCoreApplication::applicationVersion();

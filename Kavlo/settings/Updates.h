@@ -76,6 +76,8 @@ public:
 
     // Whether update checking is on (the built-in key is not empty).
     bool isEnabled() const { return !m_appPublicKey.isEmpty(); }
+    // Why "Buscar actualizaciones…" is dimmed while update checking is off.
+    static QString offReason();
     // The menu command "Buscar actualizaciones…".
     void checkForUpdates();
     // The version shown by the up-to-date sheet: the application's version, or empty.

@@ -63,6 +63,8 @@ QString disconnectedText()
     return QStringLiteral("Se ha desconectado la cámara. Buscando…");
 }
 
+using SearchClock = std::chrono::steady_clock;
+
 bool isAttached(CameraBackend &backend, const CameraDevice &camera)
 {
     return backend.autodetect().contains(camera);
@@ -153,6 +155,12 @@ std::optional<QString> TetherController::savedName(const QString &cameraName)
     return name;
 }
 
+QString TetherController::notFoundText()
+{
+    return QStringLiteral("No se encuentra ninguna cámara por USB. Comprueba que está encendida, "
+                          "conectada y en modo PTP/MTP (se sigue buscando).");
+}
+
 void TetherController::report(int generation, const QString &text)
 {
     QMetaObject::invokeMethod(
@@ -178,11 +186,16 @@ void TetherController::run(int generation)
     std::optional<CameraDevice> camera;
     bool ready = false;
     bool restrictedShown = false;
+    // A search that finds nothing for a while says so once, then goes on quietly.
+    SearchClock::time_point searchStarted = SearchClock::now();
+    bool notFoundShown = false;
     const auto lose = [&] {
         backend->close();
         camera.reset();
         ready = false;
         restrictedShown = false;
+        searchStarted = SearchClock::now();
+        notFoundShown = false;
         report(generation, disconnectedText());
     };
 
@@ -190,6 +203,12 @@ void TetherController::run(int generation)
         if (!camera) {
             const QList<CameraDevice> found = backend->autodetect();
             if (found.isEmpty()) {
+                if (!notFoundShown
+                    && SearchClock::now() - searchStarted
+                        >= std::chrono::milliseconds(m_notFoundAfterMs.load())) {
+                    notFoundShown = true;
+                    report(generation, notFoundText());
+                }
                 pause();
                 continue;
             }

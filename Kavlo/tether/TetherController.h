@@ -37,6 +37,13 @@ public:
     // Stops and waits for the worker thread.
     ~TetherController() override;
 
+    // How long the search goes on before it says no camera is found (and goes on quietly); tests
+    // shorten it. Set before start().
+    void setNotFoundAfter(int milliseconds) { m_notFoundAfterMs = milliseconds; }
+    // "No se encuentra ninguna cámara por USB…", said once a search has found nothing for that
+    // long.
+    static QString notFoundText();
+
     // Starts looking for a camera.
     void start();
     // Closes the camera's session and ends the search; returns promptly. No download starts
@@ -71,6 +78,7 @@ private:
     const QString m_destination;
     const BackendFactory m_makeBackend;
     const int m_pollIntervalMs;
+    std::atomic<int> m_notFoundAfterMs = 10000;
     // Only on the creating thread.
     int m_generation = 0;
     // The generation of the latest run started.

@@ -1,6 +1,7 @@
 #include "upload/UploadRemote.h"
 
 #include <QByteArray>
+#include <QRegularExpression>
 
 #include <curl/curl.h>
 
@@ -256,11 +257,158 @@ std::optional<QString> validateUploadWork(const UploadWork &work)
     return std::nullopt;
 }
 
-QString curlErrorText(int code, const QString &detail)
+bool failureConcernsThePort(int code)
+{
+    switch (code) {
+    case CURLE_FAILED_INIT:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSH:
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+const char *const checkBeforeTurningOff
+    = ". Confírmalo con quien gestiona el servidor antes de desactivar «Comprobar el certificado»";
+
+QString refusedText()
+{
+    return QStringLiteral("nadie responde en ese puerto (revisa el puerto y que el servidor esté "
+                          "en marcha)");
+}
+
+QString silentText()
+{
+    return QStringLiteral("el servidor no contesta (revisa la dirección, el puerto y que un "
+                          "cortafuegos no lo bloquee)");
+}
+
+QString otherNameText(const PortFacts &facts)
+{
+    QString text = QStringLiteral("el certificado del servidor es de otro nombre");
+    if (!facts.certificateNames.isEmpty())
+        text += QStringLiteral(" (") + facts.certificateNames.join(QStringLiteral(", "))
+            + QLatin1Char(')');
+    if (!facts.host.isEmpty())
+        text += QStringLiteral(", no de ") + facts.host;
+    return text + QString::fromUtf8(checkBeforeTurningOff);
+}
+
+QString expiredText()
+{
+    return QStringLiteral("el certificado del servidor ha caducado")
+        + QString::fromUtf8(checkBeforeTurningOff);
+}
+
+// No connection, or none within the time: whether nobody is there is what the port tells. A
+// connection lost later is not blamed on an empty port.
+bool isConnectFailure(int code)
+{
+    return code == CURLE_COULDNT_CONNECT || code == CURLE_OPERATION_TIMEDOUT;
+}
+
+bool says(const QString &detail, const char *words)
+{
+    return detail.contains(QLatin1String(words), Qt::CaseInsensitive);
+}
+
+// The cause of a failed FTP or FTPS connection that the port or libcurl's words tell, if any.
+std::optional<QString> ftpConnectionCause(int code, const QString &detail, const PortFacts &facts)
+{
+    if (!failureConcernsThePort(code))
+        return std::nullopt;
+    using Answer = PortFacts::Answer;
+    const bool implicitTls = facts.asked == UploadProto::ftpsImplicit;
+    switch (facts.answer) {
+    case Answer::refused:
+    case Answer::silent:
+        if (isConnectFailure(code))
+            return facts.answer == Answer::refused ? refusedText() : silentText();
+        break;
+    case Answer::ftp:
+        if (implicitTls)
+            return QStringLiteral("ese puerto no habla TLS directamente: responde un servidor FTP "
+                                  "sin cifrar (elige FTPS explícito o FTP)");
+        break;
+    case Answer::tls:
+        if (!implicitTls)
+            return QStringLiteral(
+                "ese puerto habla TLS directamente (FTPS implícito); elige FTPS implícito");
+        break;
+    case Answer::ssh:
+        return QStringLiteral("en ese puerto responde un servidor SFTP, no FTP (elige SFTP)");
+    case Answer::unknown:
+    case Answer::other:
+        break;
+    }
+    if (code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CONNECT_ERROR) {
+        if (facts.certificateSeen && !facts.nameMatches)
+            return otherNameText(facts);
+        if (facts.certificateSeen && facts.expired)
+            return expiredText();
+        if (says(detail, "subject name") || says(detail, "does not match")) {
+            // libcurl names the certificate's name when it has only one.
+            static const QRegularExpression named(
+                QStringLiteral("subject name '([^']+)' does not match"));
+            PortFacts told = facts;
+            const QRegularExpressionMatch match = named.match(detail);
+            if (told.certificateNames.isEmpty() && match.hasMatch())
+                told.certificateNames = QStringList { match.captured(1) };
+            return otherNameText(told);
+        }
+        if (says(detail, "has expired"))
+            return expiredText();
+        if (implicitTls && says(detail, "wrong version number"))
+            return QStringLiteral("ese puerto no habla TLS directamente (elige FTPS explícito o "
+                                  "FTP)");
+    }
+    return std::nullopt;
+}
+
+// The cause of a failed SFTP connection that the port tells, if any.
+std::optional<QString> sftpConnectionCause(int code, const PortFacts &facts)
+{
+    if (!failureConcernsThePort(code))
+        return std::nullopt;
+    switch (facts.answer) {
+    case PortFacts::Answer::refused:
+    case PortFacts::Answer::silent:
+        if (isConnectFailure(code))
+            return facts.answer == PortFacts::Answer::refused ? refusedText() : silentText();
+        break;
+    case PortFacts::Answer::ftp:
+        return QStringLiteral("en ese puerto responde un servidor FTP, no SFTP (revisa el tipo de "
+                              "servidor y el puerto)");
+    case PortFacts::Answer::tls:
+        return QStringLiteral("ese puerto no habla SFTP (responde con TLS; revisa el tipo de "
+                              "servidor y el puerto)");
+    case PortFacts::Answer::other:
+        return QStringLiteral("ese puerto no habla SFTP (revisa el tipo de servidor y el puerto)");
+    case PortFacts::Answer::ssh:
+    case PortFacts::Answer::unknown:
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString curlErrorText(int code, const QString &detail, const PortFacts &facts)
 {
     // The layer's own failures (-1, -2) come with its own Spanish text.
     if (code < 0)
         return detail.isEmpty() ? QStringLiteral("error ") + QString::number(code) : detail;
+    if (const std::optional<QString> cause = ftpConnectionCause(code, detail, facts))
+        return *cause;
     for (const CurlErrorRow &row : curlErrorRows) {
         for (const CURLcode rowCode : row.codes) {
             if (rowCode == code)
@@ -270,8 +418,10 @@ QString curlErrorText(int code, const QString &detail)
     return QStringLiteral("error ") + QString::number(code);
 }
 
-QString sftpErrorText(int code, const QString &detail, bool check)
+QString sftpErrorText(int code, const QString &detail, bool check, const PortFacts &facts)
 {
+    if (const std::optional<QString> cause = sftpConnectionCause(code, facts))
+        return *cause;
     switch (code) {
     case 7:
     case 28:

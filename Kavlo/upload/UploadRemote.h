@@ -43,13 +43,48 @@ QString sftpQuote(const QString &text);
 // Nothing when the host, the user and the password can be used, else the failure text.
 std::optional<QString> validateUploadWork(const UploadWork &work);
 
+// What was found on the server's port after a connection failed (UploadPortProbe), so that the
+// failure's text names its cause: nobody there, a port that speaks another protocol, or the
+// certificate's fault. Default-made when nobody looked.
+struct PortFacts
+{
+    enum class Answer {
+        unknown, // not looked at, or the address is not found
+        refused, // nothing listens on the port
+        silent, // no connection, or one that says nothing and speaks no TLS either
+        ftp, // a plain FTP greeting ("220 …")
+        ssh, // an SSH greeting ("SSH-2.0-…")
+        tls, // TLS from the first byte
+        other, // something else
+    };
+
+    // The protocol the user chose and the host as typed.
+    UploadProto asked = UploadProto::ftp;
+    QString host;
+    Answer answer = Answer::unknown;
+    // The certificate the server showed over TLS (from the first byte, or after "AUTH TLS"),
+    // whether one was seen, the names it is for, and what is wrong with it.
+    bool certificateSeen = false;
+    QStringList certificateNames;
+    bool nameMatches = true;
+    bool expired = false;
+
+    friend bool operator==(const PortFacts &, const PortFacts &) = default;
+};
+
+// Whether a failure with this libcurl code may come from the port or the certificate, so that
+// looking at the port can tell its cause.
+bool failureConcernsThePort(int code);
+
 // The text of a failed FTP or FTPS transfer or test: a Spanish text for every libcurl code
 // (never libcurl's own English detail, which only the log keeps), the layer's own text for its
-// codes -1 and -2, else "error <code>".
-QString curlErrorText(int code, const QString &detail);
+// codes -1 and -2, else "error <code>". `detail` and `facts` sharpen the text of a connection
+// that failed: no one on the port, a port of another protocol, a certificate for another name
+// or out of date.
+QString curlErrorText(int code, const QString &detail, const PortFacts &facts = {});
 // The same for SFTP; `check` for the connection test, where a missing folder is reported as
 // such.
-QString sftpErrorText(int code, const QString &detail, bool check);
+QString sftpErrorText(int code, const QString &detail, bool check, const PortFacts &facts = {});
 
 // "el disco del servidor está lleno".
 QString diskFullText();

@@ -3,6 +3,7 @@
 #include "platform/log/ArchivosLog.h"
 #include "platform/paths/AppPaths.h"
 #include "upload/UploadLeftovers.h"
+#include "upload/UploadPortProbe.h"
 #include "upload/UploadRemote.h"
 #include "upload/curl/kavlo_upload.h"
 
@@ -44,6 +45,24 @@ int discardListing(void *, const char *, size_t)
 QString detail(const char *buffer)
 {
     return QString::fromUtf8(buffer);
+}
+
+// What the server's port shows, looked at when the failure may come from it.
+UploadRemote::PortFacts portFacts(const UploadWork &work, int code)
+{
+    if (!UploadRemote::failureConcernsThePort(code))
+        return {};
+    return UploadPortProbe::lookAt(work);
+}
+
+QString ftpFailureText(const UploadWork &work, int code, const char *buffer)
+{
+    return UploadRemote::curlErrorText(code, detail(buffer), portFacts(work, code));
+}
+
+QString sftpFailureText(const UploadWork &work, int code, const char *buffer, bool check)
+{
+    return UploadRemote::sftpErrorText(code, detail(buffer), check, portFacts(work, code));
 }
 
 // libcurl's own words for a failure go to the log only; the user reads the Spanish text. Names
@@ -152,7 +171,7 @@ UploadOutcome sendFtp(
         logFailure("envío FTP", code, error);
         if (UploadLeftovers::afterFailure(work, code, QString::fromUtf8(reply), temporary))
             return failedWith(UploadRemote::diskFullText());
-        return failedWith(UploadRemote::curlErrorText(code, detail(error)));
+        return failedWith(ftpFailureText(work, code, error));
     };
     // Asks for `candidate` and, when it is free and `temporary` is given, renames that to it.
     const auto claim = [&](const QString &candidate, const QString &temporary, int64_t *taken) {
@@ -232,7 +251,7 @@ UploadOutcome sendSftp(
         logFailure("envío SFTP", code, error);
         if (UploadLeftovers::afterFailure(work, code, QString(), temporary))
             return failedWith(UploadRemote::diskFullText());
-        return failedWith(UploadRemote::sftpErrorText(code, detail(error), false));
+        return failedWith(sftpFailureText(work, code, error, false));
     };
     // The folder's long listing; none when it could not be read (a folder not made yet, too).
     const auto list = [&]() -> std::optional<QString> {
@@ -252,9 +271,8 @@ UploadOutcome sendSftp(
         if (listing && UploadRemote::listingShows(*listing, stored, bytes.size()))
             return arrived(work, stored);
         logFailure("lista SFTP", listCode, error);
-        const QString why = listCode == 0
-            ? QStringLiteral("error de SFTP")
-            : UploadRemote::sftpErrorText(listCode, detail(error), false);
+        const QString why = listCode == 0 ? QStringLiteral("error de SFTP")
+                                          : sftpFailureText(work, listCode, error, false);
         return failedWith(
             QStringLiteral("el servidor no confirma el archivo (") + why + QLatin1Char(')'));
     };
@@ -398,7 +416,7 @@ std::optional<QString> testUploadServer(const UploadWork &work)
         if (code == 0)
             return std::nullopt;
         logFailure("prueba SFTP", code, error);
-        return UploadRemote::sftpErrorText(code, detail(error), true);
+        return sftpFailureText(work, code, error, true);
     }
     const QByteArray url = UploadRemote::uploadURL(work).toUtf8();
     const int code = kavlo_check(url.constData(), user.constData(), password.constData(),
@@ -407,7 +425,7 @@ std::optional<QString> testUploadServer(const UploadWork &work)
     if (code == 0)
         return std::nullopt;
     logFailure("prueba FTP", code, error);
-    return UploadRemote::curlErrorText(code, detail(error));
+    return ftpFailureText(work, code, error);
 }
 
 } // namespace UploadTransfer

@@ -14,10 +14,13 @@
 #include "upload/UploadStore.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QMenu>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTest>
+#include <QToolTip>
 
 namespace {
 
@@ -287,4 +290,40 @@ TEST_F(MenuTest, TheEditorItemTakesTheEditorsNameWithoutAdobe)
         EXPECT_EQ(PhotoCommands::editorTitle(EditorApp { QString(), QString::fromUtf8(c.name) }),
             QString::fromUtf8(c.title));
     }
+}
+
+// "Buscar actualizaciones…" is dimmed in a build that cannot check for updates: hovering it
+// says why, and so does the status bar.
+TEST_F(MenuTest, TheDimmedUpdateItemSaysWhy)
+{
+    QMenu *help = nullptr;
+    const QList<QAction *> menus = m_bar->actions();
+    for (QAction *menu : menus) {
+        if (menu->menu() && menu->text() == QStringLiteral("Ayuda"))
+            help = menu->menu();
+    }
+    ASSERT_NE(help, nullptr);
+    QAction *updates = nullptr;
+    const QList<QAction *> items = help->actions();
+    for (QAction *item : items) {
+        if (item->text() == QStringLiteral("Buscar actualizaciones…"))
+            updates = item;
+    }
+    ASSERT_NE(updates, nullptr);
+    ASSERT_FALSE(updates->isEnabled());
+    const QString why = QStringLiteral(
+        "Esta versión de Kavlo se compiló sin la clave que firma las actualizaciones, así que no "
+        "puede buscarlas. Actualízala como la instalaste (con el gestor de paquetes del sistema, "
+        "por ejemplo).");
+    EXPECT_EQ(updates->toolTip(), why);
+    EXPECT_EQ(updates->statusTip(), why);
+
+    // The tooltip a pause over the item shows.
+    help->popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+    const QPoint over = help->actionGeometry(updates).center();
+    QHelpEvent hover(QEvent::ToolTip, over, help->mapToGlobal(over));
+    QApplication::sendEvent(help, &hover);
+    EXPECT_EQ(QToolTip::text(), why);
+    help->hide();
 }

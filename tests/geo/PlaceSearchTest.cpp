@@ -1,6 +1,7 @@
 // The map sheet's place search and its completer, with a fake search service and a test clock.
 
 #include "geo/PlaceCompleter.h"
+#include "geo/ui/GeoFooter.h"
 #include "geo/ui/GeoHeader.h"
 #include "GeoTestSupport.h"
 #include "PlaceSearchSupport.h"
@@ -141,6 +142,59 @@ TEST_F(PlaceSearch, AFailedSearchSaysWhy)
     }
     server.kill();
     server.waitForFinished();
+}
+
+// A search that could not be made, or found nothing, is no result: the footer shows the
+// warning beside its text, never the check of work done.
+TEST_F(PlaceSearch, AFailedSearchShowsAWarningNotTheCheck)
+{
+    m_dialog->show();
+    GeoFooter *footer = m_view->footer();
+    TempDir logs;
+    QProcess server;
+    const QString answering = startNominatimFixture(server, logs.filePath("log"));
+    ASSERT_FALSE(answering.isEmpty());
+    const QString unreachable
+        = Preferences::shared().string(QStringLiteral("geo.geocoderURL")).value_or(QString());
+    const struct
+    {
+        QString url;
+        QString notice;
+    } cases[] = {
+        { unreachable, "No se ha podido buscar «Madrid»: no hay conexión con OpenStreetMap" },
+        { answering,
+            "No se ha podido buscar «Madrid»: el servidor responde de una forma que no se "
+            "entiende" },
+    };
+    sheet().setPlaceSearch(std::make_shared<NominatimPlaceSearch>());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        // A result with the check just before, so that the search must change it.
+        sheet().showNotice(QStringLiteral("1 imagen situada"));
+        ASSERT_EQ(footer->iconSymbol(), "checkmark.circle.fill");
+        Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"), c.url);
+        sheet().notice.reset();
+        sheet().search = QStringLiteral("Madrid");
+        sheet().submitSearch();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return sheet().notice.has_value(); }, 60000));
+        EXPECT_EQ(footer->statusText(), c.notice);
+        EXPECT_TRUE(sheet().noticeIsFailure);
+        EXPECT_EQ(footer->iconSymbol(), "exclamationmark.triangle.fill");
+    }
+    server.kill();
+    server.waitForFinished();
+}
+
+TEST_F(PlaceSearch, ASearchThatFindsNothingShowsAWarning)
+{
+    m_dialog->show();
+    sheet().showNotice(QStringLiteral("1 imagen situada"));
+    sheet().search = QStringLiteral("Nada");
+    sheet().submitSearch();
+    ASSERT_EQ(m_search->calls.size(), 1);
+    m_search->answer(0, QList<PlaceItem> {});
+    EXPECT_EQ(m_view->footer()->statusText(), "No se ha encontrado «Nada»");
+    EXPECT_EQ(m_view->footer()->iconSymbol(), "exclamationmark.triangle.fill");
 }
 
 TEST_F(PlaceSearch, ReturnWithTheListOpenTakesTheFirstSuggestion)

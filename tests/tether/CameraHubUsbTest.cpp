@@ -216,3 +216,29 @@ TEST_F(CameraHubUsbTest, EndingTheReceptionsClosesTheCameraSessionBeforeReturnin
 }
 
 } // namespace
+
+// No camera on the cable: the hub's status stops saying it is looking and says none is found,
+// with what to check; once one is plugged in, it is taken.
+TEST_F(CameraHubUsbTest, NoCameraFoundIsSaidInsteadOfSearchingForEver)
+{
+    m_camera->unplug();
+    m_hub.setTetherFactory([this](const QString &destination) {
+        auto controller = std::make_unique<TetherController>(
+            destination,
+            [camera = m_camera, gate = m_gate](
+                std::function<bool()>) -> std::unique_ptr<CameraBackend> {
+                return std::make_unique<GatedBackend>(camera, gate);
+            },
+            5);
+        controller->setNotFoundAfter(50);
+        return controller;
+    });
+    m_hub.setUsbOn(true);
+    EXPECT_EQ(m_hub.usbStatus(), kLookingForCamera);
+    ASSERT_TRUE(waitForStatus(QStringLiteral(
+        "No se encuentra ninguna cámara por USB. Comprueba que está encendida, conectada y en "
+        "modo PTP/MTP (se sigue buscando).")));
+    EXPECT_TRUE(m_hub.usbOn());
+    m_camera->plugIn();
+    EXPECT_TRUE(waitForStatus(kCameraReady));
+}

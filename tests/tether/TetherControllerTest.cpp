@@ -5,6 +5,7 @@
 #include "support/TempDir.h"
 #include "tether/TetherController.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -327,3 +328,37 @@ TEST(TetherLifecycle, ASecondCameraIsIgnoredAndStopClosesTheSession)
 }
 
 } // namespace
+
+// With no camera, the search says so after its patience runs out, once, and goes on quietly:
+// a camera plugged in later is still taken.
+TEST(TetherStatus, ASearchThatFindsNoCameraSaysSoAndGoesOn)
+{
+    auto camera = std::make_shared<FakeCamera>(kModel); // not plugged in
+    TempDir dir;
+    TetherController controller(
+        dir.mkdir(QStringLiteral("dest")),
+        [camera](std::function<bool()>) -> std::unique_ptr<CameraBackend> {
+            return std::make_unique<FakeCameraBackend>(
+                QList<std::shared_ptr<FakeCamera>> { camera });
+        },
+        5);
+    controller.setNotFoundAfter(50);
+    QStringList statuses;
+    QObject::connect(&controller, &TetherController::status,
+        [&statuses](const QString &text) { statuses.append(text); });
+    controller.start();
+    const QString notFound = QStringLiteral("No se encuentra ninguna cámara por USB. Comprueba "
+                                            "que está encendida, conectada y en modo PTP/MTP (se "
+                                            "sigue buscando).");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statuses.contains(notFound); }, kWaitMs));
+    // It keeps looking, without saying it again.
+    const int looks = camera->autodetectCount();
+    ASSERT_TRUE(camera->waitForAutodetects(looks + 20));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(statuses, QStringList { notFound });
+
+    camera->plugIn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statuses.contains(kReady); }, kWaitMs));
+    EXPECT_EQ(statuses,
+        (QStringList { notFound, QStringLiteral("Conectando con Canon EOS R5…"), kReady }));
+}

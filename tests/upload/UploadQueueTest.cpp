@@ -194,7 +194,9 @@ TEST_F(UploadQueueTest, AClosedPortIsTriedFourTimes)
     ASSERT_TRUE(waitUntilIdle(m_queue));
     const UploadJob job = m_queue.jobs().first();
     EXPECT_EQ(job.status, UploadJob::Status::failed);
-    EXPECT_EQ(job.error, QStringLiteral("el servidor no responde en ese puerto"));
+    EXPECT_EQ(job.error,
+        QStringLiteral(
+            "nadie responde en ese puerto (revisa el puerto y que el servidor esté en marcha)"));
     EXPECT_EQ(job.attempts, 4);
     EXPECT_EQ(attemptsSeen, (QList<qint64> { 0, 1, 2, 3, 4 }));
 }

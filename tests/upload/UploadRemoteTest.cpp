@@ -358,3 +358,93 @@ TEST(UploadServerRecord, ProtocolsAndSummary)
     server.user = QStringLiteral("ana");
     EXPECT_EQ(server.summary(), QStringLiteral("SFTP (SSH) · ana@h.example"));
 }
+
+// What the port showed, or libcurl's own words where nobody looked, turn a connection failure
+// into its cause; without either the code's text stays.
+TEST(UploadRemote, ConnectionFailuresNameTheirCause)
+{
+    using Answer = PortFacts::Answer;
+    const auto facts = [](UploadProto asked, Answer answer) {
+        PortFacts made;
+        made.asked = asked;
+        made.host = QStringLiteral("ftp.example.com");
+        made.answer = answer;
+        return made;
+    };
+    PortFacts otherName = facts(UploadProto::ftpsExplicit, Answer::ftp);
+    otherName.certificateSeen = true;
+    otherName.certificateNames
+        = { QStringLiteral("www.example.com"), QStringLiteral("example.com") };
+    otherName.nameMatches = false;
+    PortFacts expired = facts(UploadProto::ftpsImplicit, Answer::tls);
+    expired.certificateSeen = true;
+    expired.certificateNames = { QStringLiteral("ftp.example.com") };
+    expired.expired = true;
+    const QString checkFirst = QStringLiteral(". Confírmalo con quien gestiona el servidor antes "
+                                              "de desactivar «Comprobar el certificado»");
+    const QString refused = QStringLiteral(
+        "nadie responde en ese puerto (revisa el puerto y que el servidor esté en marcha)");
+    const QString ftpOnSftp = QStringLiteral(
+        "en ese puerto responde un servidor FTP, no SFTP (revisa el tipo de servidor y el puerto)");
+    const struct
+    {
+        const char *what;
+        int code;
+        QString detail;
+        PortFacts facts;
+        bool sftp;
+        QString text;
+    } cases[] = {
+        { "other name seen", 60, QString(), otherName, false,
+            QStringLiteral("el certificado del servidor es de otro nombre (www.example.com, "
+                           "example.com), no de ftp.example.com")
+                + checkFirst },
+        { "other name told", 60,
+            QStringLiteral("SSL: certificate subject name 'otro.example' does not match target "
+                           "host name 'ftp.example.com'"),
+            facts(UploadProto::ftpsImplicit, Answer::unknown), false,
+            QStringLiteral("el certificado del servidor es de otro nombre (otro.example), no de "
+                           "ftp.example.com")
+                + checkFirst },
+        { "other name told without it", 60,
+            QStringLiteral("SSL: no alternative certificate subject name matches target host "
+                           "name 'ftp.example.com'"),
+            facts(UploadProto::ftpsImplicit, Answer::unknown), false,
+            QStringLiteral("el certificado del servidor es de otro nombre, no de ftp.example.com")
+                + checkFirst },
+        { "expired seen", 60, QString(), expired, false,
+            QStringLiteral("el certificado del servidor ha caducado") + checkFirst },
+        { "expired told", 60, QStringLiteral("SSL certificate problem: certificate has expired"),
+            facts(UploadProto::ftpsImplicit, Answer::unknown), false,
+            QStringLiteral("el certificado del servidor ha caducado") + checkFirst },
+        { "plain where TLS", 35,
+            QStringLiteral("OpenSSL/3.0.19: error:0A00010B:SSL routines::wrong version number"),
+            facts(UploadProto::ftpsImplicit, Answer::unknown), false,
+            QStringLiteral("ese puerto no habla TLS directamente (elige FTPS explícito o FTP)") },
+        { "TLS where plain", 28, QString(), facts(UploadProto::ftp, Answer::tls), false,
+            QStringLiteral(
+                "ese puerto habla TLS directamente (FTPS implícito); elige FTPS implícito") },
+        { "SSH where FTP", 8, QString(), facts(UploadProto::ftp, Answer::ssh), false,
+            QStringLiteral("en ese puerto responde un servidor SFTP, no FTP (elige SFTP)") },
+        { "refused", 7, QString(), facts(UploadProto::ftp, Answer::refused), false, refused },
+        { "refused, SFTP", 7, QString(), facts(UploadProto::sftp, Answer::refused), true, refused },
+        { "FTP where SFTP", 28, QString(), facts(UploadProto::sftp, Answer::ftp), true, ftpOnSftp },
+        { "TLS where SFTP", 2, QString(), facts(UploadProto::sftp, Answer::tls), true,
+            QStringLiteral("ese puerto no habla SFTP (responde con TLS; revisa el tipo de "
+                           "servidor y el puerto)") },
+        { "silent", 28, QString(), facts(UploadProto::ftp, Answer::silent), false,
+            QStringLiteral("el servidor no contesta (revisa la dirección, el puerto y que un "
+                           "cortafuegos no lo bloquee)") },
+        // A failure after the connection: what the port shows does not change its text.
+        { "login", 67, QString(), facts(UploadProto::ftp, Answer::refused), false,
+            QStringLiteral("usuario o contraseña incorrectos") },
+        { "SSH answers", 28, QString(), facts(UploadProto::sftp, Answer::ssh), true,
+            QStringLiteral("el servidor no responde en ese puerto") },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.sftp ? sftpErrorText(c.code, c.detail, true, c.facts)
+                         : curlErrorText(c.code, c.detail, c.facts),
+            c.text);
+    }
+}

@@ -253,15 +253,18 @@ bool VsftpdTestServer::start(Kind kind, const Options &options)
     if (options.bytesPerSecond > 0)
         m_settings += QStringLiteral("local_max_rate=%1\n").arg(options.bytesPerSecond);
     if (kind != Kind::ftp) {
-        const QString certificate = m_dir.filePath(QStringLiteral("server.pem"));
-        const ToolResult made = runTool(QStringLiteral("openssl"),
-            { QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-nodes"),
-                QStringLiteral("-newkey"), QStringLiteral("rsa:2048"), QStringLiteral("-days"),
-                QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                QStringLiteral("-keyout"), certificate, QStringLiteral("-out"), certificate });
-        if (made.exitCode != 0) {
-            m_error = QStringLiteral("openssl could not make a certificate");
-            return false;
+        QString certificate = options.certificate;
+        if (certificate.isEmpty()) {
+            certificate = m_dir.filePath(QStringLiteral("server.pem"));
+            const ToolResult made = runTool(QStringLiteral("openssl"),
+                { QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-nodes"),
+                    QStringLiteral("-newkey"), QStringLiteral("rsa:2048"), QStringLiteral("-days"),
+                    QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                    QStringLiteral("-keyout"), certificate, QStringLiteral("-out"), certificate });
+            if (made.exitCode != 0) {
+                m_error = QStringLiteral("openssl could not make a certificate");
+                return false;
+            }
         }
         m_settings += QStringLiteral("ssl_enable=YES\nforce_local_logins_ssl=YES\n"
                                      "force_local_data_ssl=YES\nrequire_ssl_reuse=NO\n"

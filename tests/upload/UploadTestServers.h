@@ -52,6 +52,9 @@ struct VsftpdOptions
     int passivePort = 0;
     // How fast it takes a file in; no limit when 0.
     qint64 bytesPerSecond = 0;
+    // The PEM file (key and certificate) it shows for FTPS; one for "127.0.0.1" made at its
+    // start when empty.
+    QString certificate;
 };
 
 // vsftpd, the FTP server many hosts and agencies run, writing into a folder of the test's choosing

@@ -185,7 +185,8 @@ TEST(UploadFtp, FailuresGiveTheirTexts)
     UploadWork closed = ftpWork(*server, UploadProto::ftp, QString());
     closed.port = closedPort();
     EXPECT_EQ(UploadTransfer::testUploadServer(closed),
-        QStringLiteral("el servidor no responde en ese puerto"));
+        QStringLiteral(
+            "nadie responde en ese puerto (revisa el puerto y que el servidor esté en marcha)"));
 
     UploadWork plain = ftpWork(*server, UploadProto::ftpsExplicit, QString());
     EXPECT_EQ(UploadTransfer::testUploadServer(plain),
@@ -492,7 +493,8 @@ TEST(UploadSftp, FailuresGiveTheirTexts)
     UploadWork closed = sftpWork(*server, QString());
     closed.port = closedPort();
     EXPECT_EQ(UploadTransfer::testUploadServer(closed),
-        QStringLiteral("el servidor no responde en ese puerto"));
+        QStringLiteral(
+            "nadie responde en ese puerto (revisa el puerto y que el servidor esté en marcha)"));
     UploadWork unknown = sftpWork(*server, QString());
     unknown.host = QStringLiteral("no-existe.invalid");
     EXPECT_EQ(UploadTransfer::testUploadServer(unknown),
