@@ -13,12 +13,10 @@
 #include "views/common/Symbol.h"
 
 #include <QEvent>
-#include <QFontMetricsF>
 #include <QFrame>
 #include <QPainter>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -36,14 +34,6 @@ QFont labelFont(const QFont &base)
     QFont font = base;
     font.setPointSizeF(12);
     return EqualDigits::font(font);
-}
-
-// The whole pixels a text takes: its exact width rounded up, as the shortening of the label
-// measures it (the rounded width of QFontMetrics can be a fraction short of it, and the label
-// then lost its last letters to "…").
-int textWidth(const QFont &font, const QString &text)
-{
-    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
 }
 
 QString progressText(qint64 done, qint64 all)
@@ -195,10 +185,11 @@ bool UploadIndicator::eventFilter(QObject *watched, QEvent *event)
 
 QSize UploadIndicator::sizeHint() const
 {
-    const QFont font = labelFont(this->font());
+    const QFontMetrics metrics(labelFont(font()));
     const int width = kMarginX + kPaddingX + kIconSize + kSpacing
-        + std::max(textWidth(font, m_label.text), textWidth(font, m_widest)) + kPaddingX + kMarginX;
-    return QSize(width, std::max(QFontMetrics(font).height(), kIconSize) + 2 * kPaddingY);
+        + std::max(metrics.horizontalAdvance(m_label.text), metrics.horizontalAdvance(m_widest))
+        + kPaddingX + kMarginX;
+    return QSize(width, std::max(metrics.height(), kIconSize) + 2 * kPaddingY);
 }
 
 QSize UploadIndicator::minimumSizeHint() const
