@@ -117,6 +117,18 @@ QStringList cutHeaders(const QFileDialog &dialog)
     return problems;
 }
 
+// KAVLO_FIT_SHOTS names a folder to keep a picture of each window judged in, named after the
+// window and the screen's width.
+void keepShot(QWidget &window, const QString &name)
+{
+    const QString shots = qEnvironmentVariable("KAVLO_FIT_SHOTS");
+    if (shots.isEmpty())
+        return;
+    window.grab().save(QStringLiteral("%1/%2-%3.png")
+                           .arg(shots, name)
+                           .arg(QGuiApplication::primaryScreen()->size().width()));
+}
+
 class MoreTextsFitTest : public SheetTest
 {
 protected:
@@ -226,7 +238,7 @@ TEST_F(MoreTextsFitTest, TheMapStripKeepsTheEndsOfItsNames)
         const QString shown = strip->shownName(row);
         EXPECT_LE(metrics.horizontalAdvance(shown), StripThumb::kThumb.width());
         if (name.size() <= 12) {
-            EXPECT_EQ(shown, name);
+            EXPECT_EQ(shown.toStdString(), name.toStdString());
             continue;
         }
         const qsizetype cut = shown.indexOf(kEllipsisMark);
@@ -238,6 +250,7 @@ TEST_F(MoreTextsFitTest, TheMapStripKeepsTheEndsOfItsNames)
         EXPECT_GE(end.size(), QStringLiteral("_01.jpg").size()) << shown.toStdString();
     }
     EXPECT_EQ(checked, kStripNames.size());
+    keepShot(*m_dialog, QStringLiteral("mapa-tira"));
 }
 
 // The upload indicator in the main window at its default size, with both side panels open,
@@ -275,7 +288,7 @@ TEST_F(MoreTextsFitTest, TheUploadIndicatorShowsItsCountsWhole)
         UploadQueue::shared().setJobsForTesting(c.jobs);
         settle();
         ASSERT_TRUE(indicator->isVisible());
-        EXPECT_EQ(indicator->shownText(), QString::fromUtf8(c.text));
+        EXPECT_EQ(indicator->shownText().toStdString(), c.text);
         EXPECT_GE(indicator->width(), indicator->sizeHint().width());
         // As it counts towards 1.250 it neither grows nor pushes the bar's other items.
         if (c.jobs.size() == 1250 && UploadQueue::shared().pendingCount() > 0) {
@@ -286,6 +299,7 @@ TEST_F(MoreTextsFitTest, TheUploadIndicatorShowsItsCountsWhole)
         }
         // The bar's other texts give way with "…"; none is cut bare.
         EXPECT_EQ(textFitProblems(*bar), QStringList());
+        keepShot(window, QStringLiteral("envios-") + QString::fromUtf8(c.text));
     }
 }
 
@@ -323,6 +337,7 @@ TEST_F(MoreTextsFitTest, TheFileDialogsShowTheirColumnHeadersWhole)
     EXPECT_EQ(list->model()->headerData(3, Qt::Horizontal).toString(),
         QStringLiteral("Última modificación"));
     EXPECT_EQ(cutHeaders(*dialog), QStringList());
+    keepShot(*dialog, QStringLiteral("dialogo-carpeta"));
     const QRect room = dialog->screen()->availableGeometry();
     EXPECT_LE(dialog->width(), room.width());
     dialog->reject();
@@ -346,7 +361,9 @@ TEST_F(MoreTextsFitTest, TheEndsOfARouteThatComesBackAreTitledApart)
     view->sheet().frameAll(false);
     settle();
     MapView *map = view->map();
+    // Painted now, as the window would be next.
     map->grab();
+    keepShot(*m_dialog, QStringLiteral("mapa-ruta"));
     const QList<MapView::Title> titles = map->trackEndTitles();
     ASSERT_EQ(titles.size(), 2);
     EXPECT_TRUE(titles[0].text.startsWith(QStringLiteral("Inicio")))
