@@ -11,6 +11,7 @@
 #include "settings/BackupCenter.h"
 #include "settings/ui/BackupAlerts.h"
 #include "platform/keychain/SecretServiceKeychainStore.h"
+#include "views/common/FileDialogColumns.h"
 #include "views/common/WheelGuard.h"
 #include "views/folders/FolderDialogCompletion.h"
 
@@ -71,6 +72,8 @@ int main(int argc, char *argv[])
     WheelGuard::install(application);
     // A typed folder is chosen with one click on the folder dialogs' button.
     FolderDialogCompletion::install(application);
+    // The file dialogs' columns show their headers whole.
+    FileDialogColumns::install(application);
     // Upload passwords live in the desktop's Secret Service.
     Keychain::setStore(std::make_shared<SecretServiceKeychainStore>());
     // A restore that a crash cut short is finished or undone before anything reads the data.

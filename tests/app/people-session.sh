@@ -3,8 +3,8 @@
 # kavlo DIR, where DIR holds three copies of the astronaut's portrait and a party photo.
 # "Imágenes" › "Personas…" opens the people window, whose face pass finds the faces and whose
 # grouping then shows them; the astronaut's group, the largest and first, is named "Ana" through
-# its menu "Es…" › "Una persona nueva…" and Return; "personas.json" then holds Ana with her
-# samples; her row opens her page, whose "Escribir en IPTC" writes her name into her photos.
+# its menu "¿Quién es?" › "Una persona nueva…" and Return; "personas.json" then holds Ana with
+# her samples; her row opens her page, whose "Escribir en IPTC" writes her name into her photos.
 # A screenshot of each page is kept as SHOTS-groups.png and SHOTS-person.png. Prints what it saw
 # as key=value lines.
 #
@@ -59,9 +59,9 @@ fi
 echo "people=up"
 echo "sheet_geometry=$(xdotool getwindowgeometry "$sheet" | tr '\n' ' ')"
 
-# The groups. The first group's "Es…" button stands only once the faces are found and grouped
-# (until the window is drawn, the screen there still shows the main window's thumbnails): it is
-# clicked until its menu opens, and the menu is closed again.
+# The groups. The first group's "¿Quién es?" button stands only once the faces are found and
+# grouped (until the window is drawn, the screen there still shows the main window's
+# thumbnails): it is clicked until its menu opens, and the menu is closed again.
 grouped=no
 for _ in $(seq 80); do
     read -r ox oy <<<"$(sheet_origin)"
@@ -82,8 +82,8 @@ done
 echo "group_colours=$colours"
 import -window root "$shots-groups.png" 2>/dev/null
 
-# The first group's "Es…" › "Una persona nueva…", then the name and Return. Once the menu is
-# gone the name field has taken its place in the group's header.
+# The first group's "¿Quién es?" › "Una persona nueva…", then the name and Return. Once the menu
+# is gone the name field has taken its place in the group's header.
 read -r ox oy <<<"$(sheet_origin)"
 if open_menu_at $((ox + ES_X)) $((oy + ES_Y)); then
     choose_in_menu Down Return || echo "group_menu=stays"

@@ -93,15 +93,15 @@ TEST_F(UnnamedFacesTest, groupsCountTheirFacesAndMarks)
 
     // Marks count in their own group only.
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(whoOf(i)->text(), QStringLiteral("Es…"));
+        EXPECT_EQ(whoOf(i)->text(), QStringLiteral("¿Quién es?"));
     sheet->togglePicked(sheet->clusters().at(0).at(0));
     sheet->togglePicked(sheet->clusters().at(0).at(2));
     sheet->togglePicked(sheet->clusters().at(2).at(0));
-    EXPECT_EQ(whoOf(0)->text(), QStringLiteral("Las 2 marcadas son…"));
-    EXPECT_EQ(whoOf(1)->text(), QStringLiteral("Es…"));
-    EXPECT_EQ(whoOf(2)->text(), QStringLiteral("Las 1 marcadas son…"));
+    EXPECT_EQ(whoOf(0)->text(), QStringLiteral("¿De quién son las 2 marcadas?"));
+    EXPECT_EQ(whoOf(1)->text(), QStringLiteral("¿Quién es?"));
+    EXPECT_EQ(whoOf(2)->text(), QStringLiteral("¿De quién es la marcada?"));
     sheet->togglePicked(sheet->clusters().at(0).at(0));
-    EXPECT_EQ(whoOf(0)->text(), QStringLiteral("Las 1 marcadas son…"));
+    EXPECT_EQ(whoOf(0)->text(), QStringLiteral("¿De quién es la marcada?"));
     (void)photos;
 }
 

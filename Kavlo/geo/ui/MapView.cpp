@@ -49,19 +49,32 @@ void badgeCircle(QPainter &painter, QPointF centre, double size, const QColor &f
     }
 }
 
-// An annotation's title, centred under `top`: bold dark text on a white halo, legible over any
-// tile.
-void annotationTitle(QPainter &painter, QPointF top, const QString &title, const QFont &base)
+QFont annotationFont(const QFont &base)
 {
-    if (title.isEmpty())
-        return;
     QFont font = base;
     font.setPixelSize(11);
     font.setBold(true);
+    return font;
+}
+
+// Where an annotation's title centred under `top` stands.
+QRectF annotationRect(QPointF top, const QString &title, const QFont &base)
+{
+    const QFontMetricsF metrics(annotationFont(base));
+    const double width = metrics.horizontalAdvance(title);
+    return { top.x() - width / 2, top.y(), width, metrics.height() };
+}
+
+// An annotation's title in `rect` (from annotationRect): bold dark text on a white halo, legible
+// over any tile.
+void annotationTitle(QPainter &painter, const QRectF &rect, const QString &title, const QFont &base)
+{
+    if (title.isEmpty())
+        return;
+    const QFont font = annotationFont(base);
     const QFontMetricsF metrics(font);
     QPainterPath path;
-    path.addText(
-        top.x() - metrics.horizontalAdvance(title) / 2, top.y() + metrics.ascent(), font, title);
+    path.addText(rect.left(), rect.top() + metrics.ascent(), font, title);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(QColor(255, 255, 255, 230), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -71,6 +84,24 @@ void annotationTitle(QPainter &painter, QPointF top, const QString &title, const
     painter.setBrush(QColor(30, 30, 30));
     painter.drawPath(path);
     painter.restore();
+}
+
+// `rect` moved down, past each of `taken` it would run into with its halo, so that two titles
+// never write over each other: the ends of a track that comes back where it set out.
+QRectF clearOf(QRectF rect, const QList<QRectF> &taken)
+{
+    // The halo reaches 1.5 points beyond the letters; 2 points apart keeps the halos apart too.
+    constexpr double kApart = 2;
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const QRectF &other : taken) {
+            if (rect.adjusted(-kApart, -kApart, kApart, kApart).intersects(other)) {
+                rect.moveTop(other.bottom() + kApart);
+                moved = true;
+            }
+        }
+    }
+    return rect;
 }
 
 // A point moved to whole device pixels, where an image is copied rather than resampled.
@@ -452,7 +483,9 @@ void MapView::paintLayers(QPainter &painter)
         pen.setDashPattern({ 6 / 2.5, 5 / 2.5 });
         strokeLine(painter, m_photoTrackLine, pen);
     }
-    // 3. Track ends, titled with their time.
+    // 3. Track ends, titled with their time; a title that would run into one written before goes
+    // under it.
+    m_endTitles.clear();
     for (const GeoSheet::TrackEnd &end : d.trackEnds) {
         const QPointF at = pointOf(end.coord);
         if (!visibleArea.contains(at))
@@ -460,7 +493,16 @@ void MapView::paintLayers(QPainter &painter)
         badgeCircle(painter, at, 22, end.isStart ? SystemColors::green() : SystemColors::red(),
             end.isStart ? QStringLiteral("flag.fill") : QStringLiteral("flag.checkered"),
             SymbolDrawing::pixels(11));
-        annotationTitle(painter, at + QPointF(0, 13), end.title, font());
+    }
+    QList<QRectF> taken;
+    for (const GeoSheet::TrackEnd &end : d.trackEnds) {
+        const QPointF at = pointOf(end.coord);
+        if (!visibleArea.contains(at) || end.title.isEmpty())
+            continue;
+        const QRectF rect = clearOf(annotationRect(at + QPointF(0, 13), end.title, font()), taken);
+        annotationTitle(painter, rect, end.title, font());
+        taken.append(rect);
+        m_endTitles.append({ end.title, rect });
     }
     // 4. Saved places, on their tab only, titled with their names.
     if (m_sheet.tab == GeoTab::places) {
@@ -470,7 +512,8 @@ void MapView::paintLayers(QPainter &painter)
                 continue;
             badgeCircle(painter, at, 20, QColor::fromRgbF(0.95f, 0.7f, 0.15f),
                 QStringLiteral("star.fill"), SymbolDrawing::pixels(10));
-            annotationTitle(painter, at + QPointF(0, 12), place.name, font());
+            annotationTitle(painter, annotationRect(at + QPointF(0, 12), place.name, font()),
+                place.name, font());
         }
     }
     // 5. Planned positions.
@@ -532,9 +575,10 @@ void MapView::paintLayers(QPainter &painter)
         painter.setPen(SystemColors::red());
         painter.drawText(QRectF(at.x() - 20, at.y() - 36, 40, 40), Qt::AlignCenter,
             Symbol::glyph(QStringLiteral("mappin")));
-        const QString label = m_sheet.pickedName.value_or(QString());
-        annotationTitle(painter, at + QPointF(0, 3),
-            label.isEmpty() ? QStringLiteral("Lugar elegido") : label, font());
+        QString label = m_sheet.pickedName.value_or(QString());
+        if (label.isEmpty())
+            label = QStringLiteral("Lugar elegido");
+        annotationTitle(painter, annotationRect(at + QPointF(0, 3), label, font()), label, font());
     }
 }
 

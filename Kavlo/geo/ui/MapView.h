@@ -61,6 +61,15 @@ public:
     // How far a cluster's pin, as last painted, is into its selected look (0 to 1); -1 for a
     // cluster not painted.
     double pinSelection(const QString &clusterID) const;
+    // A title written on the map and where it stands, in the view's coordinates.
+    struct Title
+    {
+        QString text;
+        QRectF rect;
+    };
+    // The titles of the track ends as last painted, for tests.
+    const QList<Title> &trackEndTitles() const { return m_endTitles; }
+
     // Milliseconds of a steady clock, which the pins' motions are timed by (tests give their own).
     void setClock(std::function<qint64()> clock);
 
@@ -136,6 +145,7 @@ private:
     QVariantAnimation m_move;
     QVariantAnimation m_pulse;
     QHash<QString, PinMove> m_pins;
+    QList<Title> m_endTitles;
     // The picture each cluster's pin showed last, by cluster.
     QHash<QString, QImage> m_pinPictures;
     std::function<qint64()> m_clock;

@@ -77,6 +77,22 @@ QPointF cellOrigin(const QRect &item, int row)
     return item.topLeft() + QPointF(leadingInset(row), 2);
 }
 
+// What the cell of a photo shows, from the sheet's state.
+StripThumb::Cell stripCell(const GeoSheet &sheet, const Photo &photo)
+{
+    StripThumb::Cell cell;
+    cell.located = GeoSheet::photoCoordinate(photo).has_value();
+    cell.locked = GeoSheet::isLocked(photo);
+    cell.selected = sheet.stripSel.contains(photo.id());
+    cell.active = sheet.activeID == photo.id();
+    cell.planned = sheet.derived().planned.contains(photo.id());
+    cell.offline = photo.offline();
+    cell.name = photo.name();
+    if (const auto &meta = photo.meta(); meta && meta->date)
+        cell.time = geoTimeText(*meta->date);
+    return cell;
+}
+
 class StripDelegate : public QStyledItemDelegate
 {
 public:
@@ -96,20 +112,9 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
         const QModelIndex &index) const override
     {
-        const auto &photo = m_model.photos().at(index.row());
-        const auto &meta = photo->meta();
-        StripThumb::Cell cell;
-        cell.located = GeoSheet::photoCoordinate(*photo).has_value();
-        cell.locked = GeoSheet::isLocked(*photo);
-        cell.selected = m_sheet.stripSel.contains(photo->id());
-        cell.active = m_sheet.activeID == photo->id();
-        cell.planned = m_sheet.derived().planned.contains(photo->id());
-        cell.offline = photo->offline();
-        cell.name = photo->name();
-        if (meta && meta->date)
-            cell.time = geoTimeText(*meta->date);
-        StripThumb::paint(
-            *painter, cellOrigin(option.rect, index.row()), cell, m_thumbs.image(photo));
+        const StripThumb::Cell cell = stripCell(m_sheet, *m_model.photos().at(index.row()));
+        StripThumb::paint(*painter, cellOrigin(option.rect, index.row()), cell,
+            m_thumbs.image(m_model.photos().at(index.row())));
     }
 
 private:
@@ -163,6 +168,15 @@ std::shared_ptr<Photo> PhotoStrip::photoAt(const QModelIndex &index) const
 QRect PhotoStrip::cellRect(int row) const
 {
     return visualRect(m_model->index(row));
+}
+
+QString PhotoStrip::shownName(int row) const
+{
+    if (row < 0 || row >= m_model->photos().size())
+        return {};
+    // The cells are painted in the viewport's font.
+    return StripThumb::caption(stripCell(m_sheet, *m_model->photos().at(row)), viewport()->font())
+        .name;
 }
 
 void PhotoStrip::scrollToPhoto(const QUuid &id)

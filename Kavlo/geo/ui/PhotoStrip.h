@@ -19,7 +19,8 @@ class PhotoStrip : public QListView
     Q_OBJECT
 
 public:
-    static constexpr int kHeight = 124;
+    // The cells, 2 points above them and the scroll bar under them.
+    static constexpr int kHeight = 141;
 
     PhotoStrip(GeoSheet &sheet, GeoThumbs &thumbs, QWidget *parent = nullptr);
     ~PhotoStrip() override;
@@ -27,6 +28,8 @@ public:
     std::shared_ptr<Photo> photoAt(const QModelIndex &index) const;
     // The cell rectangle of a photo, for tests and scrolling.
     QRect cellRect(int row) const;
+    // The name as the cell of `row` writes it, for tests.
+    QString shownName(int row) const;
     // The scroll to the active photo under way, if any; for tests.
     const QPropertyAnimation *scrollMotion() const { return m_scroll; }
 

@@ -2,15 +2,19 @@
 
 #include "platform/colors/SystemColors.h"
 #include "views/common/Accent.h"
+#include "views/common/ElidedLabel.h"
 #include "views/common/EqualDigits.h"
 #include "views/common/SoftShadow.h"
 #include "views/common/Symbol.h"
 #include "views/common/SymbolDrawing.h"
 
 #include <QCache>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <cmath>
 
 namespace {
 
@@ -82,6 +86,21 @@ const QImage &activeGlow(qreal ratio)
     return *glow;
 }
 
+// The caption's font: the cell's own at 10 points.
+QFont captionFont(const QFont &base)
+{
+    QFont font = base;
+    font.setPointSizeF(10);
+    return font;
+}
+
+// The room the time takes beside the name: the time in digits of one width, so that the times of
+// neighbouring cells line up, and 4 points before it.
+double timeAdvance(const QFont &font, const QString &time)
+{
+    return QFontMetricsF(EqualDigits::font(font)).horizontalAdvance(time) + 4;
+}
+
 } // namespace
 
 void StripThumb::paintSmallThumb(QPainter &painter, const QRectF &box, const QImage *image)
@@ -94,6 +113,21 @@ void StripThumb::paintSmallThumb(QPainter &painter, const QRectF &box, const QIm
     const QImage &picture = fitted(*image, box.size(), painter.device()->devicePixelRatioF());
     const QSizeF size = picture.deviceIndependentSize();
     painter.drawImage(box.center() - QPointF(size.width() / 2, size.height() / 2), picture);
+}
+
+StripThumb::Caption StripThumb::caption(const Cell &cell, const QFont &font)
+{
+    const QFont text = captionFont(font);
+    const QFontMetrics metrics(text);
+    const int room = kThumb.width() - 2;
+    Caption shown;
+    // Side by side when both fit whole; else the name takes the whole line and the time the one
+    // under it, so that a camera's name is never cut to make room for the time.
+    const int timeWidth = cell.time ? int(std::ceil(timeAdvance(text, *cell.time))) : 0;
+    shown.timeBelow = cell.time && metrics.horizontalAdvance(cell.name) > room - timeWidth;
+    shown.name
+        = ElidedText::inMiddle(cell.name, metrics, shown.timeBelow ? room : room - timeWidth);
+    return shown;
 }
 
 StripThumb::Badge StripThumb::badge(const Cell &cell)
@@ -184,23 +218,22 @@ void StripThumb::paint(QPainter &painter, QPointF origin, const Cell &cell, cons
             painter.drawText(at, Qt::AlignCenter, Symbol::glyph(badgeSymbol(kind)));
         }
     }
-    QFont font = textFont;
-    font.setPointSizeF(10);
+    const QFont font = captionFont(textFont);
     painter.setFont(font);
     const QFontMetricsF metrics(font);
-    const QRectF caption(
+    const Caption shown = caption(cell, textFont);
+    const QRectF nameLine(
         origin.x(), origin.y() + kThumb.height() + 3, kThumb.width(), metrics.height());
-    // The time in digits of one width, so that the times of neighbouring cells line up.
-    const QFont digits = EqualDigits::font(font);
-    const double timeWidth
-        = cell.time ? QFontMetricsF(digits).horizontalAdvance(*cell.time) + 4 : 0;
+    const double timeWidth = cell.time && !shown.timeBelow ? timeAdvance(font, *cell.time) : 0;
     painter.setPen(QColor(235, 235, 235));
-    painter.drawText(caption.adjusted(0, 0, -timeWidth, 0), Qt::AlignLeft | Qt::AlignVCenter,
-        metrics.elidedText(cell.name, Qt::ElideMiddle, caption.width() - timeWidth - 2));
+    painter.drawText(
+        nameLine.adjusted(0, 0, -timeWidth, 0), Qt::AlignLeft | Qt::AlignVCenter, shown.name);
     if (cell.time) {
-        painter.setFont(digits);
+        painter.setFont(EqualDigits::font(font));
         painter.setPen(QColor(160, 160, 160));
-        painter.drawText(caption, Qt::AlignRight | Qt::AlignVCenter, *cell.time);
+        const QRectF timeLine
+            = shown.timeBelow ? nameLine.translated(0, metrics.height()) : nameLine;
+        painter.drawText(timeLine, Qt::AlignRight | Qt::AlignVCenter, *cell.time);
     }
     painter.restore();
 }

@@ -116,8 +116,10 @@ QString UnnamedFacesPage::countText(int faces)
 QString UnnamedFacesPage::menuTitle(int marked)
 {
     if (marked == 0)
-        return QStringLiteral("Es…");
-    return QStringLiteral("Las %1 marcadas son…").arg(QString::number(marked));
+        return QStringLiteral("¿Quién es?");
+    if (marked == 1)
+        return QStringLiteral("¿De quién es la marcada?");
+    return QStringLiteral("¿De quién son las %1 marcadas?").arg(QString::number(marked));
 }
 
 QWidget *UnnamedFacesPage::makeHeader(PeopleSheet &sheet)

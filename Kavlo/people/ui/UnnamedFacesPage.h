@@ -7,8 +7,8 @@ class QWidget;
 
 // The page of the faces that match nobody: the header ("Caras sin nombre", "Escribir todos en
 // IPTC" when there are people, help) and the groups, largest first, each headed by its count
-// and the menu "Es…" (or "Las N marcadas son…") or, on the one group being named, the name field
-// with "Crear" and "Cancelar".
+// and the menu "¿Quién es?" (or "¿De quién son las N marcadas?") or, on the one group being
+// named, the name field with "Crear" and "Cancelar".
 class UnnamedFacesPage final
 {
 public:
@@ -19,6 +19,7 @@ public:
 
     // "1 cara", "7 caras".
     static QString countText(int faces);
-    // "Es…", or "Las 3 marcadas son…".
+    // A whole question, never one that ends in "…" and reads as a text cut short: "¿Quién es?",
+    // "¿De quién es la marcada?" or "¿De quién son las 3 marcadas?".
     static QString menuTitle(int marked);
 };

@@ -1,5 +1,6 @@
 #include "upload/ui/UploadIndicator.h"
 
+#include "model/GroupedNumber.h"
 #include "upload/UploadQueue.h"
 #include "upload/ui/UploadPasswordPrompt.h"
 #include "upload/ui/UploadQueueList.h"
@@ -33,6 +34,21 @@ QFont labelFont(const QFont &base)
     QFont font = base;
     font.setPointSizeF(12);
     return EqualDigits::font(font);
+}
+
+QString progressText(qint64 done, qint64 all)
+{
+    return groupedNumber(done) + QStringLiteral(" de ") + groupedNumber(all);
+}
+
+QString failedText(qint64 failed)
+{
+    return groupedNumber(failed) + QStringLiteral(" sin enviar");
+}
+
+QString sentText(qint64 done)
+{
+    return groupedNumber(done) + QStringLiteral(" enviadas");
 }
 
 } // namespace
@@ -79,17 +95,28 @@ UploadIndicator::Label UploadIndicator::label(const UploadQueue &queue)
 {
     if (queue.pendingCount() > 0) {
         const std::optional<UploadJob> current = queue.currentJob();
-        return { Label::Kind::progress,
-            QString::number(queue.doneCount()) + QStringLiteral(" de ")
-                + QString::number(queue.jobs().size()),
+        return { Label::Kind::progress, progressText(queue.doneCount(), queue.jobs().size()),
             current ? std::clamp(current->progress, 0.0, 1.0) : 0.0 };
     }
-    if (queue.failedCount() > 0) {
-        return { Label::Kind::failed,
-            QString::number(queue.failedCount()) + QStringLiteral(" sin enviar"), 0 };
+    if (queue.failedCount() > 0)
+        return { Label::Kind::failed, failedText(queue.failedCount()), 0 };
+    return { Label::Kind::sent, sentText(queue.doneCount()), 0 };
+}
+
+QString UploadIndicator::widestText(const UploadQueue &queue)
+{
+    // No count of a queue goes past its number of jobs, and with digits of one width a count
+    // of as many digits is as wide.
+    const qint64 all = queue.jobs().size();
+    switch (label(queue).kind) {
+    case Label::Kind::progress:
+        return progressText(all, all);
+    case Label::Kind::failed:
+        return failedText(all);
+    case Label::Kind::sent:
+        break;
     }
-    return { Label::Kind::sent, QString::number(queue.doneCount()) + QStringLiteral(" enviadas"),
-        0 };
+    return sentText(all);
 }
 
 void UploadIndicator::refresh()
@@ -99,6 +126,11 @@ void UploadIndicator::refresh()
         setOpen(false);
     setVisible(hasJobs);
     const Label label = UploadIndicator::label(m_queue);
+    const QString widest = widestText(m_queue);
+    if (widest != m_widest) {
+        m_widest = widest;
+        updateGeometry();
+    }
     if (label != m_label) {
         m_label = label;
         updateGeometry();
@@ -155,7 +187,8 @@ QSize UploadIndicator::sizeHint() const
 {
     const QFontMetrics metrics(labelFont(font()));
     const int width = kMarginX + kPaddingX + kIconSize + kSpacing
-        + metrics.horizontalAdvance(m_label.text) + kPaddingX + kMarginX;
+        + std::max(metrics.horizontalAdvance(m_label.text), metrics.horizontalAdvance(m_widest))
+        + kPaddingX + kMarginX;
     return QSize(width, std::max(metrics.height(), kIconSize) + 2 * kPaddingY);
 }
 

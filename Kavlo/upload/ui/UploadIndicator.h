@@ -14,9 +14,9 @@ class UploadQueueList;
 // The upload queue summed up in the action bar: while jobs are pending, the current job's
 // progress in a small circle and "<done> de <all>"; once the queue has stopped with failures, a
 // warning and "<failed> sin enviar"; once everything went through, a check and "<done>
-// enviadas". Hidden while the queue holds no job. A click opens or closes a popover with the job
-// list (UploadQueueList), 420 × 360 or as wide as the list's header needs; a click elsewhere
-// closes it. When a send finds no password for its
+// enviadas". Counts are grouped by thousands ("108 de 1.250"). Hidden while the queue holds no job.
+// A click opens or closes a popover with the job list (UploadQueueList), 420 × 360 or as wide as
+// the list's header needs; a click elsewhere closes it. When a send finds no password for its
 // server, it asks for one over its window (UploadPasswordPrompt), one prompt at a time.
 class UploadIndicator final : public QAbstractButton
 {
@@ -39,6 +39,10 @@ public:
     ~UploadIndicator() override;
 
     static Label label(const UploadQueue &queue);
+    // The widest label the queue can show before its jobs change: its count of jobs in the
+    // label's present kind. The indicator takes its width, so that it does not grow, and push
+    // the bar's other items, at each new digit of a count.
+    static QString widestText(const UploadQueue &queue);
 
     bool isOpen() const;
     void setOpen(bool open);
@@ -66,6 +70,7 @@ private:
 
     UploadQueue &m_queue;
     Label m_label;
+    QString m_widest;
     QPointer<QFrame> m_popover;
     QPointer<UploadPasswordPrompt> m_prompt;
 };

@@ -23,19 +23,22 @@ bool fits(const QString &text, const QFontMetrics &metrics, int width)
 
 namespace ElidedText {
 
+// A text is whole when its advance, as the widgets measure it to ask for room, fits. Qt's
+// eliding measures the exact advance, which can be a fraction of a pixel more than the rounded
+// one: a text given just the room it asked for lost its last letters to "…".
 QString atEnd(const QString &text, const QFontMetrics &metrics, int width)
 {
-    return metrics.elidedText(text, Qt::ElideRight, width);
+    return fits(text, metrics, width) ? text : metrics.elidedText(text, Qt::ElideRight, width);
 }
 
 QString atStart(const QString &text, const QFontMetrics &metrics, int width)
 {
-    return metrics.elidedText(text, Qt::ElideLeft, width);
+    return fits(text, metrics, width) ? text : metrics.elidedText(text, Qt::ElideLeft, width);
 }
 
 QString inMiddle(const QString &text, const QFontMetrics &metrics, int width)
 {
-    return metrics.elidedText(text, Qt::ElideMiddle, width);
+    return fits(text, metrics, width) ? text : metrics.elidedText(text, Qt::ElideMiddle, width);
 }
 
 QString atWords(const QString &text, const QFontMetrics &metrics, int width)
