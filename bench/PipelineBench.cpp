@@ -527,13 +527,8 @@ ThumbRun loadThumbnails(
                 watcher->setFuture(standIns[i]);
             }
             pipeline.thumbnail(photos.at(i)).then(&context, [&, i](const QImage &image) {
-                if (standInsAsked == StandIns::asked) {
-                    if (!standIns[i].isFinished())
-                        standIns[i].cancel();
-                    // The grid lets go of a stand-in once its thumbnail is there; a future kept
-                    // for every photo would hold every stand-in to the end of the run.
-                    standIns[i] = QFuture<QImage>();
-                }
+                if (standInsAsked == StandIns::asked && !standIns[i].isFinished())
+                    standIns[i].cancel();
                 if (!image.isNull())
                     ++run.obtained;
                 show(i);
