@@ -9,11 +9,13 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include <algorithm>
+#include <vector>
 
 double BenchSupport::timeCommand(const QString &program, const QStringList &arguments)
 {
@@ -29,6 +31,51 @@ double BenchSupport::timeCommand(const QString &program, const QStringList &argu
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return -1;
     return seconds;
+}
+
+BenchSupport::CommandCost BenchSupport::measureCommand(
+    const QString &program, const QStringList &arguments, const QStringList &environment)
+{
+    // Through GNU time, which forks the command from its own small process: a child started from
+    // this one (posix_spawn shares our memory until it runs the program, fork copies it) would
+    // count this process's resident memory in its own peak.
+    QTemporaryDir scratch;
+    const QString figure = scratch.filePath(QStringLiteral("peak"));
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    for (const QString &entry : environment)
+        variables.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+    process.setProcessEnvironment(variables);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(QStringLiteral("/usr/bin/time"),
+        QStringList {
+            QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"), figure, program }
+            + arguments);
+    CommandCost cost;
+    if (!process.waitForStarted() || !process.waitForFinished(-1))
+        return cost;
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return cost;
+    QFile file(figure);
+    if (!file.open(QIODevice::ReadOnly))
+        return cost;
+    // The last line is the figure; a line before it tells of a non-zero exit.
+    const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+    cost.seconds = seconds;
+    cost.peakMB = lines.last().trimmed().toDouble() / 1024.0;
+    return cost;
+}
+
+QString BenchSupport::loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
 }
 
 void BenchSupport::printComparison(

@@ -23,6 +23,20 @@ void makeSandbox();
 // seconds, or a negative number when it could not run or failed.
 double timeCommand(const QString &program, const QStringList &arguments);
 
+// What a command cost: its wall time in seconds (negative when it could not run or failed) and
+// the peak resident memory of its process in MiB, as GNU time (/usr/bin/time) reports it. Its
+// output is discarded; `environment` ("NAME=value") is added to ours.
+struct CommandCost
+{
+    double seconds = -1;
+    double peakMB = 0;
+};
+CommandCost measureCommand(
+    const QString &program, const QStringList &arguments, const QStringList &environment = {});
+
+// The system's load averages over 1, 5 and 15 minutes, as /proc/loadavg gives them.
+QString loadAverage();
+
 // Prints "<what>: kavlo X s, <tool> Y s, ratio X/Y" on standard output.
 void printComparison(
     const QString &what, double kavloSeconds, const QString &tool, double toolSeconds);

@@ -129,7 +129,8 @@ IPTCData IPTCData::load(const IPTCTarget &target)
 
     const QString imageFile = jpeg.isEmpty() ? target.primary : jpeg;
     if (!imageFile.isEmpty()) {
-        if (const std::unique_ptr<ImageSource> source = ImageSource::createWithFile(imageFile)) {
+        if (const std::unique_ptr<ImageSource> source
+            = ImageSource::createForProperties(imageFile)) {
             if (const std::optional<ImagePropertyDictionary> properties = source->properties(0)) {
                 const QVariant iptc = properties->value(IPTCDictionary);
                 if (iptc.typeId() == QMetaType::QVariantMap)

@@ -20,13 +20,12 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 constexpr qint64 kMaxPacketBytes = 65504;
 constexpr qint64 kDefaultPadding = 4096;
-// A rebuild holds the file twice in memory; no JPEG worth keeping comes near this.
-constexpr qint64 kMaxRebuildBytes = qint64(1) << 30;
 
 const QByteArray &packetHeader()
 {
@@ -165,69 +164,73 @@ struct Splice
     qint64 shift() const { return qint64(bytes.size()) - (span.end - span.start); }
 };
 
-// The file with the splices (in file order, none overlapping) made, read straight into place:
-// the bytes up to the start of scan first, which must be those `header` holds, as its layout is
-// the one the rebuild follows, then the image data into its final position. Nothing with `error`
-// set when the file cannot be read, and with `error` 0 when it no longer has the header's
-// segments.
-std::optional<QByteArray> readRebuilt(const QString &path, const QByteArray &header,
-    const JPEGLayout &layout, const QList<Splice> &splices, int *error)
+// The bytes before the start of scan with the splices (in file order, none overlapping) made.
+QByteArray splicedHead(const QByteArray &header, qint64 scan, const QList<Splice> &splices)
 {
-    *error = 0;
-    const Descriptor fd(openFile(path, O_RDONLY));
-    if (!fd.isValid()) {
-        *error = errno;
-        return std::nullopt;
-    }
-    struct stat info
-    {
-    };
-    if (::fstat(fd.get(), &info) != 0) {
-        *error = errno;
-        return std::nullopt;
-    }
-    if (info.st_size > kMaxRebuildBytes) {
-        *error = EFBIG;
-        return std::nullopt;
-    }
-    const qint64 size = info.st_size;
-    // The segments walk stops at the start of scan, having looked at its marker and length.
-    const qint64 walked = std::min(layout.scanOffset + 4, qint64(header.size()));
-    if (size < walked)
-        return std::nullopt;
-    QByteArray head(qsizetype(walked), Qt::Uninitialized);
-    if (!readAllAt(fd.get(), head.data(), walked, 0)) {
-        *error = errno;
-        return std::nullopt;
-    }
-    if (QByteArrayView(head) != QByteArrayView(header).first(qsizetype(walked)))
-        return std::nullopt;
-
-    const qint64 scan = layout.scanOffset;
-    qint64 shift = 0;
-    for (const Splice &splice : splices)
-        shift += splice.shift();
-    QByteArray rebuilt;
-    rebuilt.reserve(qsizetype(size + shift));
+    QByteArray head;
     qint64 copied = 0;
     for (const Splice &splice : splices) {
-        rebuilt.append(head.constData() + copied, qsizetype(splice.span.start - copied));
-        rebuilt.append(splice.bytes);
+        head.append(header.constData() + copied, qsizetype(splice.span.start - copied));
+        head.append(splice.bytes);
         copied = splice.span.end;
     }
-    rebuilt.append(head.constData() + copied, qsizetype(scan - copied));
-    rebuilt.resize(qsizetype(size + shift));
-    if (!readAllAt(fd.get(), rebuilt.data() + scan + shift, size - scan, scan)) {
-        *error = errno;
-        return std::nullopt;
+    head.append(header.constData() + copied, qsizetype(scan - copied));
+    return head;
+}
+
+// Copies `length` bytes from `from` in one file to `to` in another a chunk at a time, in the
+// kernel where it can (copy_file_range), else through one buffer of 1 MiB: the image data of a
+// large JPEG never lies whole in memory. False with errno set when a read or write fails, and
+// EAGAIN when the source ends early (it shrank while it was copied).
+bool copyRange(int source, qint64 from, int target, qint64 to, qint64 length)
+{
+    constexpr qint64 kChunk = qint64(1) << 20;
+    bool inKernel = true;
+    std::vector<char> buffer;
+    while (length > 0) {
+        const qint64 want = std::min(length, inKernel ? qint64(16) * kChunk : kChunk);
+        if (inKernel) {
+            off_t in = off_t(from);
+            off_t out = off_t(to);
+            const ssize_t copied = ::copy_file_range(source, &in, target, &out, size_t(want), 0);
+            if (copied < 0) {
+                if (errno == EINTR)
+                    continue;
+                if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP
+                    || errno == EBADF || errno == ETXTBSY) {
+                    inKernel = false;
+                    continue;
+                }
+                return false;
+            }
+            if (copied == 0) {
+                errno = EAGAIN;
+                return false;
+            }
+            from += copied;
+            to += copied;
+            length -= copied;
+            continue;
+        }
+        if (buffer.empty())
+            buffer.resize(size_t(kChunk));
+        const ssize_t got = ::pread(source, buffer.data(), size_t(want), off_t(from));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (got == 0) {
+            errno = EAGAIN;
+            return false;
+        }
+        if (!writeAllAt(target, buffer.data(), got, to))
+            return false;
+        from += got;
+        to += got;
+        length -= got;
     }
-    // A file that grew while it was read is read again by nobody: refuse it.
-    char extra = 0;
-    if (::pread(fd.get(), &extra, 1, off_t(size)) > 0) {
-        *error = EAGAIN;
-        return std::nullopt;
-    }
-    return rebuilt;
+    return true;
 }
 
 // Whether the splices leave every offset the file's segments hold pointing where it did. The
@@ -281,16 +284,20 @@ std::optional<QByteArray> app1Segment(const QByteArray &payload)
     return segment;
 }
 
-// The new file's bytes pass every check: the segments walk and ends at the start of scan where
-// the rebuild put it, and the image reader opens it and reads its header. The image data is not
-// decoded: it was read from the file into place, so a decode would only tell about the file as
-// it already was.
-bool verified(const QByteArray &rebuilt, qint64 scanOffset)
+// The temporary file passes every check: it begins with the head the rebuild wrote, its
+// segments walk and end at the start of scan where the rebuild put it, and the image reader opens
+// it and reads its header. Only the segments are read; the image data is not decoded: it was
+// copied from the file as it stands, so a decode would only tell about the file as it already
+// was.
+bool verified(const QString &temp, const QByteArray &head)
 {
-    const std::optional<JPEGLayout> layout = scanJPEGSegments(rebuilt);
-    if (!layout || layout->scanOffset != scanOffset)
+    const std::optional<QByteArray> written = readJPEGHeader(temp);
+    if (!written || !written->startsWith(head))
         return false;
-    const std::unique_ptr<ImageSource> source = ImageSource::createWithData(rebuilt);
+    const std::optional<JPEGLayout> layout = scanJPEGSegments(*written);
+    if (!layout || layout->scanOffset != qint64(head.size()))
+        return false;
+    const std::unique_ptr<ImageSource> source = ImageSource::createWithFile(temp);
     return source && source->count() >= 1 && source->properties(0);
 }
 
@@ -331,27 +338,59 @@ void syncFolderOrDefer(const QString &folder)
         syncFolder(folder);
 }
 
-// Writes the rebuilt bytes to a hidden temporary file beside the JPEG, gives it the JPEG's mode,
-// owner (when allowed) and attributes, renames it over the JPEG and gives it back the JPEG's
-// modification time.
-JPEGXMPResult replaceFile(const QString &path, const QByteArray &bytes, const struct stat &original,
+// Rebuilds the JPEG into a hidden temporary file beside it: the segments before the start of
+// scan with the splices made, then the image data copied from the file a chunk at a time. The
+// file must still hold the segments `header` holds, as its layout is the one the rebuild follows.
+// The temporary gets the JPEG's mode, owner (when allowed) and attributes, is checked, synced,
+// renamed over the JPEG and given back the JPEG's modification time.
+JPEGXMPResult rebuildFile(const QString &path, const QByteArray &header, const JPEGLayout &layout,
+    const QList<Splice> &splices, const struct stat &original,
     const std::optional<timespec> &modified)
 {
-    const QFileInfo info(path);
-    const QString temp = info.dir().filePath(QStringLiteral(".kavlo-")
+    const Descriptor source(openFile(path, O_RDONLY));
+    if (!source.isValid())
+        return systemFailure(errno);
+    struct stat info
+    {
+    };
+    if (::fstat(source.get(), &info) != 0)
+        return systemFailure(errno);
+    const qint64 size = info.st_size;
+    const qint64 scan = layout.scanOffset;
+    // The segments walk stops at the start of scan, having looked at its marker and length.
+    const qint64 walked = std::min(scan + 4, qint64(header.size()));
+    if (size < walked)
+        return refused(JPEGXMPError::notJPEG);
+    {
+        QByteArray current(qsizetype(walked), Qt::Uninitialized);
+        if (!readAllAt(source.get(), current.data(), walked, 0))
+            return systemFailure(errno);
+        if (QByteArrayView(current) != QByteArrayView(header).first(qsizetype(walked)))
+            return refused(JPEGXMPError::notJPEG);
+    }
+    const QByteArray head = splicedHead(header, scan, splices);
+
+    const QFileInfo fileInfo(path);
+    const QString temp = fileInfo.dir().filePath(QStringLiteral(".kavlo-")
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".tmp"));
     const QByteArray tempName = FileNames::encode(temp);
 
     Descriptor fd(openFile(temp, O_WRONLY | O_CREAT | O_EXCL, 0600));
     if (!fd.isValid())
         return systemFailure(errno);
-    const auto abandon = [&](int error) {
+    const auto abandon = [&](const JPEGXMPResult &failure) {
         fd.close();
         ::unlink(tempName.constData());
-        return systemFailure(error);
+        return failure;
     };
-    if (!writeAllAt(fd.get(), bytes.constData(), bytes.size(), 0))
-        return abandon(errno);
+    if (!writeAllAt(fd.get(), head.constData(), head.size(), 0))
+        return abandon(systemFailure(errno));
+    if (!copyRange(source.get(), scan, fd.get(), qint64(head.size()), size - scan))
+        return abandon(systemFailure(errno));
+    // A file that grew while it was copied is copied again by nobody: refuse it.
+    char extra = 0;
+    if (::pread(source.get(), &extra, 1, off_t(size)) > 0)
+        return abandon(systemFailure(EAGAIN));
     if (original.st_uid != ::geteuid() || original.st_gid != ::getegid()) {
         // Only a privileged process (or the owner, for a group of its own) may hand the file
         // back; otherwise the writer keeps it.
@@ -359,9 +398,11 @@ JPEGXMPResult replaceFile(const QString &path, const QByteArray &bytes, const st
         Q_UNUSED(status);
     }
     if (::fchmod(fd.get(), original.st_mode & 07777) != 0)
-        return abandon(errno);
+        return abandon(systemFailure(errno));
     if (::fsync(fd.get()) != 0)
-        return abandon(errno);
+        return abandon(systemFailure(errno));
+    if (!verified(temp, head))
+        return abandon(refused(JPEGXMPError::verify));
     // Until it has replaced the JPEG, the temporary file stays open and keeps the time it was
     // written at: a clearing of stale temporaries in this process passes over a file it holds
     // open, and one in another process judges it by that time, not by the JPEG's older one.
@@ -385,15 +426,12 @@ JPEGXMPResult replaceFile(const QString &path, const QByteArray &bytes, const st
         if (::rename(tempName.constData(), FileNames::encode(path).constData()) != 0)
             result = systemFailure(errno);
     });
-    if (!result.ok()) {
-        fd.close();
-        ::unlink(tempName.constData());
-        return result;
-    }
+    if (!result.ok())
+        return abandon(result);
     // The data reached the disk with the fsync above: closing now cannot lose any of it.
     restoreModificationTime(fd.get(), modified);
     fd.close();
-    syncFolderOrDefer(info.absolutePath());
+    syncFolderOrDefer(fileInfo.absolutePath());
     return result;
 }
 
@@ -560,17 +598,7 @@ JPEGXMPResult writeEdited(const QByteArray &xmlText, const QString &givenPath,
     if (!splicesKeepOffsets(*layout, splices))
         return refused(JPEGXMPError::unsafe);
 
-    int error = 0;
-    const std::optional<QByteArray> rebuilt = readRebuilt(path, *header, *layout, splices, &error);
-    if (!rebuilt)
-        return error != 0 ? systemFailure(error) : refused(JPEGXMPError::notJPEG);
-    qint64 shift = 0;
-    for (const Splice &splice : std::as_const(splices))
-        shift += splice.shift();
-    if (!verified(*rebuilt, layout->scanOffset + shift))
-        return refused(JPEGXMPError::verify);
-
-    return replaceFile(path, *rebuilt, original, modified);
+    return rebuildFile(path, *header, *layout, splices, original, modified);
 }
 
 } // namespace

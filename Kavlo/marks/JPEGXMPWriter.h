@@ -43,10 +43,12 @@ struct JPEGXMPResult
 //
 // When the file has a standard XMP segment whose packet area the new packet fills exactly (with
 // its padding), only those bytes are overwritten: the file keeps its size and every other byte.
-// Otherwise the file is rebuilt in memory with the new segment in place of the old one (or after
-// the leading APP0 and APP1 segments), checked (segments walked again, image data byte for byte,
-// header read), written to a hidden ".kavlo-<UUID>.tmp" beside it with the file's mode and "user."
-// attributes (the marks attribute among them), and renamed over the file. The segments may come in
+// Otherwise the file is rebuilt into a hidden ".kavlo-<UUID>.tmp" beside it: its segments up to
+// the start of scan with the new segment in place of the old one (or after the leading APP0 and
+// APP1 segments), then its image data copied from the file a chunk at a time, so that only the
+// segments and one chunk are ever in memory, however large the file. The temporary is given the
+// file's mode and "user." attributes (the marks attribute among them), checked (segments walked
+// again, header read), synced and renamed over the file. The segments may come in
 // any order (an ICC profile before the XMP segment, as ImageMagick writes it, among them); only a
 // multi-picture index before a segment that changes size refuses the rebuild, as its offsets to
 // the later images would no longer hold. Files that cannot be handled safely are refused and

@@ -369,7 +369,7 @@ PhotoMeta photoMetaFromProperties(const ImagePropertyDictionary &properties)
 
 std::optional<ImagePropertyDictionary> imageProperties(const QString &path)
 {
-    const std::unique_ptr<ImageSource> source = ImageSource::createWithFile(path);
+    const std::unique_ptr<ImageSource> source = ImageSource::createForProperties(path);
     if (!source)
         return std::nullopt;
     return source->properties(0);
@@ -455,7 +455,7 @@ PhotoMeta PhotoMeta::read(const QString &path, JPEGPacketRead *jpegXMP)
 {
     if (FileKinds::videoExtensions().contains(FileKinds::lowerExtension(path)))
         return readVideo(path);
-    const std::unique_ptr<ImageSource> source = ImageSource::createWithFile(path);
+    const std::unique_ptr<ImageSource> source = ImageSource::createForProperties(path);
     if (!source)
         return PhotoMeta();
     const std::optional<ImagePropertyDictionary> properties = source->properties(0);

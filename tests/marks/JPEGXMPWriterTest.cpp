@@ -440,3 +440,100 @@ TEST(WriteJPEGXMP, ALinkWritesTheFileItNames)
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(packetOf(real), *xmpPacketData(kText));
 }
+
+namespace {
+
+constexpr qint64 kStreamedChunk = 1 << 20;
+
+// The bytes of the large file's tail chunk `index`: a pattern that differs from chunk to chunk.
+QByteArray streamedChunk(qint64 index)
+{
+    QByteArray chunk(qsizetype(kStreamedChunk), Qt::Uninitialized);
+    quint32 state = quint32(index) * 2654435761u + 1u;
+    for (char &byte : chunk) {
+        state = state * 1664525u + 1013904223u;
+        byte = char(state >> 24);
+    }
+    return chunk;
+}
+
+// A kilobyte figure of /proc/self/status ("VmRSS", "VmHWM").
+qint64 statusKiB(const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = field + QByteArray(":");
+    const QList<QByteArray> lines = status.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.startsWith(prefix))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+} // namespace
+
+// A large JPEG is rebuilt through its segments and its image data copied a chunk at a time: the
+// process's peak resident memory grows by far less than the file, every byte after the start of
+// scan is the same, and exiftool reads the new packet.
+TEST(WriteJPEGXMP, ALargeFileIsRebuiltWithoutHoldingItWhole)
+{
+    TempDir dir;
+    const QString path = dir.filePath("large.jpg");
+    const QByteArray start = jpeg({ jfifSegment(), exifSegment(), app2Segment() });
+    constexpr qint64 kChunks = 96;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(start), start.size());
+        // Trailing data after the end of image, as some cameras leave: part of what follows
+        // the start of scan, copied as it is.
+        for (qint64 i = 0; i < kChunks; ++i)
+            ASSERT_EQ(file.write(streamedChunk(i)), kStreamedChunk);
+    }
+    const std::optional<JPEGLayout> before = scanJPEGSegments(start);
+    ASSERT_TRUE(before);
+    ASSERT_FALSE(before->xmpSegment);
+
+    // The peak resident figure starts again from what the process holds now.
+    {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        ASSERT_TRUE(clear.open(QIODevice::WriteOnly));
+        ASSERT_EQ(clear.write("5"), 1);
+    }
+    const qint64 residentBefore = statusKiB("VmRSS");
+    ASSERT_GT(residentBefore, 0);
+    const JPEGXMPResult result = write(kText, path);
+    const qint64 peak = statusKiB("VmHWM");
+    ASSERT_TRUE(result) << result.message().toStdString();
+    const qint64 fileKiB = (qint64(start.size()) + kChunks * kStreamedChunk) / 1024;
+    EXPECT_LT(peak - residentBefore, fileKiB / 4)
+        << "peak " << peak << " KiB, before " << residentBefore << " KiB, file " << fileKiB;
+
+    const std::optional<QByteArray> header = readJPEGHeader(path);
+    ASSERT_TRUE(header);
+    const std::optional<JPEGLayout> after = scanJPEGSegments(*header);
+    ASSERT_TRUE(after);
+    ASSERT_TRUE(after->xmpSegment);
+    EXPECT_EQ(packetOf(path), *xmpPacketData(kText));
+    const qint64 shift = after->scanOffset - before->scanOffset;
+    EXPECT_EQ(QFileInfo(path).size(), qint64(start.size()) + kChunks * kStreamedChunk + shift);
+    EXPECT_TRUE(leftoverTemporaries(dir.path()).isEmpty());
+
+    // Everything from the start of scan on, compared a chunk at a time.
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(written.seek(after->scanOffset));
+    EXPECT_EQ(written.read(start.size() - before->scanOffset), start.mid(before->scanOffset));
+    for (qint64 i = 0; i < kChunks; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(written.read(kStreamedChunk), streamedChunk(i));
+    }
+    EXPECT_TRUE(written.atEnd());
+
+    if (hasTool(QStringLiteral("exiftool"))) {
+        EXPECT_EQ(
+            exiftoolValue(path, QStringLiteral("XMP-photoshop:City")), QStringLiteral("Lugo"));
+    }
+}

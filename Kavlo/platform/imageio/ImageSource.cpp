@@ -1,5 +1,6 @@
 #include "platform/imageio/ImageSource.h"
 
+#include "platform/files/FileNames.h"
 #include "platform/imageio/DecodeBudget.h"
 #include "platform/imageio/HeifFile.h"
 #include "platform/imageio/IccProfile.h"
@@ -17,9 +18,14 @@
 #include <QHash>
 #include <QImageReader>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ImageProperty;
 
@@ -770,6 +776,137 @@ std::unique_ptr<ImageSource> ImageSource::createWithFile(const QString &path)
         return nullptr;
     std::unique_ptr<ImageSource> source(new ImageSource);
     source->d->bytes = std::move(*bytes);
+    source->d->type = type;
+    source->d->family = familyOf(type);
+    return source;
+}
+
+namespace {
+
+// The most of a JPEG's segments before its first scan that createForProperties() reads; a file
+// whose segments run on is mapped whole.
+constexpr qint64 kPropertyHeadLimit = 16 * 1024 * 1024;
+// The first read: the segments of most camera files (Exif block with its thumbnail, XMP, ICC
+// profile) lie within it.
+constexpr qint64 kPropertyFirstRead = 64 * 1024;
+// JpegHeader::parse stops after this many markers; so does the walk that reads for it.
+constexpr int kPropertyHeadMarkers = 2048;
+
+// A JPEG's first bytes, read as far as JpegHeader::parse walks them: through its start-of-scan
+// marker, or to where the walk stops (a malformed segment, the end of the file). Every byte the
+// parse looks at is read, so it finds what it finds in the whole file. Nothing when the segments
+// need more than kPropertyHeadLimit bytes or a read fails.
+std::optional<QByteArray> readJpegHead(int fd, qint64 fileSize, QByteArray head)
+{
+    const auto have = [&](qint64 wanted) {
+        if (wanted <= qint64(head.size()))
+            return true;
+        if (qint64(head.size()) >= fileSize)
+            return false;
+        if (wanted > kPropertyHeadLimit)
+            return false;
+        const qint64 target = std::min(fileSize,
+            std::max(wanted, std::min(2 * qint64(head.size()), wanted + kPropertyFirstRead)));
+        qsizetype held = head.size();
+        head.resize(qsizetype(target));
+        while (held < head.size()) {
+            const ssize_t got
+                = ::pread(fd, head.data() + held, size_t(head.size() - held), off_t(held));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            held += got;
+        }
+        head.resize(held);
+        return wanted <= qint64(head.size());
+    };
+    // Whether the walk stopped because the file ends (the parse stops there too) rather than
+    // because the limit or a failed read kept the bytes from being read.
+    const auto endsHere
+        = [&](qint64 wanted) { return have(wanted) || qint64(head.size()) >= fileSize; };
+    const auto byte = [&](qint64 offset) { return uchar(head.at(qsizetype(offset))); };
+
+    qint64 position = 2;
+    for (int step = 0; step < kPropertyHeadMarkers; ++step) {
+        if (!have(position + 2))
+            return endsHere(position + 2) ? std::optional(head) : std::nullopt;
+        if (byte(position) != 0xFF)
+            return head;
+        while (have(position + 2) && byte(position + 1) == 0xFF)
+            ++position;
+        if (!have(position + 2))
+            return endsHere(position + 2) ? std::optional(head) : std::nullopt;
+        const int marker = byte(position + 1);
+        if (marker == 0xD8 || marker == 0xD9)
+            return head;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            position += 2;
+            continue;
+        }
+        if (marker == 0xDA)
+            return endsHere(position + 4) ? std::optional(head) : std::nullopt;
+        if (!have(position + 4))
+            return endsHere(position + 4) ? std::optional(head) : std::nullopt;
+        const qint64 length = qint64(byte(position + 2)) << 8 | qint64(byte(position + 3));
+        if (length < 2)
+            return head;
+        const qint64 end = position + 2 + length;
+        if (!have(end))
+            return endsHere(end) ? std::optional(head) : std::nullopt;
+        position = end;
+    }
+    return head;
+}
+
+} // namespace
+
+std::unique_ptr<ImageSource> ImageSource::createForProperties(const QString &path)
+{
+    const QByteArray name = FileNames::encode(path);
+    int fd = -1;
+    do {
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return nullptr;
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    // Only what is asked is read: the header of a large photo is a few pages, and the read-ahead
+    // of a disk can be megabytes.
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+    QByteArray head(
+        qsizetype(std::min<qint64>(info.st_size, kPropertyFirstRead)), Qt::Uninitialized);
+    qsizetype held = 0;
+    while (held < head.size()) {
+        const ssize_t got
+            = ::pread(fd, head.data() + held, size_t(head.size() - held), off_t(held));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        held += got;
+    }
+    head.resize(held);
+    const QString type = held > 0
+        ? ImageType::identify(
+            reinterpret_cast<const uchar *>(head.constData()), head.size(), lastExtension(path))
+        : QString();
+    std::optional<QByteArray> bytes;
+    if (qint64(held) == qint64(info.st_size))
+        bytes = head; // the whole file
+    else if (type == ImageType::jpeg)
+        bytes = readJpegHead(fd, info.st_size, head);
+    ::close(fd);
+    if (!bytes || type != ImageType::jpeg || bytes->isEmpty())
+        return createWithFile(path);
+    std::unique_ptr<ImageSource> source(new ImageSource);
+    source->d->bytes = ImageBytes::fromByteArray(*bytes);
     source->d->type = type;
     source->d->family = familyOf(type);
     return source;

@@ -55,6 +55,13 @@ public:
     // Nothing when the file cannot be opened or its content is no image type known here.
     static std::unique_ptr<ImageSource> createWithFile(const QString &path);
     static std::unique_ptr<ImageSource> createWithData(const QByteArray &data);
+    // A source for the file's properties (and a JPEG's XMP packet) that reads no more of the
+    // file than they need: of a JPEG, its segments up to the start of scan, read with the
+    // system's read-ahead off, so that a large photo costs the few kilobytes of its header
+    // rather than the megabytes a mapping's fault reads around it. Such a source of a JPEG
+    // decodes nothing; the properties are those createWithFile() gives. Other kinds, and JPEGs
+    // whose segments run past 16 MiB, are mapped whole as createWithFile() does.
+    static std::unique_ptr<ImageSource> createForProperties(const QString &path);
     ~ImageSource();
 
     // "public.jpeg", "public.heic", "com.canon.cr2-raw-image"... (see ImageType).
