@@ -127,7 +127,7 @@ void FileEditCommands::buildFile(QMenu *file)
         [&state] { state.exportMarksToXMP(state.photos()); });
 
     file->addSeparator();
-    item(file, QStringLiteral("Salir"), QStringLiteral("⌘q"), [this] {
+    m_quit = item(file, QStringLiteral("Salir"), QStringLiteral("⌘q"), [this] {
         if (m_actions.quit)
             m_actions.quit();
     });

@@ -32,6 +32,8 @@ public:
     void build(QMenu *file, QMenu *edit, QMenu *help);
     // Titles, the recent folders and enabled states from the state as it is now.
     void update();
+    // "Salir" at the end of "Archivo", once built.
+    QAction *quitAction() const { return m_quit; }
 
     // A recent folder's title: its name, "   —   " and the name of the folder that holds it.
     static QString recentTitle(const QString &folder);
@@ -51,6 +53,7 @@ private:
     QAction *m_forward = nullptr;
     QAction *m_goUp = nullptr;
     QAction *m_reload = nullptr;
+    QAction *m_quit = nullptr;
     QAction *m_subfolders = nullptr;
     QAction *m_contactSheet = nullptr;
     QMenu *m_exportMarks = nullptr;

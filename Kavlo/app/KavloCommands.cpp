@@ -2,6 +2,7 @@
 
 #include "app/FileEditCommands.h"
 #include "app/PhotoCommands.h"
+#include "app/QuitKey.h"
 #include "app/ViewCommands.h"
 #include "iptc/IPTCLibrary.h"
 #include "model/Appearance.h"
@@ -40,6 +41,8 @@ KavloCommands::KavloCommands(CoreState &state, QMenuBar *bar, Actions actions)
     m_photo->build(images, help);
     m_fileEdit->build(file, edit, help);
     m_view->build(view);
+    // Ctrl+Q quits from the sheets and the other windows as well.
+    new QuitKey(*m_fileEdit->quitAction(), *bar, this);
 
     for (QMenu *menu : { file, edit, view, images, help })
         connect(menu, &QMenu::aboutToShow, this, &KavloCommands::update);

@@ -179,6 +179,15 @@ bool AppState::handleKey(const KeyPress &key)
             moveCurrent(sign, shift);
         return true;
     }
+    case Code::pageUp:
+    case Code::pageDown:
+        // A page of the grid: as many rows as it shows at once, in the same column.
+        if (!grid)
+            break;
+        moveCurrent((key.code == Code::pageUp ? -1 : 1) * std::max(1, d->gridColumns)
+                * std::max(1, d->gridPageRows),
+            shift);
+        return true;
     case Code::home:
     case Code::end:
         if (grid || large) {

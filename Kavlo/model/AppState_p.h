@@ -46,6 +46,7 @@ struct AppStatePrivate
     PhotoFilter filter;
     double cellSize = 170;
     int gridColumns = 1;
+    int gridPageRows = 1;
     bool autoAdvance = false;
     bool isLoading = false;
     std::optional<SheetKind> activeSheet;

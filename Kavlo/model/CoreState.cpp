@@ -228,6 +228,16 @@ void CoreState::setGridColumns(int value)
     assignNotifying(*this, d->gridColumns, value, &CoreState::gridColumnsChanged);
 }
 
+int CoreState::gridPageRows() const
+{
+    return d->gridPageRows;
+}
+
+void CoreState::setGridPageRows(int value)
+{
+    assignNotifying(*this, d->gridPageRows, value, &CoreState::gridPageRowsChanged);
+}
+
 bool CoreState::autoAdvance() const
 {
     return d->autoAdvance;

@@ -121,6 +121,9 @@ public:
     void setCellSize(double cellSize);
     int gridColumns() const;
     void setGridColumns(int columns);
+    // The rows of cells the grid shows at once: how far Page Up and Page Down move.
+    int gridPageRows() const;
+    void setGridPageRows(int rows);
     // Stored under "autoAdvance" on every assignment.
     bool autoAdvance() const;
     void setAutoAdvance(bool autoAdvance);
@@ -297,6 +300,7 @@ Q_SIGNALS:
     void filterChanged();
     void cellSizeChanged();
     void gridColumnsChanged();
+    void gridPageRowsChanged();
     void autoAdvanceChanged();
     void loadingChanged();
     void activeSheetChanged();

@@ -19,7 +19,7 @@ struct KeyRow
 };
 
 // The table's physical keys and their Qt keys.
-constexpr std::array<KeyRow, 14> keyRows { {
+constexpr std::array<KeyRow, 16> keyRows { {
     { Qt::Key_Return, KeyPress::Code::returnKey, "Return", "↩", "Intro" },
     { Qt::Key_Enter, KeyPress::Code::keypadEnter, "Enter", "⌤", "Intro" },
     { Qt::Key_Tab, KeyPress::Code::tab, "Tab", "⇥", "Tab" },
@@ -34,6 +34,8 @@ constexpr std::array<KeyRow, 14> keyRows { {
     { Qt::Key_Right, KeyPress::Code::right, "Right", "→", "Derecha" },
     { Qt::Key_Down, KeyPress::Code::down, "Down", "↓", "Abajo" },
     { Qt::Key_Up, KeyPress::Code::up, "Up", "↑", "Arriba" },
+    { Qt::Key_PageUp, KeyPress::Code::pageUp, "PgUp", "⇞", "RePág" },
+    { Qt::Key_PageDown, KeyPress::Code::pageDown, "PgDown", "⇟", "AvPág" },
 } };
 
 struct ModifierRow

@@ -32,6 +32,8 @@ struct KeyPress
         right,
         down,
         up,
+        pageUp,
+        pageDown,
         // The key in the place of S on the standard layout, whatever letter it types.
         sKey,
     };

@@ -225,12 +225,9 @@ QString BackupCenter::describe(const std::optional<BackupInfo> &info)
     const QString passwords = info->passwords
         ? QStringLiteral(" Incluye las contraseñas de los servidores FTP.")
         : QStringLiteral(" Sin contraseñas de los servidores FTP.");
-    // The full date, weekday first, that tells one copy from another; the pane's shorter date
-    // goes without it.
-    static const DateFormatter formatter(QLocale(QLocale::Spanish, QLocale::Spain),
-        QStringLiteral("dddd, d 'de' MMMM 'de' yyyy, H:mm"));
+    // The long date with the time, as the backup pane writes it: no weekday.
     return QStringLiteral("Copia del %1, hecha en «%2» con Kavlo %3.%4")
-        .arg(formatter.string(info->date), info->mac, info->version, passwords);
+        .arg(dateText(info->date), info->mac, info->version, passwords);
 }
 
 QString BackupCenter::dateText(const QDateTime &date)

@@ -99,9 +99,9 @@ public:
     // end, then starts as usual.
     static QStringList relaunchArguments(qint64 pid);
 
-    // The sentence that tells a copy apart before it is restored: "Copia del domingo, 1 de marzo
-    // de 2026, 10:15, hecha en «estudio» con Kavlo 1.2." and whether it holds the upload servers'
-    // passwords; the date in Spanish, in local time. "Copia de Kavlo." for a copy without its
+    // The sentence that tells a copy apart before it is restored: "Copia del 1 de marzo de 2026,
+    // 10:15, hecha en «estudio» con Kavlo 1.2." and whether it holds the upload servers'
+    // passwords; the date as dateText writes it. "Copia de Kavlo." for a copy without its
     // record.
     static QString describe(const std::optional<BackupInfo> &info);
     // "1 de marzo de 2026, 10:15": a copy's date and time in local time, in Spanish whatever the

@@ -50,7 +50,7 @@ QList<Group> table()
             {
                 { QStringLiteral("1 … 8"), "Poner color (otra vez: quitar)" },
                 { QStringLiteral("0"), "Quitar color" },
-                { QStringLiteral("⌥1 … ⌥5"), "Estrellas (⌥0 las quita)" },
+                { QStringLiteral("⌘1 … ⌘5"), "Estrellas (⌘0 las quita)" },
                 { turnKeys(), "Girar a la izquierda · a la derecha" },
                 { QStringLiteral("R"), "Recortar y enderezar (se aplica al exportar y al enviar)" },
                 { QStringLiteral("⌥⌘2"), "Vista grande en la segunda pantalla" },

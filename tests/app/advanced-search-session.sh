@@ -22,7 +22,8 @@ else
     echo "sheet=up"
     eval "$(xdotool getwindowgeometry --shell "$sheet")"
     echo "size=${WIDTH}x${HEIGHT}"
-    sleep 0.5
+    # The window is drawn once it stays the same.
+    wait_still 50 "${WIDTH}x${HEIGHT}+${X}+${Y}" || echo "sheet_drawn=no"
     echo "accent=$(find_colour '#29a1a6' "${WIDTH}x${HEIGHT}+${X}+${Y}" | head -n 1)"
     echo "sheet_x=$X"
     xdotool windowfocus --sync "$sheet" key Escape

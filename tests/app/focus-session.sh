@@ -32,9 +32,8 @@ for _ in $(seq 120); do
 done
 echo "cache_entries=$entries"
 
-xdotool windowfocus --sync "$window" key ctrl+a
-sleep 0.3
-xdotool key c
+# C compares what Ctrl+A, taken first, has selected.
+xdotool windowfocus --sync "$window" key ctrl+a c
 left=$(wait_box '#00a000' 200 800)
 right=$(wait_box '#ff00ff' 200 800)
 echo "left_pane=$left"
@@ -46,7 +45,6 @@ square=$(wait_box '#ffff00' 4 60 "$left_region")
 echo "fit_left_square=$square"
 read -r cx cy <<<"$(centre_of "$square")"
 xdotool mousemove "$cx" "$cy" click 1
-sleep 0.5
 echo "linked_left_square=$(wait_box '#ffff00' 90 110 "$left_region")"
 echo "linked_right_square=$(wait_box '#ffff00' 90 110 "$right_region")"
 
@@ -65,9 +63,10 @@ echo "stored_linked=$stored"
 square=$(wait_box '#ffff00' 4 60 "$left_region")
 read -r cx cy <<<"$(centre_of "$square")"
 xdotool mousemove "$cx" "$cy" click 1
-sleep 0.5
 echo "free_left_square=$(wait_box '#ffff00' 90 110 "$left_region")"
-sleep 0.5
+# The click that zoomed the left pane has been handled: whatever it did to the right pane is
+# drawn once that pane stays the same.
+wait_still 50 "$right_region" || echo "right_pane=moving"
 echo "free_right_square=$(find_colour '#ffff00' "$right_region")"
 
 # "Imágenes" › "Ráfagas y nitidez" › "Copiar informe de enfoque": the menu's title sits at

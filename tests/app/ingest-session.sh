@@ -29,15 +29,23 @@ start_kavlo "$dir"
 xdotool windowfocus --sync "$window" key ctrl+i
 sheet=$(timeout 20 xdotool search --sync --onlyvisible --name '^Importar desde tarjeta$' | head -n 1)
 [ -n "$sheet" ] && echo "sheet=shown"
-sleep 0.5
-# "Elegir carpeta…" sits under the source caption of the left column.
+# "Elegir carpeta…" sits under the source caption of the left column, once the sheet is drawn
+# (it stays the same).
+eval "$(xdotool getwindowgeometry --shell "$sheet")"
+wait_still 50 "${WIDTH}x${HEIGHT}+${X}+${Y}" || echo "sheet_drawn=no"
 xdotool mousemove --window "$sheet" "$choose_folder_x" "$choose_folder_y" click 1
 if chooser=$(other_window "$window" "$sheet"); then
     echo "chooser=shown"
-    xdotool windowfocus --sync "$chooser"
-    sleep 0.3
-    xdotool key ctrl+a
-    xdotool type --delay 10 "$card"
+    # The card is typed over the chooser's field until the field holds it whole: copied, it is
+    # on the clipboard.
+    for _ in 1 2 3; do
+        xdotool windowfocus --sync "$chooser" key ctrl+a
+        xdotool type --delay 10 "$card"
+        set_clipboard "-"
+        xdotool key ctrl+a ctrl+c
+        wait_for 50 clipboard_is "$card" && break
+    done
+    clipboard_is "$card" || echo "chooser_field=other"
     xdotool key Return
 fi
 # Return imports once the card has been read (the button is disabled until then). It is pressed

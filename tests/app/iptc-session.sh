@@ -59,10 +59,9 @@ thumb=$(wait_box '#00a000' 20 420 1100x1000+0+0)
 echo "thumb=$thumb"
 read -r w h x y <<<"${thumb:-0 0 0 0}"
 xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
-sleep 0.5
 
-xdotool windowfocus --sync "$window" key ctrl+e
-iptc=$(timeout 20 xdotool search --sync --onlyvisible --name '^Datos IPTC$' | head -n 1)
+# The click has chosen the photo by the time the key after it is taken.
+iptc=$(open_with_key ctrl+e 'Datos IPTC')
 if [ -z "$iptc" ]; then
     echo "iptc=none"
     close_kavlo "$close_window"

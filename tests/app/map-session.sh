@@ -112,7 +112,8 @@ jq -n --arg url "http://127.0.0.1:$(cat "$work/port")/{z}/{x}/{y}.png" '{"geo.ti
 
 # First session: the server's tiles.
 start_kavlo "$dir"
-sleep 1
+# The window as drawn before the map opens: the screen stays the same.
+wait_still 100 || echo "window_drawn=no"
 echo "before=$(tiles_seen)"
 open_map
 first=$(wait_region_on_photo)
@@ -140,7 +141,6 @@ close_kavlo "$close_window"
 kill "$server"
 wait "$server" 2>/dev/null
 start_kavlo "$dir"
-sleep 1
 open_map
 wait_region_on_photo >/dev/null
 echo "cached=$(wait_tiles)"

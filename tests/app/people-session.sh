@@ -103,18 +103,18 @@ for _ in $(seq 100); do
 done
 echo "ana_samples=$samples"
 
-# Her row (the second of the list) opens her page.
-sleep 1
-click_at 120 "$ROW_Y"
-# Her page: her picture at the left of the header.
+# Her row (the second of the list) opens her page, whose header shows her picture at the left.
+# The list takes her row some time after she is stored: the row is clicked again every two
+# seconds until the picture shows.
 picture=0
-for _ in $(seq 80); do
+for tenth in $(seq 200); do
+    [ $(((tenth - 1) % 20)) -eq 0 ] && click_at 120 "$ROW_Y"
     picture=$(colours_in 44 44 257 16)
     [ "${picture:-0}" -gt 100 ] && break
-    sleep 0.25
+    sleep 0.1
 done
 echo "person_picture_colours=$picture"
-sleep 0.5
+wait_still 50 || echo "person_drawn=no"
 import -window root "$shots-person.png" 2>/dev/null
 
 # "Escribir en IPTC" closes the window and writes her name into her photos.
@@ -129,7 +129,7 @@ for _ in $(seq 120); do
     sleep 0.5
 done
 echo "iptc_written=$written"
-sleep 1
+wait_window 'Personas' hidden 100 || echo "people_window=stays"
 
 close_kavlo "$close_window"
 rm -rf "$work"

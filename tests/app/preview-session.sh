@@ -48,7 +48,8 @@ echo "preview=$(wait_box '#00a000' 500 5000)"
 
 xdotool key Right
 echo "next=$(wait_box '#ff00ff' 500 5000)"
-sleep 0.5
+# The picture kept is of the preview once drawn: the screen stays the same.
+wait_still 50 || echo "preview_drawn=no"
 import -window root "$keep" 2>/dev/null
 
 xdotool key 3

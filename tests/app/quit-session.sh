@@ -105,17 +105,6 @@ esac
 
 # ---- Starting the task and seeing it at work --------------------------------------------------
 
-# Waits at most TENTHS tenths of a second for COMMAND to succeed.
-wait_for() { # TENTHS COMMAND...
-    local tenths=$1
-    shift
-    for _ in $(seq "$tenths"); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
 listening() { [ -n "$(ss -Htln "sport = :$ftp_port")" ]; }
 has_file() { [ -n "$(find "$1" -mindepth 1 -name "$2" -print -quit 2>/dev/null)" ]; }
 # The camera library's USB port driver is mapped while cable reception looks for a camera: a

@@ -5,7 +5,9 @@
 # window stays shown), and prints "exit=CODE" (and "closed=no" when the application did not quit
 # within thirty seconds, with where its threads were on the standard error).
 # wait_window and open_with_key wait for the application's other windows by their titles;
-# open_menu_at and choose_in_menu wait for a menu's window to be shown and gone.
+# open_menu_at and choose_in_menu wait for a menu's window to be shown and gone. wait_for waits
+# for any condition; press_until presses a key until its effect is seen; mark_is reads the marks
+# a photo's attribute holds; clipboard_is and wait_still look at the clipboard and the screen.
 
 # Where "Elegir carpeta…" of the import sheet lies in the sheet's window (x, y): in its left
 # column, under the source caption and the no-card message, which takes two lines at the
@@ -114,6 +116,71 @@ choose_in_menu() { # KEYS...
     xdotool key "$@"
     for _ in $(seq 300); do
         [ "$(shown_windows)" -lt "$before" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Waits at most TENTHS tenths of a second for COMMAND to succeed; it is tried every tenth.
+wait_for() { # TENTHS COMMAND...
+    local tenths=$1
+    shift
+    for _ in $(seq "$tenths"); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Presses KEY in the main window until COMMAND succeeds, at most TENTHS tenths of a second. Under
+# load the first press can come before the window takes keys, or before the folder's first photo
+# is current, and do nothing: the key is pressed again every two seconds while COMMAND fails. For
+# keys that do the same when pressed twice: the menu's rating items (Ctrl+0 to Ctrl+5), not the
+# culling keys, which take a mark off again when it is there.
+press_until() { # TENTHS KEY COMMAND...
+    local tenths=$1 key=$2 tenth
+    shift 2
+    for tenth in $(seq "$tenths"); do
+        [ $(((tenth - 1) % 20)) -eq 0 ] && xdotool windowfocus --sync "$window" key "$key"
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Whether Kavlo has stored marks of FILE: each time it does, even "no marks", it stamps the file
+# with an attribute of its own.
+was_marked() { # FILE
+    getfattr --only-values -n user.com.morvek.kavlo.marked "$1" >/dev/null 2>&1
+}
+
+# Whether FIELD of the marks in FILE's attribute ("r" the stars, "c" the colour) is VALUE; a
+# missing attribute or field counts as 0.
+mark_is() { # FILE FIELD VALUE
+    local marks
+    marks=$(getfattr --only-values -n user.com.morvek.kavlo.marks "$1" 2>/dev/null) || marks='{}'
+    [ "$(jq -r ".$2 // 0" <<<"$marks" 2>/dev/null)" = "$3" ]
+}
+
+# Whether the clipboard holds exactly TEXT.
+clipboard_is() { # TEXT
+    [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$1" ]
+}
+
+# Puts TEXT on the clipboard (xclip keeps it there until another program takes the clipboard).
+set_clipboard() { # TEXT
+    printf '%s' "$1" | xclip -i -selection clipboard >/dev/null 2>&1
+}
+
+# Waits until the screen (or its part WxH+X+Y) shows the same picture twice in a row, a tenth of a
+# second apart: what was being drawn there is drawn. At most TENTHS tenths of a second.
+wait_still() { # TENTHS [REGION]
+    local before="" now
+    for _ in $(seq "$1"); do
+        now=$(import -window root png:- 2>/dev/null \
+            | convert png:- ${2:+-crop "$2" +repage} rgb:- 2>/dev/null | md5sum)
+        [ -n "$before" ] && [ "$now" = "$before" ] && return 0
+        before=$now
         sleep 0.1
     done
     return 1

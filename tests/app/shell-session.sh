@@ -15,11 +15,15 @@ timeout 60 "$kavlo" "$dir2"
 echo "second=$?"
 echo "secondMs=$(( ($(date +%s%N) - started) / 1000000 ))"
 wait_for_recent "$dir2" && echo "handedOver=$dir2"
-# The folder's photos are listed by then; give the first one time to become current.
-sleep 1
 
+# The folder's photo is listed by then, but may not be current yet: "Sin estrellas" (Ctrl+0),
+# which leaves it as it is, is pressed until Kavlo has stored the photo's marks. Then Alt+3, and
+# SIGTERM as soon as the photo's attribute has the three stars, while the folder's marks file
+# has still to be written.
+photo=$(find "$dir2" -maxdepth 1 -type f -name '*.jpg' | sort | head -n 1)
+press_until 300 ctrl+0 was_marked "$photo" || echo "current=unseen"
 xdotool windowfocus --sync "$window" key alt+3
-sleep 0.2
+wait_for 300 mark_is "$photo" r 3 || echo "rating=unseen"
 kill -TERM "$pid"
 wait "$pid"
 echo "exit=$?"

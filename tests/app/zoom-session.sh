@@ -32,14 +32,15 @@ echo "fit_square=$square"
 
 read -r cx cy <<<"$(centre_of "$square")"
 xdotool mousemove "$cx" "$cy" click 1
-# At 100 % the photo fills the image area; the square is looked for above the navigator.
-sleep 0.5
+# At 100 % the navigator shows, the photo fills the image area, and the square is looked for
+# above the navigator.
+navigator=$(wait_box "$shaded" 100 260)
 area=$(wait_box '#ff00ff' 500 5000)
 echo "zoom_view=$area"
 read -r aw ah ax ay <<<"${area:-0 0 0 0}"
 above="${aw}x$((ah > 200 ? ah - 200 : ah))+${ax}+${ay}"
 echo "zoom_square=$(wait_box '#ffff00' 196 206 "$above")"
-echo "zoom_navigator=$(wait_box "$shaded" 100 260)"
+echo "zoom_navigator=$navigator"
 
 # The middle of the view, away from the navigator.
 xdotool mousemove $((ax + aw / 2)) $((ay + ah / 2)) click 1
@@ -51,8 +52,8 @@ for _ in $(seq 120); do
     [ "$(jq 'length' "$XDG_CACHE_HOME/kavlo/nitidez-v6.json" 2>/dev/null || echo 0)" -ge 1 ] && break
     sleep 0.25
 done
+# Z zooms again: the navigator comes back first.
 xdotool key z
-sleep 0.5
 echo "key_navigator=$(wait_box "$shaded" 100 260)"
 echo "key_view=$(wait_box '#ff00ff' 500 5000)"
 echo "key_square=$(find_colour '#ffff00' "$above")"

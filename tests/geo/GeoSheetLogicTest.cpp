@@ -1,4 +1,8 @@
 #include "geo/GeoSheet.h"
+#include "geo/GPXParser.h"
+#include "geo/ui/RouteTab.h"
+#include "model/DateFormatter.h"
+#include "support/LocalZone.h"
 #include "geo/RouteMatching.h"
 
 #include "GeoTestSupport.h"
@@ -269,3 +273,30 @@ TEST(GeoSheetLogic, TrackEndsAndMapTaps)
 }
 
 } // namespace
+
+TEST(GeoSheetLogic, TrackTimesAndPhotoTimesAreBothWrittenInLocalTime)
+{
+    // A GPX point at 08:05:30 UTC and a photo taken at 10:05:30 on a Madrid clock are the same
+    // moment in July: the strip, the map's track ends and the route tab write it alike.
+    const LocalZoneGuard zone("Europe/Madrid");
+    const std::optional<QDateTime> point = parseTrackDate(u"2024-07-14T08:05:30Z");
+    const std::optional<QDateTime> photo
+        = exifDateFormatter().date(QStringLiteral("2024:07:14 10:05:30"));
+    ASSERT_TRUE(point);
+    ASSERT_TRUE(photo);
+    ASSERT_EQ(*point, *photo);
+    EXPECT_EQ(geoTimeText(*photo), QStringLiteral("10:05:30"));
+    EXPECT_EQ(geoTimeText(*point), QStringLiteral("10:05:30"));
+    const QList<GPXTrack> tracks = { { QUuid::createUuid(), "a.gpx",
+        { { *point, 1, 2, {} }, { point->addSecs(5400), 3, 4, {} } } } };
+    const auto ends = GeoSheet::trackEnds(tracks);
+    ASSERT_EQ(ends.size(), 2);
+    EXPECT_EQ(ends[0].title, QStringLiteral("Inicio · 10:05:30"));
+    EXPECT_EQ(ends[1].title, QStringLiteral("Fin · 11:35:30"));
+    EXPECT_EQ(::RouteTab::trackTimeRange(*point, point->addSecs(5400)),
+        QStringLiteral("14 jul 10:05:30 – 14 jul 11:35:30"));
+    // In winter Madrid is one hour ahead.
+    const std::optional<QDateTime> winter = parseTrackDate(u"2024-01-14T08:05:30Z");
+    ASSERT_TRUE(winter);
+    EXPECT_EQ(geoTimeText(*winter), QStringLiteral("09:05:30"));
+}

@@ -111,10 +111,10 @@ TEST(BackupDescription, TheSentenceInTheMachinesTimeZoneAndAlwaysInSpanish)
     // 20:30 UTC on 1 March: the evening in Madrid, the afternoon in New York, the next morning
     // in Tokyo.
     const Case cases[] = {
-        { "Europe/Madrid", "es_ES.UTF-8", "domingo, 1 de marzo de 2026, 21:30" },
-        { "America/New_York", "de_DE.UTF-8", "domingo, 1 de marzo de 2026, 15:30" },
-        { "Asia/Tokyo", "en_US.UTF-8", "lunes, 2 de marzo de 2026, 5:30" },
-        { "UTC", "C", "domingo, 1 de marzo de 2026, 20:30" },
+        { "Europe/Madrid", "es_ES.UTF-8", "1 de marzo de 2026, 21:30" },
+        { "America/New_York", "de_DE.UTF-8", "1 de marzo de 2026, 15:30" },
+        { "Asia/Tokyo", "en_US.UTF-8", "2 de marzo de 2026, 5:30" },
+        { "UTC", "C", "1 de marzo de 2026, 20:30" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.zone);
@@ -140,7 +140,7 @@ TEST(BackupDescription, NameVersionAndPasswordsAsTheRecordHasThem)
         bool thumbs;
         QString expected;
     };
-    const QString date = QStringLiteral("Copia del domingo, 1 de marzo de 2026, 21:30, hecha en «");
+    const QString date = QStringLiteral("Copia del 1 de marzo de 2026, 21:30, hecha en «");
     const Case cases[] = {
         { QString(), QStringLiteral("1.4.2"), false, false,
             date + QStringLiteral("» con Kavlo 1.4.2. Sin contraseñas de los servidores FTP.") },
@@ -162,4 +162,20 @@ TEST(BackupDescription, NameVersionAndPasswordsAsTheRecordHasThem)
         record.insert(QStringLiteral("thumbs"), c.thumbs);
         EXPECT_EQ(describedByProbe(dir, record, madrid), c.expected);
     }
+}
+
+TEST(BackupDescription, TheDateIsTheLongDateWithTheTimeAndNoWeekday)
+{
+    TempDir dir;
+    // 17:42 UTC on Sunday 4 October 2026 is 19:42 in Madrid (summer time).
+    QJsonObject record = fullRecord();
+    record.insert(QStringLiteral("date"), QStringLiteral("2026-10-04T17:42:00Z"));
+    const QString expected = QStringLiteral(
+        "Copia del 4 de octubre de 2026, 19:42, hecha en «Estudio de Ana» con Kavlo 1.4.2. "
+        "Incluye las contraseñas de los servidores FTP.");
+    EXPECT_EQ(describedByProbe(dir, record, { QStringLiteral("TZ=Europe/Madrid") }), expected);
+    // The pane and the sentence write a copy's date alike.
+    const std::optional<BackupInfo> info = BackupInfo::fromJson(record);
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(BackupCenter::describe(info).contains(BackupCenter::dateText(info->date)));
 }

@@ -349,7 +349,7 @@ TEST(GeneralPane, HintsNameTheLinuxKeysAndTools)
     const QString hints = hintsText(pane);
     EXPECT_TRUE(hints.contains(
         QStringLiteral("Por ejemplo: 1 pone rojo; si ya estaba en rojo, lo quita. Igual con las "
-                       "estrellas (Alt+1–5).")))
+                       "estrellas (Ctrl+1–5).")))
         << hints.toStdString();
     EXPECT_TRUE(hints.contains(QStringLiteral("o las copias desde el gestor de archivos.")));
     EXPECT_TRUE(hints.contains(QStringLiteral("envía las imágenes al ordenador durante")));

@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QHash>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QShortcut>
 #include <QSignalSpy>
@@ -232,6 +233,8 @@ TEST_F(ShortcutsPaneBindings, EveryListedKeyIsLive)
         { "Ctrl+Alt+0", "Ajustar a la ventana" },
         { "Ctrl+Alt+1", "Tamaño real 100 %  (Z)" },
         { "Ctrl+Retroceso", "Mover a la Papelera…" },
+        { "Ctrl+1", "★" },
+        { "Ctrl+5", "★★★★★" },
     };
     for (const auto &[key, owner] : owners) {
         SCOPED_TRACE(key);
@@ -240,7 +243,42 @@ TEST_F(ShortcutsPaneBindings, EveryListedKeyIsLive)
     }
     // Ctrl+A is shown by a menu item but taken by the culling keys.
     EXPECT_TRUE(culling.contains(QStringLiteral("Ctrl+A")));
-    EXPECT_TRUE(culling.contains(QStringLiteral("Alt+5")));
     EXPECT_TRUE(culling.contains(QStringLiteral("Tab")));
     EXPECT_TRUE(culling.contains(QStringLiteral("S")));
+}
+
+TEST_F(ShortcutsPaneBindings, TheStarsLineNamesTheKeysTheRatingItemsHave)
+{
+    MainWindow main(*m_state);
+    // The items of the "Estrellas" submenu, by title, with the key each one really binds.
+    QHash<QString, QString> keyOfStars;
+    const QList<QMenu *> menus = main.findChildren<QMenu *>();
+    for (const QMenu *menu : menus) {
+        if (menu->title() != QStringLiteral("Estrellas"))
+            continue;
+        const QList<QAction *> actions = menu->actions();
+        for (const QAction *action : actions) {
+            if (!action->isSeparator())
+                keyOfStars.insert(
+                    MenuBuilder::titleOf(action), CullingKeys::keyText(action->shortcut()));
+        }
+    }
+    ASSERT_EQ(keyOfStars.size(), 6) << QStringList(keyOfStars.keys()).join(u' ').toStdString();
+    for (const QString &key : std::as_const(keyOfStars))
+        ASSERT_FALSE(key.isEmpty());
+
+    std::optional<ShortcutRow> stars;
+    for (const ShortcutGroup &group : shortcutGroups()) {
+        for (const ShortcutRow &row : group.rows) {
+            if (row.description.startsWith(QStringLiteral("Estrellas")))
+                stars = row;
+        }
+    }
+    ASSERT_TRUE(stars);
+    EXPECT_EQ(stars->keys,
+        keyOfStars.value(QStringLiteral("★")) + QStringLiteral(" … ")
+            + keyOfStars.value(QStringLiteral("★★★★★")));
+    EXPECT_EQ(stars->description,
+        QStringLiteral("Estrellas (") + keyOfStars.value(QStringLiteral("Sin estrellas"))
+            + QStringLiteral(" las quita)"));
 }

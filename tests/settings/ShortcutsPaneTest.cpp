@@ -147,7 +147,7 @@ TEST(ShortcutsPane, KeysAreNamedAsTheKeyTableBindsThem)
         { "Navegar", 0, "← → ↑ ↓", "Moverse entre imágenes" },
         { "Navegar", 4, "Z · clic en la imagen", "Zoom (ajustar ↔ 100 % en ese punto)" },
         { "Marcar", 0, "1 … 8", "Poner color (otra vez: quitar)" },
-        { "Marcar", 2, "Alt+1 … Alt+5", "Estrellas (Alt+0 las quita)" },
+        { "Marcar", 2, "Ctrl+1 … Ctrl+5", "Estrellas (Ctrl+0 las quita)" },
         { "Marcar", 8, "Ctrl+Izquierda · Ctrl+Derecha",
             "En Datos IPTC: guardar e ir a la anterior · siguiente" },
         { "Seleccionar", 0, "Clic · Ctrl+clic · Mayús+clic", "Una · añadir/quitar · rango" },

@@ -133,7 +133,7 @@ QWidget *GeneralSettings::makeForm()
     marking->layout()->addWidget(m_toggleSameKey);
     marking->layout()->addWidget(new Hint(
         CullingKeys::keysText(QStringLiteral("Por ejemplo: 1 pone rojo; si ya estaba en rojo, lo "
-                                             "quita. Igual con las estrellas (⌥1–5).")),
+                                             "quita. Igual con las estrellas (⌘1–5).")),
         marking));
     layout->addWidget(new SSection(QStringLiteral("Marcado"), std::nullopt, marking, form));
 

@@ -114,6 +114,14 @@ std::pair<int, int> GridView::Layout::rowsBetween(double top, double bottom, int
     return { first, last };
 }
 
+int GridView::Layout::pageRows(double height) const
+{
+    const double pitch = rowHeight + spacing;
+    if (!(pitch > 0))
+        return 1;
+    return std::max(1, int(std::floor((height + spacing) / pitch)));
+}
+
 int GridView::columnCount(double width, double spacing, double cellSize)
 {
     const double fit = (width - 2 * padding(spacing) + spacing) / (cellSize + 8 + spacing);
@@ -318,8 +326,10 @@ void GridView::relayout()
     const double spacing = m_state.preferences().doubleValue(kSpacing).value_or(kDefaultSpacing);
     m_layout = layoutFor(
         viewport()->width(), spacing, m_state.cellSize(), m_delegate->cellExtent().height());
-    if (isVisible())
+    if (isVisible()) {
         m_state.setGridColumns(m_layout.columns);
+        m_state.setGridPageRows(m_layout.pageRows(viewport()->height()));
+    }
     updateGeometries();
     viewport()->update();
     schedulePass();

@@ -59,6 +59,8 @@ public:
         // The rows that meet the band from `top` to `bottom` (content y), clamped to the rows of
         // `items` items; first > last when none.
         std::pair<int, int> rowsBetween(double top, double bottom, int items) const;
+        // The rows a view `height` high shows whole, never less than 1: a page of the grid.
+        int pageRows(double height) const;
     };
 
     // The number of columns of width cellSize + 8 with gaps `spacing` that fit into `width` less
