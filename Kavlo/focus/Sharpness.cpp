@@ -34,13 +34,16 @@ constexpr int kShakeTiles = 12;
 constexpr double kShakeKnee = 0.45;
 constexpr double kShakeFloor = 0.55;
 // A shake is clear when the tiles agree on it: their weakest directions lie together (the mean
-// resultant length of the doubled angles at least kClearAgreement; a sharp photograph's tiles
-// point every way, 0.04 to 0.84 over the scenes tried, a shaken frame's 0.9 and more), their
-// median share is under kShakeKnee, and across the shake the edges stay crisp (a median strongest
-// crispness of at least kClearCrispness: the soft parallel panels of a facade measure 0.12). A
-// clear shake takes the floor away and a tenth more: the detail across the shake, which keeps
-// the tile score high, is no sign of focus. The check runs on the grey copy and on a copy of half
-// its size, where a long shake is as short as a short one on the full copy.
+// resultant length of the doubled angles at least kClearAgreement: the tiles of most sharp
+// photographs point every way, 0.04 to 0.84 over the scenes tried, those of a shaken frame 0.9
+// and more), their median share is under kShakeKnee, and across the shake the edges stay crisp
+// (a median strongest crispness of at least kClearCrispness on the grey copy, where the shake is
+// judged there, and of kClearHalfCrispness on a copy of half its size in every case). Sharp
+// pictures whose tiles agree as well are kept apart by their share (a jetty's level boards,
+// 0.52) or by that crispness (a facade's soft panels, 0.16 and 0.23; a painting's strokes all
+// one way, 0.25 and 0.27). A clear shake takes the floor away and a tenth more: the detail across
+// the shake, which keeps the tile score high, is no sign of focus. The half-size copy judges the
+// shake too, as a long shake is as short there as a short one on the full copy.
 constexpr double kClearAgreement = 0.85;
 constexpr double kClearCrispness = 0.18;
 constexpr double kClearHalfCrispness = 0.3;
@@ -255,8 +258,6 @@ TileScore measureBitmap(const GrayBitmap &bitmap)
                 out[x] = uchar((a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1] + 2) / 4);
         }
         const ShakeCheck halved = shakeCheck(half.data(), hw, hw, hh, rects, 2);
-        // Edges crisp across the shake on the half-size copy as well: a painting's soft brush
-        // strokes, all one way, measure 0.27 there, a facade's panels 0.23.
         if (halved.medianStrongest >= kClearHalfCrispness) {
             for (const auto &[check, crispness] :
                 { std::pair(full, kClearCrispness), std::pair(halved, kClearHalfCrispness) }) {
