@@ -33,6 +33,21 @@ constexpr double kLargestRequest = 1'000'000;
 constexpr int kShakeTiles = 12;
 constexpr double kShakeKnee = 0.45;
 constexpr double kShakeFloor = 0.55;
+// A shake is clear when the tiles agree on it: their weakest directions lie together (the mean
+// resultant length of the doubled angles at least kClearAgreement: the tiles of most sharp
+// photographs point every way, 0.04 to 0.84 over the scenes tried, those of a shaken frame 0.9
+// and more), their median share is under kShakeKnee, and across the shake the edges stay crisp
+// (a median strongest crispness of at least kClearCrispness on the grey copy, where the shake is
+// judged there, and of kClearHalfCrispness on a copy of half its size in every case). Sharp
+// pictures whose tiles agree as well are kept apart by their share (a jetty's level boards,
+// 0.52) or by that crispness (a facade's soft panels, 0.16 and 0.23; a painting's strokes all
+// one way, 0.25 and 0.27). A clear shake takes the floor away and a tenth more: the detail across
+// the shake, which keeps the tile score high, is no sign of focus. The half-size copy judges the
+// shake too, as a long shake is as short there as a short one on the full copy.
+constexpr double kClearAgreement = 0.85;
+constexpr double kClearCrispness = 0.18;
+constexpr double kClearHalfCrispness = 0.3;
+constexpr double kClearFactor = 0.1;
 
 // Holds one of the eye gate's two places for as long as it lives.
 class EyeGatePass final
@@ -75,6 +90,57 @@ QList<QPointF> scaled(const QList<QPointF> &points, double scale)
 bool hasEyePoints(const QList<QPointF> &eye)
 {
     return eye.size() > 3;
+}
+
+// The shake check of one copy over the rectangles of the sharpest tiles (full-copy pixels,
+// divided by `shrink` for this copy).
+struct ShakeCheck
+{
+    int tiles = 0;
+    double medianShare = 1;
+    double medianStrongest = 0;
+    double agreement = 0;
+
+    bool clear(double crispness) const
+    {
+        return tiles > 0 && agreement >= kClearAgreement && medianShare < kShakeKnee
+            && medianStrongest >= crispness;
+    }
+};
+
+double medianOf(std::vector<double> values)
+{
+    std::nth_element(
+        values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+ShakeCheck shakeCheck(const uchar *plane, qsizetype row, int w, int h,
+    const std::vector<std::array<int, 4>> &rects, int shrink)
+{
+    std::vector<double> shares;
+    std::vector<double> strongest;
+    double cx = 0;
+    double cy = 0;
+    for (const auto &[x0, y0, x1, y1] : rects) {
+        const DirectionalSharpness::CrispnessRange range
+            = DirectionalSharpness::crispnessRange(DirectionalSharpness::moments(
+                plane, row, w, h, x0 / shrink, y0 / shrink, x1 / shrink, y1 / shrink));
+        shares.push_back(range.strongest > 0 ? range.weakest / range.strongest : 1.0);
+        strongest.push_back(range.strongest);
+        if (range.strongest > 0) {
+            cx += std::cos(2 * range.weakestAngle);
+            cy += std::sin(2 * range.weakestAngle);
+        }
+    }
+    ShakeCheck check;
+    if (shares.empty())
+        return check;
+    check.tiles = int(shares.size());
+    check.medianShare = medianOf(shares);
+    check.medianStrongest = medianOf(strongest);
+    check.agreement = std::hypot(cx, cy) / double(shares.size());
+    return check;
 }
 
 } // namespace
@@ -164,21 +230,43 @@ TileScore measureBitmap(const GrayBitmap &bitmap)
     for (size_t k = 0; k < std::min<size_t>(3, order.size()); ++k)
         top += tiles[order[k]].value;
 
-    std::vector<double> balances;
-    for (size_t k = 0; k < std::min<size_t>(size_t(kShakeTiles), order.size()); ++k) {
-        if (!(tiles[order[k]].value > 0))
-            break;
-        const auto [x0, y0, x1, y1] = bounds(order[k]);
-        const DirectionalSharpness::CrispnessRange range = DirectionalSharpness::crispnessRange(
-            DirectionalSharpness::moments(p, row, w, h, x0, y0, x1, y1));
-        balances.push_back(range.strongest > 0 ? range.weakest / range.strongest : 1.0);
-    }
+    const std::vector<size_t> sharpest(
+        order.begin(), order.begin() + std::ptrdiff_t(std::min<size_t>(kShakeTiles, order.size())));
+    const std::vector<std::array<int, 4>> rects = [&] {
+        std::vector<std::array<int, 4>> list;
+        for (const size_t index : sharpest) {
+            if (!(tiles[index].value > 0))
+                break;
+            list.push_back(bounds(index));
+        }
+        return list;
+    }();
+    const ShakeCheck full = shakeCheck(p, row, w, h, rects, 1);
     double factor = 1;
-    if (!balances.empty()) {
-        std::nth_element(balances.begin(), balances.begin() + std::ptrdiff_t(balances.size() / 2),
-            balances.end());
-        const double shortfall = std::min(1.0, balances[balances.size() / 2] / kShakeKnee);
+    if (full.tiles > 0) {
+        const double shortfall = std::min(1.0, full.medianShare / kShakeKnee);
         factor = std::max(kShakeFloor, shortfall * shortfall);
+        // The half-size copy, each value the mean of a 2 x 2 block.
+        const int hw = w / 2;
+        const int hh = h / 2;
+        std::vector<uchar> half(size_t(hw) * size_t(hh));
+        for (int y = 0; y < hh; ++y) {
+            const uchar *a = p + qsizetype(2 * y) * row;
+            const uchar *b = a + row;
+            uchar *out = half.data() + size_t(y) * size_t(hw);
+            for (int x = 0; x < hw; ++x)
+                out[x] = uchar((a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1] + 2) / 4);
+        }
+        const ShakeCheck halved = shakeCheck(half.data(), hw, hw, hh, rects, 2);
+        if (halved.medianStrongest >= kClearHalfCrispness) {
+            for (const auto &[check, crispness] :
+                { std::pair(full, kClearCrispness), std::pair(halved, kClearHalfCrispness) }) {
+                if (check.clear(crispness)) {
+                    const double share = std::min(1.0, check.medianShare / kShakeKnee);
+                    factor = std::min(factor, kClearFactor * share * share);
+                }
+            }
+        }
     }
     const Tile &first = tiles[order.front()];
     return { top / 3.0 * factor, first.x, first.y };
@@ -276,8 +364,59 @@ double eyeThreshold(double faceWidth)
     return 0.98 * (2.01 + 0.2 * std::log2(std::max(160.0, faceWidth) / 600.0));
 }
 
-std::optional<EyeMeasure> measureFace(
-    const FoundFace &face, double scale, const QImage &large, const Detail &detail)
+namespace {
+
+// Where the image an eye measure runs on lies in the larger decode: its top-left corner there and
+// how many times it was enlarged. The whole decode itself is at the origin, not enlarged.
+struct Placement
+{
+    QPointF origin;
+    double factor = 1;
+    QSize whole;
+};
+
+// The shake check of a face: the crispness of the face's box along its weakest direction as a
+// share of that along its strongest (DirectionalSharpness), on copies of the face 90 and 60 pixels
+// wide, the lower share of the two. The eye region alone misses a shake along the eyelids, whose
+// edges it leaves crisp; the whole face has edges every way. Sharp faces measure 0.79 and more,
+// defocused ones much the same, faces shaken 5 % of their width 0.16 to 0.47. Below
+// kFaceShakeShare the eye ratio is scaled down by the cube of the shortfall. A face narrower than
+// a copy's width is not enlarged for it; 1 when no copy has detail to judge.
+constexpr double kFaceShakeShare = 0.7;
+constexpr double kFaceShakeWidths[] = { 90, 60 };
+// Room around the box for the measure's reach (DirectionalSharpness leaves out 4 pixels and
+// reaches 4 more), in copy pixels.
+constexpr int kFaceShakeRoom = 8;
+
+double faceShakeShare(const QImage &image, const QRectF &face)
+{
+    double lowest = 1;
+    for (const double width : kFaceShakeWidths) {
+        const double k = width / face.width();
+        if (!(k <= 1))
+            continue;
+        const double room = kFaceShakeRoom / k;
+        const QRect part
+            = face.adjusted(-room, -room, room, room).toAlignedRect().intersected(image.rect());
+        const QSize size(int(std::lround(part.width() * k)), int(std::lround(part.height() * k)));
+        if (size.width() < 16 || size.height() < 16)
+            continue;
+        const QImage grey = greyImage(image.copy(part), size);
+        if (grey.isNull())
+            continue;
+        const QRectF inner((face.topLeft() - QPointF(part.topLeft())) * k, face.size() * k);
+        const DirectionalSharpness::CrispnessRange range
+            = DirectionalSharpness::crispnessRange(DirectionalSharpness::moments(grey.constBits(),
+                grey.bytesPerLine(), grey.width(), grey.height(), int(inner.left()),
+                int(inner.top()), int(inner.right()), int(inner.bottom())));
+        if (range.strongest > 0)
+            lowest = std::min(lowest, range.weakest / range.strongest);
+    }
+    return lowest;
+}
+
+std::optional<EyeMeasure> measureFaceIn(const FoundFace &face, double scale, const QImage &large,
+    const Placement &placement, const Detail &detail)
 {
     if (!hasEyePoints(face.eyeA) && !hasEyePoints(face.eyeB))
         return std::nullopt;
@@ -296,30 +435,97 @@ std::optional<EyeMeasure> measureFace(
     }
     const std::optional<double> valueA = eyeRegionSharpness(large, eyeA, r.width());
     const std::optional<double> valueB = eyeRegionSharpness(large, eyeB, r.width());
+    // A point of `large` in fractions of the whole decode.
+    auto fractionOf = [&placement](const QPointF &inLarge) {
+        const QPointF inWhole = placement.origin + inLarge / placement.factor;
+        return QPointF(
+            inWhole.x() / placement.whole.width(), inWhole.y() / placement.whole.height());
+    };
     std::optional<double> best;
     QPointF point;
     auto consider = [&](const std::optional<double> &value, const QList<QPointF> &eye) {
         if (value && (!best || *value > *best)) {
             best = value;
-            const QPointF centre = centreOf(eye);
-            point = QPointF(centre.x() / large.width(), centre.y() / large.height());
+            point = fractionOf(centreOf(eye));
         }
     };
     consider(valueA, eyeA);
     consider(valueB, eyeB);
     const double threshold = eyeThreshold(r.width());
+    const double shortfall = std::min(1.0, faceShakeShare(large, r) / kFaceShakeShare);
+    const double shake = shortfall * shortfall * shortfall;
     if (detail) {
-        detail(QStringLiteral("cara en x=")
-            + QString::number(int(r.center().x() / large.width() * 100))
-            + QStringLiteral(" % · ancho ") + QString::number(int(r.width()))
-            + QStringLiteral(" px · ojo A ") + measuredText(valueA) + QStringLiteral(" · ojo B ")
-            + measuredText(valueB) + QStringLiteral(" · umbral ") + twoDecimals(threshold)
-            + QStringLiteral(" · ") + (best ? twoDecimals(*best / threshold) : QStringLiteral("—"))
+        const QString enlarged = placement.factor >= 1.01
+            ? QStringLiteral(" (ampliada ×") + twoDecimals(placement.factor) + QLatin1Char(')')
+            : QString();
+        detail(QStringLiteral("cara en x=") + QString::number(int(fractionOf(r.center()).x() * 100))
+            + QStringLiteral(" % · ancho ") + QString::number(int(r.width() / placement.factor))
+            + QStringLiteral(" px") + enlarged + QStringLiteral(" · ojo A ") + measuredText(valueA)
+            + QStringLiteral(" · ojo B ") + measuredText(valueB)
+            + (shake < 1 ? QStringLiteral(" · movida ×") + twoDecimals(shake) : QString())
+            + QStringLiteral(" · umbral ") + twoDecimals(threshold) + QStringLiteral(" · ")
+            + (best ? twoDecimals(*best / threshold * shake) : QStringLiteral("—"))
             + QStringLiteral(" del umbral"));
     }
     if (!best)
         return std::nullopt;
-    return EyeMeasure { *best / threshold, point };
+    return EyeMeasure { *best / threshold * shake, point };
+}
+
+// A face narrower than the eye measure's smallest width in the larger decode, yet wide enough to
+// judge (measuredFaceWidth), is measured on its part of the decode enlarged to that width: the
+// measure's scales are set for faces of at least that size. Eyes are found again on the decode
+// when it is larger than the analysis image, before the part is cut.
+std::optional<EyeMeasure> measureEnlarged(
+    const FoundFace &face, double scale, const QImage &large, const Detail &detail)
+{
+    if (!hasEyePoints(face.eyeA) && !hasEyePoints(face.eyeB))
+        return std::nullopt;
+    const QRectF r(face.rect.x() * scale, face.rect.y() * scale, face.rect.width() * scale,
+        face.rect.height() * scale);
+    if (!(r.width() >= measuredFaceWidth) || !(r.height() >= measuredFaceHeight))
+        return std::nullopt;
+    QList<QPointF> eyeA = scaled(face.eyeA, scale);
+    QList<QPointF> eyeB = scaled(face.eyeB, scale);
+    if (scale > redetectScale) {
+        auto [a2, b2] = eyeLandmarks(r, large);
+        if (hasEyePoints(a2) || hasEyePoints(b2)) {
+            eyeA = std::move(a2);
+            eyeB = std::move(b2);
+        }
+    }
+    const double factor = enlargedFaceWidth / r.width();
+    // Room around the face for the eye regions and the margins their filters read.
+    const double room = std::max(0.5 * r.width(), 40.0);
+    const QRect part
+        = r.adjusted(-room, -room, room, room).toAlignedRect().intersected(large.rect());
+    if (part.isEmpty())
+        return std::nullopt;
+    const QImage enlarged = large.copy(part).scaled(int(std::lround(part.width() * factor)),
+        int(std::lround(part.height() * factor)), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (enlarged.isNull())
+        return std::nullopt;
+    const QPointF origin = part.topLeft();
+    auto inPart = [&](const QList<QPointF> &points) {
+        QList<QPointF> moved;
+        moved.reserve(points.size());
+        for (const QPointF &point : points)
+            moved.append((point - origin) * factor);
+        return moved;
+    };
+    FoundFace placed = face;
+    placed.rect = QRectF((r.topLeft() - origin) * factor, r.size() * factor);
+    placed.eyeA = inPart(eyeA);
+    placed.eyeB = inPart(eyeB);
+    return measureFaceIn(placed, 1.0, enlarged, { origin, factor, large.size() }, detail);
+}
+
+} // namespace
+
+std::optional<EyeMeasure> measureFace(
+    const FoundFace &face, double scale, const QImage &large, const Detail &detail)
+{
+    return measureFaceIn(face, scale, large, { {}, 1.0, large.size() }, detail);
 }
 
 QList<std::optional<EyeMeasure>> measureEyes(
@@ -345,8 +551,11 @@ QList<std::optional<EyeMeasure>> measureEyes(
         if (large.isNull())
             large = image;
         const double scale = double(std::max(large.width(), large.height())) / double(longSide);
-        for (const FoundFace &face : faces)
-            entries.append(measureFace(face, scale, large, detail));
+        for (const FoundFace &face : faces) {
+            entries.append(face.rect.width() * scale >= smallestMeasuredWidth
+                    ? measureFace(face, scale, large, detail)
+                    : measureEnlarged(face, scale, large, detail));
+        }
     } catch (...) {
         return nothing;
     }

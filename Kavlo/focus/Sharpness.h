@@ -19,9 +19,11 @@ class FaceDetector;
 // How sharp one image is, and where it shows faces, how sharp their eyes are and whether they are
 // closed. Two measures: the tile measure (the Laplacian variance of the best tiles of a 12 x 12
 // grid over a grey copy of at most 1600 pixels, scaled down when the sharpest tiles are crisp in
-// one direction only, as a shaken frame is) for every image, and the eye measure (the sharper
-// eye of each of the largest faces, on a larger decode, as a ratio to a threshold set by the face
-// width; 1.0 is exactly at the threshold). Faces come from FaceDetector::shared().
+// one direction only, as a shaken frame is, and much more when the tiles agree on one shake
+// direction) for every image, and the eye measure (the sharper eye of each of the largest faces,
+// on a larger decode, as a ratio to a threshold set by the face width, scaled down when the face
+// is crisp in one direction only; 1.0 is exactly at the threshold). Faces come from
+// FaceDetector::shared().
 //
 // Every function is re-entrant and may run on any thread. The only shared state is eyeGate(),
 // which keeps at most two of the larger decodes of the eye measure in memory at a time.
@@ -93,10 +95,11 @@ inline constexpr int grayMinimumSide = 16;
 inline constexpr int tileGrid = 12;
 inline constexpr double landmarkMargin = 0.3;
 inline constexpr double frontalLimit = 0.35;
-inline constexpr double measuredFaceWidth = 90;
-inline constexpr double measuredFaceHeight = 72;
+inline constexpr double measuredFaceWidth = 80;
+inline constexpr double measuredFaceHeight = 64;
 inline constexpr double targetFaceWidth = 2800;
 inline constexpr double smallestMeasuredWidth = 150;
+inline constexpr double enlargedFaceWidth = 150;
 inline constexpr double redetectScale = 1.2;
 inline constexpr double smallestOpennessWidth = 12;
 inline constexpr double closedOpenness = 0.16;
@@ -126,9 +129,14 @@ std::optional<double> eyeOpenness(const QList<QPointF> &points);
 double eyeThreshold(double faceWidth);
 
 // One entry per face, in order: the eye measure of each, on a decode large enough to make the
-// widest face about 2800 pixels wide (never smaller than `image`).
+// widest face about 2800 pixels wide (never smaller than `image`). A face still narrower than
+// smallestMeasuredWidth there is measured on its part of the decode enlarged to
+// enlargedFaceWidth, when it is at least measuredFaceWidth x measuredFaceHeight in the decode;
+// a smaller one has no measure.
 QList<std::optional<EyeMeasure>> measureEyes(const QList<FoundFace> &faces, const QImage &image,
     const Loader &loader, const Detail &detail = {});
+// The eye measure of one face at `scale` times its size in `large`; none under
+// smallestMeasuredWidth.
 std::optional<EyeMeasure> measureFace(
     const FoundFace &face, double scale, const QImage &large, const Detail &detail = {});
 // The face part of the measure of faces already found in `image`.

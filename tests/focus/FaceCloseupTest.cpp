@@ -89,18 +89,18 @@ TEST(FaceCloseup, CaptionsFollowTheSensitivity)
 
 TEST(FaceCloseup, CloseupsComeLeftToRightAndOnlyLargeFacesAreMeasured)
 {
-    // In a 2000 x 2000 picture: a face of 150 x 200 px at the right, one of 89 x 200 px (too
-    // narrow) in the middle, one of exactly 90 x 72 px at the left, one of 200 x 71 px (too low).
-    FakeFaces faces({ { QRectF(0.6, 0.2, 0.075, 0.1) }, { QRectF(0.45, 0.2, 0.0445, 0.1) },
-        { QRectF(0.1, 0.2, 0.045, 0.036) }, { QRectF(0.3, 0.6, 0.1, 0.0355) } });
+    // In a 2000 x 2000 picture: a face of 150 x 200 px at the right, one of 79 x 200 px (too
+    // narrow) in the middle, one of exactly 80 x 76 px at the left, one of 200 x 63 px (too low).
+    FakeFaces faces({ { QRectF(0.6, 0.2, 0.075, 0.1) }, { QRectF(0.45, 0.2, 0.0395, 0.1) },
+        { QRectF(0.1, 0.2, 0.04, 0.038) }, { QRectF(0.3, 0.6, 0.1, 0.0315) } });
     const QImage image = noisePicture(2000, 2000);
     const QList<FaceCloseup> closeups = Sharpness::faceCloseups(image, 8, scaling(image));
     ASSERT_EQ(closeups.size(), 4);
-    const QList<double> centres { 0.1225, 0.35, 0.47225, 0.6375 };
+    const QList<double> centres { 0.12, 0.35, 0.46975, 0.6375 };
     for (qsizetype i = 0; i < closeups.size(); ++i)
         EXPECT_NEAR(closeups[i].point.x(), centres[i], 1e-9) << i;
-    EXPECT_FALSE(closeups[1].score); // 200 x 71
-    EXPECT_FALSE(closeups[2].score); // 89 x 200
+    EXPECT_FALSE(closeups[1].score); // 200 x 63
+    EXPECT_FALSE(closeups[2].score); // 79 x 200
     EXPECT_TRUE(closeups[3].score);
     const TempDir dir;
     const Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
@@ -110,23 +110,23 @@ TEST(FaceCloseup, CloseupsComeLeftToRightAndOnlyLargeFacesAreMeasured)
     EXPECT_NEAR(closeups[3].height, 0.1, 1e-9);
     // Crops: 1.9 times the larger side widened to whole pixels, at most 360 px on the long side.
     EXPECT_EQ(closeups[3].image.size(), QSize(360, 360));
-    EXPECT_EQ(closeups[0].image.size(), QSize(172, 172));
+    EXPECT_EQ(closeups[0].image.size(), QSize(152, 153));
     QSet<QUuid> ids;
     for (const FaceCloseup &face : closeups)
         ids.insert(face.id);
     EXPECT_EQ(ids.size(), 4);
 }
 
-TEST(FaceCloseup, OnlyFacesOfNinetyBySeventyTwoPixelsOrMoreAreHandedToTheEyeMeasure)
+TEST(FaceCloseup, OnlyFacesOfEightyBySixtyFourPixelsOrMoreAreHandedToTheEyeMeasure)
 {
     struct Case
     {
         QRectF box; // in a 2000 x 2000 picture
         bool measured;
     };
-    const Case cases[] { { QRectF(0.4, 0.4, 0.045, 0.036), true }, // 90 x 72
-        { QRectF(0.4, 0.4, 0.0445, 0.1), false }, // 89 x 200
-        { QRectF(0.4, 0.4, 0.1, 0.0355), false } }; // 200 x 71
+    const Case cases[] { { QRectF(0.4, 0.4, 0.04, 0.032), true }, // 80 x 64
+        { QRectF(0.4, 0.4, 0.0395, 0.1), false }, // 79 x 200
+        { QRectF(0.4, 0.4, 0.1, 0.0315), false } }; // 200 x 63
     const QImage image = noisePicture(2000, 2000);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.box.width());
@@ -136,7 +136,7 @@ TEST(FaceCloseup, OnlyFacesOfNinetyBySeventyTwoPixelsOrMoreAreHandedToTheEyeMeas
             = Sharpness::faceCloseups(image, 8, scaling(image, &asked));
         ASSERT_EQ(closeups.size(), 1);
         // The eye measure asks for a decode that makes the face about 2800 px wide.
-        EXPECT_EQ(asked, c.measured ? QList<int> { 2000 * 2800 / 90 } : QList<int>());
+        EXPECT_EQ(asked, c.measured ? QList<int> { 2000 * 2800 / 80 } : QList<int>());
     }
 }
 

@@ -102,8 +102,9 @@ TEST(FacesOnRealPhotos, TheFacesOfTheSamplePhotosAreStillFound)
     const Sample samples[] = {
         { "astronaut-1024.jpg", true, 1 },
         { "astronaut-blurred.jpg", true, 1 },
-        { "astronaut.jpg", false, 1 },
-        { "astronaut-mirrored.jpg", false, 1 },
+        // About 90 px wide in 512: measured on the face's part enlarged.
+        { "astronaut.jpg", true, 1 },
+        { "astronaut-mirrored.jpg", true, 1 },
         { "astronaut-small-dark.jpg", false, 1 },
         { "cameraman.jpg", false, 1 },
         { "portrait-orange.jpg", false, 1 },
@@ -130,6 +131,9 @@ TEST(FacesOnRealPhotos, TheFacesOfTheSamplePhotosAreStillFound)
     EXPECT_TRUE(captions(found[0].closeups).value(0).startsWith(QStringLiteral("Ojos nítidos")));
     EXPECT_TRUE(
         captions(found[1].closeups).value(0).startsWith(QStringLiteral("Ojos desenfocados")));
+    // The small astronaut and her mirror image are sharp too.
+    EXPECT_TRUE(captions(found[2].closeups).value(0).startsWith(QStringLiteral("Ojos nítidos")));
+    EXPECT_TRUE(captions(found[3].closeups).value(0).startsWith(QStringLiteral("Ojos nítidos")));
 }
 
 #undef REQUIRE_FACE_MODELS

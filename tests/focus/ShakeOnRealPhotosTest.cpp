@@ -7,6 +7,7 @@
 #include "BurstTestSupport.h"
 
 #include "focus/FocusState.h"
+#include "focus/Sharpness.h"
 #include "focus/SharpnessPass.h"
 #include "model/Photo.h"
 #include "platform/vision/FaceDetector.h"
@@ -32,28 +33,37 @@ struct ShakeTap
     float weight;
 };
 
+// How the camera moved along a shake: at one speed (a box), or slowing at both ends (a
+// Gaussian of a quarter of the length, reaching a length either side).
+enum class ShakeProfile { box, gaussian };
+
 // A straight shake `length` pixels long at `degrees` (counter-clockwise from the x axis): the
-// line sampled finely, each sample spread over its four nearest pixels.
-std::vector<ShakeTap> shakeKernel(double length, double degrees)
+// line sampled finely, each sample weighted by the profile and spread over its four nearest
+// pixels.
+std::vector<ShakeTap> shakeKernel(double length, double degrees, ShakeProfile profile)
 {
-    const int radius = int(std::ceil(length / 2)) + 2;
+    const bool gaussian = profile == ShakeProfile::gaussian;
+    const double reach = gaussian ? length : length / 2;
+    const int radius = int(std::ceil(reach)) + 2;
     const int side = 2 * radius + 1;
     std::vector<double> grid(size_t(side * side), 0.0);
     const double c = std::cos(degrees * M_PI / 180);
     const double s = -std::sin(degrees * M_PI / 180);
-    const int steps = std::max(2, int(length * 8));
+    const int steps = std::max(2, int(reach * 16));
+    const double sigma = length / 4;
     for (int i = 0; i <= steps; ++i) {
-        const double t = -length / 2 + length * i / steps;
+        const double t = -reach + 2 * reach * i / steps;
+        const double weight = gaussian ? std::exp(-t * t / (2 * sigma * sigma)) : 1.0;
         const double x = t * c;
         const double y = t * s;
         const int x0 = int(std::floor(x));
         const int y0 = int(std::floor(y));
         const double fx = x - x0;
         const double fy = y - y0;
-        grid[size_t((y0 + radius) * side + x0 + radius)] += (1 - fx) * (1 - fy);
-        grid[size_t((y0 + radius) * side + x0 + 1 + radius)] += fx * (1 - fy);
-        grid[size_t((y0 + 1 + radius) * side + x0 + radius)] += (1 - fx) * fy;
-        grid[size_t((y0 + 1 + radius) * side + x0 + 1 + radius)] += fx * fy;
+        grid[size_t((y0 + radius) * side + x0 + radius)] += weight * (1 - fx) * (1 - fy);
+        grid[size_t((y0 + radius) * side + x0 + 1 + radius)] += weight * fx * (1 - fy);
+        grid[size_t((y0 + 1 + radius) * side + x0 + radius)] += weight * (1 - fx) * fy;
+        grid[size_t((y0 + 1 + radius) * side + x0 + 1 + radius)] += weight * fx * fy;
     }
     const double sum = std::accumulate(grid.begin(), grid.end(), 0.0);
     std::vector<ShakeTap> taps;
@@ -117,6 +127,7 @@ struct Spoil
     enum Kind { sharp, defocus, shake } kind = sharp;
     double amount = 0;
     double degrees = 0;
+    ShakeProfile profile = ShakeProfile::box;
 };
 
 QImage spoilt(const QImage &image, const Spoil &spoil)
@@ -125,7 +136,7 @@ QImage spoilt(const QImage &image, const Spoil &spoil)
     case Spoil::defocus:
         return defocused(image, spoil.amount / 2);
     case Spoil::shake:
-        return convolvedWith(image, shakeKernel(spoil.amount, spoil.degrees));
+        return convolvedWith(image, shakeKernel(spoil.amount, spoil.degrees, spoil.profile));
     case Spoil::sharp:
         break;
     }
@@ -138,7 +149,11 @@ QString spoilDescription(const Spoil &spoil)
     case Spoil::defocus:
         return QStringLiteral("defocus %1 px").arg(spoil.amount);
     case Spoil::shake:
-        return QStringLiteral("shake %1 px at %2°").arg(spoil.amount).arg(spoil.degrees);
+        return QStringLiteral("%1 shake %2 px at %3°")
+            .arg(spoil.profile == ShakeProfile::gaussian ? QStringLiteral("gaussian")
+                                                         : QStringLiteral("box"))
+            .arg(spoil.amount)
+            .arg(spoil.degrees);
     case Spoil::sharp:
         break;
     }
@@ -266,7 +281,11 @@ TEST(ShakeOnRealPhotos, AShakenFaceIsNotSharpEyes)
     ASSERT_FALSE(face.isNull());
     const TempDir dir;
     const Spoil spoils[] = { {}, { Spoil::shake, 10, 30 }, { Spoil::shake, 10, 90 },
-        { Spoil::shake, 10, 135 }, { Spoil::shake, 12, 160 } };
+        { Spoil::shake, 10, 135 }, { Spoil::shake, 12, 160 }, { Spoil::shake, 10, 0 },
+        { Spoil::shake, 10, 45 }, { Spoil::shake, 10, 0, ShakeProfile::gaussian },
+        { Spoil::shake, 10, 45, ShakeProfile::gaussian },
+        { Spoil::shake, 10, 90, ShakeProfile::gaussian },
+        { Spoil::shake, 10, 135, ShakeProfile::gaussian } };
     int index = 0;
     for (const Spoil &spoil : spoils) {
         SCOPED_TRACE(spoilDescription(spoil).toStdString());
@@ -283,6 +302,89 @@ TEST(ShakeOnRealPhotos, AShakenFaceIsNotSharpEyes)
             EXPECT_TRUE(photo->sharpnessCaption()->startsWith(QStringLiteral("Ojos nítidos · ")));
         } else {
             EXPECT_NE(photo->sharpnessVerdict(), 3);
+            EXPECT_TRUE(
+                photo->sharpnessCaption()->startsWith(QStringLiteral("Ojos desenfocados · ")));
+        }
+    }
+}
+
+TEST(ShakeOnRealPhotos, ShakenFramesOnTheirOwnAreBlurredOnHighContrastScenes)
+{
+    // No burst to compare with: the frame's own tiles agree on the shake's direction while their
+    // detail across it keeps the tile score of a sharp frame. Each scene's sharp frame stays
+    // "Nítida".
+    struct SingleFrame
+    {
+        const char *path;
+        const char *what;
+        QList<Spoil> spoils;
+    };
+    const SingleFrame frames[] = {
+        { "/usr/share/wallpapers/Path/contents/images/2560x1600.jpg", "a path through a forest",
+            { {}, { Spoil::shake, 8, 0 }, { Spoil::shake, 25, 0 } } },
+        { "/usr/share/wallpapers/Autumn/contents/images/2560x1600.jpg", "autumn trees",
+            { {}, { Spoil::shake, 8, 45 }, { Spoil::shake, 8, 20, ShakeProfile::gaussian } } },
+        { "/usr/share/backgrounds/mate/abstract/Elephants_5640x3172.jpg",
+            "a painting's brush strokes",
+            { {}, { Spoil::shake, 8, 90 }, { Spoil::shake, 16, 60 } } },
+        { "/usr/share/wallpapers/BytheWater/contents/images/2560x1600.jpg", "a jetty by a lake",
+            { {}, { Spoil::shake, 10, 30 } } },
+    };
+    const TempDir dir;
+    int scenes = 0;
+    int index = 0;
+    for (const SingleFrame &frame : frames) {
+        SCOPED_TRACE(frame.what);
+        const QImage base = realSizeScene(QString::fromLatin1(frame.path));
+        if (base.isNull())
+            continue;
+        ++scenes;
+        for (const Spoil &spoil : frame.spoils) {
+            SCOPED_TRACE(spoilDescription(spoil).toStdString());
+            const QString path = dir.filePath(QStringLiteral("single%1.jpg").arg(index++));
+            ASSERT_TRUE(spoilt(base, spoil).save(path, "JPEG", 92));
+            const std::optional<SharpResult> result = SharpnessPass::measureFile(path, false);
+            ASSERT_TRUE(result);
+            ASSERT_FALSE(result->face) << "no face in the scenes";
+            std::shared_ptr<Photo> photo
+                = BurstTest::frame(QFileInfo(path).fileName(), std::nullopt);
+            result->applyTo(*photo);
+            SCOPED_TRACE(result->best);
+            EXPECT_EQ(photo->sharpnessVerdict(), spoil.kind == Spoil::sharp ? 3 : 1);
+        }
+    }
+    if (scenes == 0)
+        GTEST_SKIP() << "none of the wallpaper packages is installed (tools/deps.sh)";
+}
+
+TEST(ShakeOnRealPhotos, TheSmallAstronautsFaceIsMeasuredAndItsShakesCaught)
+{
+    // A face about 90 pixels wide in a 512-pixel file: no larger decode brings it to the eye
+    // measure's width, so its part of the image is enlarged for the measure.
+    if (!FaceDetector::shared()->available())
+        GTEST_SKIP() << "no face models beside the tests (tools/deps.sh could not fetch them)";
+    const QImage face(QStringLiteral(KAVLO_FIXTURES_DIR "/faces/astronaut.jpg"));
+    ASSERT_FALSE(face.isNull());
+    const TempDir dir;
+    const Spoil spoils[] = { {}, { Spoil::shake, 5, 0 }, { Spoil::shake, 5, 90 },
+        { Spoil::shake, 5, 45, ShakeProfile::gaussian },
+        { Spoil::shake, 5, 135, ShakeProfile::gaussian }, { Spoil::defocus, 3 } };
+    int index = 0;
+    for (const Spoil &spoil : spoils) {
+        SCOPED_TRACE(spoilDescription(spoil).toStdString());
+        const QString path = dir.filePath(QStringLiteral("small%1.jpg").arg(index++));
+        ASSERT_TRUE(spoilt(face, spoil).save(path, "JPEG", 95));
+        const std::optional<SharpResult> result = SharpnessPass::measureFile(path, false);
+        ASSERT_TRUE(result);
+        ASSERT_TRUE(result->face) << "the sharpness pass measures the astronaut's eyes";
+        std::shared_ptr<Photo> photo = BurstTest::frame(QFileInfo(path).fileName(), std::nullopt);
+        result->applyTo(*photo);
+        SCOPED_TRACE(*result->face);
+        if (spoil.kind == Spoil::sharp) {
+            EXPECT_EQ(photo->sharpnessVerdict(), 3);
+            EXPECT_TRUE(photo->sharpnessCaption()->startsWith(QStringLiteral("Ojos nítidos · ")));
+            EXPECT_TRUE(Sharpness::faceDetail(path, false).contains(QStringLiteral("(ampliada ×")));
+        } else {
             EXPECT_TRUE(
                 photo->sharpnessCaption()->startsWith(QStringLiteral("Ojos desenfocados · ")));
         }

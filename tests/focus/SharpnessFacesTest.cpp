@@ -124,8 +124,8 @@ TEST(SharpnessFaces, OpennessAndClosedEyes)
     EXPECT_TRUE(two->eyesClosed);
     EXPECT_NEAR(*two->eyeOpen, 0.12, 1e-9);
 
-    // A face 89 px wide in the analysis image is not measured, nor are its eyes counted.
-    EXPECT_FALSE(measure({ found({ 200, 100, 89, 400 }, eye(300, 0.1), eye(500, 0.1)) }));
+    // A face 79 px wide in the analysis image is not measured, nor are its eyes counted.
+    EXPECT_FALSE(measure({ found({ 200, 100, 79, 400 }, eye(300, 0.1), eye(500, 0.1)) }));
     // Eyes without 4 points: found, but no measure.
     EXPECT_FALSE(measure({ found(rect, { { 300, 260 }, { 310, 260 }, { 305, 255 } }, {}) }));
 }
@@ -210,13 +210,33 @@ TEST(SharpnessFaces, LargerDecodeSizeAndScaledEyes)
     ASSERT_EQ(entries.size(), 1);
     ASSERT_TRUE(entries[0]);
 
-    // A loader without an image: the analysis image itself, scale 1, no new landmarks.
+    // A loader without an image: the analysis image itself, scale 1, no new landmarks. The face
+    // of 100 px, under the 150 px of the eye measure, is measured on its part enlarged to 150 px;
+    // one of 79 px is too small to judge.
     landmarkWidths.clear();
-    const QList<std::optional<Sharpness::EyeMeasure>> none
-        = Sharpness::measureEyes(faces, base, [](int) { return QImage(); });
+    QStringList lines;
+    const QList<std::optional<Sharpness::EyeMeasure>> enlarged = Sharpness::measureEyes(
+        faces, base, [](int) { return QImage(); },
+        [&lines](const QString &line) { lines.append(line); });
     EXPECT_TRUE(landmarkWidths.isEmpty());
+    ASSERT_EQ(enlarged.size(), 1);
+    ASSERT_TRUE(enlarged[0]) << "100 px is measured enlarged";
+    // The point is the sharper eye's centre in fractions of the analysis image.
+    EXPECT_NEAR(enlarged[0]->point.y(), 140.0 / 300, 0.01);
+    EXPECT_TRUE(std::abs(enlarged[0]->point.x() - 130.0 / 400) < 0.01
+        || std::abs(enlarged[0]->point.x() - 170.0 / 400) < 0.01);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.first().startsWith(
+        QStringLiteral("cara en x=37 % · ancho 100 px (ampliada ×1,50) · ojo A ")))
+        << qPrintable(lines.first());
+    detector->faces = { openFace(QRectF(100, 100, 79, 79)) };
+    const QList<Sharpness::FoundFace> small = Sharpness::findFaces(base, 3, 0.0015, 0.3, 0.5f);
+    ASSERT_EQ(small.size(), 1);
+    const QList<std::optional<Sharpness::EyeMeasure>> none
+        = Sharpness::measureEyes(small, base, [](int) { return QImage(); });
     ASSERT_EQ(none.size(), 1);
-    EXPECT_FALSE(none[0]) << "100 px is under the 150 px measured";
+    EXPECT_FALSE(none[0]) << "79 px is under the 80 px judged";
+    detector->faces = { openFace(rect) };
 
     // No face with eye points: one empty entry per face and no decode.
     asked.clear();
@@ -345,8 +365,13 @@ TEST(SharpnessFaces, FocusReportTexts)
     ASSERT_TRUE(eyeless);
     EXPECT_FALSE(eyeless->face);
     detector->faces = { openFace({ 100, 100, 120, 100 }) };
-    // The larger decode is the file at its own size: 120 px stays under 150, no line either.
-    EXPECT_EQ(Sharpness::faceDetail(path, false), QStringLiteral("caras sin ojos medibles"));
+    // The larger decode is the file at its own size: 120 px is under 150, so its part of the
+    // file is enlarged for the measure, and the line says so.
+    EXPECT_TRUE(Sharpness::faceDetail(path, false)
+                    .startsWith(QStringLiteral("cara en x=40 % · ancho 120 px (ampliada ×1,25)")));
+    // Under 80 px there is no measure, so no line.
+    detector->faces = { openFace({ 100, 100, 79, 79 }) };
+    EXPECT_EQ(Sharpness::faceDetail(path, false), QStringLiteral("sin caras que medir"));
     // A face measured at its own size gives one line per face.
     detector->faces = { openFace({ 100, 50, 200, 200 }) };
     const QString detail = Sharpness::faceDetail(path, false);

@@ -90,6 +90,7 @@ CrispnessRange crispnessRange(const Moments &moments)
         return {};
     double lowest = -1;
     double highest = -1;
+    int weakestIndex = 0;
     for (int i = 0; i < kDirections; ++i) {
         if (detail[i] < kDetailShare * strongest)
             continue;
@@ -97,7 +98,10 @@ CrispnessRange crispnessRange(const Moments &moments)
         if (!(coarse > 0))
             continue;
         const double ratio = energyAlong(moments.sums[0], c[i], s[i]) / coarse;
-        lowest = lowest < 0 ? ratio : std::min(lowest, ratio);
+        if (lowest < 0 || ratio < lowest) {
+            lowest = ratio;
+            weakestIndex = i;
+        }
         highest = std::max(highest, ratio);
     }
     if (lowest < 0)
@@ -105,7 +109,8 @@ CrispnessRange crispnessRange(const Moments &moments)
     auto rescaled = [](double ratio) {
         return std::clamp((ratio - kSmoothRatio) / (1.0 - kSmoothRatio), 0.0, 1.0);
     };
-    return { rescaled(lowest), rescaled(highest) };
+    return { rescaled(lowest), rescaled(highest),
+        std::numbers::pi * double(weakestIndex) / double(kDirections) };
 }
 
 } // namespace DirectionalSharpness

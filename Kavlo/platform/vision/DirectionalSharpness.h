@@ -29,11 +29,13 @@ Moments moments(const std::uint8_t *plane, std::ptrdiff_t row, int width, int he
 // directions along which the rectangle has detail (second-derivative energy at spacing 4 of at
 // least a sixth of the strongest direction's), the lowest and the highest ratio of spacing-1 to
 // spacing-2 energy, rescaled so that a smooth picture gives 0 and pixel noise 1. Both 0 when the
-// rectangle has no detail.
+// rectangle has no detail. weakestAngle is the weakest direction in radians, 0 to pi, counted
+// from the rows towards the columns (downwards).
 struct CrispnessRange
 {
     double weakest = 0;
     double strongest = 0;
+    double weakestAngle = 0;
 };
 CrispnessRange crispnessRange(const Moments &moments);
 
