@@ -1,7 +1,9 @@
 // The image loader at work: stepping through previews of 24-megapixel JPEGs at 8 steps a second
-// with and without prefetch, and the thumbnails of folders of 2,000 and 10,000 photos (half
-// 24-megapixel JPEGs, half RAW files with an embedded preview). Reference figures in the same
-// run: djpeg -scale 1/2 of one photo (the decode behind one cold preview), the thumbnails'
+// with and without prefetch, and at 25 steps a second (a held arrow key, let go every 50 photos)
+// through the same JPEGs and through RAW files whose embedded preview is that JPEG, and the
+// thumbnails of folders of 2,000 and 10,000 photos (half 24-megapixel JPEGs, half RAW files with
+// an embedded preview). Reference figures in the same run: djpeg -scale 1/2 of one photo and of
+// the RAW files' preview (the decode behind one cold preview), the thumbnails'
 // decode alone on as many threads as the thumbnail queue, and vipsthumbnail --size 420 over the
 // first screen's worth of JPEGs on all cores. The stepping is also measured through the real
 // large preview, from the key press to the frame painted with the new photo, and the opening of
@@ -229,6 +231,8 @@ struct StepRun
     QList<double> latencies;
     int ready = 0;
     QList<double> release;
+    // The loader's running mean of its preview jobs' times at the end.
+    double previewMs = 0;
 };
 
 // The time from each step to the preview being ready, one step every `intervalMs`. Each step keeps
@@ -306,6 +310,7 @@ StepRun stepThrough(const QList<std::shared_ptr<Photo>> &photos, bool prefetch, 
     });
     ticker.start();
     loop.exec();
+    run.previewMs = pipeline.previewMs();
     pipeline.shutDown();
     return run;
 }
@@ -539,7 +544,8 @@ void fastStepping(benchmark::State &state, const QString &what,
         << "; step to preview ready p50 " << ms(percentile(run.latencies, 0.5)) << ", p95 "
         << ms(percentile(run.latencies, 0.95)) << "; release to ready p95 "
         << ms(percentile(run.release, 0.95)) << ", max " << ms(percentile(run.release, 1)) << " ("
-        << run.release.size() << " releases)" << Qt::endl;
+        << run.release.size() << " releases); a preview job took " << ms(run.previewMs) << " lately"
+        << Qt::endl;
     out << "  through the large preview (previews of " << view.target
         << " px): ready on arrival (\"Ya preparadas al llegar\") " << share(view.ready, view.steps)
         << "; painted sharp before the next key " << share(view.steps - view.missed, view.steps)

@@ -673,6 +673,12 @@ bool ImagePipeline::hasPreview(const Photo &photo) const
     return box && isSufficient(box->target(), previewTarget());
 }
 
+bool ImagePipeline::isMakingPreview(const Photo &photo) const
+{
+    const std::shared_ptr<ImageJob> job = d->previewTasks.value(photo.previewURL());
+    return job && !job->op->isCancelled() && isSufficient(job->target, previewTarget());
+}
+
 void ImagePipeline::prefetch(const QList<std::shared_ptr<Photo>> &photos, int index,
     int stepDirection, int ahead, int behind, Pace pace)
 {

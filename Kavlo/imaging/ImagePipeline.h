@@ -215,6 +215,8 @@ public:
     QFuture<QImage> preview(const std::shared_ptr<Photo> &photo, QueuePriority priority);
     // Whether the memory cache holds a preview sufficient for the current target.
     bool hasPreview(const Photo &photo) const;
+    // Whether a job not cancelled is making a preview sufficient for the current target.
+    bool isMakingPreview(const Photo &photo) const;
     // The full-resolution image, unturned. One is held at a time; asking for another photo
     // replaces it, and the earlier decode only answers the requests already waiting for it.
     QFuture<QImage> full(const std::shared_ptr<Photo> &photo) override;
