@@ -285,8 +285,9 @@ StepRun stepThrough(const QList<std::shared_ptr<Photo>> &photos, bool prefetch, 
         const qint64 start = clock.nsecsElapsed();
         const int index = step;
         const std::shared_ptr<Photo> &photo = photos.at(index);
-        pipeline.prefetch(photos, index, 1, prefetch ? 3 : 0, prefetch ? 1 : 0);
+        // As in the application: the view asks for the photo reached, then the prefetch follows.
         const QFuture<QImage> future = pipeline.preview(photo, QueuePriority::veryHigh);
+        pipeline.prefetch(photos, index, 1, prefetch ? 3 : 0, prefetch ? 1 : 0);
         ++step;
         if (burst > 0 && (step % burst == 0 || step == photos.size())) {
             ticker.stop();

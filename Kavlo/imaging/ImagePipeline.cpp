@@ -712,8 +712,10 @@ void ImagePipeline::prefetch(const QList<std::shared_ptr<Photo>> &photos, int in
     // Steps faster than a preview is made: deeper ahead, nothing behind, and the window is set
     // again once they stop.
     const std::optional<double> interval = stepIntervalMs();
+    int reach = 0;
     if (pace == Pace::followSteps && ahead > 0 && interval && d->previewMs > *interval) {
         ahead = prefetchDepth(ahead, *interval, d->previewMs);
+        reach = prefetchReach(*interval, d->previewMs, ahead);
         behind = 0;
         d->settleTimer->start(int(std::ceil(2 * *interval)) + 1);
     }
@@ -741,13 +743,23 @@ void ImagePipeline::prefetch(const QList<std::shared_ptr<Photo>> &photos, int in
         const std::shared_ptr<ImageBox> box = d->previewCache.object(url);
         if (box && isSufficient(box->target(), target))
             continue;
+        // Photos nearer than the reach are left before a preview started now would be made:
+        // what waits for them is dropped, and the photo reached waits behind the photos ahead
+        // until the steps stop. What already runs goes on.
+        const int distance = std::abs(slot.position - index);
+        const bool late = distance < reach;
         const std::shared_ptr<ImageJob> job = d->previewTasks.value(url);
         if (job && !job->op->isCancelled()) {
-            if (!job->op->isExecuting())
-                job->op->setQueuePriority(slot.priority);
+            if (job->op->isExecuting())
+                continue;
+            if (late && distance > 0)
+                job->op->cancel();
+            else
+                job->op->setQueuePriority(late ? QueuePriority::veryLow : slot.priority);
             continue;
         }
-        preview(photo, slot.priority);
+        if (!late)
+            preview(photo, slot.priority);
     }
 }
 
@@ -784,6 +796,14 @@ void ImagePipeline::setClock(Clock clock)
     d->clock = std::make_shared<const Clock>(clock ? std::move(clock) : Clock(&steadyMs));
     d->lastStepAt.reset();
     d->stepIntervals.clear();
+}
+
+int ImagePipeline::prefetchReach(double stepMs, double previewMs, int depth)
+{
+    if (!(stepMs > 0) || !std::isfinite(previewMs) || previewMs <= stepMs || depth < 1)
+        return 0;
+    const double steps = std::ceil(previewMs / stepMs);
+    return steps >= depth - 1 ? std::max(0, depth - 1) : int(steps);
 }
 
 int ImagePipeline::prefetchDepth(int ahead, double stepMs, double previewMs)

@@ -236,8 +236,11 @@ public:
     // A call whose photo is next to the previous call's photo is a step. While steps come faster
     // than a preview is made (a held arrow key), the window following the pace reaches as far
     // ahead as previews take steps to make, plus one, and nothing behind: the photos passed are
-    // not worth a decode. Once no step has come for two steps' time the window is set again
-    // around the photo reached, at its given depth (settlePrefetch).
+    // not worth a decode. Nor are the photos nearer than that reach that no job makes yet: the
+    // steps would leave them before their preview came. Their waiting jobs are cancelled, and
+    // the photo reached waits (`veryLow`) behind the photos ahead. Once no step has come for two
+    // steps' time the window is set again around the photo reached, at its given depth, the
+    // photo reached first (settlePrefetch).
     void prefetch(const QList<std::shared_ptr<Photo>> &photos, int index, int stepDirection,
         int ahead, int behind, Pace pace = Pace::followSteps);
     // Sets the last prefetch window again once the steps have stopped; the loader calls it on
@@ -319,6 +322,10 @@ public:
     // `ahead` while a preview is made within a step, else the steps a preview takes, rounded up,
     // plus one, at most maxPrefetchAhead (and never less than `ahead`).
     static int prefetchDepth(int ahead, double stepMs, double previewMs);
+    // The nearest photo ahead whose preview, started now, is made before the steps reach it: the
+    // steps a preview takes, rounded up, within a window `depth` deep (0 while a preview is made
+    // within a step).
+    static int prefetchReach(double stepMs, double previewMs, int depth);
     static constexpr int maxPrefetchAhead = 12;
 
 private:

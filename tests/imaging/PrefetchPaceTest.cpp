@@ -138,10 +138,13 @@ TEST(PrefetchPace, TheWindowReachesFurtherAsTheStepsComeFaster)
         double intervalMs;
         QList<int> window;
     };
+    // Faster than a preview, the photos the steps reach before a preview started now could be
+    // made get none (their waiting jobs are cancelled: nothing runs while the gate is closed), and
+    // the photo reached waits behind the photos ahead.
     const QList<Case> cases {
         { 125, positionRange(9, 13) },
-        { 40, positionRange(10, 14) },
-        { 20, positionRange(10, 16) },
+        { 40, QList<int> { 10, 13, 14 } },
+        { 20, QList<int> { 10, 15, 16 } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.intervalMs);
@@ -154,6 +157,36 @@ TEST(PrefetchPace, TheWindowReachesFurtherAsTheStepsComeFaster)
         ASSERT_TRUE(loader.pipeline->stepIntervalMs());
         EXPECT_DOUBLE_EQ(*loader.pipeline->stepIntervalMs(), c.intervalMs);
         EXPECT_EQ(loader.wantedPositions(), c.window);
+        const std::optional<ImagePipeline::PreviewTask> reached
+            = loader.pipeline->previewTask(loader.photos.at(10)->previewURL());
+        ASSERT_TRUE(reached);
+        EXPECT_EQ(reached->op->queuePriority(),
+            c.intervalMs < 100 ? QueuePriority::veryLow : QueuePriority::veryHigh);
+        EXPECT_FALSE(reached->op->isExecuting());
+    }
+}
+
+TEST(PrefetchPace, TheReachIsTheStepsAPreviewTakes)
+{
+    struct Case
+    {
+        double stepMs;
+        double previewMs;
+        int depth;
+        int reach;
+    };
+    const QList<Case> cases {
+        { 125, 100, 3, 0 },
+        { 40, 100, 4, 3 },
+        { 20, 100, 6, 5 },
+        { 40, 427, 12, 11 },
+        { 10, 1000, 12, 11 },
+        { 0, 100, 3, 0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stepMs);
+        SCOPED_TRACE(c.previewMs);
+        EXPECT_EQ(ImagePipeline::prefetchReach(c.stepMs, c.previewMs, c.depth), c.reach);
     }
 }
 
@@ -259,12 +292,12 @@ TEST(PrefetchPace, LettingGoSetsTheWindowAgainAroundThePhotoReached)
     loader.fake->closeGate();
     for (int i = 0; i <= 10; ++i)
         loader.stepTo(i, 20);
-    EXPECT_EQ(loader.wantedPositions(), positionRange(10, 16));
+    EXPECT_EQ(loader.wantedPositions(), (QList<int> { 10, 15, 16 }));
 
     // Settling while the steps still come changes nothing.
     loader.advance(20);
     loader.pipeline->settlePrefetch();
-    EXPECT_EQ(loader.wantedPositions(), positionRange(10, 16));
+    EXPECT_EQ(loader.wantedPositions(), (QList<int> { 10, 15, 16 }));
 
     // Two steps' time without a step: the key is let go.
     loader.advance(40);
