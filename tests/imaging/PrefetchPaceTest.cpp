@@ -64,6 +64,21 @@ struct PacedLoader
         return made && waitFor([this] { return pipeline->previewTaskKeys().isEmpty(); });
     }
 
+    // Closes the gate and fills every place of the preview queue (its width and the urgent
+    // place) with decodes of photos outside the list, so that no photo of the list runs and
+    // what the loader queues for them is all there is to see.
+    bool holdPlaces()
+    {
+        fake->closeGate();
+        const int places = pipeline->previewQueue().maxConcurrentOperationCount()
+            + pipeline->previewQueue().urgentPlaces();
+        for (int i = 0; i < places; ++i) {
+            blockers.append(pipeline->preview(
+                fakePhoto(QStringLiteral("/fotos/held-%1.jpg").arg(i)), QueuePriority::veryHigh));
+        }
+        return fake->waitRunning(places);
+    }
+
     // One step to the photo at `index` every `intervalMs`, as the large view asks.
     void stepTo(int index, double intervalMs)
     {
@@ -91,6 +106,7 @@ struct PacedLoader
     std::shared_ptr<std::atomic<double>> now;
     std::unique_ptr<ImagePipeline> pipeline;
     QList<std::shared_ptr<Photo>> photos;
+    QList<QFuture<QImage>> blockers;
 };
 
 QList<int> positionRange(int first, int last)
@@ -151,7 +167,7 @@ TEST(PrefetchPace, TheWindowReachesFurtherAsTheStepsComeFaster)
         PacedLoader loader(2);
         ASSERT_TRUE(loader.teachPreviewTime(100));
         EXPECT_DOUBLE_EQ(loader.pipeline->previewMs(), 100);
-        loader.fake->closeGate();
+        ASSERT_TRUE(loader.holdPlaces());
         for (int i = 0; i <= 10; ++i)
             loader.stepTo(i, c.intervalMs);
         ASSERT_TRUE(loader.pipeline->stepIntervalMs());
@@ -194,7 +210,7 @@ TEST(PrefetchPace, SteppingQuicklyLeavesNoQueuedDecodeForPassedPhotos)
 {
     PacedLoader loader(2);
     ASSERT_TRUE(loader.teachPreviewTime(100));
-    loader.fake->closeGate();
+    ASSERT_TRUE(loader.holdPlaces());
     for (int index = 0; index < 20; ++index) {
         loader.stepTo(index, 40);
         // The pace is known from the second step on.
@@ -222,15 +238,15 @@ TEST(PrefetchPace, SteppingQuicklyLeavesNoQueuedDecodeForPassedPhotos)
     }
     loader.fake->openGate();
     ASSERT_TRUE(waitFor([&] { return loader.pipeline->previewTaskKeys().isEmpty(); }));
-    // The passed photos decoded are only those whose decodes held the queue's places (its width
-    // and the urgent place) while the gate was closed: nothing queued for a passed photo ran.
+    // No passed photo was decoded: the places were held by other photos while the gate was
+    // closed, and nothing queued for a passed photo ran once it opened.
     const QStringList started = loader.fake->started();
     QStringList passedDecoded;
     for (int passed = 0; passed < 19; ++passed) {
         if (started.contains(loader.photos.at(passed)->previewURL()))
             passedDecoded.append(QString::number(passed));
     }
-    EXPECT_LE(passedDecoded.size(), 3) << passedDecoded.join(u' ').toStdString();
+    EXPECT_TRUE(passedDecoded.isEmpty()) << passedDecoded.join(u' ').toStdString();
 }
 
 // The prefetches take the queue's width; the current photo's preview still starts at once, and
@@ -289,7 +305,7 @@ TEST(PrefetchPace, LettingGoSetsTheWindowAgainAroundThePhotoReached)
 {
     PacedLoader loader(2);
     ASSERT_TRUE(loader.teachPreviewTime(100));
-    loader.fake->closeGate();
+    ASSERT_TRUE(loader.holdPlaces());
     for (int i = 0; i <= 10; ++i)
         loader.stepTo(i, 20);
     EXPECT_EQ(loader.wantedPositions(), (QList<int> { 10, 15, 16 }));
@@ -325,7 +341,7 @@ TEST(PrefetchPace, AFixedWindowKeepsItsDepth)
 {
     PacedLoader loader(2);
     ASSERT_TRUE(loader.teachPreviewTime(100));
-    loader.fake->closeGate();
+    ASSERT_TRUE(loader.holdPlaces());
     for (int i = 0; i <= 10; ++i) {
         loader.advance(20);
         loader.pipeline->prefetch(loader.photos, i, 1, 1, 0, ImagePipeline::Pace::fixed);
