@@ -1,7 +1,9 @@
 // The image loader at work: stepping through previews of 24-megapixel JPEGs at 8 steps a second
-// with and without prefetch, and the thumbnails of folders of 2,000 and 10,000 photos (half
-// 24-megapixel JPEGs, half RAW files with an embedded preview). Reference figures in the same
-// run: djpeg -scale 1/2 of one photo (the decode behind one cold preview), the thumbnails'
+// with and without prefetch, and at 25 steps a second (a held arrow key, let go every 50 photos)
+// through the same JPEGs and through RAW files whose embedded preview is that JPEG, and the
+// thumbnails of folders of 2,000 and 10,000 photos (half 24-megapixel JPEGs, half RAW files with
+// an embedded preview). Reference figures in the same run: djpeg -scale 1/2 of one photo and of
+// the RAW files' preview (the decode behind one cold preview), the thumbnails'
 // decode alone on as many threads as the thumbnail queue, and vipsthumbnail --size 420 over the
 // first screen's worth of JPEGs on all cores. The stepping is also measured through the real
 // large preview, from the key press to the frame painted with the new photo, and the opening of
@@ -69,6 +71,10 @@ namespace {
 
 constexpr int kStepPhotos = 300;
 constexpr int kStepIntervalMs = 125;
+// A held key's repeat on most desktops: 25 steps a second, let go after 50 photos.
+constexpr int kFastIntervalMs = 40;
+constexpr int kFastBurst = 50;
+constexpr int kReleaseGuardMs = 5000;
 constexpr int kFirstScreen = 40;
 
 QString sharedFixture(const QString &relative)
@@ -209,11 +215,25 @@ QString ms(double value)
     return QString::number(value, 'f', 1) + QStringLiteral(" ms");
 }
 
-// The time from each step to the preview being ready, one step every 125 ms. Each step keeps the
-// loader's work on the current photo, with three photos ahead and one behind when prefetching and
-// the current photo alone when not (so that work for photos already passed is cancelled, as the
-// application does).
-QList<double> stepThrough(const QList<std::shared_ptr<Photo>> &photos, bool prefetch, DiskKind kind)
+// How a run of steps went: the time from each step to its preview ready, the steps whose preview
+// was ready on arrival, and for each held key's release (the last step of a burst) the time from
+// that step to its preview.
+struct StepRun
+{
+    QList<double> latencies;
+    int ready = 0;
+    QList<double> release;
+    // The loader's running mean of its preview jobs' times at the end.
+    double previewMs = 0;
+};
+
+// The time from each step to the preview being ready, one step every `intervalMs`. Each step keeps
+// the loader's work on the current photo, with three photos ahead and one behind when prefetching
+// and the current photo alone when not (so that work for photos already passed is cancelled, as
+// the application does). With `burst` above 0 the key is held for that many steps, then let go
+// until the last photo's preview is ready, then held again.
+StepRun stepThrough(const QList<std::shared_ptr<Photo>> &photos, bool prefetch, DiskKind kind,
+    int intervalMs = kStepIntervalMs, int burst = 0)
 {
     const QString settingsPath = benchRoot().filePath(QStringLiteral("preferences.json"));
     QFile::remove(settingsPath);
@@ -222,19 +242,31 @@ QList<double> stepThrough(const QList<std::shared_ptr<Photo>> &photos, bool pref
     pipeline.updateViewport(2560, 1440);
     pipeline.setDiskKind(kind);
 
-    QList<double> latencies;
+    StepRun run;
     QElapsedTimer clock;
     clock.start();
     QEventLoop loop;
     QObject context;
     int step = 0;
     int pending = 0;
+    // While let go: the step whose preview ends the pause.
+    int releasedAt = -1;
     QTimer ticker;
-    ticker.setInterval(kStepIntervalMs);
+    ticker.setInterval(intervalMs);
     ticker.setTimerType(Qt::PreciseTimer);
     const auto finishIfDone = [&] {
         if (step >= photos.size() && pending == 0)
             loop.quit();
+    };
+    const auto landed = [&](int index, qint64 start) {
+        const double ms = double(clock.nsecsElapsed() - start) / 1e6;
+        run.latencies.append(ms);
+        if (index != releasedAt)
+            return;
+        run.release.append(ms);
+        releasedAt = -1;
+        if (step < photos.size())
+            ticker.start();
     };
     QObject::connect(&ticker, &QTimer::timeout, &context, [&] {
         if (step >= photos.size()) {
@@ -243,44 +275,60 @@ QList<double> stepThrough(const QList<std::shared_ptr<Photo>> &photos, bool pref
             return;
         }
         const qint64 start = clock.nsecsElapsed();
-        const std::shared_ptr<Photo> &photo = photos.at(step);
-        pipeline.prefetch(photos, step, 1, prefetch ? 3 : 0, prefetch ? 1 : 0);
+        const int index = step;
+        const std::shared_ptr<Photo> &photo = photos.at(index);
+        // As in the application: the view asks for the photo reached, then the prefetch follows.
         const QFuture<QImage> future = pipeline.preview(photo, QueuePriority::veryHigh);
+        pipeline.prefetch(photos, index, 1, prefetch ? 3 : 0, prefetch ? 1 : 0);
         ++step;
+        if (burst > 0 && (step % burst == 0 || step == photos.size())) {
+            ticker.stop();
+            releasedAt = index;
+        }
         if (future.isFinished()) {
-            latencies.append(double(clock.nsecsElapsed() - start) / 1e6);
+            ++run.ready;
+            landed(index, start);
             return;
         }
         ++pending;
         auto *watcher = new QFutureWatcher<QImage>(&context);
-        QObject::connect(watcher, &QFutureWatcherBase::finished, &context, [&, watcher, start] {
-            latencies.append(double(clock.nsecsElapsed() - start) / 1e6);
-            watcher->deleteLater();
-            --pending;
-            finishIfDone();
-        });
+        QObject::connect(
+            watcher, &QFutureWatcherBase::finished, &context, [&, watcher, start, index] {
+                landed(index, start);
+                watcher->deleteLater();
+                --pending;
+                finishIfDone();
+            });
         watcher->setFuture(future);
     });
     ticker.start();
     loop.exec();
+    run.previewMs = pipeline.previewMs();
     pipeline.shutDown();
-    return latencies;
+    return run;
 }
 
 // Key press to painted frame through the real large preview on the application's loader: the
-// state's key watch takes a Right arrow every 125 ms, and the preview's image view reports each
-// paint. For each step: the time to the first frame painted with an image of the new photo (a
+// state's key watch takes a Right arrow every `intervalMs`, and the preview's image view reports
+// each paint. For each step: the time to the first frame painted with an image of the new photo (a
 // stand-in or the preview) and to the first frame painted with its preview. A step whose preview
-// was not painted before the next key counts in `missed`.
+// was not painted before the next key counts in `missed`; `ready` counts the steps whose preview
+// the loader held when the key came, as the speed meter counts them ("Ya preparadas al llegar").
+// With `burst` above 0 the key is held for that many steps and let go until the last photo is
+// painted sharp (`release`: from its key to that paint), then held again.
 struct ViewSteps
 {
     QList<double> first;
     QList<double> sharp;
+    QList<double> release;
     int missed = 0;
+    int ready = 0;
+    int steps = 0;
     int target = 0;
 };
 
-ViewSteps stepThroughView(const QList<std::shared_ptr<Photo>> &photos, DiskKind kind)
+ViewSteps stepThroughView(const QList<std::shared_ptr<Photo>> &photos, DiskKind kind,
+    int intervalMs = kStepIntervalMs, int burst = 0)
 {
     const QString settingsPath = benchRoot().filePath(QStringLiteral("preferences-view.json"));
     QFile::remove(settingsPath);
@@ -305,12 +353,28 @@ ViewSteps stepThroughView(const QList<std::shared_ptr<Photo>> &photos, DiskKind 
         KeyMonitor monitor(&state);
         QCoreApplication::instance()->installEventFilter(&monitor);
 
+        QEventLoop loop;
+        QTimer ticker;
+        ticker.setInterval(intervalMs);
+        ticker.setTimerType(Qt::PreciseTimer);
         QElapsedTimer clock;
         clock.start();
         qint64 start = 0;
         QString url;
         bool firstSeen = true;
         bool sharpSeen = true;
+        bool released = false;
+        int step = 0;
+        // A release whose photo is never painted sharp counts as the guard's time and the key is
+        // held again.
+        QTimer guard;
+        guard.setSingleShot(true);
+        guard.setInterval(kReleaseGuardMs);
+        QObject::connect(&guard, &QTimer::timeout, &view, [&] {
+            released = false;
+            steps.release.append(kReleaseGuardMs);
+            ticker.start();
+        });
         QObject::connect(view.zoomView(), &ZoomImageView::painted, &view, [&](qint64 key) {
             const ZoomImageView::Params &shown = view.zoomView()->params();
             if (key == 0 || shown.perfURL != url)
@@ -323,14 +387,14 @@ ViewSteps stepThroughView(const QList<std::shared_ptr<Photo>> &photos, DiskKind 
             if (!sharpSeen && shown.perfSharp) {
                 sharpSeen = true;
                 steps.sharp.append(ms);
+                if (released) {
+                    released = false;
+                    guard.stop();
+                    steps.release.append(ms);
+                    ticker.start();
+                }
             }
         });
-
-        QEventLoop loop;
-        QTimer ticker;
-        ticker.setInterval(kStepIntervalMs);
-        ticker.setTimerType(Qt::PreciseTimer);
-        int step = 0;
         QObject::connect(&ticker, &QTimer::timeout, &view, [&] {
             if (!sharpSeen)
                 ++steps.missed;
@@ -342,10 +406,22 @@ ViewSteps stepThroughView(const QList<std::shared_ptr<Photo>> &photos, DiskKind 
             start = clock.nsecsElapsed();
             firstSeen = false;
             sharpSeen = false;
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+            const std::shared_ptr<Photo> &next = state.visible().at(step);
+            if (pipeline.hasPreview(*next))
+                ++steps.ready;
+            ++steps.steps;
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, QString(), burst > 0);
             QCoreApplication::sendEvent(view.windowHandle(), &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
-            QCoreApplication::sendEvent(view.windowHandle(), &release);
+            if (burst > 0 && step % burst == 0) {
+                ticker.stop();
+                released = true;
+                guard.start();
+                QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
+                QCoreApplication::sendEvent(view.windowHandle(), &release);
+            } else if (burst == 0) {
+                QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
+                QCoreApplication::sendEvent(view.windowHandle(), &release);
+            }
             const std::shared_ptr<Photo> current = state.current();
             url = current ? current->previewURL() : QString();
         });
@@ -373,75 +449,192 @@ QString widthsText(DiskKind kind)
             QString::number(widths.thumbnails));
 }
 
+// A RAW file whose embedded preview is the 24-megapixel photo: the shared CR2 with its preview
+// replaced by exiftool; the preview itself is also written alone, for the reference.
+bool makeRawWithPreview(const QString &seedJpeg, const QString &raw, const QString &previewOut)
+{
+    if (!QFile::copy(sharedFixture(QStringLiteral("raw-with-preview/preview1600.cr2")), raw))
+        return false;
+    if (BenchSupport::timeCommand(QStringLiteral("exiftool"),
+            { QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                QStringLiteral("-PreviewImage<=") + seedJpeg, raw })
+        < 0)
+        return false;
+    const QImage check = ImagePipeline::embeddedJPEG(
+        raw, 30000, 0, ImagePipeline::ThumbnailMode::Off, ImagePipeline::ByteSearch::Allowed)
+                             .image;
+    if (check.isNull() || std::max(check.width(), check.height()) < 6000)
+        return false;
+    QProcess extract;
+    extract.setStandardOutputFile(previewOut);
+    extract.start(
+        QStringLiteral("exiftool"), { QStringLiteral("-b"), QStringLiteral("-PreviewImage"), raw });
+    return extract.waitForFinished(60000) && extract.exitStatus() == QProcess::NormalExit
+        && extract.exitCode() == 0 && QFileInfo(previewOut).size() > 0;
+}
+
+bool linkPhotos(const QString &seed, const QString &folder, const QString &suffix, bool raw,
+    QList<std::shared_ptr<Photo>> &photos)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    for (int i = 0; i < kStepPhotos; ++i) {
+        const QString path
+            = folder + QStringLiteral("/IMG_%1.").arg(i, 4, 10, QLatin1Char('0')) + suffix;
+        if (!linkOrCopy(seed, path))
+            return false;
+        photos.append(photoOf(path, raw));
+    }
+    return true;
+}
+
+// The DCT scale a preview of `target` pixels of a `longSide` photo is decoded at, as libjpeg's
+// tools spell it.
+QString scaleFor(int longSide, int target)
+{
+    for (const int factor : { 8, 4, 2 }) {
+        if ((longSide + factor - 1) / factor >= target)
+            return QStringLiteral("1/%1").arg(factor);
+    }
+    return QStringLiteral("1/1");
+}
+
+double djpegBest(const QString &scale, const QString &file)
+{
+    double best = -1;
+    for (int i = 0; i < 5; ++i) {
+        const double seconds = BenchSupport::timeCommand(QStringLiteral("djpeg"),
+            { QStringLiteral("-scale"), scale, QStringLiteral("-outfile"),
+                QStringLiteral("/dev/null"), file });
+        if (seconds > 0 && (best < 0 || seconds < best))
+            best = seconds;
+    }
+    return best;
+}
+
+QString share(int part, int whole)
+{
+    return QStringLiteral("%1 % (%2 de %3)")
+        .arg(QString::number(whole > 0 ? 100 * part / whole : 0), QString::number(part),
+            QString::number(whole));
+}
+
+// The held key at 25 steps a second through one folder: the loader alone and the real preview.
+void fastStepping(benchmark::State &state, const QString &what,
+    const QList<std::shared_ptr<Photo>> &photos, DiskKind kind, double reference,
+    const QString &referenceName, const QString &prefix)
+{
+    clearDiskCaches();
+    const StepRun run = stepThrough(photos, true, kind, kFastIntervalMs, kFastBurst);
+    clearDiskCaches();
+    const ViewSteps view = stepThroughView(photos, kind, kFastIntervalMs, kFastBurst);
+    clearDiskCaches();
+
+    QTextStream out(stdout);
+    out << what << " at " << 1000 / kFastIntervalMs << " steps/s, key let go every " << kFastBurst
+        << " photos:" << Qt::endl;
+    out << "  loader: ready on arrival " << share(run.ready, int(run.latencies.size()))
+        << "; step to preview ready p50 " << ms(percentile(run.latencies, 0.5)) << ", p95 "
+        << ms(percentile(run.latencies, 0.95)) << "; release to ready p95 "
+        << ms(percentile(run.release, 0.95)) << ", max " << ms(percentile(run.release, 1)) << " ("
+        << run.release.size() << " releases); a preview job took " << ms(run.previewMs) << " lately"
+        << Qt::endl;
+    out << "  through the large preview (previews of " << view.target
+        << " px): ready on arrival (\"Ya preparadas al llegar\") " << share(view.ready, view.steps)
+        << "; painted sharp before the next key " << share(view.steps - view.missed, view.steps)
+        << "; release to sharp p95 " << ms(percentile(view.release, 0.95)) << ", max "
+        << ms(percentile(view.release, 1)) << " (goal: 90 % ready, within 150 ms; "
+        << view.release.size() << " releases)" << Qt::endl;
+    BenchSupport::printComparison(what + QStringLiteral(", release to sharp (max)"),
+        percentile(view.release, 1) / 1000, referenceName, reference);
+    state.counters[QString(prefix + QStringLiteral("_ready_pct")).toStdString()]
+        = view.steps > 0 ? 100.0 * view.ready / view.steps : 0;
+    state.counters[QString(prefix + QStringLiteral("_release_max_ms")).toStdString()]
+        = percentile(view.release, 1);
+}
+
 void BM_PipelineStepping(benchmark::State &state)
 {
     QTemporaryDir dir(benchRoot().filePath(QStringLiteral("step-XXXXXX")));
     const QString seed = dir.filePath(QStringLiteral("seed.jpg"));
+    const QString rawSeed = dir.filePath(QStringLiteral("seed.cr2"));
+    const QString rawPreview = dir.filePath(QStringLiteral("seed-preview.jpg"));
     if (!BenchSupport::makePhotoJpeg(seed) || !cachesAreOurs()) {
         state.SkipWithError("cannot make the photos, or the disk caches are not this run's own");
         return;
     }
+    if (!makeRawWithPreview(seed, rawSeed, rawPreview)) {
+        state.SkipWithError(
+            "cannot make the RAW files (exiftool and the sample files of tests/fixtures are "
+            "needed)");
+        return;
+    }
     QList<std::shared_ptr<Photo>> photos;
-    for (int i = 0; i < kStepPhotos; ++i) {
-        const QString path
-            = dir.filePath(QStringLiteral("IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0')));
-        if (!linkOrCopy(seed, path)) {
-            state.SkipWithError("cannot link the photos");
-            return;
-        }
-        photos.append(photoOf(path, false));
+    QList<std::shared_ptr<Photo>> raws;
+    if (!linkPhotos(
+            seed, dir.filePath(QStringLiteral("jpeg")), QStringLiteral("JPG"), false, photos)
+        || !linkPhotos(
+            rawSeed, dir.filePath(QStringLiteral("raw")), QStringLiteral("CR2"), true, raws)) {
+        state.SkipWithError("cannot link the photos");
+        return;
     }
 
     const DiskKind kind = runDiskKind(state, 0, dir.path());
     for (auto _ : state) {
         clearDiskCaches();
-        const QList<double> warm = stepThrough(photos, true, kind);
+        const StepRun warm = stepThrough(photos, true, kind);
         clearDiskCaches();
-        const QList<double> cold = stepThrough(photos, false, kind);
+        const StepRun cold = stepThrough(photos, false, kind);
         clearDiskCaches();
         const ViewSteps view = stepThroughView(photos, kind);
         clearDiskCaches();
 
-        // The reference: the one decode a cold preview needs, by libjpeg-turbo's own tool.
-        double djpeg = -1;
-        for (int i = 0; i < 5; ++i) {
-            const double seconds = BenchSupport::timeCommand(QStringLiteral("djpeg"),
-                { QStringLiteral("-scale"), QStringLiteral("1/2"), QStringLiteral("-outfile"),
-                    QStringLiteral("/dev/null"), seed });
-            if (seconds > 0 && (djpeg < 0 || seconds < djpeg))
-                djpeg = seconds;
-        }
+        // The reference: the one decode a cold preview needs, by libjpeg-turbo's own tool, at
+        // the scale the loader decodes a 2560-pixel preview at.
+        const QString scale = scaleFor(6000, 2560);
+        const double djpeg = djpegBest(scale, seed);
+        const double djpegRaw = djpegBest(scale, rawPreview);
+        const QString djpegName = QStringLiteral("djpeg -scale %1, best of 5").arg(scale);
 
         QTextStream out(stdout);
+        out << "load average " << loadAverage() << Qt::endl;
         out << "stepping through " << kStepPhotos << " photos of 24 MP ("
             << QString::number(double(QFileInfo(seed).size()) / 1e6, 'f', 1)
             << " MB JPEG) at 8 steps/s, previews of 2560 px, step to preview ready; "
             << widthsText(kind) << Qt::endl;
-        out << "  prefetch on:  p50 " << ms(percentile(warm, 0.5)) << ", p95 "
-            << ms(percentile(warm, 0.95)) << ", max " << ms(percentile(warm, 1))
-            << " (goal: p95 under 16 ms); " << overFrame(warm) << Qt::endl;
-        out << "  prefetch off: p50 " << ms(percentile(cold, 0.5)) << ", p95 "
-            << ms(percentile(cold, 0.95)) << ", max " << ms(percentile(cold, 1)) << Qt::endl;
+        out << "  prefetch on:  p50 " << ms(percentile(warm.latencies, 0.5)) << ", p95 "
+            << ms(percentile(warm.latencies, 0.95)) << ", max " << ms(percentile(warm.latencies, 1))
+            << " (goal: p95 under 16 ms); " << overFrame(warm.latencies) << "; ready on arrival "
+            << share(warm.ready, int(warm.latencies.size())) << Qt::endl;
+        out << "  prefetch off: p50 " << ms(percentile(cold.latencies, 0.5)) << ", p95 "
+            << ms(percentile(cold.latencies, 0.95)) << ", max " << ms(percentile(cold.latencies, 1))
+            << Qt::endl;
         BenchSupport::printComparison(QStringLiteral("one cold preview (p50, prefetch off)"),
-            percentile(cold, 0.5) / 1000, QStringLiteral("djpeg -scale 1/2, best of 5"), djpeg);
+            percentile(cold.latencies, 0.5) / 1000, djpegName, djpeg);
         out << "  through the large preview (previews of " << view.target
             << " px), key press to painted frame: first frame p50 "
             << ms(percentile(view.first, 0.5)) << ", p95 " << ms(percentile(view.first, 0.95))
             << "; preview painted p50 " << ms(percentile(view.sharp, 0.5)) << ", p95 "
             << ms(percentile(view.sharp, 0.95)) << ", max " << ms(percentile(view.sharp, 1))
             << " (goal: p95 under 16 ms); " << view.missed << " of " << (kStepPhotos - 1)
-            << " steps not painted sharp before the next key" << Qt::endl;
+            << " steps not painted sharp before the next key; ready on arrival "
+            << share(view.ready, view.steps) << Qt::endl;
         BenchSupport::printComparison(QStringLiteral("preview painted through the view (p50)"),
-            percentile(view.sharp, 0.5) / 1000, QStringLiteral("djpeg -scale 1/2, best of 5"),
-            djpeg);
+            percentile(view.sharp, 0.5) / 1000, djpegName, djpeg);
         state.counters["view_first_p50_ms"] = percentile(view.first, 0.5);
         state.counters["view_sharp_p50_ms"] = percentile(view.sharp, 0.5);
         state.counters["view_sharp_p95_ms"] = percentile(view.sharp, 0.95);
-        state.counters["warm_p50_ms"] = percentile(warm, 0.5);
-        state.counters["warm_p95_ms"] = percentile(warm, 0.95);
-        state.counters["warm_max_ms"] = percentile(warm, 1);
-        state.counters["cold_p50_ms"] = percentile(cold, 0.5);
-        state.counters["cold_p95_ms"] = percentile(cold, 0.95);
+        state.counters["warm_p50_ms"] = percentile(warm.latencies, 0.5);
+        state.counters["warm_p95_ms"] = percentile(warm.latencies, 0.95);
+        state.counters["warm_max_ms"] = percentile(warm.latencies, 1);
+        state.counters["cold_p50_ms"] = percentile(cold.latencies, 0.5);
+        state.counters["cold_p95_ms"] = percentile(cold.latencies, 0.95);
+
+        fastStepping(state, QStringLiteral("24 MP JPEGs"), photos, kind, djpeg, djpegName,
+            QStringLiteral("fast_jpeg"));
+        fastStepping(state, QStringLiteral("RAW files with a 24 MP preview"), raws, kind, djpegRaw,
+            djpegName + QStringLiteral(" of the preview"), QStringLiteral("fast_raw"));
+        out << "load average " << loadAverage() << Qt::endl;
     }
 }
 

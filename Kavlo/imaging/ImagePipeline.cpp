@@ -24,6 +24,7 @@
 #include <QPromise>
 #include <QSet>
 #include <QThread>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -39,6 +40,23 @@ using Promise = std::shared_ptr<QPromise<QImage>>;
 // Threads of the stand-in queue: stand-ins take a few milliseconds each, and more threads
 // would only take processors from the thumbnails they stand in for.
 constexpr int kStandInThreads = 2;
+
+// Steps further apart than this are no held key: the pace starts again.
+constexpr double kPaceForgetMs = 1000;
+// The steps whose intervals make the pace.
+constexpr int kPaceSteps = 4;
+// The weight of the latest preview job in the running mean of their times.
+constexpr double kPreviewMsWeight = 0.3;
+
+double steadyMs()
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return double(clock.nsecsElapsed()) / 1e6;
+}
 
 qint64 imageCost(const QImage &image)
 {
@@ -212,6 +230,8 @@ struct ImageJob
     std::shared_ptr<Interest> interest;
     // The loader's purge count when the job was made: a job purged between two stages ends.
     quint64 generation = 0;
+    // Preview jobs: how long the decode stage took, set by the work.
+    std::shared_ptr<std::atomic<double>> workMs;
 };
 
 struct FullJob
@@ -268,6 +288,28 @@ struct ImagePipelinePrivate
     QImage fullImg;
     std::shared_ptr<FullJob> fullTask;
     std::optional<FullTurn> fullRot;
+    // The clock of the steps and of the preview jobs' times.
+    std::shared_ptr<const ImagePipeline::Clock> clock
+        = std::make_shared<const ImagePipeline::Clock>(&steadyMs);
+    // The steps seen by prefetch: the last window's photos and place, when the last step came and
+    // the intervals of the latest steps.
+    struct LastPrefetch
+    {
+        QList<std::shared_ptr<Photo>> photos;
+        int index = -1;
+        int stepDirection = 1;
+        int ahead = 0;
+        int behind = 0;
+        QString url;
+        // The window followed the pace of the steps, and outran the previews.
+        bool outrun = false;
+    };
+    std::optional<LastPrefetch> lastPrefetch;
+    std::optional<double> lastStepAt;
+    QList<double> stepIntervals;
+    double previewMs = 0;
+    // Fires two steps' time after a fast step to set the window again (settlePrefetch).
+    QTimer *settleTimer = nullptr;
     // A preview or thumbnail job has run at some time, so that disk cache may hold queued writes.
     bool previewJobsStarted = false;
     bool thumbJobsStarted = false;
@@ -383,6 +425,12 @@ ImagePipeline::ImagePipeline(Preferences &preferences, Decoders decoders, int co
     d->thumbQueue.setMaxConcurrentOperationCount(widths.thumbnails);
     d->previewQueue.setMaxConcurrentOperationCount(widths.previews);
     d->readQueue.setMaxConcurrentOperationCount(readWidth(DiskKind::unknown, false, processors));
+    // The current photo's preview never waits for a place behind the prefetches.
+    d->previewQueue.setUrgentPlaces(1);
+    d->settleTimer = new QTimer(d->context.get());
+    d->settleTimer->setSingleShot(true);
+    QObject::connect(
+        d->settleTimer, &QTimer::timeout, d->context.get(), [this] { settlePrefetch(); });
 }
 
 ImagePipeline::~ImagePipeline()
@@ -558,6 +606,13 @@ QFuture<QImage> ImagePipeline::preview(const std::shared_ptr<Photo> &photo, Queu
     if (cached && isSufficient(cached->target(), target))
         return readyFuture(ImageBox::rotatedImage(cached, *photo));
 
+    // While a held key outruns the previews, the photo it reaches is asked behind the photos
+    // ahead: the next steps would leave it before its preview came, and the urgent place stays
+    // free for the photo reached when the key is let go.
+    if (priority == QueuePriority::veryHigh && d->lastPrefetch && d->lastPrefetch->outrun
+        && stepIntervalMs())
+        priority = QueuePriority::veryLow;
+
     std::shared_ptr<ImageJob> job = d->previewTasks.value(url);
     if (job && !job->op->isCancelled() && isSufficient(job->target, target)) {
         if (job->op->queuePriority() < priority && !job->op->isExecuting())
@@ -576,8 +631,10 @@ QFuture<QImage> ImagePipeline::preview(const std::shared_ptr<Photo> &photo, Queu
     const bool raw = photo->previewIsRaw();
     const int turns = photo->rotation();
     const bool bounded = d->readsBounded();
-    auto workFor = [decoders = d->decoders, count = d->decodeCount, url, target, raw, turns,
-                       bounded](Stage stage) -> ImageOp::Work {
+    job->workMs = std::make_shared<std::atomic<double>>(0);
+    auto workFor
+        = [decoders = d->decoders, count = d->decodeCount, clock = d->clock, workMs = job->workMs,
+              url, target, raw, turns, bounded](Stage stage) -> ImageOp::Work {
         return [=] {
             if (stage == Stage::first && bounded && decoders->needsRead(url, target))
                 return deferred();
@@ -586,7 +643,10 @@ QFuture<QImage> ImagePipeline::preview(const std::shared_ptr<Photo> &photo, Queu
                 return deferred();
             }
             const Decoding decoding(*count);
-            return previewWork(*decoders, url, target, raw, turns);
+            const double start = (*clock)();
+            ImageOp::Output output = previewWork(*decoders, url, target, raw, turns);
+            workMs->store(std::max(0.0, (*clock)() - start));
+            return output;
         };
     };
     d->previewTasks.insert(url, job);
@@ -598,6 +658,11 @@ QFuture<QImage> ImagePipeline::preview(const std::shared_ptr<Photo> &photo, Queu
         if (d->previewTasks.value(job->url) == job)
             d->previewTasks.remove(job->url);
         const ImageOp::Output output = job->op->result();
+        if (!output.image.isNull()) {
+            const double ms = job->workMs->load();
+            d->previewMs
+                = d->previewMs <= 0 ? ms : d->previewMs + kPreviewMsWeight * (ms - d->previewMs);
+        }
         std::shared_ptr<ImageBox> box;
         if (!output.image.isNull()) {
             box = std::make_shared<ImageBox>(output.image, job->target);
@@ -617,9 +682,54 @@ bool ImagePipeline::hasPreview(const Photo &photo) const
     return box && isSufficient(box->target(), previewTarget());
 }
 
-void ImagePipeline::prefetch(const QList<std::shared_ptr<Photo>> &photos, int index,
-    int stepDirection, int ahead, int behind)
+bool ImagePipeline::isMakingPreview(const Photo &photo) const
 {
+    const std::shared_ptr<ImageJob> job = d->previewTasks.value(photo.previewURL());
+    return job && !job->op->isCancelled() && isSufficient(job->target, previewTarget());
+}
+
+void ImagePipeline::prefetch(const QList<std::shared_ptr<Photo>> &photos, int index,
+    int stepDirection, int ahead, int behind, Pace pace)
+{
+    if (index < 0 || index >= photos.size())
+        return;
+    // A step: the photo of the previous call is next to this one.
+    const double now = (*d->clock)();
+    const QString url = photos.at(index) ? photos.at(index)->previewURL() : QString();
+    if (d->lastPrefetch && d->lastPrefetch->index != index && !url.isEmpty()) {
+        const int back = stepDirection < 0 ? 1 : -1;
+        const qsizetype before = qsizetype(index) + back;
+        const bool stepped = before >= 0 && before < photos.size() && photos.at(before)
+            && photos.at(before)->previewURL() == d->lastPrefetch->url;
+        if (stepped) {
+            const double interval = d->lastStepAt ? now - *d->lastStepAt : -1;
+            if (interval < 0 || interval > kPaceForgetMs)
+                d->stepIntervals.clear();
+            else
+                d->stepIntervals.append(interval);
+            while (d->stepIntervals.size() > kPaceSteps)
+                d->stepIntervals.removeFirst();
+            d->lastStepAt = now;
+        } else {
+            d->stepIntervals.clear();
+            d->lastStepAt.reset();
+        }
+    }
+    d->lastPrefetch = ImagePipelinePrivate::LastPrefetch { photos, index, stepDirection, ahead,
+        behind, url, false };
+
+    // Steps faster than a preview is made: deeper ahead, nothing behind, and the window is set
+    // again once they stop.
+    const std::optional<double> interval = stepIntervalMs();
+    int reach = 0;
+    if (pace == Pace::followSteps && ahead > 0 && interval && d->previewMs > *interval) {
+        ahead = prefetchDepth(ahead, *interval, d->previewMs);
+        reach = prefetchReach(*interval, d->previewMs, ahead);
+        behind = 0;
+        d->lastPrefetch->outrun = true;
+        d->settleTimer->start(int(std::ceil(2 * *interval)) + 1);
+    }
+
     const QList<PrefetchSlot> window
         = prefetchWindow(int(photos.size()), index, stepDirection, ahead, behind);
     if (window.isEmpty())
@@ -643,14 +753,76 @@ void ImagePipeline::prefetch(const QList<std::shared_ptr<Photo>> &photos, int in
         const std::shared_ptr<ImageBox> box = d->previewCache.object(url);
         if (box && isSufficient(box->target(), target))
             continue;
+        // Photos nearer than the reach are left before a preview started now would be made:
+        // what waits for them is dropped, and the photo reached waits behind the photos ahead
+        // until the steps stop. What already runs goes on.
+        const int distance = std::abs(slot.position - index);
+        const bool late = distance < reach;
         const std::shared_ptr<ImageJob> job = d->previewTasks.value(url);
         if (job && !job->op->isCancelled()) {
-            if (!job->op->isExecuting())
-                job->op->setQueuePriority(slot.priority);
+            if (job->op->isExecuting())
+                continue;
+            if (late && distance > 0)
+                job->op->cancel();
+            else
+                job->op->setQueuePriority(late ? QueuePriority::veryLow : slot.priority);
             continue;
         }
-        preview(photo, slot.priority);
+        if (!late)
+            preview(photo, slot.priority);
     }
+}
+
+void ImagePipeline::settlePrefetch()
+{
+    d->settleTimer->stop();
+    if (!d->lastPrefetch || stepIntervalMs())
+        return;
+    const ImagePipelinePrivate::LastPrefetch last = *d->lastPrefetch;
+    // The photo reached first again, with the photos around it at their given depth.
+    prefetch(last.photos, last.index, last.stepDirection, last.ahead, last.behind, Pace::fixed);
+}
+
+std::optional<double> ImagePipeline::stepIntervalMs() const
+{
+    if (d->stepIntervals.isEmpty())
+        return std::nullopt;
+    double sum = 0;
+    for (const double interval : std::as_const(d->stepIntervals))
+        sum += interval;
+    const double mean = sum / double(d->stepIntervals.size());
+    if (!d->lastStepAt || (*d->clock)() - *d->lastStepAt >= 2 * mean)
+        return std::nullopt;
+    return mean;
+}
+
+double ImagePipeline::previewMs() const
+{
+    return d->previewMs;
+}
+
+void ImagePipeline::setClock(Clock clock)
+{
+    d->clock = std::make_shared<const Clock>(clock ? std::move(clock) : Clock(&steadyMs));
+    d->lastStepAt.reset();
+    d->stepIntervals.clear();
+}
+
+int ImagePipeline::prefetchReach(double stepMs, double previewMs, int depth)
+{
+    if (!(stepMs > 0) || !std::isfinite(previewMs) || previewMs <= stepMs || depth < 1)
+        return 0;
+    const double steps = std::ceil(previewMs / stepMs);
+    return steps >= depth - 1 ? std::max(0, depth - 1) : int(steps);
+}
+
+int ImagePipeline::prefetchDepth(int ahead, double stepMs, double previewMs)
+{
+    if (!(stepMs > 0) || !std::isfinite(previewMs) || previewMs <= stepMs)
+        return ahead;
+    const double steps = std::ceil(previewMs / stepMs) + 1;
+    const int depth = steps >= maxPrefetchAhead ? maxPrefetchAhead : int(steps);
+    return std::max(ahead, depth);
 }
 
 QList<ImagePipeline::PrefetchSlot> ImagePipeline::prefetchWindow(
@@ -899,6 +1071,10 @@ void ImagePipeline::purge()
     d->previewCache.clear();
     d->previewTasks.clear();
     d->thumbTasks.clear();
+    d->lastPrefetch.reset();
+    d->lastStepAt.reset();
+    d->stepIntervals.clear();
+    d->settleTimer->stop();
 }
 
 OperationQueue &ImagePipeline::thumbQueue() const

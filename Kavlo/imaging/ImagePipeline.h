@@ -215,6 +215,8 @@ public:
     QFuture<QImage> preview(const std::shared_ptr<Photo> &photo, QueuePriority priority);
     // Whether the memory cache holds a preview sufficient for the current target.
     bool hasPreview(const Photo &photo) const;
+    // Whether a job not cancelled is making a preview sufficient for the current target.
+    bool isMakingPreview(const Photo &photo) const;
     // The full-resolution image, unturned. One is held at a time; asking for another photo
     // replaces it, and the earlier decode only answers the requests already waiting for it.
     QFuture<QImage> full(const std::shared_ptr<Photo> &photo) override;
@@ -223,11 +225,36 @@ public:
     // The image turned by the photo's rotation, reusing the last turn made of the same image.
     QImage rotatedFull(const QImage &image, const Photo &photo) override;
 
+    // Whether the prefetch window follows the pace of the steps (the large view) or keeps the
+    // depth it is given (the grid and compare views).
+    enum class Pace { followSteps, fixed };
+
     // Keeps preview work on the window around photos[index]: the photo itself first, then
     // `ahead` photos in the direction of the last step and `behind` the other way. Jobs of photos
     // outside the window are cancelled; their cached previews stay.
+    //
+    // A call whose photo is next to the previous call's photo is a step. While steps come faster
+    // than a preview is made (a held arrow key), the window following the pace reaches as far
+    // ahead as previews take steps to make, plus one, and nothing behind: the photos passed are
+    // not worth a decode. Nor are the photos nearer than that reach that no job makes yet: the
+    // steps would leave them before their preview came. Their waiting jobs are cancelled, and
+    // the photo reached waits (`veryLow`) behind the photos ahead. Once no step has come for two
+    // steps' time the window is set again around the photo reached, at its given depth, the
+    // photo reached first (settlePrefetch).
     void prefetch(const QList<std::shared_ptr<Photo>> &photos, int index, int stepDirection,
-        int ahead, int behind);
+        int ahead, int behind, Pace pace = Pace::followSteps);
+    // Sets the last prefetch window again once the steps have stopped; the loader calls it on
+    // its own two steps' time after the last fast step.
+    void settlePrefetch();
+    // The time between steps while the photos are stepped through faster than one step in
+    // 1 s; none once no step has come for twice that time.
+    std::optional<double> stepIntervalMs() const;
+    // The time a preview job has taken lately (a running mean; 0 before the first).
+    double previewMs() const;
+    // Milliseconds on a monotonic clock, called on any thread: the steps' times and the preview
+    // jobs' times are read from it. Tests give their own.
+    using Clock = std::function<double()>;
+    void setClock(Clock clock);
 
     // The long side wanted for previews now, from "previewResolution" and the preview area.
     int previewTarget() const;
@@ -291,6 +318,15 @@ public:
     // The window of prefetch: positions of a list of `count` photos with their priorities.
     static QList<PrefetchSlot> prefetchWindow(
         int count, int index, int stepDirection, int ahead, int behind);
+    // How far ahead to prefetch while stepping every `stepMs` with previews taking `previewMs`:
+    // `ahead` while a preview is made within a step, else the steps a preview takes, rounded up,
+    // plus one, at most maxPrefetchAhead (and never less than `ahead`).
+    static int prefetchDepth(int ahead, double stepMs, double previewMs);
+    // The nearest photo ahead whose preview, started now, is made before the steps reach it: the
+    // steps a preview takes, rounded up, within a window `depth` deep (0 while a preview is made
+    // within a step).
+    static int prefetchReach(double stepMs, double previewMs, int depth);
+    static constexpr int maxPrefetchAhead = 12;
 
 private:
     std::unique_ptr<ImagePipelinePrivate> d;

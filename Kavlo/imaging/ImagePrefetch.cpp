@@ -14,8 +14,8 @@ void prefetchAround(AppState &state)
     const bool largeView = state.mode() == ViewMode::preview;
     const int ahead = largeView ? ImagePipeline::prefetchAheadSetting(state.preferences()) : 1;
     const int behind = largeView ? 1 : 0;
-    ImagePipeline::shared().prefetch(
-        state.visible(), state.currentIndex(), state.stepDirection(), ahead, behind);
+    ImagePipeline::shared().prefetch(state.visible(), state.currentIndex(), state.stepDirection(),
+        ahead, behind, largeView ? ImagePipeline::Pace::followSteps : ImagePipeline::Pace::fixed);
 }
 
 } // namespace ImagePrefetch

@@ -41,11 +41,23 @@ struct OperationQueue::Private
     QHash<ImageOp *, std::shared_ptr<ImageOp>> executing;
     quint64 nextSequence = 0;
     int width = 1;
+    int urgent = 0;
     std::vector<Worker> workers;
     // Workers of an older generation end; the waits move the generation on.
     quint64 generation = 0;
 
-    bool canStart() const { return !waiting.empty() && qsizetype(executing.size()) < width; }
+    bool canStart() const
+    {
+        if (waiting.empty())
+            return false;
+        const qsizetype running = executing.size();
+        if (running < width)
+            return true;
+        return running < width + urgentPlaces()
+            && waiting.begin()->first.first == -int(QueuePriority::veryHigh);
+    }
+    // A queue one job wide stays serial.
+    int urgentPlaces() const { return width > 1 ? urgent : 0; }
     bool isEmpty() const { return waiting.empty() && executing.isEmpty(); }
 };
 
@@ -83,11 +95,27 @@ void OperationQueue::setMaxConcurrentOperationCount(int count)
     d->wake.notify_all();
 }
 
+int OperationQueue::urgentPlaces() const
+{
+    std::lock_guard locker(d->lock);
+    return d->urgent;
+}
+
+void OperationQueue::setUrgentPlaces(int count)
+{
+    {
+        std::lock_guard locker(d->lock);
+        d->urgent = std::max(0, count);
+        startWorkers();
+    }
+    d->wake.notify_all();
+}
+
 // Starts threads until there is one per job that may run now. Called with the lock held.
 void OperationQueue::startWorkers()
 {
-    const qsizetype wanted
-        = std::min<qsizetype>(d->width, qsizetype(d->waiting.size()) + d->executing.size());
+    const qsizetype wanted = std::min<qsizetype>(
+        d->width + d->urgentPlaces(), qsizetype(d->waiting.size()) + d->executing.size());
     qsizetype current = 0;
     for (const Worker &worker : d->workers) {
         if (worker.generation == d->generation)
@@ -166,19 +194,24 @@ void OperationQueue::work(quint64 generation)
 
 void OperationQueue::reorder(ImageOp *operation, QueuePriority priority)
 {
-    std::lock_guard locker(d->lock);
-    std::lock_guard opLocker(operation->m_lock);
-    if (operation->m_state != ImageOp::State::queued || operation->m_queue != this) {
+    {
+        std::lock_guard locker(d->lock);
+        std::lock_guard opLocker(operation->m_lock);
+        if (operation->m_state != ImageOp::State::queued || operation->m_queue != this) {
+            operation->m_priority = priority;
+            return;
+        }
+        auto found = d->waiting.find(waitKey(operation->m_priority, operation->m_sequence));
         operation->m_priority = priority;
-        return;
+        if (found == d->waiting.end())
+            return;
+        std::shared_ptr<ImageOp> held = std::move(found->second);
+        d->waiting.erase(found);
+        d->waiting.emplace(waitKey(priority, operation->m_sequence), std::move(held));
+        startWorkers();
     }
-    auto found = d->waiting.find(waitKey(operation->m_priority, operation->m_sequence));
-    operation->m_priority = priority;
-    if (found == d->waiting.end())
-        return;
-    std::shared_ptr<ImageOp> held = std::move(found->second);
-    d->waiting.erase(found);
-    d->waiting.emplace(waitKey(priority, operation->m_sequence), std::move(held));
+    // A job raised to the highest priority may take an urgent place now.
+    d->wake.notify_one();
 }
 
 void OperationQueue::withdraw(ImageOp *operation)

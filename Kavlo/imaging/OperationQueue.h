@@ -31,6 +31,13 @@ public:
     // At least 1. A lower width lets the running jobs finish and starts no more than it allows.
     void setMaxConcurrentOperationCount(int count);
 
+    // Places beyond the width that only jobs of the highest priority (`veryHigh`) may take, so
+    // that such a job starts at once even while the width is taken by others (0 by default).
+    // Jobs of any other priority start only while fewer than the width run. A queue one job
+    // wide stays serial: it has no urgent place.
+    int urgentPlaces() const;
+    void setUrgentPlaces(int count);
+
     // Queues the job; a job already cancelled finishes at once without running. A job is added
     // to one queue once; later calls do nothing.
     void addOperation(const std::shared_ptr<ImageOp> &operation);

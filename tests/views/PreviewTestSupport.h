@@ -20,6 +20,8 @@ public:
     // Previews of the cache good enough for the current target.
     QSet<QString> sufficient;
     QHash<QString, QImage> thumbCache;
+    // Previews being made (prefetched) for the current target.
+    QSet<QString> making;
     QHash<QString, QImage> heldFull;
     QStringList previewAsks;
     QStringList thumbAsks;
@@ -38,6 +40,10 @@ public:
     bool hasPreview(const Photo &photo) const override
     {
         return sufficient.contains(photo.previewURL());
+    }
+    bool isMakingPreview(const Photo &photo) const override
+    {
+        return making.contains(photo.previewURL());
     }
     QFuture<QImage> thumbnail(const std::shared_ptr<Photo> &photo) override
     {
@@ -72,6 +78,12 @@ public:
     bool answerThumbnail(const QString &path, const QImage &image)
     {
         return answer(m_thumbs, path, image);
+    }
+    // Whoever asked for the path's waiting thumbnail has withdrawn (cancelled) the request.
+    bool thumbnailWithdrawn(const QString &path) const
+    {
+        const std::shared_ptr<QPromise<QImage>> promise = m_thumbs.value(path);
+        return promise && promise->isCanceled();
     }
     bool answerFull(const QString &path, const QImage &image)
     {

@@ -287,6 +287,35 @@ TEST_F(PreviewTest, PrefetchedPreviewAtOnceWithoutPlaceholder)
     EXPECT_FALSE(m_source.previewAsks.contains(b));
 }
 
+// A photo whose preview is already being made gets no thumbnail decoded as its placeholder, and
+// the placeholder asked for a photo left is withdrawn when the next photo is shown.
+TEST_F(PreviewTest, NoPlaceholderForAPreviewOnItsWayAndNoneLeftForAPhotoPassed)
+{
+    load({ photo(QStringLiteral("a.jpg")), photo(QStringLiteral("b.jpg")),
+        photo(QStringLiteral("c.jpg")) });
+    const QString a = pathOf(QStringLiteral("a.jpg"));
+    const QString b = pathOf(QStringLiteral("b.jpg"));
+    const QString c = pathOf(QStringLiteral("c.jpg"));
+    m_source.making.insert(b);
+    PreviewView &view = makeView();
+    ASSERT_TRUE(m_source.thumbAsks.contains(a));
+    EXPECT_FALSE(m_source.thumbnailWithdrawn(a));
+
+    // On to b, whose preview is on its way: a's placeholder is withdrawn, none is asked for b.
+    m_state->setCurrentIndex(1);
+    EXPECT_TRUE(m_source.previewAsks.contains(b));
+    EXPECT_FALSE(m_source.thumbAsks.contains(b));
+    EXPECT_TRUE(m_source.thumbnailWithdrawn(a));
+
+    // On to c, not prefetched: its placeholder is asked as before, and shown when it comes.
+    m_state->setCurrentIndex(2);
+    ASSERT_TRUE(m_source.thumbAsks.contains(c));
+    const QImage thumb = FakePreviewSource::picture(30, 20, Qt::darkGreen);
+    ASSERT_TRUE(m_source.answerThumbnail(c, thumb));
+    ASSERT_TRUE(waitUntil([&] { return view.loader().placeholder().has_value(); }));
+    EXPECT_EQ(view.loader().placeholder()->url, c);
+}
+
 TEST_F(PreviewTest, AStepToAPrefetchedPreviewIsTimed)
 {
     load({ photo(QStringLiteral("a.jpg")), photo(QStringLiteral("b.jpg")) });

@@ -147,6 +147,10 @@ void PreviewLoader::store(
 void PreviewLoader::loadPreview(const std::shared_ptr<Photo> &photo)
 {
     m_state.markSeen(photo);
+    // The placeholder of a photo left is withdrawn: still waiting, its decode would only hold
+    // a thread the photos ahead need.
+    m_placeholderRequest.cancel();
+    m_placeholderRequest = QFuture<QImage>();
     if (!photo)
         return;
     if (m_source.hasPreview(*photo)) {
@@ -156,8 +160,12 @@ void PreviewLoader::loadPreview(const std::shared_ptr<Photo> &photo)
             return;
         }
     }
-    // A thumbnail or a smaller preview in memory is shown by the view meanwhile.
-    if (m_source.cachedThumbnail(*photo).isNull() && m_source.cachedPreview(*photo).isNull())
+    // A thumbnail or a smaller preview in memory is shown by the view meanwhile. A preview already
+    // on its way (prefetched) gets no placeholder: decoding the thumbnail from the file reads the
+    // whole file as the preview does and would come little before it, on a thread the photos
+    // ahead need while a held key steps through them.
+    if (m_source.cachedThumbnail(*photo).isNull() && m_source.cachedPreview(*photo).isNull()
+        && !m_source.isMakingPreview(*photo))
         loadPlaceholder(photo);
     const quint64 generation = m_previewTask.generation;
     const QFuture<QImage> preview = m_source.preview(photo);
@@ -178,7 +186,8 @@ void PreviewLoader::loadPlaceholder(const std::shared_ptr<Photo> &photo)
 {
     // Not abandoned with the preview load: its own checks keep a late thumbnail from replacing
     // the preview or landing on another photo.
-    whenReady(this, m_source.thumbnail(photo), [this, photo](const QImage &image) {
+    m_placeholderRequest = m_source.thumbnail(photo);
+    whenReady(this, m_placeholderRequest, [this, photo](const QImage &image) {
         if (image.isNull() || !isCurrent(photo))
             return;
         if (m_loaded && m_loaded->url == photo->previewURL() && !m_loaded->image.isNull())

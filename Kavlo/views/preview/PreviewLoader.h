@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -115,6 +116,8 @@ private:
     std::optional<PreviewLoaded> m_overlay;
     // The preview file whose load last came back empty.
     QString m_failed;
+    // The thumbnail asked as the placeholder of the last preview load; withdrawn by the next.
+    QFuture<QImage> m_placeholderRequest;
     Task m_previewTask;
     Task m_overlayTask;
     Task m_fullTask;

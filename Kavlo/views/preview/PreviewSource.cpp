@@ -32,6 +32,11 @@ bool PipelinePreviewSource::hasPreview(const Photo &photo) const
     return m_pipeline.hasPreview(photo);
 }
 
+bool PipelinePreviewSource::isMakingPreview(const Photo &photo) const
+{
+    return m_pipeline.isMakingPreview(photo);
+}
+
 QFuture<QImage> PipelinePreviewSource::thumbnail(const std::shared_ptr<Photo> &photo)
 {
     return m_pipeline.thumbnail(photo);

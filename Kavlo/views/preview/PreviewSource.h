@@ -24,6 +24,12 @@ public:
     virtual QImage cachedThumbnail(const Photo &photo) = 0;
     // The memory cache holds a preview good enough for the current target.
     virtual bool hasPreview(const Photo &photo) const = 0;
+    // A preview good enough for the current target is being made (asked ahead by the prefetch).
+    virtual bool isMakingPreview(const Photo &photo) const
+    {
+        Q_UNUSED(photo);
+        return false;
+    }
     virtual QFuture<QImage> thumbnail(const std::shared_ptr<Photo> &photo) = 0;
     // The preview for the current target, asked at the highest priority.
     virtual QFuture<QImage> preview(const std::shared_ptr<Photo> &photo) = 0;
@@ -47,6 +53,7 @@ public:
     QImage cachedPreview(const Photo &photo) override;
     QImage cachedThumbnail(const Photo &photo) override;
     bool hasPreview(const Photo &photo) const override;
+    bool isMakingPreview(const Photo &photo) const override;
     QFuture<QImage> thumbnail(const std::shared_ptr<Photo> &photo) override;
     QFuture<QImage> preview(const std::shared_ptr<Photo> &photo) override;
     QImage loadedFull(const Photo &photo) override;
