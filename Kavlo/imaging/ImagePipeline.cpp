@@ -301,8 +301,6 @@ struct ImagePipelinePrivate
         int ahead = 0;
         int behind = 0;
         QString url;
-        // The window followed the pace of the steps, and outran the previews.
-        bool outrun = false;
     };
     std::optional<LastPrefetch> lastPrefetch;
     std::optional<double> lastStepAt;
@@ -606,13 +604,6 @@ QFuture<QImage> ImagePipeline::preview(const std::shared_ptr<Photo> &photo, Queu
     if (cached && isSufficient(cached->target(), target))
         return readyFuture(ImageBox::rotatedImage(cached, *photo));
 
-    // While a held key outruns the previews, the photo it reaches is asked behind the photos
-    // ahead: the next steps would leave it before its preview came, and the urgent place stays
-    // free for the photo reached when the key is let go.
-    if (priority == QueuePriority::veryHigh && d->lastPrefetch && d->lastPrefetch->outrun
-        && stepIntervalMs())
-        priority = QueuePriority::veryLow;
-
     std::shared_ptr<ImageJob> job = d->previewTasks.value(url);
     if (job && !job->op->isCancelled() && isSufficient(job->target, target)) {
         if (job->op->queuePriority() < priority && !job->op->isExecuting())
@@ -715,8 +706,8 @@ void ImagePipeline::prefetch(const QList<std::shared_ptr<Photo>> &photos, int in
             d->lastStepAt.reset();
         }
     }
-    d->lastPrefetch = ImagePipelinePrivate::LastPrefetch { photos, index, stepDirection, ahead,
-        behind, url, false };
+    d->lastPrefetch
+        = ImagePipelinePrivate::LastPrefetch { photos, index, stepDirection, ahead, behind, url };
 
     // Steps faster than a preview is made: deeper ahead, nothing behind, and the window is set
     // again once they stop.
@@ -726,7 +717,6 @@ void ImagePipeline::prefetch(const QList<std::shared_ptr<Photo>> &photos, int in
         ahead = prefetchDepth(ahead, *interval, d->previewMs);
         reach = prefetchReach(*interval, d->previewMs, ahead);
         behind = 0;
-        d->lastPrefetch->outrun = true;
         d->settleTimer->start(int(std::ceil(2 * *interval)) + 1);
     }
 
