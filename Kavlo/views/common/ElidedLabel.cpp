@@ -38,6 +38,49 @@ QString inMiddle(const QString &text, const QFontMetrics &metrics, int width)
     return metrics.elidedText(text, Qt::ElideMiddle, width);
 }
 
+QString fileName(const QString &text, const QFontMetrics &metrics, int width)
+{
+    if (fits(text, metrics, width))
+        return text;
+    const int room = width - metrics.horizontalAdvance(kEllipsis);
+    // The extension, when the name has one of a few letters after a dot that does not start it.
+    const qsizetype dot = text.lastIndexOf(QLatin1Char('.'));
+    const qsizetype extension = dot > 0 && text.size() - dot <= 6 ? text.size() - dot : 0;
+    // Not even the extension after "…": keep what fits of the end.
+    if (room <= 0 || !fits(text.right(extension + 1), metrics, room))
+        return atStart(text, metrics, width);
+    // The end takes four fifths of the room (at least the extension and a letter before it), the
+    // start what the end leaves; neither splits a character made of two code units.
+    const auto splits = [&text](qsizetype at) {
+        return at > 0 && at < text.size() && text.at(at).isLowSurrogate();
+    };
+    qsizetype endStart = text.size() - extension - 1;
+    while (splits(endStart))
+        --endStart;
+    const int endRoom = std::max(room * 4 / 5, metrics.horizontalAdvance(text.mid(endStart)));
+    while (endStart > 1) {
+        qsizetype next = endStart - 1;
+        while (splits(next))
+            --next;
+        if (!fits(text.mid(next), metrics, endRoom))
+            break;
+        endStart = next;
+    }
+    const QString end = text.mid(endStart);
+    const int startRoom = room - metrics.horizontalAdvance(end);
+    qsizetype startEnd = 0;
+    while (startEnd < endStart) {
+        qsizetype next = startEnd + 1;
+        while (splits(next))
+            ++next;
+        if (next > endStart || !fits(text.left(next), metrics, startRoom))
+            break;
+        startEnd = next;
+    }
+    const QString shortened = text.left(startEnd) + kEllipsis + end;
+    return fits(shortened, metrics, width) ? shortened : atStart(text, metrics, width);
+}
+
 QString atWords(const QString &text, const QFontMetrics &metrics, int width)
 {
     if (fits(text, metrics, width))
@@ -53,6 +96,21 @@ QString atWords(const QString &text, const QFontMetrics &metrics, int width)
             return candidate;
     }
     return atEnd(text, metrics, width);
+}
+
+QString atParts(const QString &text, const QFontMetrics &metrics, int width)
+{
+    if (fits(text, metrics, width))
+        return text;
+    const QString separator = QStringLiteral(" · ");
+    for (qsizetype cut = text.lastIndexOf(separator); cut > 0;
+         cut = text.lastIndexOf(separator, cut - 1)) {
+        const QString candidate = text.left(cut) + kEllipsis;
+        if (fits(candidate, metrics, width))
+            return candidate;
+    }
+    const qsizetype first = text.indexOf(separator);
+    return atEnd(first > 0 ? text.left(first) + kEllipsis : text, metrics, width);
 }
 
 QString quotedName(const QString &text, const QFontMetrics &metrics, int width)

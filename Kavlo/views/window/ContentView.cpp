@@ -6,6 +6,7 @@
 #include "model/Toast.h"
 #include "platform/files/FileNames.h"
 #include "platform/prefs/Preferences.h"
+#include "views/bars/ActionBar.h"
 #include "views/bars/BottomBar.h"
 #include "views/bars/PathBar.h"
 #include "views/bars/TopBar.h"
@@ -94,7 +95,8 @@ ContentView::ContentView(CoreState &state, QWidget *parent)
     m_row = makeRow();
     column->addWidget(m_row, 1);
     column->addWidget(divider(this));
-    column->addWidget(new BottomBar(m_state, this));
+    m_bottomBar = new BottomBar(m_state, this);
+    column->addWidget(m_bottomBar);
     topBar->raise();
 
     // Laid over the row, top-leading; it shows itself while the state asks for it.
@@ -117,6 +119,8 @@ ContentView::ContentView(CoreState &state, QWidget *parent)
     connect(&m_state, &CoreState::modeChanged, this, &ContentView::refreshCentre);
     connect(&m_state, &CoreState::modeChanged, this, &ContentView::refreshToast);
     connect(&m_state, &CoreState::toastChanged, this, &ContentView::refreshToast);
+    connect(
+        m_bottomBar->actionBar(), &ActionBar::toastInRowChanged, this, &ContentView::refreshToast);
     connect(&m_state, &CoreState::activeSheetChanged, this, &ContentView::presentSheet);
     connect(&m_state.preferences(), &Preferences::valueChanged, this, [this](const QString &key) {
         if (key == kSidebarWidth || key == kInfoWidth)
@@ -297,7 +301,10 @@ void ContentView::refreshCentre()
 
 void ContentView::refreshToast()
 {
-    const bool shown = m_state.toast().has_value() && m_state.mode() != ViewMode::preview;
+    // In the large view the action bar shows the message, unless it is too long for its row:
+    // then it is read whole here, over the foot of the preview.
+    const bool shown = m_state.toast().has_value()
+        && (m_state.mode() != ViewMode::preview || !m_bottomBar->actionBar()->showsToastInRow());
     if (shown) {
         // A new toast replaces the one shown at once.
         m_toast->setToast(*m_state.toast());
