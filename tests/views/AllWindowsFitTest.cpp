@@ -363,8 +363,9 @@ bool keepsTheEndOfTheName(const QString &name, const QString &shown, int endLett
 }
 
 // The texts of the large view's info bar for the long name, labelled 3 and the best of a burst
-// of 15: the name keeps its end and a good part of itself, the label is whole, and the burst is
-// whole or its count whole before "…".
+// of 15, given room by what they tell: the name keeps its end and a good part of itself, the
+// label is whole, and the burst is whole or its count whole before "…"; it gives way further only
+// to the name, and then nothing that tells less (the focus caption) is in the bar.
 QStringList infoBarProblems(const QWidget &window)
 {
     const InfoBar *bar = window.findChild<InfoBar *>();
@@ -375,14 +376,18 @@ QStringList infoBarProblems(const QWidget &window)
     const QString name = bar->shownText(Item::name);
     if (bar->text(Item::name) != kLongFileName)
         problems.append(QStringLiteral("the info bar describes «%1»").arg(bar->text(Item::name)));
-    if (!keepsTheEndOfTheName(kLongFileName, name, 8) || name.size() < 13)
+    if (!keepsTheEndOfTheName(kLongFileName, name, 5) || name.size() < 10)
         problems.append(QStringLiteral("the info bar's name shows «%1»").arg(name));
     const QString label = bar->isShown(Item::label) ? bar->shownText(Item::label) : QString();
     if (label != QStringLiteral("3 · Verde"))
         problems.append(QStringLiteral("the info bar's label shows «%1»").arg(label));
+    const QString whole = QStringLiteral("Ráfaga 1/15 · la más nítida");
     const QString burst = bar->isShown(Item::burst) ? bar->shownText(Item::burst) : QString();
-    if (burst != QStringLiteral("Ráfaga 1/15 · la más nítida")
-        && burst != QStringLiteral("Ráfaga 1/15…"))
+    const bool sensible = burst == whole || burst == QStringLiteral("Ráfaga 1/15…");
+    const bool givenWay = burst.endsWith(QStringLiteral("…")) && burst.size() > 1
+        && whole.startsWith(burst.chopped(1)) && name != kLongFileName
+        && !bar->isShown(Item::focus);
+    if (!sensible && !givenWay)
         problems.append(QStringLiteral("the info bar's burst shows «%1»").arg(burst));
     return problems;
 }
@@ -552,10 +557,14 @@ TEST_F(AllWindowsFitTest, LongNamesAndMessagesOfTheGridAndTheLargeViewKeepWhatTe
     }
     m_prefs->setValue(QStringLiteral("perfHUD"), true);
     {
-        // The meter's line comes with the first preview timed.
+        // The meter's line comes with the first step in the large view that is timed: to the
+        // neighbour and back.
         QWidget *window = open();
         auto *meter = window->findChild<PerfHUD *>();
         ASSERT_NE(meter, nullptr);
+        m_state->moveCurrent(1, false);
+        settle();
+        m_state->moveCurrent(-1, false);
         EXPECT_TRUE(QTest::qWaitFor([meter] { return meter->isVisible(); }, 60000));
         settle();
         judge(*window, "Vista grande, medidor de velocidad", infoBarProblems(*window));

@@ -308,7 +308,7 @@ TEST(ElidedText, AFileNameKeepsItsEndAndAPartedTextItsFirstParts)
             ASSERT_GE(cut, 0) << text.toStdString();
             EXPECT_TRUE(name.startsWith(text.left(cut))) << text.toStdString();
             EXPECT_TRUE(name.endsWith(text.mid(cut + kEllipsis.size()))) << text.toStdString();
-            // The counter and the extension (four fifths of the room go to the end).
+            // The counter and the extension (all but a sixth of the room goes to the end).
             if (width >= whole * 3 / 4) {
                 EXPECT_TRUE(text.endsWith(name.right(8))) << text.toStdString();
             } else if (width >= whole / 2) {

@@ -49,16 +49,28 @@ QString fileName(const QString &text, const QFontMetrics &metrics, int width)
     // Not even the extension after "…": keep what fits of the end.
     if (room <= 0 || !fits(text.right(extension + 1), metrics, room))
         return atStart(text, metrics, width);
-    // The end takes four fifths of the room (at least the extension and a letter before it), the
-    // start what the end leaves; neither splits a character made of two code units.
+    // The start takes at most a sixth of the room, the end all the rest (at least the extension
+    // and a letter before it); neither splits a character made of two code units.
     const auto splits = [&text](qsizetype at) {
         return at > 0 && at < text.size() && text.at(at).isLowSurrogate();
     };
-    qsizetype endStart = text.size() - extension - 1;
+    const qsizetype last = text.size() - extension - 1;
+    const int leastEnd = metrics.horizontalAdvance(text.mid(last));
+    const int startRoom = std::min(room / 6, room - leastEnd);
+    qsizetype startEnd = 0;
+    while (startEnd < last) {
+        qsizetype next = startEnd + 1;
+        while (splits(next))
+            ++next;
+        if (next > last || !fits(text.left(next), metrics, startRoom))
+            break;
+        startEnd = next;
+    }
+    const int endRoom = room - metrics.horizontalAdvance(text.left(startEnd));
+    qsizetype endStart = last;
     while (splits(endStart))
         --endStart;
-    const int endRoom = std::max(room * 4 / 5, metrics.horizontalAdvance(text.mid(endStart)));
-    while (endStart > 1) {
+    while (endStart > startEnd + 1) {
         qsizetype next = endStart - 1;
         while (splits(next))
             --next;
@@ -67,16 +79,6 @@ QString fileName(const QString &text, const QFontMetrics &metrics, int width)
         endStart = next;
     }
     const QString end = text.mid(endStart);
-    const int startRoom = room - metrics.horizontalAdvance(end);
-    qsizetype startEnd = 0;
-    while (startEnd < endStart) {
-        qsizetype next = startEnd + 1;
-        while (splits(next))
-            ++next;
-        if (next > endStart || !fits(text.left(next), metrics, startRoom))
-            break;
-        startEnd = next;
-    }
     const QString shortened = text.left(startEnd) + kEllipsis + end;
     return fits(shortened, metrics, width) ? shortened : atStart(text, metrics, width);
 }

@@ -17,7 +17,7 @@ QString atStart(const QString &text, const QFontMetrics &metrics, int width);
 // Whole, else its start and its end around "…" ("IMG_00…001.CR2"), so an extension stays.
 QString inMiddle(const QString &text, const QFontMetrics &metrics, int width);
 // A file name: whole, else a short start, "…" and as much of its end as the room allows, the
-// extension always among it ("20…_0001.CR2"). Files of a series differ at the end of their
+// extension always among it ("2…a_0001.CR2"). Files of a series differ at the end of their
 // names (a camera's counter, the number a rename adds), so the end is what tells them apart.
 QString fileName(const QString &text, const QFontMetrics &metrics, int width);
 // Whole, else as many whole words from the start as fit, followed by "…"; a first word that

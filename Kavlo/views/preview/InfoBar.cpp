@@ -26,7 +26,7 @@ constexpr qreal kTextPoints = 12;
 // The characters of the name given room before any other text, enough for the end that tells a
 // series' names apart ("IMG_…a_0042.CR2"), and those it is given before the other texts are
 // whole ("IMG_2024…_boda_0042.CR2").
-constexpr int kNameLeastCharacters = 12;
+constexpr int kNameLeastCharacters = 13;
 constexpr int kNameCharacters = 24;
 
 // A text of the bar. The bar gives way from its words when it is narrower than its items: they
@@ -254,6 +254,18 @@ void InfoBar::fitToWidth()
             break;
         kept.removeAll(item);
     }
+    // The focus caption, which the info panel shows too, also makes way while the name, the label
+    // and the burst lack the room of their first round (see shareRoom).
+    if (kept.contains(m_focus)) {
+        int wanted = std::max(0, nameLeast() - m_name->minimumSizeHint().width());
+        if (kept.contains(m_label))
+            wanted += m_labelText->sizeHint().width() - m_labelText->minimumSizeHint().width();
+        if (kept.contains(m_burst))
+            wanted += std::max(
+                0, firstPartWidth(m_burstText) - m_burstText->minimumSizeHint().width());
+        if (width() - needed() < wanted)
+            kept.removeAll(m_focus);
+    }
     for (QWidget *item : items) {
         const bool shown = kept.contains(item);
         if (item->isHidden() == shown)
@@ -280,15 +292,7 @@ void InfoBar::shareRoom(const QList<QWidget *> &kept, int extra)
             given.insert(text, text->minimumSizeHint().width());
     }
     const auto whole = [](const QLabel *text) { return text->sizeHint().width(); };
-    const auto firstPart = [&whole](const QLabel *text) {
-        const qsizetype cut = text->text().indexOf(QStringLiteral(" · "));
-        if (cut < 0)
-            return whole(text);
-        const QString part = text->text().left(cut) + QStringLiteral("…");
-        return std::min(whole(text),
-            whole(text) - text->fontMetrics().horizontalAdvance(text->text())
-                + text->fontMetrics().horizontalAdvance(part));
-    };
+    const auto firstPart = [](const QLabel *text) { return firstPartWidth(text); };
     const auto nameUpTo = [&](int characters) {
         return std::min(whole(m_name), m_name->fontMetrics().averageCharWidth() * characters);
     };
@@ -315,6 +319,18 @@ void InfoBar::shareRoom(const QList<QWidget *> &kept, int extra)
         const int width = given.value(text, QWIDGETSIZE_MAX);
         text->setMaximumWidth(width >= whole(text) ? QWIDGETSIZE_MAX : width);
     }
+}
+
+int InfoBar::firstPartWidth(const QLabel *text)
+{
+    const int whole = text->sizeHint().width();
+    const qsizetype cut = text->text().indexOf(QStringLiteral(" · "));
+    if (cut < 0)
+        return whole;
+    const QString part = text->text().left(cut) + QStringLiteral("…");
+    return std::min(whole,
+        whole - text->fontMetrics().horizontalAdvance(text->text())
+            + text->fontMetrics().horizontalAdvance(part));
 }
 
 int InfoBar::nameLeast() const

@@ -55,6 +55,8 @@ private:
     void shareRoom(const QList<QWidget *> &kept, int extra);
     // The width the name is given before any other text.
     int nameLeast() const;
+    // The width of a text shortened to its first part ("Ráfaga 3/5…"), or whole without parts.
+    static int firstPartWidth(const QLabel *text);
     QWidget *widget(Item item) const;
 
     std::shared_ptr<Photo> m_photo;
