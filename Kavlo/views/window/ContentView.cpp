@@ -14,6 +14,7 @@
 #include "views/compare/CompareView.h"
 #include "views/grid/GridView.h"
 #include "views/grid/LoupeOverlay.h"
+#include "views/preview/InfoBar.h"
 #include "views/preview/PreviewView.h"
 #include "views/window/EmptyStateView.h"
 #include "views/window/PanelResizer.h"
@@ -242,12 +243,18 @@ void ContentView::layOutCentreStack()
     const QRect area = m_centreStack->rect();
     for (QWidget *layer : { static_cast<QWidget *>(m_emptyState), m_grid, m_previewRow, m_compare })
         layer->setGeometry(area);
-    // A long message goes on over more lines rather than past the centre's sides.
+    // A long message goes on over more lines rather than past the centre's sides; in the large
+    // view it stands above the info bar, which it would hide.
     const QSize toastSize
         = m_toast->sizeFor(area.width() - 2 * kToastSideRoom).boundedTo(area.size());
-    m_toast->setGeometry(QRect(
-        QPoint(area.center().x() - toastSize.width() / 2,
-            area.bottom() - kToastBottomPadding + m_toast->shadowRoom() - toastSize.height() + 1),
+    int foot = 0;
+    if (m_state.mode() == ViewMode::preview) {
+        if (const InfoBar *bar = m_previewRow->findChild<InfoBar *>(); bar && bar->isVisible())
+            foot = bar->height();
+    }
+    m_toast->setGeometry(QRect(QPoint(area.center().x() - toastSize.width() / 2,
+                                   area.bottom() - foot - kToastBottomPadding
+                                       + m_toast->shadowRoom() - toastSize.height() + 1),
         toastSize));
     m_toast->raise();
 }
