@@ -200,6 +200,9 @@ QWidget *ContentView::makeCentre()
     m_facePanel = makePanel(Panel::facePanel, m_previewRow);
     previewLayout->addWidget(preview, 1);
     previewLayout->addWidget(m_facePanel);
+    // The message stands above the info bar: it moves as the bar comes, goes or grows.
+    if (InfoBar *bar = preview->findChild<InfoBar *>())
+        bar->installEventFilter(this);
 
     m_compare = new CompareView(m_state.app(), m_centreStack);
 
@@ -228,6 +231,10 @@ void ContentView::resizeEvent(QResizeEvent *event)
 
 bool ContentView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (qobject_cast<InfoBar *>(watched)
+        && (event->type() == QEvent::Show || event->type() == QEvent::Hide
+            || event->type() == QEvent::Resize))
+        layOutCentreStack();
     if (event->type() == QEvent::Resize) {
         if (watched == m_centreStack)
             layOutCentreStack();
