@@ -29,8 +29,16 @@
 #include "views/common/ElidedLabel.h"
 #include "views/window/ToastView.h"
 #include "views/window/MainWindow.h"
+#include "marks/ColorClass.h"
+#include "model/ViewMode.h"
+#include "views/grid/GridView.h"
+#include "views/grid/ThumbCell.h"
+#include "views/grid/ThumbCellDelegate.h"
+#include "views/preview/InfoBar.h"
+#include "views/preview/PerfHUD.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -325,3 +333,242 @@ TEST_F(AllWindowsFitTest, EveryTextFitsAtTheDefaultAndTheSmallestSize)
 }
 
 } // namespace
+
+namespace {
+
+// A series as a rename leaves it: the names differ only at their end.
+const QStringList kRenamedSeries
+    = { QStringLiteral("20240612_boda_0001.CR2"), QStringLiteral("20240612_boda_0002.CR2"),
+          QStringLiteral("20240612_boda_0003.CR2"), QStringLiteral("20240612_boda_0004.CR2") };
+// The long name's neighbour, the same but for its last letter before the extension.
+const QString kNeighbourOfTheLongName
+    = QStringLiteral("IMG_20240612_183355_boda_Ainhoa_y_Mikel_puerto_Bilbao_02.jpg");
+const QString kCropToast = QStringLiteral("Recorte guardado (se aplica al exportar y al enviar)");
+const QString kFaceToast = QStringLiteral("Cara 1 de 1 · F: volver a ajustar");
+
+// Whether `shown` is the file name whole, or its start, "…" and its end with at least
+// `endLetters` characters before the extension: what tells it from its neighbours.
+bool keepsTheEndOfTheName(const QString &name, const QString &shown, int endLetters)
+{
+    if (shown == name)
+        return true;
+    const qsizetype cut = shown.indexOf(QStringLiteral("…"));
+    if (cut < 0)
+        return false;
+    const QString end = shown.mid(cut + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const qsizetype extension = dot > 0 ? name.size() - dot : 0;
+    return name.startsWith(shown.left(cut)) && name.endsWith(end)
+        && end.size() >= extension + endLetters;
+}
+
+// The texts of the large view's info bar for the long name, labelled 3 and the best of a burst
+// of 15, given room by what they tell: the name keeps its end and a good part of itself, the
+// label is whole, and the burst is whole or its count whole before "…"; it gives way further only
+// to the name, and then nothing that tells less (the focus caption) is in the bar.
+QStringList infoBarProblems(const QWidget &window)
+{
+    const InfoBar *bar = window.findChild<InfoBar *>();
+    if (!bar || !bar->isVisible())
+        return { QStringLiteral("no info bar under the large view") };
+    using Item = InfoBar::Item;
+    QStringList problems;
+    const QString name = bar->shownText(Item::name);
+    if (bar->text(Item::name) != kLongFileName)
+        problems.append(QStringLiteral("the info bar describes «%1»").arg(bar->text(Item::name)));
+    if (!keepsTheEndOfTheName(kLongFileName, name, 5) || name.size() < 10)
+        problems.append(QStringLiteral("the info bar's name shows «%1»").arg(name));
+    const QString label = bar->isShown(Item::label) ? bar->shownText(Item::label) : QString();
+    if (label != QStringLiteral("3 · Verde"))
+        problems.append(QStringLiteral("the info bar's label shows «%1»").arg(label));
+    const QString whole = QStringLiteral("Ráfaga 1/15 · la más nítida");
+    const QString burst = bar->isShown(Item::burst) ? bar->shownText(Item::burst) : QString();
+    const bool sensible = burst == whole || burst == QStringLiteral("Ráfaga 1/15…");
+    const bool givenWay = burst.endsWith(QStringLiteral("…")) && burst.size() > 1
+        && whole.startsWith(burst.chopped(1)) && name != kLongFileName
+        && !bar->isShown(Item::focus);
+    if (!sensible && !givenWay)
+        problems.append(QStringLiteral("the info bar's burst shows «%1»").arg(burst));
+    return problems;
+}
+
+// The state's message is read whole once in the window: in the action bar's row or at the foot
+// of the centre.
+QStringList toastProblems(const QWidget &window, const QString &message)
+{
+    QStringList problems;
+    int showing = 0;
+    for (const ToastView *toast : window.findChildren<ToastView *>()) {
+        if (!toast->isVisible() || toast->message() != message)
+            continue;
+        ++showing;
+        if (toast->shownMessage() != message) {
+            problems.append(
+                QStringLiteral("the %1 toast shows «%2»")
+                    .arg(toast->isCompact() ? QStringLiteral("compact") : QStringLiteral("full"),
+                        toast->shownMessage()));
+        }
+    }
+    if (showing != 1)
+        problems.append(QStringLiteral("«%1» is shown %2 times").arg(message).arg(showing));
+    return problems;
+}
+
+} // namespace
+
+// The main window in the states that bring long names and texts to the grid and the large view,
+// at its default size on the default window's screen and on a laptop's: a renamed series and two
+// long names all starred in the grid, the large view with the face panel or the speed meter open,
+// and long messages there. Every name keeps the end that tells it from its neighbours, the info
+// bar's texts give way in order, and a message is read whole.
+TEST_F(AllWindowsFitTest, LongNamesAndMessagesOfTheGridAndTheLargeViewKeepWhatTellsThemApart)
+{
+    const QList<QSize> screens = { QSize(1440, 900), QSize(1366, 768) };
+    if (!screens.contains(QGuiApplication::primaryScreen()->size())) {
+        for (const QSize screen : screens) {
+            SCOPED_TRACE(std::to_string(screen.width()) + "×" + std::to_string(screen.height()));
+            const QString config = m_dir.write(QStringLiteral("screen-%1.json").arg(screen.width()),
+                QStringLiteral("{\"screens\": [{\"name\": \"screen\", \"x\": 0, \"y\": 0, "
+                               "\"width\": %1, \"height\": %2, \"logicalDpi\": 96}]}")
+                    .arg(screen.width())
+                    .arg(screen.height())
+                    .toUtf8());
+            const ToolResult run = runTool(QCoreApplication::applicationFilePath(),
+                { QStringLiteral(
+                    "--gtest_filter=AllWindowsFitTest."
+                    "LongNamesAndMessagesOfTheGridAndTheLargeViewKeepWhatTellsThemApart") },
+                {}, { QStringLiteral("KAVLO_TEST_PLATFORM=offscreen:configfile=") + config },
+                600000);
+            ASSERT_TRUE(run.started);
+            EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+        }
+        return;
+    }
+
+    // The series (its first a RAW and JPEG pair), the long name and its neighbour, all starred;
+    // the long name labelled 3 and the best of a burst of 15, on screen in the large view.
+    const QString folder = m_dir.mkdir(QStringLiteral("Serie"));
+    for (const QString &name : kRenamedSeries) {
+        ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("exiftool/CanonRaw.cr2")),
+            folder + QLatin1Char('/') + name));
+    }
+    FixtureMaker::JpegOptions options;
+    options.size = QSize(120, 80);
+    for (const QString &name :
+        { QStringLiteral("20240612_boda_0001.JPG"), kLongFileName, kNeighbourOfTheLongName }) {
+        ASSERT_TRUE(FixtureMaker::writeJpeg(folder + QLatin1Char('/') + name, options));
+    }
+    QSignalSpy loaded(m_state.get(), &AppState::folderLoaded);
+    m_state->goToFolder(folder, false, false);
+    ASSERT_TRUE(loaded.wait(60000));
+    ASSERT_EQ(m_state->visible().size(), 6);
+    std::shared_ptr<Photo> longName;
+    for (int i = 0; i < m_state->visible().size(); ++i) {
+        const std::shared_ptr<Photo> &photo = m_state->visible().at(i);
+        photo->setRating(photo->name() == kNeighbourOfTheLongName ? 4 : 5);
+        if (photo->name() == kLongFileName) {
+            longName = photo;
+            m_state->setCurrentIndex(i);
+            m_state->setSelection({ photo->id() });
+        }
+    }
+    ASSERT_NE(longName, nullptr);
+    longName->setRating(3);
+    longName->setColorClass(ColorClass::c3);
+    longName->setBurstIndex(1);
+    longName->setBurstCount(15);
+    longName->setBurstBest(true);
+
+    const auto open = [this] {
+        m_state->setShowSidebar(true);
+        m_state->setShowInfo(true);
+        QWidget *window = keep(std::make_unique<MainWindow>(*m_state));
+        settle();
+        const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+        EXPECT_EQ(window->size(), QSize(1440, 900).boundedTo(room));
+        return window;
+    };
+    // KAVLO_FIT_SHOTS names a folder to keep a picture of each state in.
+    const auto judge = [this](QWidget &window, const char *name, const QStringList &problems) {
+        const QString shots = qEnvironmentVariable("KAVLO_FIT_SHOTS");
+        if (!shots.isEmpty()) {
+            window.grab().save(QStringLiteral("%1/%2-%3x%4.png")
+                                   .arg(shots, QString::fromUtf8(name))
+                                   .arg(window.width())
+                                   .arg(window.height()));
+        }
+        const QStringList all = problems + textFitProblems(window);
+        EXPECT_TRUE(all.isEmpty()) << name << ":\n" << all.join(QLatin1Char('\n')).toStdString();
+        m_windows.clear();
+        settle();
+    };
+
+    {
+        // The grid: every name with its stars and its pair's suffix beside it.
+        QWidget *window = open();
+        auto *grid = window->findChild<GridView *>();
+        ASSERT_NE(grid, nullptr);
+        const ThumbCellDelegate *cells = grid->cellDelegate();
+        QStringList problems;
+        QSet<QString> shown;
+        for (const std::shared_ptr<Photo> &photo : m_state->visible()) {
+            const ThumbCell::Geometry geometry = cells->geometry(*photo);
+            const ThumbCell::NameRow row
+                = ThumbCell::nameRow(geometry, *photo, cells->settings(), cells->look(*photo));
+            shown.insert(row.name);
+            if (!keepsTheEndOfTheName(photo->name(), row.name, 4))
+                problems.append(
+                    QStringLiteral("the cell of %1 shows «%2»").arg(photo->name(), row.name));
+            const QString stars(photo->rating(), QChar(0x2605));
+            if (row.stars != stars && row.stars != QString::number(photo->rating()) + QChar(0x2605))
+                problems.append(QStringLiteral("the cell of %1 shows the stars «%2»")
+                                    .arg(photo->name(), row.stars));
+            const QRectF next = row.suffix ? row.suffixRect : row.starsRect;
+            if (row.nameRect.right() > next.left()
+                || (row.suffix && row.suffixRect.right() > row.starsRect.left())
+                || row.starsRect.right() > geometry.nameRow.right())
+                problems.append(QStringLiteral("the name row of %1 overlaps").arg(photo->name()));
+        }
+        if (shown.size() != m_state->visible().size())
+            problems.append(QStringLiteral("two cells show the same name"));
+        judge(*window, "Cuadrícula, serie con estrellas", problems);
+    }
+
+    m_state->setMode(ViewMode::preview);
+    m_prefs->setValue(QStringLiteral("showFacePanel"), true);
+    {
+        QWidget *window = open();
+        judge(*window, "Vista grande, panel de caras", infoBarProblems(*window));
+    }
+    {
+        m_state->setToast(Toast { QUuid::createUuid(), kFaceToast, {} });
+        QWidget *window = open();
+        judge(*window, "Vista grande, panel de caras y aviso",
+            infoBarProblems(*window) + toastProblems(*window, kFaceToast));
+        m_state->setToast(std::nullopt);
+    }
+    m_prefs->setValue(QStringLiteral("showFacePanel"), false);
+    {
+        m_state->setToast(Toast { QUuid::createUuid(), kCropToast, {} });
+        QWidget *window = open();
+        judge(*window, "Vista grande, aviso largo",
+            infoBarProblems(*window) + toastProblems(*window, kCropToast));
+        m_state->setToast(std::nullopt);
+    }
+    m_prefs->setValue(QStringLiteral("perfHUD"), true);
+    {
+        // The meter's line comes with the first step in the large view that is timed: to the
+        // neighbour and back.
+        QWidget *window = open();
+        auto *meter = window->findChild<PerfHUD *>();
+        ASSERT_NE(meter, nullptr);
+        m_state->moveCurrent(1, false);
+        settle();
+        m_state->moveCurrent(-1, false);
+        EXPECT_TRUE(QTest::qWaitFor([meter] { return meter->isVisible(); }, 60000));
+        settle();
+        judge(*window, "Vista grande, medidor de velocidad", infoBarProblems(*window));
+    }
+    m_prefs->setValue(QStringLiteral("perfHUD"), false);
+    m_state->setMode(ViewMode::grid);
+}

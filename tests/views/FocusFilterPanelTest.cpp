@@ -189,3 +189,55 @@ TEST_F(FocusFilterPanelTest, ItsSeparatorsAreTheSharedDivider)
 }
 
 } // namespace
+
+namespace {
+
+// Every focus row's title is read whole, whichever row is chosen and however long the counts
+// beside the titles: on one line where it fits, else on more, the row as tall as its lines.
+TEST_F(FocusFilterPanelTest, EveryTitleIsReadWhole)
+{
+    const QList<SharpFilter> rows
+        = { SharpFilter::any, SharpFilter::sharp, SharpFilter::blurry, SharpFilter::eyesClosed };
+    const QStringList titles = { QStringLiteral("Todas"), QStringLiteral("Nítidas"),
+        QStringLiteral("Desenfocadas o movidas"), QStringLiteral("Ojos cerrados") };
+    for (const int photos : { 3, 40, 1200 }) {
+        loadPhotos(photos);
+        // A third blurred, a third with closed eyes.
+        for (int i = 0; i < photos; i += 3)
+            m_state->photos().at(i)->setSharpness(0.0);
+        for (int i = 1; i < photos; i += 3)
+            m_state->photos().at(i)->setEyesClosed(true);
+        for (const SharpFilter chosen : rows) {
+            SCOPED_TRACE(std::to_string(photos) + " photos, row "
+                + titles.at(rows.indexOf(chosen)).toStdString() + " chosen");
+            PhotoFilter filter = m_state->filter();
+            filter.sharp = chosen;
+            m_state->applyFilter(filter);
+            FocusFilterPanel panel(*m_state);
+            panel.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+            panel.layout()->activate();
+            for (qsizetype i = 0; i < rows.size(); ++i) {
+                SCOPED_TRACE(titles.at(i).toStdString());
+                const QAbstractButton *row = panel.row(rows.at(i));
+                const QStringList lines = panel.titleLines(rows.at(i));
+                ASSERT_FALSE(lines.isEmpty());
+                EXPECT_EQ(lines.join(QLatin1Char(' ')), titles.at(i));
+                const QFontMetrics metrics(row->font());
+                // Each line beside the symbol and before the count and its 8-point gap (and the
+                // chosen row's checkmark after the count).
+                const QString count = QString::number(panel.count(rows.at(i)));
+                int room = row->width() - 2 * 8 - 18 - 9 - 8
+                    - QFontMetrics(EqualDigits::font(row->font())).horizontalAdvance(count);
+                if (rows.at(i) == chosen)
+                    room -= 9 + SymbolDrawing::pixels(11);
+                for (const QString &line : lines)
+                    EXPECT_LE(metrics.horizontalAdvance(line), room) << line.toStdString();
+                EXPECT_GE(row->height(),
+                    metrics.height() + metrics.lineSpacing() * int(lines.size() - 1) + 12);
+            }
+        }
+    }
+}
+
+} // namespace

@@ -283,3 +283,65 @@ TEST_F(TextFitTest, ANarrowPathBarFoldsWholeCrumbsBeforeShorteningNames)
     EXPECT_EQ(bar.hiddenMenuButton(), nullptr);
     EXPECT_EQ(bar.crumbButtons().size(), path.size());
 }
+
+TEST(ElidedText, AFileNameKeepsItsEndAndAPartedTextItsFirstParts)
+{
+    QFont font;
+    font.setPixelSize(12);
+    const QFontMetrics metrics(font);
+    // A renamed series differs only before the extension: shortened, each keeps that end.
+    const QStringList series = { QStringLiteral("20240612_boda_0001.CR2"),
+        QStringLiteral("20240612_boda_0002.CR2"), QStringLiteral("20240612_boda_0013.CR2") };
+    const int whole = metrics.horizontalAdvance(series.first());
+    for (const int width : { whole, whole - 10, whole * 3 / 4, whole / 2, whole / 3 }) {
+        SCOPED_TRACE(width);
+        QSet<QString> shown;
+        for (const QString &name : series) {
+            const QString text = ElidedText::fileName(name, metrics, width);
+            shown.insert(text);
+            EXPECT_LE(metrics.horizontalAdvance(text), width) << text.toStdString();
+            if (width >= whole) {
+                EXPECT_EQ(text, name);
+                continue;
+            }
+            const qsizetype cut = text.indexOf(kEllipsis);
+            ASSERT_GE(cut, 0) << text.toStdString();
+            EXPECT_TRUE(name.startsWith(text.left(cut))) << text.toStdString();
+            EXPECT_TRUE(name.endsWith(text.mid(cut + kEllipsis.size()))) << text.toStdString();
+            // The counter and the extension (all but a sixth of the room goes to the end).
+            if (width >= whole * 3 / 4) {
+                EXPECT_TRUE(text.endsWith(name.right(8))) << text.toStdString();
+            } else if (width >= whole / 2) {
+                EXPECT_TRUE(text.endsWith(name.right(7))) << text.toStdString();
+            }
+        }
+        EXPECT_EQ(shown.size(), series.size());
+    }
+    // Too narrow for the extension after "…": what fits of the end.
+    const QString tiny = ElidedText::fileName(
+        series.first(), metrics, metrics.horizontalAdvance(QStringLiteral("…R2")));
+    EXPECT_TRUE(tiny.startsWith(kEllipsis)) << tiny.toStdString();
+    EXPECT_TRUE(series.first().endsWith(tiny.mid(kEllipsis.size()))) << tiny.toStdString();
+
+    const QString burst = QStringLiteral("Ráfaga 1/15 · la más nítida");
+    const struct
+    {
+        int width;
+        QString shown;
+    } parts[] = {
+        { metrics.horizontalAdvance(burst), burst },
+        { metrics.horizontalAdvance(burst) - 1, QStringLiteral("Ráfaga 1/15…") },
+        { metrics.horizontalAdvance(QStringLiteral("Ráfaga 1/15…")),
+            QStringLiteral("Ráfaga 1/15…") },
+    };
+    for (const auto &test : parts) {
+        SCOPED_TRACE(test.width);
+        EXPECT_EQ(ElidedText::atParts(burst, metrics, test.width), test.shown);
+    }
+    // Narrower than the first part: it is shortened at its end.
+    const QString narrow = ElidedText::atParts(
+        burst, metrics, metrics.horizontalAdvance(QStringLiteral("Ráfaga 1/15…")) - 1);
+    EXPECT_TRUE(narrow.endsWith(kEllipsis)) << narrow.toStdString();
+    EXPECT_TRUE(burst.startsWith(narrow.chopped(kEllipsis.size()))) << narrow.toStdString();
+    EXPECT_LT(narrow.size(), QStringLiteral("Ráfaga 1/15…").size());
+}

@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStackedLayout>
 
 #include <algorithm>
@@ -114,7 +115,8 @@ ActionBar::ActionBar(AppState &state, QWidget *parent)
     row->addWidget(m_viewerTools);
     row->addWidget(m_counter);
     row->addWidget(m_summary);
-    row->addWidget(flexibleSpace(m_toolsFace), 1);
+    m_space = flexibleSpace(m_toolsFace);
+    row->addWidget(m_space, 1);
     row->addWidget(m_toast);
     row->addWidget(m_toastSpace, 1);
     // The upload indicator: with no job it is hidden and takes no room.
@@ -124,6 +126,7 @@ ActionBar::ActionBar(AppState &state, QWidget *parent)
 
     m_faces->addWidget(m_toolsFace);
     m_faces->addWidget(m_progressFace);
+    m_toolsFace->installEventFilter(this);
 
     for (auto signal : { &AppState::progressChanged, &AppState::modeChanged,
              &AppState::selectionChanged, &AppState::visibleChanged, &AppState::currentIndexChanged,
@@ -185,6 +188,10 @@ bool ActionBar::eventFilter(QObject *watched, QEvent *event)
     // Before the row is laid out at its new width.
     if (watched == m_progressFace && event->type() == QEvent::Resize)
         fitProgressBar();
+    // An item of the row took another width (the upload indicator came, the summary changed):
+    // the room for the message is counted again.
+    if (watched == m_toolsFace && event->type() == QEvent::LayoutRequest)
+        refreshToast(false);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -209,14 +216,50 @@ void ActionBar::fitProgressBar()
     m_progress->setMinimumWidth(std::clamp(m_progressFace->width() - others, 0, kProgressWidth));
 }
 
+void ActionBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The room for the message changed: it comes into the row or leaves it at once.
+    refreshToast(false);
+}
+
+bool ActionBar::toastFits() const
+{
+    // The row with the message in it: its other items at their width, the two spaces beside the
+    // message at their least, and the spacing between them all.
+    const QLayout *row = m_toolsFace->layout();
+    int others = 0;
+    int items = 0;
+    for (int i = 0; i < row->count(); ++i) {
+        const QWidget *item = row->itemAt(i)->widget();
+        if (!item)
+            continue;
+        const bool space = item == m_space || item == m_toastSpace;
+        if (item->isHidden() && !space && item != m_toast)
+            continue;
+        ++items;
+        if (space)
+            others += item->minimumWidth();
+        else if (item != m_toast)
+            others += item->sizeHint().width();
+    }
+    others += row->spacing() * (items - 1);
+    return m_toast->sizeFor(QWIDGETSIZE_MAX).width() <= width() - others;
+}
+
 void ActionBar::refreshToast(bool fade)
 {
-    const bool shown = m_state.mode() == ViewMode::preview && m_state.toast().has_value();
-    if (shown)
+    const bool message = m_state.mode() == ViewMode::preview && m_state.toast().has_value();
+    if (message)
         m_toast->setToast(*m_state.toast());
+    const bool shown = message && toastFits();
+    // A message the row cannot hold whole leaves it at once, for the window to show.
+    if (message && !shown)
+        fade = false;
     if (shown == m_toastShown)
         return;
     m_toastShown = shown;
+    emit toastInRowChanged();
     m_toastFade->stop();
     if (!fade) {
         // The row changes with the mode at once, the message with it.

@@ -22,8 +22,8 @@ class ViewerToolButtons;
 // progress, title and counts with "Cancelar", which raises the operation's cancel flag (the
 // operation ends and clears the progress itself). Otherwise it shows, left to right: the viewer
 // tools (large view) or the photo counter (grid and compare), the selection summary (not for the
-// single photo of the large view), a space, the compact toast (large view only), and the photo
-// tools.
+// single photo of the large view), a space, the compact toast (large view only, when its message
+// fits the row whole on one line; a longer one is the window's to show), and the photo tools.
 class ActionBar final : public QWidget
 {
     Q_OBJECT
@@ -46,12 +46,20 @@ public:
     ToastView *toast() const { return m_toast; }
     QGraphicsOpacityEffect *toastOpacity() const { return m_toastOpacity; }
     PhotoToolButtons *photoTools() const { return m_photoTools; }
+    // Whether the row shows the state's message: in the large view, while there is one that fits
+    // the room the row leaves it, whole and on one line.
+    bool showsToastInRow() const { return m_toastShown; }
 
     // "3 / 10 archivos".
     static QString countsText(qint64 done, qint64 total);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+signals:
+    // showsToastInRow changed.
+    void toastInRowChanged();
 
 private:
     void refresh();
@@ -60,6 +68,8 @@ private:
     // Shows the compact toast in the large view while there is a message, fading it in and out
     // when `fade` (the message came or went) and at once otherwise (the mode changed).
     void refreshToast(bool fade);
+    // Whether the message fits whole, on one line, in the room the row's other items leave it.
+    bool toastFits() const;
 
     AppState &m_state;
     QStackedLayout *m_faces = nullptr;
@@ -76,6 +86,7 @@ private:
     QGraphicsOpacityEffect *m_toastOpacity = nullptr;
     QPropertyAnimation *m_toastFade = nullptr;
     bool m_toastShown = false;
+    QWidget *m_space = nullptr;
     QWidget *m_toastSpace = nullptr;
     PhotoToolButtons *m_photoTools = nullptr;
 };

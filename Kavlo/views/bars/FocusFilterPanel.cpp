@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -65,6 +66,9 @@ constexpr int kMinGap = 8;
 constexpr int kPadX = 8;
 constexpr int kPadY = 6;
 
+// A focus row: its symbol, its title, its count and, on the chosen row, a checkmark. The title
+// is read whole: where it does not fit on one line beside the count, it goes on to a second and
+// the row grows to hold it.
 class FocusRow final : public QAbstractButton
 {
 public:
@@ -81,19 +85,48 @@ public:
         setFocusPolicy(Qt::NoFocus);
         setFont(SymbolDrawing::uiFont(kRowPoints));
         setFixedHeight(QFontMetrics(font()).height() + 2 * kPadY);
-        // The panel's width rules: a row narrower than its natural width elides its title.
+        // The panel's width rules; the height follows the title's lines.
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
 
     bool isSelected() const { return m_state.filter().sharp == m_kind.sharp; }
 
-    // The width the row takes with its title whole and the gap before the count at its least.
+    // The width the row takes with its title on one line and the gap before the count at its
+    // least.
     QSize sizeHint() const override
     {
         return { 2 * kPadX + kSymbolFrame + kSpacing
-                + QFontMetrics(font()).horizontalAdvance(text()) + kMinGap + countWidth() + kSpacing
-                + SymbolDrawing::pixels(kCheckPoints),
+                + QFontMetrics(font()).horizontalAdvance(text()) + kMinGap + trailingWidth(),
             height() };
+    }
+
+    // The title as drawn in a row `width` wide: one line, or where that does not fit, its words
+    // over as many lines as they take.
+    QStringList titleLines(int width) const
+    {
+        const int room = titleRoom(width);
+        if (QFontMetrics(font()).horizontalAdvance(text()) <= room)
+            return { text() };
+        QTextLayout layout(text(), font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        QStringList lines;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(room);
+            lines.append(text().mid(line.textStart(), line.textLength()).trimmed());
+        }
+        layout.endLayout();
+        return lines;
+    }
+
+    // Takes the height of its title's lines at `width`.
+    void fitTo(int width)
+    {
+        const int lines = int(titleLines(width).size());
+        setFixedHeight(QFontMetrics(font()).lineSpacing() * (lines - 1)
+            + QFontMetrics(font()).height() + 2 * kPadY);
     }
 
 protected:
@@ -108,34 +141,39 @@ protected:
             painter.drawRoundedRect(QRectF(rect()), 6, 6);
         }
         const QRect content = rect().adjusted(kPadX, kPadY, -kPadX, -kPadY);
-        int x = content.left();
+        const int lineHeight = QFontMetrics(font()).height();
+        // The symbol, the count and the checkmark stand on the title's first line.
+        const QRect first(content.left(), content.top(), content.width(), lineHeight);
+        int x = first.left();
         SymbolDrawing::draw(painter, QString::fromLatin1(m_kind.symbol),
-            QRectF(x, content.top(), kSymbolFrame, content.height()), m_kind.symbolColor,
-            kRowPoints);
+            QRectF(x, first.top(), kSymbolFrame, first.height()), m_kind.symbolColor, kRowPoints);
         x += kSymbolFrame + kSpacing;
 
-        const int checkWidth = SymbolDrawing::pixels(kCheckPoints);
-        const QRect check(
-            content.right() + 1 - checkWidth, content.top(), checkWidth, content.height());
-        painter.setOpacity(selected ? 1 : 0);
-        SymbolDrawing::draw(
-            painter, QStringLiteral("checkmark"), QRectF(check), accentColor(), kCheckPoints);
-        painter.setOpacity(1);
+        int right = first.right() + 1;
+        if (selected) {
+            const int checkWidth = SymbolDrawing::pixels(kCheckPoints);
+            const QRect check(right - checkWidth, first.top(), checkWidth, first.height());
+            SymbolDrawing::draw(
+                painter, QStringLiteral("checkmark"), QRectF(check), accentColor(), kCheckPoints);
+            right = check.left() - kSpacing;
+        }
 
         painter.setFont(countFont());
         painter.setPen(secondaryTextColor());
         const QString count = QString::number(m_panel.count(m_kind.sharp));
         const int countWidth = QFontMetrics(painter.font()).horizontalAdvance(count);
-        const QRect countRect(
-            check.left() - kSpacing - countWidth, content.top(), countWidth, content.height());
+        const QRect countRect(right - countWidth, first.top(), countWidth, first.height());
         painter.drawText(countRect, Qt::AlignVCenter | Qt::AlignRight, count);
 
-        // A title longer than its room is elided rather than run under the count.
         painter.setFont(font());
         painter.setPen(palette().color(QPalette::WindowText));
-        const QRect titleRect(x, content.top(), countRect.left() - kMinGap - x, content.height());
-        painter.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft,
-            QFontMetrics(font()).elidedText(text(), Qt::ElideRight, titleRect.width()));
+        const QStringList lines = titleLines(width());
+        const int titleWidth = countRect.left() - kMinGap - x;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QRect line(x, first.top() + int(i) * QFontMetrics(font()).lineSpacing(),
+                titleWidth, lineHeight);
+            painter.drawText(line, Qt::AlignVCenter | Qt::AlignLeft, lines.at(i));
+        }
     }
 
 private:
@@ -146,6 +184,17 @@ private:
     {
         return QFontMetrics(countFont())
             .horizontalAdvance(QString::number(m_panel.count(m_kind.sharp)));
+    }
+
+    // The count and, on the chosen row, the checkmark after it.
+    int trailingWidth() const
+    {
+        return countWidth() + (isSelected() ? kSpacing + SymbolDrawing::pixels(kCheckPoints) : 0);
+    }
+
+    int titleRoom(int width) const
+    {
+        return width - 2 * kPadX - kSymbolFrame - kSpacing - kMinGap - trailingWidth();
     }
 
     RowKind m_kind;
@@ -293,6 +342,12 @@ int FocusFilterPanel::count(SharpFilter row) const
     return count;
 }
 
+QStringList FocusFilterPanel::titleLines(SharpFilter sharp) const
+{
+    const QAbstractButton *shown = row(sharp);
+    return shown ? static_cast<const FocusRow *>(shown)->titleLines(shown->width()) : QStringList();
+}
+
 QAbstractButton *FocusFilterPanel::row(SharpFilter sharp) const
 {
     const QList<RowKind> kinds = rowKinds();
@@ -306,8 +361,10 @@ QAbstractButton *FocusFilterPanel::row(SharpFilter sharp) const
 void FocusFilterPanel::refresh()
 {
     const PhotoFilter &filter = m_state.filter();
-    for (QAbstractButton *row : std::as_const(m_rows))
+    for (QAbstractButton *row : std::as_const(m_rows)) {
+        static_cast<FocusRow *>(row)->fitTo(kPanelWidth - 2 * kPadding);
         row->update();
+    }
 
     const int bursts = m_state.focus().burstTotal();
     {

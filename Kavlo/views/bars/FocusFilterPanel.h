@@ -2,6 +2,7 @@
 
 #include "model/PhotoFilter.h"
 
+#include <QStringList>
 #include <QWidget>
 
 class AppState;
@@ -27,6 +28,8 @@ public:
     int count(SharpFilter row) const;
 
     QAbstractButton *row(SharpFilter sharp) const;
+    // A focus row's title as drawn, line by line: whole, on as many lines as it takes.
+    QStringList titleLines(SharpFilter sharp) const;
     QCheckBox *burstSwitch() const { return m_burst; }
     QLabel *burstNote() const { return m_burstNote; }
     QCheckBox *newSwitch() const { return m_new; }

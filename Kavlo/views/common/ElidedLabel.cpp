@@ -41,6 +41,51 @@ QString inMiddle(const QString &text, const QFontMetrics &metrics, int width)
     return fits(text, metrics, width) ? text : metrics.elidedText(text, Qt::ElideMiddle, width);
 }
 
+QString fileName(const QString &text, const QFontMetrics &metrics, int width)
+{
+    if (fits(text, metrics, width))
+        return text;
+    const int room = width - metrics.horizontalAdvance(kEllipsis);
+    // The extension, when the name has one of a few letters after a dot that does not start it.
+    const qsizetype dot = text.lastIndexOf(QLatin1Char('.'));
+    const qsizetype extension = dot > 0 && text.size() - dot <= 6 ? text.size() - dot : 0;
+    // Not even the extension after "…": keep what fits of the end.
+    if (room <= 0 || !fits(text.right(extension + 1), metrics, room))
+        return atStart(text, metrics, width);
+    // The start takes at most a sixth of the room, the end all the rest (at least the extension
+    // and a letter before it); neither splits a character made of two code units.
+    const auto splits = [&text](qsizetype at) {
+        return at > 0 && at < text.size() && text.at(at).isLowSurrogate();
+    };
+    const qsizetype last = text.size() - extension - 1;
+    const int leastEnd = metrics.horizontalAdvance(text.mid(last));
+    const int startRoom = std::min(room / 6, room - leastEnd);
+    qsizetype startEnd = 0;
+    while (startEnd < last) {
+        qsizetype next = startEnd + 1;
+        while (splits(next))
+            ++next;
+        if (next > last || !fits(text.left(next), metrics, startRoom))
+            break;
+        startEnd = next;
+    }
+    const int endRoom = room - metrics.horizontalAdvance(text.left(startEnd));
+    qsizetype endStart = last;
+    while (splits(endStart))
+        --endStart;
+    while (endStart > startEnd + 1) {
+        qsizetype next = endStart - 1;
+        while (splits(next))
+            --next;
+        if (!fits(text.mid(next), metrics, endRoom))
+            break;
+        endStart = next;
+    }
+    const QString end = text.mid(endStart);
+    const QString shortened = text.left(startEnd) + kEllipsis + end;
+    return fits(shortened, metrics, width) ? shortened : atStart(text, metrics, width);
+}
+
 QString atWords(const QString &text, const QFontMetrics &metrics, int width)
 {
     if (fits(text, metrics, width))
@@ -56,6 +101,21 @@ QString atWords(const QString &text, const QFontMetrics &metrics, int width)
             return candidate;
     }
     return atEnd(text, metrics, width);
+}
+
+QString atParts(const QString &text, const QFontMetrics &metrics, int width)
+{
+    if (fits(text, metrics, width))
+        return text;
+    const QString separator = QStringLiteral(" · ");
+    for (qsizetype cut = text.lastIndexOf(separator); cut > 0;
+         cut = text.lastIndexOf(separator, cut - 1)) {
+        const QString candidate = text.left(cut) + kEllipsis;
+        if (fits(candidate, metrics, width))
+            return candidate;
+    }
+    const qsizetype first = text.indexOf(separator);
+    return atEnd(first > 0 ? text.left(first) + kEllipsis : text, metrics, width);
 }
 
 QString quotedName(const QString &text, const QFontMetrics &metrics, int width)

@@ -16,9 +16,17 @@ QString atEnd(const QString &text, const QFontMetrics &metrics, int width);
 QString atStart(const QString &text, const QFontMetrics &metrics, int width);
 // Whole, else its start and its end around "…" ("IMG_00…001.CR2"), so an extension stays.
 QString inMiddle(const QString &text, const QFontMetrics &metrics, int width);
+// A file name: whole, else a short start, "…" and as much of its end as the room allows, the
+// extension always among it ("2…a_0001.CR2"). Files of a series differ at the end of their
+// names (a camera's counter, the number a rename adds), so the end is what tells them apart.
+QString fileName(const QString &text, const QFontMetrics &metrics, int width);
 // Whole, else as many whole words from the start as fit, followed by "…"; a first word that
 // does not fit alone is shortened at its end.
 QString atWords(const QString &text, const QFontMetrics &metrics, int width);
+// A text of parts joined by " · " ("Ráfaga 3/5 · la más nítida"): whole, else as many whole
+// parts from the start as fit, followed by "…" ("Ráfaga 3/5…"), else its first part shortened at
+// its end.
+QString atParts(const QString &text, const QFontMetrics &metrics, int width);
 // A text that ends with a name in guillemets ("… sueltas en «Viajes»"): whole, else the name
 // shortened at its end inside its guillemets ("… sueltas en «Via…»"), else, when not even one
 // letter of the name fits, the words before it followed by "…" ("· no hay imágenes…"). Other

@@ -6,11 +6,13 @@
 #include "platform/colors/SystemColors.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
+#include "views/common/ElidedLabel.h"
 #include "views/common/Symbol.h"
 #include "views/grid/GridCellMetrics.h"
 #include "views/grid/ThumbBadges.h"
 
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
@@ -171,21 +173,6 @@ QString stars(int rating)
 
 } // namespace
 
-// The pieces of the name row, laid out from its leading edge.
-struct ThumbCell::NameRow
-{
-    // The name as drawn (possibly cut short); in the tree and results views `prefix` is the part
-    // that names the folder, drawn dimmer.
-    QString name;
-    QString prefix;
-    QRectF nameRect;
-    QString nameToolTip;
-    std::optional<QString> suffix;
-    QRectF suffixRect;
-    QString stars;
-    QRectF starsRect;
-};
-
 QString ThumbCell::unreadableText()
 {
     return QStringLiteral("No se pudo leer la imagen");
@@ -325,6 +312,13 @@ QFont ThumbCell::font(const QFont &base, double points, int weight)
     return font;
 }
 
+ThumbCell::NameRow ThumbCell::nameRow(
+    const Geometry &geometry, const Photo &photo, const Settings &settings, const Look &look)
+{
+    return nameRow(
+        geometry, photo, settings, look, font(QGuiApplication::font(), kNameFont, QFont::Normal));
+}
+
 ThumbCell::NameRow ThumbCell::nameRow(const Geometry &geometry, const Photo &photo,
     const Settings &settings, const Look &look, const QFont &font)
 {
@@ -335,28 +329,45 @@ ThumbCell::NameRow ThumbCell::nameRow(const Geometry &geometry, const Photo &pho
     constexpr double spacer = 2;
 
     row.stars = stars(photo.rating());
-    const double starsWidth = row.stars.isEmpty() ? 0 : metrics.horizontalAdvance(row.stars);
-    if (!row.stars.isEmpty())
-        row.starsRect
-            = QRectF(content.right() - starsWidth, content.top(), starsWidth, content.height());
-    if (!settings.showsName())
+    const auto placeStars = [&] {
+        const double width = row.stars.isEmpty() ? 0 : metrics.horizontalAdvance(row.stars);
+        if (!row.stars.isEmpty())
+            row.starsRect = QRectF(content.right() - width, content.top(), width, content.height());
+        return width;
+    };
+    if (!settings.showsName()) {
+        placeStars();
         return row;
+    }
 
     row.suffix = pairSuffix(photo.badge());
     const double suffixWidth = row.suffix ? metrics.horizontalAdvance(*row.suffix) : 0;
+    const bool inFolder = look.browseMode == BrowseMode::folder;
+    const QString full = inFolder ? photo.name()
+                                  : QFileInfo(QFileInfo(photo.url()).path()).fileName()
+            + QStringLiteral(" › ") + photo.name();
     // name, [4, suffix], 4, spacer of at least 2, [4, stars]
-    double room = content.width() - spacing - spacer;
-    if (row.suffix)
-        room -= spacing + suffixWidth;
-    if (!row.stars.isEmpty())
-        room -= spacing + starsWidth;
-    room = std::max(0.0, room);
+    const auto roomBeside = [&](const QString &stars) {
+        double room = content.width() - spacing - spacer;
+        if (row.suffix)
+            room -= spacing + suffixWidth;
+        if (!stars.isEmpty())
+            room -= spacing + metrics.horizontalAdvance(stars);
+        return std::max(0.0, room);
+    };
+    // Stars that would shorten the name are counted instead ("4★"), leaving the name the room.
+    if (!row.stars.isEmpty() && metrics.horizontalAdvance(full) > roomBeside(row.stars)) {
+        const QString counted = QString::number(photo.rating()) + QChar(0x2605);
+        if (metrics.horizontalAdvance(counted) < metrics.horizontalAdvance(row.stars))
+            row.stars = counted;
+    }
+    placeStars();
+    const double room = roomBeside(row.stars);
 
-    if (look.browseMode == BrowseMode::folder) {
-        row.name = metrics.elidedText(photo.name(), Qt::ElideMiddle, room);
+    if (inFolder) {
+        // Shortened, the name keeps its end, where the files of a series differ.
+        row.name = ElidedText::fileName(photo.name(), QFontMetrics(font), int(std::floor(room)));
     } else {
-        const QString folder = QFileInfo(QFileInfo(photo.url()).path()).fileName();
-        const QString full = folder + QStringLiteral(" › ") + photo.name();
         const QString shown = metrics.elidedText(full, Qt::ElideLeft, room);
         if (shown.endsWith(photo.name())) {
             row.prefix = shown.left(shown.size() - photo.name().size());

@@ -139,8 +139,26 @@ public:
     // every line would be taller than its row.
     static QFont font(const QFont &base, double points, int weight);
 
+    // The pieces of the name row as drawn, laid out from its leading edge (relative to the
+    // cell's top-left corner).
+    struct NameRow
+    {
+        // The name as drawn (possibly shortened); in the tree and results views `prefix` is the
+        // part that names the folder, drawn dimmer.
+        QString name;
+        QString prefix;
+        QRectF nameRect;
+        QString nameToolTip;
+        std::optional<QString> suffix;
+        QRectF suffixRect;
+        // The stars, or where they would shorten the name, their count and one star ("4★").
+        QString stars;
+        QRectF starsRect;
+    };
+    static NameRow nameRow(
+        const Geometry &geometry, const Photo &photo, const Settings &settings, const Look &look);
+
 private:
-    struct NameRow;
     static NameRow nameRow(const Geometry &geometry, const Photo &photo, const Settings &settings,
         const Look &look, const QFont &font);
 };

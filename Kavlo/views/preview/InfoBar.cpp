@@ -13,18 +13,26 @@
 #include "views/common/Symbol.h"
 
 #include <QFontInfo>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 constexpr qreal kTextPoints = 12;
+// The characters of the name given room before any other text, enough for the end that tells a
+// series' names apart ("IMG_…a_0042.CR2"), and those it is given before the other texts are
+// whole ("IMG_2024…_boda_0042.CR2").
+constexpr int kNameLeastCharacters = 13;
+constexpr int kNameCharacters = 24;
 
 // A text of the bar. The bar gives way from its words when it is narrower than its items: they
 // are shortened with "…" (a name in its middle, so its extension stays), while the stars, the
-// speed meter and the position keep their widths (see fitToWidth for when even the shortened
-// words leave no room). Without an elider the label stays whole.
+// speed meter and the position keep their widths (see fitToWidth for who gives way first, and
+// for when even the shortened words leave no room). Without an elider the label stays whole.
 QLabel *textLabel(QWidget *parent, QFont::Weight weight = QFont::Normal,
     const ElidedLabel::Elider &elider = ElidedText::atEnd)
 {
@@ -50,14 +58,15 @@ QColor colorOf(const QLabel *label)
 }
 
 // A symbol before its title, in one colour.
-QWidget *symbolItem(QWidget *parent, QLabel *&icon, QLabel *&text)
+QWidget *symbolItem(QWidget *parent, QLabel *&icon, QLabel *&text,
+    const ElidedLabel::Elider &elider = ElidedText::atEnd)
 {
     auto *item = new QWidget(parent);
     auto *row = new QHBoxLayout(item);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     icon = new QLabel(item);
-    text = textLabel(item);
+    text = textLabel(item, QFont::Normal, elider);
     row->addWidget(icon);
     row->addWidget(text);
     return item;
@@ -92,13 +101,13 @@ InfoBar::InfoBar(Preferences &preferences, QWidget *parent)
     labelRow->addWidget(m_labelDot);
     labelRow->addWidget(m_labelText);
 
-    m_name = textLabel(this, QFont::DemiBold, ElidedText::inMiddle);
+    m_name = textLabel(this, QFont::DemiBold, ElidedText::fileName);
     m_kinds = textLabel(this);
     paint(m_kinds, secondaryTextColor());
     m_stars = textLabel(this, QFont::Normal, nullptr);
     paint(m_stars, SystemColors::yellow());
-    m_burst = symbolItem(this, m_burstIcon, m_burstText);
-    m_focus = textLabel(this);
+    m_burst = symbolItem(this, m_burstIcon, m_burstText, ElidedText::atParts);
+    m_focus = textLabel(this, QFont::Normal, ElidedText::atParts);
     m_taste = symbolItem(this, m_tasteIcon, m_tasteText);
     m_perf = new PerfHUD(PerfMeter::shared(), preferences, this);
     // In the bar the capsule stands in the row, without the margins it keeps over an image.
@@ -245,11 +254,116 @@ void InfoBar::fitToWidth()
             break;
         kept.removeAll(item);
     }
+    // The focus caption, which the info panel shows too, also makes way while the name, the label
+    // and the burst lack the room of their first round (see shareRoom).
+    if (kept.contains(m_focus)) {
+        int wanted = std::max(0, nameLeast() - m_name->minimumSizeHint().width());
+        if (kept.contains(m_label))
+            wanted += m_labelText->sizeHint().width() - m_labelText->minimumSizeHint().width();
+        if (kept.contains(m_burst))
+            wanted += std::max(
+                0, firstPartWidth(m_burstText) - m_burstText->minimumSizeHint().width());
+        if (width() - needed() < wanted)
+            kept.removeAll(m_focus);
+    }
     for (QWidget *item : items) {
         const bool shown = kept.contains(item);
         if (item->isHidden() == shown)
             item->setVisible(shown);
     }
+    shareRoom(kept, width() - needed());
+}
+
+// Left alone, the row would shorten every text alike, down to a few letters each. The room the
+// kept items leave beyond their least goes instead to their texts by what they tell of the photo,
+// in rounds: first the name, as far as the end that tells it from its neighbours, the label
+// whole, the burst and the focus caption to their first part ("Ráfaga 3/5…"), the file kinds and
+// the taste whole; then more of the name; then the burst and the focus caption whole; last the
+// rest of the name. A text given less than its whole width is held to it, so the row cannot share
+// it out again.
+void InfoBar::shareRoom(const QList<QWidget *> &kept, int extra)
+{
+    const QList<std::pair<QWidget *, QLabel *>> texts
+        = { { m_name, m_name }, { m_label, m_labelText }, { m_burst, m_burstText },
+              { m_kinds, m_kinds }, { m_focus, m_focus }, { m_taste, m_tasteText } };
+    QHash<const QLabel *, int> given;
+    for (const auto &[item, text] : texts) {
+        if (kept.contains(item))
+            given.insert(text, text->minimumSizeHint().width());
+    }
+    const auto whole = [](const QLabel *text) { return text->sizeHint().width(); };
+    const auto firstPart = [](const QLabel *text) { return firstPartWidth(text); };
+    const auto nameUpTo = [&](int characters) {
+        return std::min(whole(m_name), m_name->fontMetrics().averageCharWidth() * characters);
+    };
+    const std::pair<const QLabel *, int> steps[] = {
+        { m_name, nameLeast() },
+        { m_labelText, whole(m_labelText) },
+        { m_burstText, firstPart(m_burstText) },
+        { m_kinds, whole(m_kinds) },
+        { m_focus, firstPart(m_focus) },
+        { m_tasteText, whole(m_tasteText) },
+        { m_name, nameUpTo(kNameCharacters) },
+        { m_burstText, whole(m_burstText) },
+        { m_focus, whole(m_focus) },
+        { m_name, whole(m_name) },
+    };
+    for (const auto &[text, upTo] : steps) {
+        if (!given.contains(text))
+            continue;
+        const int more = std::clamp(upTo - given.value(text), 0, std::max(extra, 0));
+        given[text] += more;
+        extra -= more;
+    }
+    for (const auto &[item, text] : texts) {
+        const int width = given.value(text, QWIDGETSIZE_MAX);
+        text->setMaximumWidth(width >= whole(text) ? QWIDGETSIZE_MAX : width);
+    }
+}
+
+int InfoBar::firstPartWidth(const QLabel *text)
+{
+    const int whole = text->sizeHint().width();
+    const qsizetype cut = text->text().indexOf(QStringLiteral(" · "));
+    if (cut < 0)
+        return whole;
+    const QString part = text->text().left(cut) + QStringLiteral("…");
+    return std::min(whole,
+        whole - text->fontMetrics().horizontalAdvance(text->text())
+            + text->fontMetrics().horizontalAdvance(part));
+}
+
+int InfoBar::nameLeast() const
+{
+    return std::min(m_name->sizeHint().width(),
+        m_name->fontMetrics().averageCharWidth() * kNameLeastCharacters);
+}
+
+QSize InfoBar::sizeHint() const
+{
+    // The texts held to less than their whole width would make the row's own hint narrower.
+    const QSize row = QWidget::sizeHint();
+    int width = 0;
+    int items = 0;
+    for (int i = 0; i < m_row->count(); ++i) {
+        const QWidget *item = m_row->itemAt(i)->widget();
+        if (!item || item->isHidden())
+            continue;
+        ++items;
+        if (item != m_label && item != m_burst && item != m_taste) {
+            width += item->sizeHint().width();
+            continue;
+        }
+        // A symbol or dot before its text.
+        const QLayout *inner = item->layout();
+        for (int j = 0; j < inner->count(); ++j) {
+            if (const QWidget *part = inner->itemAt(j)->widget())
+                width += part->sizeHint().width() + (j > 0 ? inner->spacing() : 0);
+        }
+    }
+    const QMargins margins = m_row->contentsMargins();
+    width += margins.left() + margins.right() + m_row->spacing() * std::max(items - 1, 0);
+    return { std::max(width, row.width()), row.height() };
 }
 
 bool InfoBar::event(QEvent *event)
@@ -326,6 +440,30 @@ QString InfoBar::text(Item item) const
     default:
         return static_cast<QLabel *>(widget(item))->text();
     }
+}
+
+QString InfoBar::shownText(Item item) const
+{
+    const QLabel *label = nullptr;
+    switch (item) {
+    case Item::label:
+        label = m_labelText;
+        break;
+    case Item::burst:
+        label = m_burstText;
+        break;
+    case Item::taste:
+        label = m_tasteText;
+        break;
+    case Item::perf:
+        return m_perf->text();
+    default:
+        label = static_cast<QLabel *>(widget(item));
+        break;
+    }
+    if (const auto *elided = qobject_cast<const ElidedLabel *>(label))
+        return elided->shown();
+    return label->text();
 }
 
 QColor InfoBar::color(Item item) const

@@ -31,9 +31,14 @@ public:
     // For tests and accessibility: whether an item is in the bar, its text and its colour.
     bool isShown(Item item) const;
     QString text(Item item) const;
+    // The text as drawn, shortened to its room.
+    QString shownText(Item item) const;
     QColor color(Item item) const;
     // The items in the bar, left to right.
     QList<Item> shownItems() const;
+
+    // The width of the bar with every text it shows whole, whatever room it has now.
+    QSize sizeHint() const override;
 
 protected:
     bool event(QEvent *event) override;
@@ -46,6 +51,12 @@ private:
     // Whether the photo brings an item; fitToWidth decides whether it has room.
     void want(QWidget *item, bool wanted);
     void fitToWidth();
+    // Shares `extra`, the room beyond the kept items' least, among their texts.
+    void shareRoom(const QList<QWidget *> &kept, int extra);
+    // The width the name is given before any other text.
+    int nameLeast() const;
+    // The width of a text shortened to its first part ("Ráfaga 3/5…"), or whole without parts.
+    static int firstPartWidth(const QLabel *text);
     QWidget *widget(Item item) const;
 
     std::shared_ptr<Photo> m_photo;

@@ -6,6 +6,7 @@
 #include "model/Toast.h"
 #include "platform/files/FileNames.h"
 #include "platform/prefs/Preferences.h"
+#include "views/bars/ActionBar.h"
 #include "views/bars/BottomBar.h"
 #include "views/bars/PathBar.h"
 #include "views/bars/TopBar.h"
@@ -13,6 +14,7 @@
 #include "views/compare/CompareView.h"
 #include "views/grid/GridView.h"
 #include "views/grid/LoupeOverlay.h"
+#include "views/preview/InfoBar.h"
 #include "views/preview/PreviewView.h"
 #include "views/window/EmptyStateView.h"
 #include "views/window/PanelResizer.h"
@@ -94,7 +96,8 @@ ContentView::ContentView(CoreState &state, QWidget *parent)
     m_row = makeRow();
     column->addWidget(m_row, 1);
     column->addWidget(divider(this));
-    column->addWidget(new BottomBar(m_state, this));
+    m_bottomBar = new BottomBar(m_state, this);
+    column->addWidget(m_bottomBar);
     topBar->raise();
 
     // Laid over the row, top-leading; it shows itself while the state asks for it.
@@ -117,6 +120,8 @@ ContentView::ContentView(CoreState &state, QWidget *parent)
     connect(&m_state, &CoreState::modeChanged, this, &ContentView::refreshCentre);
     connect(&m_state, &CoreState::modeChanged, this, &ContentView::refreshToast);
     connect(&m_state, &CoreState::toastChanged, this, &ContentView::refreshToast);
+    connect(
+        m_bottomBar->actionBar(), &ActionBar::toastInRowChanged, this, &ContentView::refreshToast);
     connect(&m_state, &CoreState::activeSheetChanged, this, &ContentView::presentSheet);
     connect(&m_state.preferences(), &Preferences::valueChanged, this, [this](const QString &key) {
         if (key == kSidebarWidth || key == kInfoWidth)
@@ -195,6 +200,9 @@ QWidget *ContentView::makeCentre()
     m_facePanel = makePanel(Panel::facePanel, m_previewRow);
     previewLayout->addWidget(preview, 1);
     previewLayout->addWidget(m_facePanel);
+    // The message stands above the info bar: it moves as the bar comes, goes or grows.
+    if (InfoBar *bar = preview->findChild<InfoBar *>())
+        bar->installEventFilter(this);
 
     m_compare = new CompareView(m_state.app(), m_centreStack);
 
@@ -223,6 +231,10 @@ void ContentView::resizeEvent(QResizeEvent *event)
 
 bool ContentView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (qobject_cast<InfoBar *>(watched)
+        && (event->type() == QEvent::Show || event->type() == QEvent::Hide
+            || event->type() == QEvent::Resize))
+        layOutCentreStack();
     if (event->type() == QEvent::Resize) {
         if (watched == m_centreStack)
             layOutCentreStack();
@@ -238,12 +250,18 @@ void ContentView::layOutCentreStack()
     const QRect area = m_centreStack->rect();
     for (QWidget *layer : { static_cast<QWidget *>(m_emptyState), m_grid, m_previewRow, m_compare })
         layer->setGeometry(area);
-    // A long message goes on over more lines rather than past the centre's sides.
+    // A long message goes on over more lines rather than past the centre's sides; in the large
+    // view it stands above the info bar, which it would hide.
     const QSize toastSize
         = m_toast->sizeFor(area.width() - 2 * kToastSideRoom).boundedTo(area.size());
-    m_toast->setGeometry(QRect(
-        QPoint(area.center().x() - toastSize.width() / 2,
-            area.bottom() - kToastBottomPadding + m_toast->shadowRoom() - toastSize.height() + 1),
+    int foot = 0;
+    if (m_state.mode() == ViewMode::preview) {
+        if (const InfoBar *bar = m_previewRow->findChild<InfoBar *>(); bar && bar->isVisible())
+            foot = bar->height();
+    }
+    m_toast->setGeometry(QRect(QPoint(area.center().x() - toastSize.width() / 2,
+                                   area.bottom() - foot - kToastBottomPadding
+                                       + m_toast->shadowRoom() - toastSize.height() + 1),
         toastSize));
     m_toast->raise();
 }
@@ -297,7 +315,10 @@ void ContentView::refreshCentre()
 
 void ContentView::refreshToast()
 {
-    const bool shown = m_state.toast().has_value() && m_state.mode() != ViewMode::preview;
+    // In the large view the action bar shows the message, unless it is too long for its row:
+    // then it is read whole here, over the foot of the preview.
+    const bool shown = m_state.toast().has_value()
+        && (m_state.mode() != ViewMode::preview || !m_bottomBar->actionBar()->showsToastInRow());
     if (shown) {
         // A new toast replaces the one shown at once.
         m_toast->setToast(*m_state.toast());

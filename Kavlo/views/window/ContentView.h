@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class BottomBar;
 class CoreState;
 class EmptyStateView;
 class QDialog;
@@ -73,6 +74,9 @@ private:
     QWidget *m_previewRow = nullptr;
     QWidget *m_facePanel = nullptr;
     QWidget *m_compare = nullptr;
+    BottomBar *m_bottomBar = nullptr;
+    // The state's message at the foot of the centre: outside the large view, and in it when the
+    // message is too long for the action bar's row.
     ToastView *m_toast = nullptr;
     QGraphicsOpacityEffect *m_toastOpacity = nullptr;
     QPropertyAnimation *m_toastFade = nullptr;
