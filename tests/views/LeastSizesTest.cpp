@@ -228,10 +228,11 @@ TEST_F(LeastSizesTest, TheLargeViewKeepsHalfTheMainWindowAtItsLeastWidth)
         ASSERT_NE(centre, nullptr);
         EXPECT_LT(centre->width(), window->width());
         // Widened again, the columns take back the widths they were given.
-        window->resize(1600, 900);
+        const int given
+            = qRound(columns.sidebar.value_or(330)) + qRound(columns.info.value_or(330)) + 10;
+        window->resize(2 * given + 100, 900);
         settle();
-        EXPECT_EQ(window->width() - centre->width(),
-            qRound(columns.sidebar.value_or(330)) + qRound(columns.info.value_or(330)) + 10);
+        EXPECT_EQ(window->width() - centre->width(), given);
         window.reset();
         m_state->setMode(ViewMode::grid);
     }

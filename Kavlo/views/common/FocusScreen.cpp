@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 #include <QWindow>
 
 std::optional<QSize> focusScreenAvailableSize()
@@ -18,4 +19,18 @@ QSize boundedByFocusScreen(QSize size)
 {
     const std::optional<QSize> room = focusScreenAvailableSize();
     return room ? size.boundedTo(*room) : size;
+}
+
+QSize leastWindowSize(QSize size)
+{
+    return boundedByFocusScreen(size).boundedTo(kLaptopWindowRoom.shrunkBy(kWindowFrameRoom));
+}
+
+void openAtSize(QWidget &window, QSize size, QWidget *dialog)
+{
+    const QSize opening = boundedByFocusScreen(size);
+    window.setMinimumSize(leastWindowSize(size));
+    window.resize(opening);
+    if (dialog)
+        dialog->resize(opening);
 }
