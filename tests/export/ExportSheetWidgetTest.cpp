@@ -43,6 +43,8 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPalette>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <QPushButton>
 #include <QScrollArea>
@@ -184,8 +186,14 @@ TEST_F(ExportSheetWidget, FrameHeaderAndSevenCards)
 {
     open();
     EXPECT_EQ(m_sheet->size(), ExportSheet::defaultSize());
-    EXPECT_EQ(m_sheet->settingsColumn()->width(),
-        ExportSheetModel::settingsColumnWidth(m_sheet->width()));
+    // Its share of the sheet, or more where its widest row needs it: it never scrolls sideways.
+    auto *settings = qobject_cast<QScrollArea *>(m_sheet->settingsColumn());
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->width(),
+        std::max(ExportSheetModel::settingsColumnWidth(m_sheet->width()),
+            settings->widget()->minimumSizeHint().width()
+                + settings->verticalScrollBar()->sizeHint().width()));
+    EXPECT_EQ(settings->horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(
         find<QLabel>(QStringLiteral("exportTitle"))->text(), QStringLiteral("Exportar 3 imágenes"));
     QStringList titles;

@@ -189,7 +189,7 @@ TEST(SettingsWindow, HasAFixedContentSizeWithThePaneFillingTheRight)
     const QSize size = QSize(1180, 860).boundedTo(screenRoom());
     EXPECT_EQ(window->size(), size);
     // It can be made as small as a laptop's screen leaves room for, and no smaller.
-    EXPECT_EQ(window->minimumSize(), leastWindowSize(SettingsWindow::contentSize()));
+    EXPECT_EQ(window->minimumSize(), leastWindowSize(size));
     ASSERT_NE(window->paneContent(), nullptr);
     EXPECT_EQ(inWindow(*window->paneContent()), QRect(220, 0, size.width() - 220, size.height()));
 

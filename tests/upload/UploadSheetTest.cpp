@@ -995,8 +995,8 @@ TEST_F(UploadSheetTest, EmbeddedFormHasNoHeaderFooterOrFixedSize)
 
     auto sheet = makeSheet();
     EXPECT_NE(sheet->header(), nullptr);
-    // It opens at its size, within the screen, and can be made as small as a laptop leaves room.
-    EXPECT_EQ(sheet->size(), boundedByFocusScreen(UploadSheet::sheetSize()));
+    // It opens at its size and can be made as small as a laptop leaves room for.
+    EXPECT_EQ(sheet->size(), UploadSheet::sheetSize());
     EXPECT_EQ(sheet->minimumSize(), leastWindowSize(UploadSheet::sheetSize()));
 }
 

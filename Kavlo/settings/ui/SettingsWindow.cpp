@@ -148,7 +148,7 @@ SettingsWindow::SettingsWindow(Preferences &preferences, PaneFactory makePane, Q
     setObjectName(QStringLiteral("settings"));
     setWindowTitle(QStringLiteral("Ajustes"));
     // No taller or wider than the screen, and it can be made as small as a laptop's leaves room.
-    openAtSize(*this, contentSize());
+    openAtSize(*this, boundedByFocusScreen(contentSize()));
     setAutoFillBackground(true);
     QPalette background = palette();
     background.setColor(QPalette::Window, QColor::fromRgbF(kWindowGrey, kWindowGrey, kWindowGrey));

@@ -23,14 +23,13 @@ QSize boundedByFocusScreen(QSize size)
 
 QSize leastWindowSize(QSize size)
 {
-    return boundedByFocusScreen(size).boundedTo(kLaptopWindowRoom.shrunkBy(kWindowFrameRoom));
+    return size.boundedTo(kLaptopWindowRoom.shrunkBy(kWindowFrameRoom));
 }
 
 void openAtSize(QWidget &window, QSize size, QWidget *dialog)
 {
-    const QSize opening = boundedByFocusScreen(size);
     window.setMinimumSize(leastWindowSize(size));
-    window.resize(opening);
+    window.resize(size);
     if (dialog)
-        dialog->resize(opening);
+        dialog->resize(size);
 }

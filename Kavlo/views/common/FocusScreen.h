@@ -19,10 +19,9 @@ inline constexpr QSize kLaptopWindowRoom { 1366, 698 };
 // The room a window manager's frame takes round a window, at most: a title bar and thin borders.
 inline constexpr QMargins kWindowFrameRoom { 2, 30, 2, 2 };
 // The least size of a window that opens at `size`: that size, no larger than the laptop's room
-// less the frame's nor than the focus screen's.
+// less the frame's.
 QSize leastWindowSize(QSize size);
-// Opens `window` (a top-level, or the one widget filling a sheet's dialog) at `size`, bounded by
-// the focus screen, and lets it shrink to leastWindowSize(size). `dialog`, when given, is the
-// dialog the widget fills: it opens at that size too rather than at the share of the screen a
-// dialog takes by default.
+// Opens `window` (a top-level, or the one widget filling a sheet's dialog) at `size` and lets it
+// shrink to leastWindowSize(size). `dialog`, when given, is the dialog the widget fills: it opens
+// at that size too rather than at the share of the screen a dialog takes by default.
 void openAtSize(QWidget &window, QSize size, QWidget *dialog = nullptr);
