@@ -578,9 +578,9 @@ TEST_F(ExportSheetWidget, TheMarkingMenuNamesTheLabelsAndStoresTheirNumbers)
     }
 }
 
-// At the sheet's smallest width the settings column is narrower than its widest rows (the RAW
-// choice, the folder row with its button): the column then scrolls sideways, so that no control
-// is out of reach under its right edge.
+// At the sheet's smallest width the settings column is as wide as its widest rows (the RAW
+// choice, the folder row with its button) need: no control is out of reach under its right edge,
+// and the column never scrolls sideways.
 TEST_F(ExportSheetWidget, AtTheSmallestWidthEveryControlCanBeReached)
 {
     open();
@@ -601,13 +601,9 @@ TEST_F(ExportSheetWidget, AtTheSmallestWidthEveryControlCanBeReached)
     }
     const QAbstractButton *choose = buttonWithText(QStringLiteral("Elegir…"));
     ASSERT_TRUE(choose && shown(choose));
-    const int overflow = right - column->viewport()->width();
-    ASSERT_GT(overflow, 0) << "the column holds its rows at this width";
-    EXPECT_TRUE(column->horizontalScrollBar()->isVisibleTo(m_sheet));
-    EXPECT_GE(column->horizontalScrollBar()->maximum(), overflow);
-    // Scrolled to its end, the folder button stands inside the column.
-    column->horizontalScrollBar()->setValue(column->horizontalScrollBar()->maximum());
-    QCoreApplication::processEvents();
+    EXPECT_LE(right, column->viewport()->width());
+    EXPECT_FALSE(column->horizontalScrollBar()->isVisibleTo(m_sheet));
+    EXPECT_EQ(column->horizontalScrollBar()->maximum(), 0);
     const int chooseRight = choose->mapTo(column->viewport(), QPoint(choose->width(), 0)).x();
     EXPECT_LE(chooseRight, column->viewport()->width());
 }
