@@ -43,6 +43,8 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPalette>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <QPushButton>
 #include <QScrollArea>
@@ -184,8 +186,14 @@ TEST_F(ExportSheetWidget, FrameHeaderAndSevenCards)
 {
     open();
     EXPECT_EQ(m_sheet->size(), ExportSheet::defaultSize());
-    EXPECT_EQ(m_sheet->settingsColumn()->width(),
-        ExportSheetModel::settingsColumnWidth(m_sheet->width()));
+    // Its share of the sheet, or more where its widest row needs it: it never scrolls sideways.
+    auto *settings = qobject_cast<QScrollArea *>(m_sheet->settingsColumn());
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->width(),
+        std::max(ExportSheetModel::settingsColumnWidth(m_sheet->width()),
+            settings->widget()->minimumSizeHint().width()
+                + settings->verticalScrollBar()->sizeHint().width()));
+    EXPECT_EQ(settings->horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(
         find<QLabel>(QStringLiteral("exportTitle"))->text(), QStringLiteral("Exportar 3 imágenes"));
     QStringList titles;
@@ -570,9 +578,9 @@ TEST_F(ExportSheetWidget, TheMarkingMenuNamesTheLabelsAndStoresTheirNumbers)
     }
 }
 
-// At the sheet's smallest width the settings column is narrower than its widest rows (the RAW
-// choice, the folder row with its button): the column then scrolls sideways, so that no control
-// is out of reach under its right edge.
+// At the sheet's smallest width the settings column is as wide as its widest rows (the RAW
+// choice, the folder row with its button) need: no control is out of reach under its right edge,
+// and the column never scrolls sideways.
 TEST_F(ExportSheetWidget, AtTheSmallestWidthEveryControlCanBeReached)
 {
     open();
@@ -593,13 +601,9 @@ TEST_F(ExportSheetWidget, AtTheSmallestWidthEveryControlCanBeReached)
     }
     const QAbstractButton *choose = buttonWithText(QStringLiteral("Elegir…"));
     ASSERT_TRUE(choose && shown(choose));
-    const int overflow = right - column->viewport()->width();
-    ASSERT_GT(overflow, 0) << "the column holds its rows at this width";
-    EXPECT_TRUE(column->horizontalScrollBar()->isVisibleTo(m_sheet));
-    EXPECT_GE(column->horizontalScrollBar()->maximum(), overflow);
-    // Scrolled to its end, the folder button stands inside the column.
-    column->horizontalScrollBar()->setValue(column->horizontalScrollBar()->maximum());
-    QCoreApplication::processEvents();
+    EXPECT_LE(right, column->viewport()->width());
+    EXPECT_FALSE(column->horizontalScrollBar()->isVisibleTo(m_sheet));
+    EXPECT_EQ(column->horizontalScrollBar()->maximum(), 0);
     const int chooseRight = choose->mapTo(column->viewport(), QPoint(choose->width(), 0)).x();
     EXPECT_LE(chooseRight, column->viewport()->width());
 }

@@ -30,6 +30,7 @@
 #include "settings/ui/SettingsWindow.h"
 #include "settings/ui/ShortcutsSettings.h"
 #include "views/common/FadeOverlay.h"
+#include "views/common/FocusScreen.h"
 #include "views/common/Hint.h"
 #include "views/common/SettingsHeader.h"
 #include "views/common/Symbol.h"
@@ -187,8 +188,8 @@ TEST(SettingsWindow, HasAFixedContentSizeWithThePaneFillingTheRight)
     // 1180×860, or less where the screen is smaller.
     const QSize size = QSize(1180, 860).boundedTo(screenRoom());
     EXPECT_EQ(window->size(), size);
-    EXPECT_EQ(window->minimumSize(), size);
-    EXPECT_EQ(window->maximumSize(), size);
+    // It can be made as small as a laptop's screen leaves room for, and no smaller.
+    EXPECT_EQ(window->minimumSize(), leastWindowSize(size));
     ASSERT_NE(window->paneContent(), nullptr);
     EXPECT_EQ(inWindow(*window->paneContent()), QRect(220, 0, size.width() - 220, size.height()));
 

@@ -26,6 +26,7 @@
 #include "upload/UploadState.h"
 #include "upload/UploadStore.h"
 #include "views/common/Accent.h"
+#include "views/common/FocusScreen.h"
 #include "views/common/LabelLook.h"
 #include "views/common/PlainText.h"
 #include "views/common/PortField.h"
@@ -994,8 +995,9 @@ TEST_F(UploadSheetTest, EmbeddedFormHasNoHeaderFooterOrFixedSize)
 
     auto sheet = makeSheet();
     EXPECT_NE(sheet->header(), nullptr);
-    EXPECT_EQ(sheet->minimumSize(), UploadSheet::sheetSize());
-    EXPECT_EQ(sheet->maximumSize(), UploadSheet::sheetSize());
+    // It opens at its size and can be made as small as a laptop leaves room for.
+    EXPECT_EQ(sheet->size(), UploadSheet::sheetSize());
+    EXPECT_EQ(sheet->minimumSize(), leastWindowSize(UploadSheet::sheetSize()));
 }
 
 } // namespace

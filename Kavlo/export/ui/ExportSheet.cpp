@@ -28,6 +28,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -115,7 +116,7 @@ ExportSheet::ExportSheet(AppState &state, QDialog &dialog)
 {
     m_model = new ExportSheetModel(state, this);
     setObjectName(QStringLiteral("exportSheet"));
-    setFixedSize(defaultSize());
+    openAtSize(*this, defaultSize(), &dialog);
     QPalette tinted = palette();
     tinted.setColor(QPalette::Highlight, Palette::accent());
     setPalette(tinted);
@@ -224,13 +225,16 @@ QWidget *ExportSheet::makeEditingArea()
 
     auto *settings = new QScrollArea(area);
     settings->setObjectName(QStringLiteral("settingsColumn"));
-    settings->setFixedWidth(ExportSheetModel::settingsColumnWidth(width()));
     settings->setWidgetResizable(true);
     settings->setFrameShape(QFrame::NoFrame);
-    // At the sheet's smallest widths the widest rows (the RAW choice, a folder row with its
-    // button) pass the column's width: it then scrolls sideways rather than hide their ends.
-    settings->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    settings->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     settings->setWidget(makeSettingsColumn());
+    // Its share of the sheet, or where the widest rows (the RAW choice, a folder row with its
+    // button) need more, that with the scroll bar beside them: the column scrolls up and down,
+    // never sideways, and the preview column gives way.
+    settings->setFixedWidth(std::max(ExportSheetModel::settingsColumnWidth(width()),
+        settings->widget()->minimumSizeHint().width()
+            + settings->verticalScrollBar()->sizeHint().width()));
     m_settingsColumn = settings;
     columns->addWidget(settings);
     columns->addWidget(divider(area, Qt::Vertical));
@@ -514,8 +518,7 @@ void ExportSheet::refresh()
     }
     // The preview column takes what the presets and settings columns leave; its padding and
     // the list's own come off.
-    const int rowWidth = std::max(
-        width() - 230 - ExportSheetModel::settingsColumnWidth(width()) - 2 - 44 - 24, 120);
+    const int rowWidth = std::max(width() - 230 - m_settingsColumn->width() - 2 - 44 - 24, 120);
     for (qsizetype index = 0; index < lines.size(); ++index) {
         QLabel *row = m_fileLabels.at(index);
         row->setToolTip(PlainText::toolTip(lines.at(index)));

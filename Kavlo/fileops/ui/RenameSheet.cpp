@@ -15,6 +15,7 @@
 #include "views/common/Symbol.h"
 #include "views/common/SymbolDrawing.h"
 #include "views/common/ValueText.h"
+#include "views/common/FocusScreen.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -409,8 +410,7 @@ RenameSheet::RenameSheet(CoreState &state, QDialog &dialog)
 {
     setObjectName(QStringLiteral("renameSheet"));
     const QSize size = initialSize(dialog.parentWidget());
-    setFixedSize(size);
-    dialog.setFixedSize(size);
+    openAtSize(*this, size, &dialog);
     dialog.installEventFilter(this);
     QCoreApplication::instance()->installEventFilter(this);
 

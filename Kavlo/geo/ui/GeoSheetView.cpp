@@ -16,6 +16,7 @@
 #include "views/common/SegmentedPicker.h"
 #include "views/common/SmallControl.h"
 #include "views/common/Symbol.h"
+#include "views/common/FocusScreen.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -57,7 +58,7 @@ GeoSheetView::GeoSheetView(CoreState &state, QDialog &dialog)
 {
     setObjectName(QStringLiteral("geoSheet"));
     m_sheet->size = sheetSize(dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr);
-    setFixedSize(m_sheet->size);
+    openAtSize(*this, m_sheet->size, &dialog);
     m_sheet->dismiss = [&dialog] { dialog.reject(); };
     connect(&dialog, &QDialog::finished, m_sheet, &GeoSheet::sheetClosed);
 

@@ -232,7 +232,7 @@ IngestSheet::IngestSheet(AppState &state, QDialog &dialog, IngestSheetModel::Hoo
     m_model = new IngestSheetModel(state.preferences(), std::move(hooks), this);
     m_freeSpace = new IngestFreeSpace(this);
     setObjectName(QStringLiteral("ingestSheet"));
-    setFixedSize(defaultSize());
+    openAtSize(*this, defaultSize(), &dialog);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -19,6 +19,7 @@
 #include "views/common/Divider.h"
 #include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
+#include "views/common/FocusScreen.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -113,7 +114,7 @@ PeopleSheet::PeopleSheet(AppState &state, QDialog &dialog, Grouping grouping)
     , m_facesAvailable(FaceDetection::available())
 {
     setObjectName(QStringLiteral("peopleSheet"));
-    setFixedSize(1000, 700);
+    openAtSize(*this, QSize(1000, 700), &dialog);
 
     auto *columns = new QHBoxLayout(this);
     columns->setContentsMargins(0, 0, 0, 0);

@@ -21,6 +21,7 @@
 #include "views/common/SSection.h"
 #include "views/common/Symbol.h"
 #include "views/common/SymbolDrawing.h"
+#include "views/common/FocusScreen.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -85,7 +86,7 @@ TasteSheet::TasteSheet(AppState &state, QDialog &dialog, TasteCenter &center)
     , m_center(center)
 {
     setObjectName(QStringLiteral("tasteSheet"));
-    setFixedSize(windowSize);
+    openAtSize(*this, windowSize, &dialog);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

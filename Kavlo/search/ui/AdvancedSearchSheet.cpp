@@ -114,7 +114,7 @@ AdvancedSearchSheet::AdvancedSearchSheet(AppState &state, QDialog &dialog)
     , m_folders(new FolderSearchCenter(this))
 {
     setObjectName(QStringLiteral("advancedSearchSheet"));
-    setFixedSize(preferredSize(availableSize(dialog)));
+    openAtSize(*this, preferredSize(availableSize(dialog)), &dialog);
     fill(this, AdvancedSearchLook::sheetFill());
     QPalette tinted = palette();
     tinted.setColor(QPalette::Highlight, accentColor());

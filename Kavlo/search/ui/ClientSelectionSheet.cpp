@@ -95,7 +95,7 @@ ClientSelectionSheet::ClientSelectionSheet(CoreState &state, QDialog &dialog)
 {
     setObjectName(QStringLiteral("clientSelectionSheet"));
     const QSize size = ClientSelection::preferredSize(availableSize(dialog));
-    setFixedSize(size);
+    openAtSize(*this, size, &dialog);
     QPalette tinted = palette();
     tinted.setColor(QPalette::Highlight, Palette::accent());
     setPalette(tinted);

@@ -147,8 +147,8 @@ SettingsWindow::SettingsWindow(Preferences &preferences, PaneFactory makePane, Q
     // The help looks for "settings" in the name of the window in front.
     setObjectName(QStringLiteral("settings"));
     setWindowTitle(QStringLiteral("Ajustes"));
-    // No taller or wider than the screen: a laptop's is 768 pixels high.
-    setFixedSize(boundedByFocusScreen(contentSize()));
+    // No taller or wider than the screen, and it can be made as small as a laptop's leaves room.
+    openAtSize(*this, boundedByFocusScreen(contentSize()));
     setAutoFillBackground(true);
     QPalette background = palette();
     background.setColor(QPalette::Window, QColor::fromRgbF(kWindowGrey, kWindowGrey, kWindowGrey));

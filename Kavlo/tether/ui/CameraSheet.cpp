@@ -104,7 +104,7 @@ CameraSheet::CameraSheet(AppState &state, QDialog &dialog, CameraHub *hub, Uploa
 {
     setObjectName(QStringLiteral("cameraSheet"));
     // No taller or wider than the screen: a laptop's is 768 pixels high.
-    setFixedSize(boundedByFocusScreen(sheetSize));
+    openAtSize(*this, boundedByFocusScreen(sheetSize), &dialog);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

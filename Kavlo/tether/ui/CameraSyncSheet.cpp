@@ -183,7 +183,7 @@ CameraSyncSheet::CameraSyncSheet(AppState &state, QDialog &dialog)
     , m_dialog(dialog)
 {
     setObjectName(QStringLiteral("cameraSyncSheet"));
-    setFixedSize(defaultSize());
+    openAtSize(*this, defaultSize(), &dialog);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -19,6 +19,7 @@
 #include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
 #include "views/common/SymbolDrawing.h"
+#include "views/common/FocusScreen.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -122,7 +123,7 @@ UploadSheet::UploadSheet(
 {
     setObjectName(QStringLiteral("uploadSheet"));
     if (!isEmbedded())
-        setFixedSize(sheetSize());
+        openAtSize(*this, sheetSize(), dialog);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

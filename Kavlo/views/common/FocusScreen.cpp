@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 #include <QWindow>
 
 std::optional<QSize> focusScreenAvailableSize()
@@ -18,4 +19,17 @@ QSize boundedByFocusScreen(QSize size)
 {
     const std::optional<QSize> room = focusScreenAvailableSize();
     return room ? size.boundedTo(*room) : size;
+}
+
+QSize leastWindowSize(QSize size)
+{
+    return size.boundedTo(kLaptopWindowRoom.shrunkBy(kWindowFrameRoom));
+}
+
+void openAtSize(QWidget &window, QSize size, QWidget *dialog)
+{
+    window.setMinimumSize(leastWindowSize(size));
+    window.resize(size);
+    if (dialog)
+        dialog->resize(size);
 }

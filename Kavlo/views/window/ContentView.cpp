@@ -29,6 +29,8 @@
 #include <QHBoxLayout>
 #include <QMimeData>
 #include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <map>
@@ -42,6 +44,8 @@ constexpr double kDefaultPanelWidth = 330;
 constexpr PanelResizer::Range kSidebarRange { 200, 520 };
 constexpr PanelResizer::Range kInfoRange { 260, 560 };
 constexpr int kCentreMinimumWidth = 420;
+// The width of the handle beside a side column (PanelResizer).
+constexpr int kHandleWidth = 5;
 constexpr int kToastBottomPadding = 14;
 // The least room left beside the toast.
 constexpr int kToastSideRoom = 24;
@@ -226,6 +230,8 @@ QDialog *ContentView::sheetDialog() const
 void ContentView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // A narrower window takes the room from the side columns first.
+    refreshColumns();
     layOutOverlays();
 }
 
@@ -288,12 +294,59 @@ void ContentView::refreshColumns()
     const int sidebarWidth
         = qRound(preferences.doubleValue(kSidebarWidth).value_or(kDefaultPanelWidth));
     const int infoWidth = qRound(preferences.doubleValue(kInfoWidth).value_or(kDefaultPanelWidth));
-    m_sidebar->setFixedWidth(sidebarWidth);
-    m_info->setFixedWidth(infoWidth);
+    // The row spans the view: its own width would be held by the columns' widths before.
+    const ColumnWidths shown = columnWidthsFor(width(),
+        { m_state.showSidebar() ? sidebarWidth : 0, m_state.showInfo() ? infoWidth : 0 },
+        { leastColumnWidth(*m_sidebar, int(kSidebarRange.lower)),
+            leastColumnWidth(*m_info, int(kInfoRange.lower)) });
+    m_sidebar->setFixedWidth(m_state.showSidebar() ? shown.sidebar : sidebarWidth);
+    m_info->setFixedWidth(m_state.showInfo() ? shown.info : infoWidth);
     m_sidebar->setVisible(m_state.showSidebar());
     m_sidebarResizer->setVisible(m_state.showSidebar());
     m_info->setVisible(m_state.showInfo());
     m_infoResizer->setVisible(m_state.showInfo());
+}
+
+ContentView::ColumnWidths ContentView::columnWidthsFor(
+    int rowWidth, ColumnWidths given, ColumnWidths least)
+{
+    // The handle beside each column shown.
+    const int handles
+        = (given.sidebar > 0 ? kHandleWidth : 0) + (given.info > 0 ? kHandleWidth : 0);
+    const int room = std::max(0, rowWidth - (rowWidth + 1) / 2 - handles);
+    const int sum = given.sidebar + given.info;
+    if (sum <= room)
+        return given;
+    // Each gives way in proportion to its width, but not below the least it needs while the
+    // other has more to give; the centre takes what rounding leaves.
+    const int leastSidebar = std::min(given.sidebar, least.sidebar);
+    const int leastInfo = std::min(given.info, least.info);
+    ColumnWidths shown;
+    shown.sidebar = int(qint64(room) * given.sidebar / sum);
+    shown.info = int(qint64(room) * given.info / sum);
+    if (shown.info < leastInfo) {
+        shown.info = leastInfo;
+        shown.sidebar = std::max(room - leastInfo, leastSidebar);
+    } else if (shown.sidebar < leastSidebar) {
+        shown.sidebar = leastSidebar;
+        shown.info = std::max(room - leastSidebar, leastInfo);
+    }
+    return shown;
+}
+
+int ContentView::leastColumnWidth(const QWidget &column, int floor)
+{
+    // An area in it that scrolls up and down would otherwise scroll sideways too.
+    int least = floor;
+    for (const QScrollArea *area : column.findChildren<QScrollArea *>()) {
+        if (!area->widget() || !area->isVisibleTo(&column)
+            || area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff || area->width() <= 0)
+            continue;
+        const int need = area->widget()->minimumSizeHint().width()
+            + area->verticalScrollBar()->sizeHint().width() + 2 * area->frameWidth();
+        least = std::max(least, need + std::max(0, column.width() - area->width()));
+    }
+    return least;
 }
 
 void ContentView::refreshCentre()

@@ -52,7 +52,7 @@ CropSheet::CropSheet(AppState &state, QDialog &dialog)
 {
     setObjectName(QStringLiteral("cropSheet"));
     // No taller or wider than the screen: a laptop's is 768 pixels high.
-    setFixedSize(boundedByFocusScreen(sheetSize));
+    openAtSize(*this, boundedByFocusScreen(sheetSize), &dialog);
     m_photo = state.current();
     if (m_photo && m_photo->crop())
         m_editor.frame = *m_photo->crop();
