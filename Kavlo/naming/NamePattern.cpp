@@ -211,7 +211,8 @@ NamePatternRenderer::NamePatternRenderer(const NamePattern &pattern, LongName lo
 {
     m_parts.reserve(size_t(pattern.tokens.size()));
     for (const NameToken &token : pattern.tokens) {
-        Part part { token };
+        Part part;
+        part.token = token;
         if (token.kind == NameToken::Kind::date || token.kind == NameToken::Kind::time) {
             const QString fallback = token.kind == NameToken::Kind::date
                 ? QStringLiteral("yyyyMMdd")
