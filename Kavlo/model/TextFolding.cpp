@@ -27,11 +27,11 @@ void appendCodePoint(QString &out, char32_t codePoint)
 
 } // namespace
 
-namespace {
-
-// The whole fold of a text that is not plain ASCII.
-QString foldedOutsideAscii(QStringView text)
+QString foldedForSearch(QStringView text)
 {
+    if (isAscii(text))
+        return text.toString().toLower();
+
     // Width: full-width and half-width forms become their ordinary counterparts.
     QString narrow;
     narrow.reserve(text.size());
@@ -55,42 +55,6 @@ QString foldedOutsideAscii(QStringView text)
     }
 
     return bare.toCaseFolded().normalized(QString::NormalizationForm_C);
-}
-
-char16_t asciiLower(char16_t u)
-{
-    return u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u;
-}
-
-} // namespace
-
-QString foldedForSearch(QStringView text)
-{
-    // Most of a text (file names, camera models, a caption with a few accents) is ASCII, which
-    // folds by lower-casing alone. Each stretch of other characters is folded with the ASCII
-    // character before it, which a combining mark after it may belong to. The stretches fold
-    // on their own: ASCII characters are starters that no character after them composes with
-    // or is reordered across, so the normal forms of the whole are those of its pieces.
-    QString out;
-    out.reserve(text.size());
-    const qsizetype size = text.size();
-    qsizetype pos = 0;
-    while (pos < size) {
-        qsizetype other = pos;
-        while (other < size && text[other].unicode() < 0x80)
-            ++other;
-        const qsizetype start = other > pos && other < size ? other - 1 : other;
-        for (qsizetype i = pos; i < start; ++i)
-            out.append(QChar(asciiLower(text[i].unicode())));
-        if (start == size)
-            break;
-        qsizetype end = other;
-        while (end < size && text[end].unicode() >= 0x80)
-            ++end;
-        out.append(foldedOutsideAscii(text.sliced(start, end - start)));
-        pos = end;
-    }
-    return out;
 }
 
 qsizetype characterCount(const QString &text)

@@ -196,37 +196,6 @@ TEST(TextFolding, CaseDiacriticsAndWidthDoNotCount)
     }
 }
 
-// Texts of ASCII with a few other characters among it, as most search texts are: the other
-// characters fold with their neighbours as in a text of them alone.
-TEST(TextFolding, MixedTextFoldsLikeItsParts)
-{
-    struct Case
-    {
-        const char16_t *text;
-        const char16_t *folded;
-    };
-    const Case cases[] = {
-        { u"IMG_0042.JPG | Sevilla | Señora NÚÑEZ", u"img_0042.jpg | sevilla | senora nunez" },
-        { u"Cafe\u0301 CON leche", u"cafe con leche" }, // a combining accent after ASCII
-        { u"a\u0308\u0301B", u"ab" }, // two marks in a row
-        { u"\u0301Inicio", u"inicio" }, // a mark at the start
-        { u"FIN\u0301", u"fin" }, // and at the end
-        { u"EOS Ｒ５ MARK", u"eos r5 mark" }, // full-width letters amid ASCII
-        { u"Temp 5\u212A", u"temp 5k" }, // the Kelvin sign folds to ASCII
-        { u"Seúl 한국 SEOUL", u"seul 한국 seoul" }, // Hangul syllables kept whole
-        { u"x\U0001F600Y é", u"x\U0001F600y e" }, // a character beyond the BMP
-        { u"É", u"e" },
-        { u"", u"" },
-    };
-    for (const Case &c : cases) {
-        const QString text = QString::fromUtf16(c.text);
-        SCOPED_TRACE(text.toStdString());
-        EXPECT_EQ(foldedForSearch(text), QString::fromUtf16(c.folded));
-        // Folding twice changes nothing more.
-        EXPECT_EQ(foldedForSearch(foldedForSearch(text)), QString::fromUtf16(c.folded));
-    }
-}
-
 TEST(SearchWords, FoldedAndSplitAtWhiteSpace)
 {
     EXPECT_EQ(searchWords(QStringLiteral("  Bodá\t2019  ＢＥＳＯ\n")),
