@@ -185,6 +185,10 @@ QList<PlannedFile> planIngest(
     QHash<qint64, QString> prefixOfDay;
     QList<PlannedFile> plan;
     plan.reserve(qsizetype(items.size()));
+    // The pattern made ready once for the whole plan; the original name is made only for a
+    // pattern that shows it.
+    NamePatternRenderer renderer(options.pattern);
+    const bool usesOriginal = options.pattern.contains(NameToken::Kind::original);
     qint64 position = 0;
     for (const QList<const IngestItem *> &group : groups) {
         const IngestItem &first = *group.first();
@@ -200,9 +204,9 @@ QList<PlannedFile> planIngest(
         } else {
             prefix = folderPrefix(date, options.structure, session);
         }
-        const QString base = baseNameOf(first.url).toString();
+        const QStringView base = baseNameOf(first.url);
 
-        QString name = base;
+        QString name;
         if (options.rename) {
             NameValues values;
             values.date = date;
@@ -217,12 +221,15 @@ QList<PlannedFile> planIngest(
                     break;
                 }
             }
-            values.original = base;
+            if (usesOriginal)
+                values.original = base.toString();
             values.session = options.session;
-            const QString rendered = options.pattern.render(values);
+            QString rendered = renderer.render(values);
             if (!rendered.isEmpty() && !isDotName(rendered))
-                name = rendered;
+                name = std::move(rendered);
         }
+        if (name.isNull())
+            name = base.toString();
         ++position;
 
         const QString key = lowerKey(prefix, name);

@@ -205,6 +205,77 @@ QString NamePattern::render(const NameValues &values, LongName longName) const
     return cleanFileName(name, longName);
 }
 
+NamePatternRenderer::NamePatternRenderer(const NamePattern &pattern, LongName longName)
+    : m_separator(pattern.separator)
+    , m_longName(longName)
+{
+    m_parts.reserve(size_t(pattern.tokens.size()));
+    for (const NameToken &token : pattern.tokens) {
+        Part part;
+        part.token = token;
+        if (token.kind == NameToken::Kind::date || token.kind == NameToken::Kind::time) {
+            const QString fallback = token.kind == NameToken::Kind::date
+                ? QStringLiteral("yyyyMMdd")
+                : QStringLiteral("HHmmss");
+            part.formatter
+                = &NameDateFormatter::cached(token.format.isEmpty() ? fallback : token.format);
+        }
+        m_parts.push_back(std::move(part));
+    }
+}
+
+QString NamePatternRenderer::partOf(Part &part, const NameValues &values) const
+{
+    const NameToken &token = part.token;
+    if (part.formatter)
+        return part.formatter->string(values.date);
+    const QString *value = nullptr;
+    switch (token.kind) {
+    case NameToken::Kind::session:
+        value = &values.session;
+        break;
+    case NameToken::Kind::camera:
+        if (!values.camera) {
+            static const QString none;
+            value = &none;
+        } else {
+            value = &*values.camera;
+        }
+        break;
+    case NameToken::Kind::folder:
+        value = &values.folder;
+        break;
+    default:
+        return token.render(values, m_separator);
+    }
+    if (!part.kept || part.keptValue != *value) {
+        NameValues only;
+        only.session = values.session;
+        only.camera = values.camera;
+        only.folder = values.folder;
+        part.keptPart = token.render(only, m_separator);
+        part.keptValue = *value;
+        part.kept = true;
+    }
+    return part.keptPart;
+}
+
+QString NamePatternRenderer::render(const NameValues &values)
+{
+    QString name;
+    for (Part &part : m_parts) {
+        const QString text = partOf(part, values);
+        if (text.isEmpty())
+            continue;
+        if (!name.isEmpty())
+            name += m_separator;
+        else
+            name.reserve(64);
+        name += text;
+    }
+    return cleanFileName(name, m_longName);
+}
+
 bool NamePattern::hasUniqueToken() const
 {
     return contains(NameToken::Kind::counter) || contains(NameToken::Kind::original);

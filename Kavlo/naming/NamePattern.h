@@ -10,6 +10,7 @@
 #include <QUuid>
 
 #include <optional>
+#include <vector>
 
 // The file-naming model shared by card import, batch renaming, export and upload: a name is a
 // pattern of blocks joined by a separator, expanded with the facts of one file. Values only;
@@ -154,6 +155,38 @@ struct NamePattern
     static const QList<Separator> &separators();
 
     bool operator==(const NamePattern &) const = default;
+};
+
+class NameDateFormatter;
+
+// One pattern rendered for many files in a row (an import plan of thousands): the same names as
+// NamePattern::render, with the date formatters looked up once and the session, camera and
+// folder parts kept while their value stays the same from one file to the next. Holds a copy of
+// the pattern; one thread at a time.
+class NamePatternRenderer final
+{
+public:
+    explicit NamePatternRenderer(const NamePattern &pattern, LongName longName = LongName::cut);
+
+    QString render(const NameValues &values);
+
+private:
+    struct Part
+    {
+        NameToken token;
+        // The date or time block's formatter; null for the other kinds.
+        const NameDateFormatter *formatter = nullptr;
+        // The value last rendered and its part, for the session, camera and folder blocks.
+        bool kept = false;
+        QString keptValue;
+        QString keptPart;
+    };
+
+    QString partOf(Part &part, const NameValues &values) const;
+
+    std::vector<Part> m_parts;
+    QString m_separator;
+    LongName m_longName;
 };
 
 // A ready-made pattern of the editor's menu.
