@@ -7,43 +7,64 @@
 # usage: export-session.sh KAVLO DIR PREFERENCES_FILE CLOSE_WINDOW_SCRIPT [SHOT]
 set -u
 kavlo=$1 dir=$2 prefs=$3 close_window=$4 shot=${5:-}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# The scratch screenshot of find_colour (SHOT is the one kept).
+look=$work/look.png
 
 . "$(dirname "$0")/../app/session-start.sh"
-start_kavlo "$dir"
-# The folder's photos are listed by then; give the first one time to become current.
-sleep 1
+. "$(dirname "$0")/../app/screen-colours.sh"
 
+# The sheet's part of the screen, as WxH+X+Y.
+sheet_region() {
+    eval "$(xdotool getwindowgeometry --shell "$sheet")"
+    echo "${WIDTH}x${HEIGHT}+${X}+${Y}"
+}
+
+# The sheet's part of the screen shows COLOUR, at least MIN pixels wide.
+sheet_shows() { # COLOUR MIN
+    local box
+    box=$(shot=$look find_colour "$1" "$(sheet_region)")
+    read -r w _ _ _ <<<"${box:-0 0 0 0}"
+    [ "${w:-0}" -ge "$2" ]
+}
+
+copies() {
+    find "$dir/Exportadas" -type f -name '*.jpg' 2>/dev/null | wc -l
+}
+
+start_kavlo "$dir"
+# The folder's photos are listed by then; Ctrl+A, taken before the key after it, selects them
+# all. The window may not take shortcuts yet, so the sheet's key is pressed again until the
+# sheet shows.
 xdotool windowfocus --sync "$window" key ctrl+a
-sleep 0.3
-xdotool windowfocus --sync "$window" key ctrl+shift+e
-sheet=$(timeout 20 xdotool search --sync --onlyvisible --name '^Exportar$' | head -n 1)
+sheet=$(open_with_key ctrl+shift+e 'Exportar')
 if [ -z "$sheet" ]; then
     echo "sheet=none"
 else
     echo "sheet=up"
-    # The preview renders 150 ms after the sheet appears.
-    sleep 1.5
+    # The preview is rendered a moment after the sheet shows: the first photo's green in it,
+    # then the sheet drawn whole.
+    wait_for 200 sheet_shows '#00a000' 40 || echo "preview=none"
+    wait_still 50 "$(sheet_region)" || echo "sheet_drawn=no"
     if [ -n "$shot" ]; then
         import -window root "$shot" && echo "shot=saved"
     fi
-    xdotool key Return
-    # The run writes its copies, then the result waits for Return.
-    for _ in $(seq 100); do
-        [ "$(find "$dir/Exportadas" -type f 2>/dev/null | wc -l)" -ge 6 ] && break
-        sleep 0.1
-    done
-    sleep 1
+    xdotool windowfocus --sync "$sheet" key Return
+    # The run writes its copies, then the result (its green check mark) waits for Return.
+    wait_for 300 eval '[ "$(copies)" -ge 6 ]' || echo "copies=$(copies)"
+    wait_for 300 sheet_shows '#30d158' 10 || echo "result=none"
+    wait_still 50 "$(sheet_region)" || echo "result_drawn=no"
     if [ -n "$shot" ]; then
         import -window root "${shot%.png}-result.png" && echo "result_shot=saved"
     fi
-    xdotool key Return
-    sleep 1
-    if xdotool search --onlyvisible --name '^Exportar$' >/dev/null 2>&1; then
+    xdotool windowfocus --sync "$sheet" key Return
+    if wait_window 'Exportar' hidden 100; then
+        echo "sheet=closed"
+    else
         echo "sheet=stays"
         xdotool key Escape
-        sleep 1
-    else
-        echo "sheet=closed"
+        wait_window 'Exportar' hidden 100 || echo "escape=stays"
     fi
 fi
 

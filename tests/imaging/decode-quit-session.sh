@@ -33,9 +33,23 @@ for _ in $(seq 600); do
 done
 echo "busy=$busy"
 
+# Whether one of the folder's photos passes CHECK (a test of session-start.sh taking the file
+# first, and ARGS after it).
+some_photo() { # CHECK [ARGS...]
+    local check=$1 photo
+    shift
+    for photo in "$dir"/*.jpg; do
+        "$check" "$photo" "$@" && return 0
+    done
+    return 1
+}
+
+# The first photo may not be current yet: "Sin estrellas" (Ctrl+0), which leaves it as it is, is
+# pressed until Kavlo has stored a photo's marks. Then Alt+3 on that photo, and the signal once
+# its attribute has the three stars.
+press_until 300 ctrl+0 some_photo was_marked || echo "current=unseen"
 xdotool windowfocus --sync "$window" key alt+3
-# Time for the key to reach the application, as in shell-session.sh.
-sleep 0.2
+wait_for 300 some_photo mark_is r 3 || echo "rating=unseen"
 # The signal goes while a decode runs. One look can find the thread between two steps of its
 # decode (a page fault, a lock) on a busy machine, so it looks again for up to a second.
 for _ in $(seq 100); do

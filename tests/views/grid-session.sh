@@ -61,10 +61,10 @@ cy=$((y + h / 2))
 # Top-level entries that take the keyboard: 13 down is "Estrellas"; in it, 3 down from
 # "Sin estrellas" is "★★★".
 open_menu_at "$cx" "$cy"
-for _ in $(seq 13); do xdotool key Down; sleep 0.05; done
+xdotool key --repeat 13 Down
 xdotool key Right
 wait_windows 3 || echo "submenu=none"
-for _ in $(seq 3); do xdotool key Down; sleep 0.05; done
+xdotool key --repeat 3 Down
 xdotool key Return
 for _ in $(seq 100); do
     [ "$(rating_of img_2)" = "3" ] && break
@@ -77,7 +77,7 @@ wait_windows -1
 xdotool windowfocus --sync "$window" key ctrl+a
 # 12 down is "Copiar nombres de archivo".
 open_menu_at "$cx" "$cy"
-for _ in $(seq 12); do xdotool key Down; sleep 0.05; done
+xdotool key --repeat 12 Down
 xdotool key Return
 clipboard=""
 for _ in $(seq 100); do

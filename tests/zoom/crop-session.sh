@@ -24,11 +24,18 @@ find_in() {
         | awk -v ox="$X" -v oy="$Y" 'NF == 4 && $1 > 0 { print $1, $2, $3 + ox, $4 + oy }'
 }
 
-start_kavlo "$dir"
-sleep 1
+# The width of the undimmed picture in the sheet window: the crop frame as it is drawn.
+picture_width() {
+    local box pw
+    box=$(find_in "$sheet" '#00a000')
+    read -r pw _ _ _ <<<"${box:-0 0 0 0}"
+    echo "${pw:-0}"
+}
 
-xdotool windowfocus --sync "$window" key r
-if sheet=$(wait_window 'Recortar' shown 100); then
+start_kavlo "$dir"
+
+# The window may not take keys yet, so R is pressed again until the sheet shows.
+if sheet=$(open_with_key r 'Recortar'); then
     eval "$(xdotool getwindowgeometry --shell "$sheet")"
     echo "sheet=${WIDTH}x${HEIGHT}"
     # The picture: the photo's green, undimmed inside the full frame.
@@ -44,19 +51,17 @@ if sheet=$(wait_window 'Recortar' shown 100); then
     xdotool mousemove $((x + w - 2)) $((y + h - 2)) mousedown 1
     for step in 1 2 3 4 5 6 7 8; do
         xdotool mousemove $((x + w - 2 - (w / 2 - 2) * step / 8)) $((y + h - 2 - (h / 2 - 2) * step / 8))
-        sleep 0.05
     done
     xdotool mouseup 1
-    sleep 0.3
+    # Return applies the frame once the drag has been taken in: the frame is drawn smaller.
+    wait_for 100 eval '[ "$(picture_width)" -lt $((w * 3 / 4)) ]' || echo "dragged=no"
     xdotool key Return
     wait_window 'Recortar' hidden 100 && echo "applied=closed"
 else
     echo "sheet=none"
 fi
 
-sleep 0.5
-xdotool windowfocus --sync "$window" key r
-if sheet=$(wait_window 'Recortar' shown 100); then
+if sheet=$(open_with_key r 'Recortar'); then
     echo "second=shown"
     eval "$(xdotool getwindowgeometry --shell "$sheet")"
     xdotool mousemove $((X + 300)) $((Y + 300)) mousedown 1 mousemove $((X + 500)) $((Y + 400)) mouseup 1
