@@ -119,10 +119,13 @@ TEST_F(Frame, TheColumnsFollowTheirSettingsAndTheCentreKeepsItsMinimum)
     QCoreApplication::processEvents();
     EXPECT_EQ(region("SidebarView")->width(), 250);
     EXPECT_EQ(region("InfoPanel")->width(), 330);
-    // A width stored outside the handle's range is used as stored.
+    // A width stored outside the handle's range is used as stored, where the centre keeps the
+    // room it is owed (with the folder column beside it, the columns would give way).
+    m_state->setShowSidebar(false);
     m_prefs->setValue(QStringLiteral("infoWidth330"), 700.0);
     QCoreApplication::processEvents();
     EXPECT_EQ(region("InfoPanel")->width(), 700);
+    m_state->setShowSidebar(true);
 
     m_prefs->setValue(QStringLiteral("sidebarWidth330"), 520.0);
     m_prefs->setValue(QStringLiteral("infoWidth330"), 560.0);

@@ -192,6 +192,7 @@ TEST(AppState, SettersNotifyTheirOwnSignalOnlyWhenTheValueChanges)
         { "filterChanged", [filter](AppState &s) { s.setFilter(filter); } },
         { "cellSizeChanged", [](AppState &s) { s.setCellSize(220); } },
         { "gridColumnsChanged", [](AppState &s) { s.setGridColumns(6); } },
+        { "gridPageRowsChanged", [](AppState &s) { s.setGridPageRows(4); } },
         { "autoAdvanceChanged", [](AppState &s) { s.setAutoAdvance(true); } },
         { "loadingChanged", [](AppState &s) { s.setLoading(true); } },
         { "activeSheetChanged", [](AppState &s) { s.setActiveSheet(SheetKind::rename); } },

@@ -332,7 +332,9 @@ TEST_F(CameraSyncSheetTest, PairCardsShowTheWholeDateAndFitLongNames)
         SCOPED_TRACE(QStringLiteral("%1×%2").arg(size.width()).arg(size.height()).toStdString());
         QDialog dialog;
         CameraSyncSheet sheet(m_state, dialog);
+        // The sheet opens its dialog at its own size, as at this one.
         sheet.setFixedSize(size);
+        dialog.resize(size);
         dialog.show();
         ASSERT_NE(sheet.pairSection(), nullptr);
         QCoreApplication::processEvents();

@@ -44,6 +44,9 @@ constexpr double kDefaultPanelWidth = 330;
 constexpr PanelResizer::Range kSidebarRange { 200, 520 };
 constexpr PanelResizer::Range kInfoRange { 260, 560 };
 constexpr int kCentreMinimumWidth = 420;
+// The centre keeps half the row before the side columns give way, up to half the main window's
+// least width (1100, and a few pixels of frame).
+constexpr int kCentreKeptWidth = 560;
 // The width of the handle beside a side column (PanelResizer).
 constexpr int kHandleWidth = 5;
 constexpr int kToastBottomPadding = 14;
@@ -313,7 +316,8 @@ ContentView::ColumnWidths ContentView::columnWidthsFor(
     // The handle beside each column shown.
     const int handles
         = (given.sidebar > 0 ? kHandleWidth : 0) + (given.info > 0 ? kHandleWidth : 0);
-    const int room = std::max(0, rowWidth - (rowWidth + 1) / 2 - handles);
+    const int room
+        = std::max(0, rowWidth - std::min((rowWidth + 1) / 2, kCentreKeptWidth) - handles);
     const int sum = given.sidebar + given.info;
     if (sum <= room)
         return given;

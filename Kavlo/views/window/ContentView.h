@@ -53,8 +53,10 @@ private:
         int info = 0;
     };
     // The widths the side columns take in a row `rowWidth` wide, from the widths they were
-    // given (0 for a column hidden): as given while the centre keeps at least half the row,
-    // else narrower, each in proportion and not below its `least` while the other can give.
+    // given (0 for a column hidden): as given while the centre keeps at least half the row (at
+    // most 560 px, about half the main window's least width: a wide window keeps the widths a
+    // user drags), else narrower, each in proportion and not below its `least` while the other can
+    // give.
     static ColumnWidths columnWidthsFor(int rowWidth, ColumnWidths given, ColumnWidths least);
     // The least width of a side column: `floor`, or more where an area in it that scrolls up
     // and down needs it so as not to scroll sideways.
