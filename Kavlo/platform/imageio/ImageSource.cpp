@@ -792,6 +792,23 @@ constexpr qint64 kPropertyFirstRead = 64 * 1024;
 // JpegHeader::parse stops after this many markers; so does the walk that reads for it.
 constexpr int kPropertyHeadMarkers = 2048;
 
+// Reads the file's bytes from offset `from` into `bytes` up to its end (offsets in `bytes` are
+// the file's); `bytes` keeps what was read, shorter where the file ends or a read fails.
+void fillFrom(int fd, QByteArray &bytes, qsizetype from)
+{
+    qsizetype held = from;
+    while (held < bytes.size()) {
+        const ssize_t got
+            = ::pread(fd, bytes.data() + held, size_t(bytes.size() - held), off_t(held));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        held += got;
+    }
+    bytes.resize(held);
+}
+
 // A JPEG's first bytes, read as far as JpegHeader::parse walks them: through its start-of-scan
 // marker, or to where the walk stops (a malformed segment, the end of the file). Every byte the
 // parse looks at is read, so it finds what it finds in the whole file. Nothing when the segments
@@ -807,18 +824,9 @@ std::optional<QByteArray> readJpegHead(int fd, qint64 fileSize, QByteArray head)
             return false;
         const qint64 target = std::min(fileSize,
             std::max(wanted, std::min(2 * qint64(head.size()), wanted + kPropertyFirstRead)));
-        qsizetype held = head.size();
+        const qsizetype held = head.size();
         head.resize(qsizetype(target));
-        while (held < head.size()) {
-            const ssize_t got
-                = ::pread(fd, head.data() + held, size_t(head.size() - held), off_t(held));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            held += got;
-        }
-        head.resize(held);
+        fillFrom(fd, head, held);
         return wanted <= qint64(head.size());
     };
     // Whether the walk stopped because the file ends (the parse stops there too) rather than
@@ -882,23 +890,13 @@ std::unique_ptr<ImageSource> ImageSource::createForProperties(const QString &pat
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
     QByteArray head(
         qsizetype(std::min<qint64>(info.st_size, kPropertyFirstRead)), Qt::Uninitialized);
-    qsizetype held = 0;
-    while (held < head.size()) {
-        const ssize_t got
-            = ::pread(fd, head.data() + held, size_t(head.size() - held), off_t(held));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        held += got;
-    }
-    head.resize(held);
-    const QString type = held > 0
+    fillFrom(fd, head, 0);
+    const QString type = !head.isEmpty()
         ? ImageType::identify(
             reinterpret_cast<const uchar *>(head.constData()), head.size(), lastExtension(path))
         : QString();
     std::optional<QByteArray> bytes;
-    if (qint64(held) == qint64(info.st_size))
+    if (qint64(head.size()) == qint64(info.st_size))
         bytes = head; // the whole file
     else if (type == ImageType::jpeg)
         bytes = readJpegHead(fd, info.st_size, head);
