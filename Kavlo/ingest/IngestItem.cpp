@@ -9,14 +9,23 @@
 
 namespace {
 
-// Appends a number in decimal without a temporary string: the plan makes a key for every file
-// on every redraw.
-void appendNumber(QString &text, qint64 number)
+// A number in decimal, written without a string.
+struct Decimal
 {
+    explicit Decimal(qint64 number)
+        : length(int(std::to_chars(digits, digits + sizeof digits, number).ptr - digits))
+    { }
+
+    QChar *writeTo(QChar *out) const
+    {
+        for (int i = 0; i < length; ++i)
+            *out++ = QLatin1Char(digits[i]);
+        return out;
+    }
+
     char digits[24];
-    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, number);
-    text += QLatin1StringView(digits, end.ptr - digits);
-}
+    int length;
+};
 
 QStringView fileNameOf(const QString &path)
 {
@@ -196,14 +205,20 @@ QString IngestItem::extension() const
 
 QString IngestItem::historyKey() const
 {
-    const QStringView name = QStringView(url).sliced(url.lastIndexOf(QLatin1Char('/')) + 1);
-    QString key;
-    key.reserve(name.size() + 44);
-    key += name;
-    key += QLatin1Char('|');
-    appendNumber(key, size);
-    key += QLatin1Char('|');
+    // Written straight into a string of its length: the plan makes a key for every file on
+    // every redraw.
+    qsizetype slash = url.size() - 1;
+    while (slash >= 0 && url.at(slash) != QLatin1Char('/'))
+        --slash;
+    const QStringView name = QStringView(url).sliced(slash + 1);
+    const Decimal bytes(size);
     // Integer division truncates towards zero, before 1970 too.
-    appendNumber(key, date.toMSecsSinceEpoch() / 1000);
+    const Decimal seconds(date.toMSecsSinceEpoch() / 1000);
+    QString key(name.size() + 2 + bytes.length + seconds.length, Qt::Uninitialized);
+    QChar *out = std::copy(name.begin(), name.end(), key.data());
+    *out++ = QLatin1Char('|');
+    out = bytes.writeTo(out);
+    *out++ = QLatin1Char('|');
+    seconds.writeTo(out);
     return key;
 }

@@ -8,7 +8,10 @@
 #include <QtNumeric>
 
 #include <algorithm>
+#include <array>
 #include <limits>
+#include <numeric>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -27,24 +30,26 @@ constexpr StructureRow kStructures[] = {
     { IngestStructure::session, "session" },
 };
 
-QStringView fileNameOf(const QString &path)
+// The position of the last `c` in `text`, -1 without one. A plain loop from the end: the plan
+// looks for the name and the extension of every file on every redraw, a few units from the end.
+qsizetype lastIndexOfUnit(QStringView text, char16_t c)
 {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return QStringView(path).sliced(slash + 1);
+    for (qsizetype i = text.size() - 1; i >= 0; --i) {
+        if (text[i].unicode() == c)
+            return i;
+    }
+    return -1;
 }
 
-// The text after the last dot of the file name; empty without one.
-QStringView extensionOf(const QString &path)
+QStringView fileNameOf(const QString &path)
 {
-    const QStringView name = fileNameOf(path);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QStringView() : name.sliced(dot + 1);
+    return QStringView(path).sliced(lastIndexOfUnit(path, u'/') + 1);
 }
 
 QStringView baseNameOf(const QString &path)
 {
     const QStringView name = fileNameOf(path);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const qsizetype dot = lastIndexOfUnit(name, u'.');
     return dot < 0 ? name : name.first(dot);
 }
 
@@ -103,6 +108,101 @@ QString lowerKey(const QString &prefix, const QString &name)
     return key;
 }
 
+// The names given so far in a plan, compared as their lowerKey ("folder/name" in lower case):
+// kept by the hash of that key, with the folder and the name themselves (shared, not copied),
+// so that a plan of thousands of distinct names makes no key text. The hash of an ASCII name is
+// taken over its lowered units beside the folder's, lowered once per folder; a name whose hash
+// is met again has its key made, to compare.
+class UsedNames final
+{
+public:
+    explicit UsedNames(qsizetype expected)
+    {
+        m_firstOfHash.reserve(expected);
+        m_entries.reserve(size_t(expected));
+    }
+
+    // The folder (with its "/", or empty) of the names asked about next.
+    void setPrefix(const QString &prefix)
+    {
+        m_prefix = prefix;
+        m_prefixAscii = isAscii(prefix);
+        m_length = 0;
+        if (m_prefixAscii && prefix.size() <= qsizetype(m_lowered.size())) {
+            for (const QChar c : prefix)
+                m_lowered[size_t(m_length++)] = lowered(c.unicode());
+        } else {
+            m_prefixAscii = false;
+        }
+    }
+
+    // The hash of lowerKey(prefix, name) for the current prefix.
+    size_t hashOf(const QString &name)
+    {
+        if (m_prefixAscii && m_length + name.size() <= qsizetype(m_lowered.size())) {
+            qsizetype length = m_length;
+            bool ascii = true;
+            for (const QChar c : name) {
+                const char16_t u = c.unicode();
+                if (u >= 0x80) {
+                    ascii = false;
+                    break;
+                }
+                m_lowered[size_t(length++)] = lowered(u);
+            }
+            if (ascii)
+                return qHash(QStringView(m_lowered.data(), length));
+        }
+        return qHash(lowerKey(m_prefix, name));
+    }
+
+    bool contains(const QString &name, size_t hash) const
+    {
+        const auto first = m_firstOfHash.constFind(hash);
+        if (first == m_firstOfHash.cend())
+            return false;
+        const QString key = lowerKey(m_prefix, name);
+        for (qsizetype at = *first; at >= 0; at = m_entries[size_t(at)].sameHash) {
+            const Entry &entry = m_entries[size_t(at)];
+            if (lowerKey(entry.prefix, entry.name) == key)
+                return true;
+        }
+        return false;
+    }
+
+    // Adds a name under the current prefix, not yet among them, of hash `hash`.
+    void insert(const QString &name, size_t hash)
+    {
+        const auto first = m_firstOfHash.constFind(hash);
+        m_entries.push_back(Entry { m_prefix, name, first == m_firstOfHash.cend() ? -1 : *first });
+        m_firstOfHash.insert(hash, qsizetype(m_entries.size()) - 1);
+    }
+
+private:
+    struct Entry
+    {
+        QString prefix;
+        QString name;
+        // The entry before it with the same hash; -1 for none.
+        qsizetype sameHash = -1;
+    };
+
+    static bool isAscii(const QString &text)
+    {
+        return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    }
+
+    static char16_t lowered(char16_t u) { return u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u; }
+
+    QHash<size_t, qsizetype> m_firstOfHash;
+    std::vector<Entry> m_entries;
+    QString m_prefix;
+    bool m_prefixAscii = false;
+    // The current prefix lowered, and after it the name asked about.
+    std::array<char16_t, 512> m_lowered {};
+    qsizetype m_length = 0;
+};
+
 // The folder with the "/" that joins it to a name; empty without a folder.
 QString folderPrefix(const QDateTime &date, IngestStructure structure, const QString &session)
 {
@@ -151,22 +251,123 @@ QString ingestFolderPath(const QDateTime &date, const IngestOptions &options)
     return folderPath(date, options.structure, sessionFolderName(options.session));
 }
 
+namespace {
+
+// What the plan reads of each item, taken once: the views point into the caller's items.
+struct ItemFacts
+{
+    QStringView name;
+    QStringView extension;
+    qint64 milliseconds = 0;
+};
+
+// One group of the card: its items' positions in `items`, in extension order, and what orders
+// the groups.
+struct PlanGroup
+{
+    qsizetype firstMember = 0;
+    qsizetype memberCount = 0;
+    qint64 earliest = std::numeric_limits<qint64>::max();
+};
+
+// The groups of `items` in the plan's order, IngestItem's three steps (groupByKey,
+// sortByExtension, sortGroups) over positions: gathered by group key in the order the keys are
+// first met, each group stable-sorted on its extensions, the groups stable-sorted on their
+// earliest date and then their first file's name. `members` gets every group's positions,
+// group after group as they were first met.
+std::vector<PlanGroup> plannedGroups(const QList<IngestItem> &items,
+    const std::vector<ItemFacts> &facts, std::vector<qsizetype> &members)
+{
+    const qsizetype count = items.size();
+    std::vector<PlanGroup> groups;
+    std::vector<qsizetype> groupOf(static_cast<size_t>(count));
+    {
+        // The keys are views of the items' own texts, which outlive the table.
+        QHash<QStringView, qsizetype> indexOfKey;
+        indexOfKey.reserve(count);
+        for (qsizetype i = 0; i < count; ++i) {
+            const QStringView key(items.at(i).groupKey);
+            // A shot's files are mostly listed one after the other.
+            qsizetype index = -1;
+            if (i > 0 && key == QStringView(items.at(i - 1).groupKey)) {
+                index = groupOf[size_t(i - 1)];
+            } else {
+                auto found = indexOfKey.constFind(key);
+                if (found == indexOfKey.cend())
+                    found = indexOfKey.insert(key, qsizetype(groups.size()));
+                index = *found;
+            }
+            groupOf[size_t(i)] = index;
+            if (size_t(index) == groups.size())
+                groups.emplace_back();
+            ++groups[size_t(index)].memberCount;
+        }
+    }
+    qsizetype next = 0;
+    for (PlanGroup &group : groups) {
+        group.firstMember = next;
+        next += group.memberCount;
+        group.memberCount = 0;
+    }
+    members.assign(size_t(count), 0);
+    for (qsizetype i = 0; i < count; ++i) {
+        PlanGroup &group = groups[size_t(groupOf[size_t(i)])];
+        members[size_t(group.firstMember + group.memberCount++)] = i;
+        group.earliest = std::min(group.earliest, facts[size_t(i)].milliseconds);
+    }
+    // A group holds a shot's few files: an insertion sort, stable, on the extensions.
+    for (const PlanGroup &group : groups) {
+        qsizetype *const first = members.data() + group.firstMember;
+        for (qsizetype i = 1; i < group.memberCount; ++i) {
+            const qsizetype moving = first[i];
+            qsizetype j = i;
+            while (j > 0
+                && codePointLess(
+                    facts[size_t(moving)].extension, facts[size_t(first[j - 1])].extension)) {
+                first[j] = first[j - 1];
+                --j;
+            }
+            first[j] = moving;
+        }
+    }
+    std::vector<qsizetype> order(groups.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const PlanGroup &x = groups[size_t(a)];
+        const PlanGroup &y = groups[size_t(b)];
+        if (x.earliest != y.earliest)
+            return x.earliest < y.earliest;
+        return codePointLess(facts[size_t(members[size_t(x.firstMember)])].name,
+            facts[size_t(members[size_t(y.firstMember)])].name);
+    });
+    std::vector<PlanGroup> sorted;
+    sorted.reserve(groups.size());
+    for (const qsizetype index : order)
+        sorted.push_back(groups[size_t(index)]);
+    return sorted;
+}
+
+} // namespace
+
 QList<PlannedFile> planIngest(
     const QList<IngestItem> &items, const IngestOptions &options, const QSet<QString> &history)
 {
-    // Every item's history key, made once, by the item's position in `items`; the groups hold
-    // pointers into `items` rather than copies.
-    const IngestItem *const firstItem = items.constData();
+    // What each item gives the plan, made once, by the item's position in `items`: its name,
+    // extension and date, its history key and whether it is left out.
+    const qsizetype count = items.size();
+    std::vector<ItemFacts> facts;
     std::vector<QString> keys;
     std::vector<bool> leftOut;
-    QList<const IngestItem *> all;
-    keys.reserve(size_t(items.size()));
-    leftOut.reserve(size_t(items.size()));
-    all.reserve(items.size());
+    facts.reserve(size_t(count));
+    keys.reserve(size_t(count));
+    leftOut.reserve(size_t(count));
     for (const IngestItem &item : items) {
+        const QStringView name = fileNameOf(item.url);
+        const qsizetype dot = lastIndexOfUnit(name, u'.');
+        facts.push_back(ItemFacts {
+            name, dot < 0 ? QStringView() : name.sliced(dot + 1), item.date.toMSecsSinceEpoch() });
         keys.push_back(item.historyKey());
         leftOut.push_back(options.skipImported && history.contains(keys.back()));
-        all.append(&item);
     }
 
     const QString session = sessionFolderName(options.session);
@@ -174,36 +375,49 @@ QList<PlannedFile> planIngest(
     // the imported files left out: what remains is named as one import of the whole card
     // names it, so that an import that stopped part way, or missed a disk, continues where it
     // left off instead of numbering the rest from the start again.
-    const QList<QList<const IngestItem *>> groups = orderedGroups(all);
+    std::vector<qsizetype> members;
+    const std::vector<PlanGroup> groups = plannedGroups(items, facts, members);
     // The names given so far ("folder/name", lower case), and for each name met twice the
     // next suffix worth trying, so that many equal names cost one lookup each, not a search
     // from "-2" every time.
-    QSet<QString> used;
+    UsedNames used(qsizetype(groups.size()));
     QHash<QString, qint64> nextSuffix;
-    used.reserve(qsizetype(groups.size()));
-    // Each local day's folder with its "/" (or nothing), made once per day met.
+    // Each local day's folder with its "/" (or nothing), made once per day met; the groups come
+    // in shooting order, so the day before is looked at first. The local day of each group's
+    // date comes from the offsets the zone keeps, asked once per stretch of one offset.
     QHash<qint64, QString> prefixOfDay;
+    bool dayKnown = false;
+    qint64 lastDay = 0;
+    QString lastPrefix;
+    NameLocalClock dayClock(NameDateFormatter::dayFormatter());
     QList<PlannedFile> plan;
-    plan.reserve(qsizetype(items.size()));
+    plan.reserve(count);
     // The pattern made ready once for the whole plan; the original name is made only for a
     // pattern that shows it.
     NamePatternRenderer renderer(options.pattern);
     const bool usesOriginal = options.pattern.contains(NameToken::Kind::original);
     qint64 position = 0;
-    for (const QList<const IngestItem *> &group : groups) {
-        const IngestItem &first = *group.first();
-        const qint64 earliestMs = IngestItem::earliestMSecs(group);
-        const QDateTime date = QDateTime::fromMSecsSinceEpoch(earliestMs, Qt::UTC);
-        QString prefix;
-        const std::optional<qint64> day = NameDateFormatter::dayFormatter().localDay(earliestMs);
-        if (day) {
+    for (const PlanGroup &group : groups) {
+        const qsizetype *const groupMembers = members.data() + group.firstMember;
+        const IngestItem &first = items.at(groupMembers[0]);
+        const QDateTime date = QDateTime::fromMSecsSinceEpoch(group.earliest, Qt::UTC);
+        const std::optional<qint64> local = dayClock.localMilliseconds(group.earliest);
+        const std::optional<qint64> day
+            = local ? std::optional<qint64>(NameDateFormatter::daysOf(*local)) : std::nullopt;
+        if (!day) {
+            dayKnown = false;
+            lastPrefix = folderPrefix(date, options.structure, session);
+            used.setPrefix(lastPrefix);
+        } else if (!dayKnown || *day != lastDay) {
             const auto known = prefixOfDay.constFind(*day);
-            prefix = known != prefixOfDay.cend()
+            lastPrefix = known != prefixOfDay.cend()
                 ? *known
                 : *prefixOfDay.insert(*day, folderPrefix(date, options.structure, session));
-        } else {
-            prefix = folderPrefix(date, options.structure, session);
+            lastDay = *day;
+            dayKnown = true;
+            used.setPrefix(lastPrefix);
         }
+        const QString &prefix = lastPrefix;
         const QStringView base = baseNameOf(first.url);
 
         QString name;
@@ -215,9 +429,10 @@ QList<PlannedFile> planIngest(
                 ? std::numeric_limits<qint64>::max()
                 : seq;
             values.digits = options.digits;
-            for (const IngestItem *item : group) {
-                if (item->camera) {
-                    values.camera = item->camera;
+            for (qsizetype m = 0; m < group.memberCount; ++m) {
+                const IngestItem &item = items.at(groupMembers[m]);
+                if (item.camera) {
+                    values.camera = item.camera;
                     break;
                 }
             }
@@ -232,39 +447,37 @@ QList<PlannedFile> planIngest(
             name = base.toString();
         ++position;
 
-        const QString key = lowerKey(prefix, name);
-        if (used.contains(key)) {
+        size_t hash = used.hashOf(name);
+        if (used.contains(name, hash)) {
+            const QString key = lowerKey(prefix, name);
             qint64 suffix = nextSuffix.value(key, 2);
             QString candidate;
-            QString candidateKey;
             do {
                 candidate = name + QLatin1Char('-') + QString::number(suffix++);
-                candidateKey = lowerKey(prefix, candidate);
-            } while (used.contains(candidateKey));
+                hash = used.hashOf(candidate);
+            } while (used.contains(candidate, hash));
             nextSuffix.insert(key, suffix);
             name = candidate;
-            used.insert(candidateKey);
-        } else {
-            used.insert(key);
         }
+        used.insert(name, hash);
 
-        for (const IngestItem *item : group) {
-            const size_t index = size_t(item - firstItem);
+        for (qsizetype m = 0; m < group.memberCount; ++m) {
+            const size_t index = size_t(groupMembers[m]);
             if (leftOut[index])
                 continue;
-            const QStringView extension = extensionOf(item->url);
-            PlannedFile file;
-            file.src = item->url;
-            file.relPath.reserve(prefix.size() + name.size() + 1 + extension.size());
-            file.relPath += prefix;
-            file.relPath += name;
+            const IngestItem &item = items.at(qsizetype(index));
+            const QStringView extension = facts[index].extension;
+            QString relPath(
+                prefix.size() + name.size() + (extension.isEmpty() ? 0 : 1 + extension.size()),
+                Qt::Uninitialized);
+            QChar *out = std::copy(prefix.cbegin(), prefix.cend(), relPath.data());
+            out = std::copy(name.cbegin(), name.cend(), out);
             if (!extension.isEmpty()) {
-                file.relPath += QLatin1Char('.');
-                file.relPath += extension;
+                *out++ = QLatin1Char('.');
+                std::copy(extension.cbegin(), extension.cend(), out);
             }
-            file.size = item->size;
-            file.historyKey = keys[index];
-            plan.append(std::move(file));
+            plan.append(
+                PlannedFile { item.url, std::move(relPath), item.size, std::move(keys[index]) });
         }
     }
     return plan;

@@ -3,10 +3,13 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
+#include <unicode/basictz.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
@@ -184,8 +187,17 @@ QString NameDateFormatter::string(const QDateTime &date) const
     const std::optional<qint64> local = localMilliseconds(date.toMSecsSinceEpoch());
     if (!local)
         return icuString(date);
-    const qint64 days = floorDays(*local);
-    const qint64 secondOfDay = (*local - days * kMsPerDay) / 1000;
+    return stringAtLocal(date, *local);
+}
+
+QString NameDateFormatter::stringAtLocal(const QDateTime &date, qint64 localMilliseconds) const
+{
+    if (!date.isValid() || !d->formatter)
+        return QString();
+    if (!d->numeric)
+        return icuString(date);
+    const qint64 days = floorDays(localMilliseconds);
+    const qint64 secondOfDay = (localMilliseconds - days * kMsPerDay) / 1000;
     int year = 0;
     int month = 0;
     int day = 0;
@@ -223,6 +235,65 @@ QString NameDateFormatter::string(const QDateTime &date) const
     return text;
 }
 
+bool NameDateFormatter::isDayOnly() const
+{
+    if (!d->formatter || !d->numeric)
+        return false;
+    return std::all_of(d->numeric->cbegin(), d->numeric->cend(), [](const NumericPiece &piece) {
+        return piece.field == 0 || piece.field == u'y' || piece.field == u'M'
+            || piece.field == u'd';
+    });
+}
+
+qint64 NameDateFormatter::daysOf(qint64 localMilliseconds)
+{
+    return floorDays(localMilliseconds);
+}
+
+std::optional<NameDateFormatter::OffsetSpan> NameDateFormatter::offsetSpan(
+    qint64 milliseconds) const
+{
+    if (!d->zone)
+        return std::nullopt;
+    const QMutexLocker locker(&d->mutex);
+    const auto offsetAt = [this](qint64 instant) -> std::optional<qint64> {
+        int32_t raw = 0;
+        int32_t daylight = 0;
+        UErrorCode status = U_ZERO_ERROR;
+        d->zone->getOffset(UDate(instant), false, raw, daylight, status);
+        if (U_FAILURE(status))
+            return std::nullopt;
+        return qint64(raw) + daylight;
+    };
+    const std::optional<qint64> offset = offsetAt(milliseconds);
+    if (!offset)
+        return std::nullopt;
+    OffsetSpan span { milliseconds, milliseconds + 1, *offset };
+    const auto *basic = dynamic_cast<const icu::BasicTimeZone *>(d->zone.get());
+    if (!basic)
+        return span;
+    // The zone's changes either side of the instant; beyond the first and the last it keeps
+    // one offset for good. A change is kept as a bound only when the offset on this side of it
+    // is the instant's: a zone whose list disagreed with its own offsets gives only the instant.
+    icu::TimeZoneTransition before;
+    icu::TimeZoneTransition after;
+    qint64 from = std::numeric_limits<qint64>::min();
+    qint64 to = std::numeric_limits<qint64>::max();
+    if (basic->getPreviousTransition(UDate(milliseconds), true, before))
+        from = qint64(before.getTime());
+    if (basic->getNextTransition(UDate(milliseconds), false, after))
+        to = qint64(after.getTime());
+    if (from > milliseconds || to <= milliseconds)
+        return span;
+    if (from != std::numeric_limits<qint64>::min() && offsetAt(from) != offset)
+        return span;
+    if (to != std::numeric_limits<qint64>::max() && offsetAt(to - 1) != offset)
+        return span;
+    span.fromMs = from;
+    span.toMs = to;
+    return span;
+}
+
 std::optional<qint64> NameDateFormatter::localMilliseconds(qint64 milliseconds) const
 {
     if (!d->zone)
@@ -256,4 +327,13 @@ QString NameDateFormatter::icuString(const QDateTime &date) const
         d->formatter->format(instant, text);
     }
     return fromUnicode(text);
+}
+
+std::optional<qint64> NameLocalClock::localMilliseconds(qint64 milliseconds)
+{
+    if (!m_span || !m_span->contains(milliseconds))
+        m_span = m_formatter->offsetSpan(milliseconds);
+    if (!m_span)
+        return std::nullopt;
+    return milliseconds + m_span->offsetMs;
 }

@@ -47,8 +47,8 @@ constexpr qint64 kMinDigits = 1;
 constexpr qint64 kMaxDigits = 8;
 
 // The counter in decimal, zero-padded on the left to `width` characters, a minus sign counting
-// within the width; a longer number is never cut.
-QString paddedNumber(qint64 value, qint64 width)
+// within the width; a longer number is never cut. Appended to `text`.
+void appendPaddedNumber(QString &text, qint64 value, qint64 width)
 {
     // The digits from the right, in unsigned arithmetic so that the lowest value has its own.
     char digits[24];
@@ -60,15 +60,38 @@ QString paddedNumber(qint64 value, qint64 width)
     } while (magnitude > 0);
     const qsizetype sign = value < 0 ? 1 : 0;
     const qsizetype zeros = qMax<qsizetype>(0, qsizetype(width) - sign - count);
-    QString text(sign + zeros + count, Qt::Uninitialized);
-    QChar *out = text.data();
+    const qsizetype start = text.size();
+    text.resize(start + sign + zeros + count);
+    QChar *out = text.data() + start;
     if (sign)
         *out++ = QLatin1Char('-');
     for (qsizetype i = 0; i < zeros; ++i)
         *out++ = QLatin1Char('0');
     while (count > 0)
         *out++ = QLatin1Char(digits[--count]);
+}
+
+QString paddedNumber(qint64 value, qint64 width)
+{
+    QString text;
+    appendPaddedNumber(text, value, width);
     return text;
+}
+
+// Whether cleanFileName leaves the name as it is, seen without its work: printable ASCII
+// without "/" or ":", no "." or space first, no space last, short enough never to be cut.
+bool isPlainName(const QString &name)
+{
+    if (name.isEmpty() || name.size() > 200)
+        return false;
+    const char16_t first = name.front().unicode();
+    const char16_t last = name.back().unicode();
+    if (first == u'.' || first == u' ' || last == u' ')
+        return false;
+    return std::all_of(name.cbegin(), name.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= 0x20 && u <= 0x7E && u != u'/' && u != u':';
+    });
 }
 
 QString formattedDate(const QDateTime &date, const QString &format, const QString &fallback)
@@ -219,6 +242,8 @@ NamePatternRenderer::NamePatternRenderer(const NamePattern &pattern, LongName lo
                 : QStringLiteral("HHmmss");
             part.formatter
                 = &NameDateFormatter::cached(token.format.isEmpty() ? fallback : token.format);
+            part.clock.emplace(*part.formatter);
+            part.dayOnly = part.formatter->isDayOnly();
         }
         m_parts.push_back(std::move(part));
     }
@@ -227,8 +252,23 @@ NamePatternRenderer::NamePatternRenderer(const NamePattern &pattern, LongName lo
 QString NamePatternRenderer::partOf(Part &part, const NameValues &values) const
 {
     const NameToken &token = part.token;
-    if (part.formatter)
-        return part.formatter->string(values.date);
+    if (part.formatter) {
+        if (!values.date.isValid())
+            return QString();
+        const std::optional<qint64> local
+            = part.clock->localMilliseconds(values.date.toMSecsSinceEpoch());
+        if (!local)
+            return part.formatter->string(values.date);
+        if (!part.dayOnly)
+            return part.formatter->stringAtLocal(values.date, *local);
+        const qint64 day = NameDateFormatter::daysOf(*local);
+        if (!part.kept || part.keptDay != day) {
+            part.keptPart = part.formatter->stringAtLocal(values.date, *local);
+            part.keptDay = day;
+            part.kept = true;
+        }
+        return part.keptPart;
+    }
     const QString *value = nullptr;
     switch (token.kind) {
     case NameToken::Kind::session:
@@ -264,6 +304,15 @@ QString NamePatternRenderer::render(const NameValues &values)
 {
     QString name;
     for (Part &part : m_parts) {
+        // The counter is never empty, and is written in place.
+        if (part.token.kind == NameToken::Kind::counter) {
+            if (!name.isEmpty())
+                name += m_separator;
+            else
+                name.reserve(64);
+            appendPaddedNumber(name, values.seq, qBound(kMinDigits, values.digits, kMaxDigits));
+            continue;
+        }
         const QString text = partOf(part, values);
         if (text.isEmpty())
             continue;
@@ -273,6 +322,8 @@ QString NamePatternRenderer::render(const NameValues &values)
             name.reserve(64);
         name += text;
     }
+    if (isPlainName(name))
+        return name;
     return cleanFileName(name, m_longName);
 }
 

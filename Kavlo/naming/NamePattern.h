@@ -1,5 +1,6 @@
 #pragma once
 
+#include "naming/NameDateFormatter.h"
 #include "navigation/CleanFileName.h"
 
 #include <QColor>
@@ -157,12 +158,12 @@ struct NamePattern
     bool operator==(const NamePattern &) const = default;
 };
 
-class NameDateFormatter;
-
 // One pattern rendered for many files in a row (an import plan of thousands): the same names as
-// NamePattern::render, with the date formatters looked up once and the session, camera and
-// folder parts kept while their value stays the same from one file to the next. Holds a copy of
-// the pattern; one thread at a time.
+// NamePattern::render, with the date formatters looked up once, the local time of each date
+// worked out once per block from the offsets its zone keeps (NameLocalClock), a day-only date
+// block's text kept while the day stays the same, and the session, camera and folder parts kept
+// while their value stays the same from one file to the next. Holds a copy of the pattern; one
+// thread at a time.
 class NamePatternRenderer final
 {
 public:
@@ -174,9 +175,14 @@ private:
     struct Part
     {
         NameToken token;
-        // The date or time block's formatter; null for the other kinds.
+        // The date or time block's formatter and its local clock; null for the other kinds.
         const NameDateFormatter *formatter = nullptr;
-        // The value last rendered and its part, for the session, camera and folder blocks.
+        std::optional<NameLocalClock> clock;
+        // A date block whose text depends on the local day alone keeps the day last rendered.
+        bool dayOnly = false;
+        qint64 keptDay = 0;
+        // The value last rendered and its part, for the session, camera and folder blocks (and
+        // the day's text of a day-only date block).
         bool kept = false;
         QString keptValue;
         QString keptPart;

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+#include <QUuid>
+
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -382,3 +386,60 @@ TEST(IngestPlan, StructuresReadTheirRawTexts)
 }
 
 } // namespace
+
+// The plan works out each date's local day and time once per stretch of one offset of the zone;
+// its folders and names must stay those each date gives on its own, across the changes of
+// offset (Europe's, the United States', Lord Howe's half hour), midnights and the turn of a year,
+// with date and time blocks and an original name that is "plain" or needs cleaning.
+TEST(IngestPlanZones, FoldersAndNamesFollowEachDateAcrossChangesOfOffset)
+{
+    // Its own suite, so its own process: the zone is set before the first formatter reads it.
+    qputenv("TZ", "Europe/Madrid");
+    QList<IngestItem> items;
+    std::vector<qint64> instants;
+    // A shot every 37 minutes and 11 seconds for four days around each change, and around New
+    // Year's Eve, in UTC as the scan gives them.
+    for (const qint64 change : { 1774746000LL, 1792890000LL, 1773558000LL, 1793512800LL,
+             1775318400LL, 1791043200LL, 1767225600LL }) {
+        for (qint64 s = change - 2 * 86400; s < change + 2 * 86400; s += 37 * 60 + 11)
+            instants.push_back(s);
+    }
+    std::sort(instants.begin(), instants.end());
+    for (size_t n = 0; n < instants.size(); ++n) {
+        const QString stem = card
+            + QStringLiteral("100CANON/%1IMG_%2.")
+                  .arg(n % 7 == 0 ? QStringLiteral(".") : QString())
+                  .arg(n, 5, 10, QLatin1Char('0'));
+        for (const char *extension : { "CR3", "JPG" }) {
+            items.append(item(stem + QLatin1String(extension),
+                QDateTime::fromSecsSinceEpoch(instants[n], Qt::UTC), 100,
+                QStringLiteral("Canon EOS R5")));
+        }
+    }
+    const NamePattern names {
+        { NameToken::make(NameToken::Kind::date), NameToken::make(NameToken::Kind::time),
+            NameToken { QUuid::createUuid(), NameToken::Kind::date, QStringLiteral("EEE"), {} },
+            NameToken::make(NameToken::Kind::original) },
+        QStringLiteral("_"),
+    };
+    for (const IngestStructure structure :
+        { IngestStructure::yearMonthDate, IngestStructure::yearDate, IngestStructure::date }) {
+        SCOPED_TRACE(IngestStructures::rawValue(structure).toStdString());
+        const IngestOptions chosen = options(structure, QStringLiteral("Viaje"), names);
+        const QList<PlannedFile> plan = planIngest(items, chosen, {});
+        ASSERT_EQ(plan.size(), items.size());
+        // Both files of a shot share its date, and the shots come in shooting order.
+        for (qsizetype i = 0; i < plan.size(); ++i) {
+            const IngestItem &source = items.at(i);
+            ASSERT_EQ(plan.at(i).src, source.url);
+            NameValues values;
+            values.date = source.date;
+            values.camera = source.camera;
+            values.original = QFileInfo(source.url).completeBaseName();
+            values.session = chosen.session;
+            const QString expected = ingestFolderPath(source.date, chosen) + QLatin1Char('/')
+                + names.render(values) + QLatin1Char('.') + QFileInfo(source.url).suffix();
+            ASSERT_EQ(plan.at(i).relPath, expected) << source.url.toStdString();
+        }
+    }
+}
