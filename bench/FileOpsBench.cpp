@@ -21,6 +21,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <unistd.h>
 
 namespace {
 
@@ -70,6 +71,9 @@ void BM_CopyPhotos(benchmark::State &state)
             jobs.append(FileJob {
                 file, destination + QLatin1Char('/') + QFileInfo(file).fileName(), false });
         CancelFlag cancel;
+        // Each side starts with nothing of the other's (or of the making of the card) waiting
+        // to be written out.
+        ::sync();
         QElapsedTimer timer;
         timer.start();
         const FileJobsOutcome outcome = executeFileJobs(jobs, FileOpKind::copy, cancel);
@@ -78,11 +82,26 @@ void BM_CopyPhotos(benchmark::State &state)
     }
     const QString reference = dir.filePath(QStringLiteral("cp"));
     QDir().mkpath(reference);
+    ::sync();
     const double cp = BenchSupport::timeCommand(QStringLiteral("cp"),
         QStringList { QStringLiteral("--preserve=mode,timestamps,xattr") } + files
             + QStringList { reference });
     BenchSupport::printComparison(QStringLiteral("copy of 200 RAW+JPEG pairs with sidecars"), kavlo,
         QStringLiteral("cp --preserve=mode,timestamps,xattr"), cp);
+    // cp leaves its copies in the page cache; the file jobs report a copy only once it is on
+    // the disk. The second reference is cp with the write-out of what it copied.
+    QDir(reference).removeRecursively();
+    QDir().mkpath(reference);
+    ::sync();
+    QElapsedTimer synced;
+    synced.start();
+    BenchSupport::timeCommand(QStringLiteral("cp"),
+        QStringList { QStringLiteral("--preserve=mode,timestamps,xattr") } + files
+            + QStringList { reference });
+    ::sync();
+    const double cpSync = double(synced.nsecsElapsed()) / 1e9;
+    BenchSupport::printComparison(QStringLiteral("copy of 200 RAW+JPEG pairs with sidecars"), kavlo,
+        QStringLiteral("cp --preserve=mode,timestamps,xattr, then sync"), cpSync);
 }
 BENCHMARK(BM_CopyPhotos)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -372,12 +372,18 @@ AtomicFile::Result AtomicFile::renameNoReplace(const QString &from, const QStrin
 namespace {
 
 // Copies the rest of `in` to `out`: copy_file_range within the kernel (a reflink or a server-side
-// copy where the file system offers one), plain reads and writes where it is refused.
+// copy where the file system offers one), plain reads and writes where it is refused. Each
+// chunk written is handed to the disk at once (sync_file_range without waiting), so that the
+// disk writes while the next chunk is copied and the fsync that ends the copy waits only for the
+// last ones, instead of the whole file being written out from the cache at the end. It changes
+// nothing of what is durable when: only the fsync makes the copy so.
 bool copyContents(int in, int out, const std::function<bool()> &cancelled, int *error)
 {
     constexpr size_t chunk = 8 * 1024 * 1024;
     bool kernelCopy = true;
     std::vector<char> buffer;
+    off_t startedUpTo = 0;
+    off_t written = 0;
     for (;;) {
         if (cancelled && cancelled()) {
             *error = ECANCELED;
@@ -407,6 +413,12 @@ bool copyContents(int in, int out, const std::function<bool()> &cancelled, int *
         }
         if (copied == 0)
             return true;
+        written += copied;
+        if (written - startedUpTo >= off_t(chunk)) {
+            // Only a hint: a file system without it writes back as it would.
+            ::sync_file_range(out, startedUpTo, written - startedUpTo, SYNC_FILE_RANGE_WRITE);
+            startedUpTo = written;
+        }
     }
 }
 
