@@ -3,6 +3,7 @@
 
 #include "ingest/IngestPlan.h"
 #include "ingest/IngestScan.h"
+#include "support/LocalZone.h"
 
 #include <gtest/gtest.h>
 
@@ -393,8 +394,10 @@ TEST(IngestPlan, StructuresReadTheirRawTexts)
 // with date and time blocks and an original name that is "plain" or needs cleaning.
 TEST(IngestPlanZones, FoldersAndNamesFollowEachDateAcrossChangesOfOffset)
 {
-    // Its own suite, so its own process: the zone is set before the first formatter reads it.
-    qputenv("TZ", "Europe/Madrid");
+    // Its own suite, so its own process under ctest: the zone is set before the first formatter
+    // reads it (in a run of the whole program the formatters may have the zone of before, which
+    // the plan and the names on their own then share), and put back after.
+    const LocalZoneGuard zone("Europe/Madrid");
     QList<IngestItem> items;
     std::vector<qint64> instants;
     // A shot every 37 minutes and 11 seconds for four days around each change, and around New
