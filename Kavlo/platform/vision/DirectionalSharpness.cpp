@@ -28,6 +28,16 @@ double energyAlong(const double *m, double c, double s)
         + 2 * d * b * m[5];
 }
 
+double rescaled(double ratio)
+{
+    return std::clamp((ratio - kSmoothRatio) / (1.0 - kSmoothRatio), 0.0, 1.0);
+}
+
+double directionAngle(int index)
+{
+    return std::numbers::pi * double(index) / double(kDirections);
+}
+
 } // namespace
 
 Moments moments(const std::uint8_t *plane, std::ptrdiff_t row, int width, int height, int x0,
@@ -80,7 +90,7 @@ CrispnessRange crispnessRange(const Moments &moments)
     double detail[kDirections];
     double strongest = 0;
     for (int i = 0; i < kDirections; ++i) {
-        const double angle = std::numbers::pi * double(i) / double(kDirections);
+        const double angle = directionAngle(i);
         c[i] = std::cos(angle);
         s[i] = std::sin(angle);
         detail[i] = energyAlong(moments.sums[2], c[i], s[i]);
@@ -106,11 +116,67 @@ CrispnessRange crispnessRange(const Moments &moments)
     }
     if (lowest < 0)
         return {};
-    auto rescaled = [](double ratio) {
-        return std::clamp((ratio - kSmoothRatio) / (1.0 - kSmoothRatio), 0.0, 1.0);
+    return { rescaled(lowest), rescaled(highest), directionAngle(weakestIndex) };
+}
+
+CrispnessRange pooledCrispnessRange(const std::vector<Moments> &parts, int count)
+{
+    if (parts.empty() || count <= 0)
+        return {};
+    // The energies of every part along every direction, and each part's strongest detail.
+    struct Along
+    {
+        double detail;
+        double fine;
+        double coarse;
     };
-    return { rescaled(lowest), rescaled(highest),
-        std::numbers::pi * double(weakestIndex) / double(kDirections) };
+    std::vector<Along> along(parts.size() * kDirections);
+    std::vector<double> strongest(parts.size(), 0.0);
+    for (size_t p = 0; p < parts.size(); ++p) {
+        for (int i = 0; i < kDirections; ++i) {
+            const double angle = directionAngle(i);
+            const double c = std::cos(angle);
+            const double s = std::sin(angle);
+            const Moments &m = parts[p];
+            Along &a = along[p * kDirections + size_t(i)];
+            a = { energyAlong(m.sums[2], c, s), energyAlong(m.sums[0], c, s),
+                energyAlong(m.sums[1], c, s) };
+            strongest[p] = std::max(strongest[p], a.detail);
+        }
+    }
+    double lowest = -1;
+    double highest = -1;
+    int weakestIndex = 0;
+    std::vector<Along> judged;
+    judged.reserve(parts.size());
+    for (int i = 0; i < kDirections; ++i) {
+        judged.clear();
+        for (size_t p = 0; p < parts.size(); ++p) {
+            const Along &a = along[p * kDirections + size_t(i)];
+            if (strongest[p] > 0 && a.detail >= kDetailShare * strongest[p])
+                judged.push_back(a);
+        }
+        const auto kept = std::min(judged.size(), size_t(count));
+        std::partial_sort(judged.begin(), judged.begin() + std::ptrdiff_t(kept), judged.end(),
+            [](const Along &a, const Along &b) { return a.detail > b.detail; });
+        double fine = 0;
+        double coarse = 0;
+        for (size_t k = 0; k < kept; ++k) {
+            fine += judged[k].fine;
+            coarse += judged[k].coarse;
+        }
+        if (!(coarse > 0))
+            continue;
+        const double ratio = fine / coarse;
+        if (lowest < 0 || ratio < lowest) {
+            lowest = ratio;
+            weakestIndex = i;
+        }
+        highest = std::max(highest, ratio);
+    }
+    if (lowest < 0)
+        return {};
+    return { rescaled(lowest), rescaled(highest), directionAngle(weakestIndex) };
 }
 
 } // namespace DirectionalSharpness
