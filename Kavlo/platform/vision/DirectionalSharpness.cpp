@@ -11,6 +11,8 @@ namespace {
 constexpr int kSpacings[3] = { 1, 2, 4 };
 constexpr int kBorder = 4;
 constexpr int kDirections = 36;
+// The longest run of a row summed in 32-bit integers: 510² · 4096 is under 2³¹.
+constexpr int kRun = 4096;
 // Directions whose coarse detail is below this share of the strongest direction's are not
 // judged: a picture of parallel edges has nothing to be sharp along them.
 constexpr double kDetailShare = 1.0 / 6.0;
@@ -56,28 +58,32 @@ Moments moments(const std::uint8_t *plane, std::ptrdiff_t row, int width, int he
         double *m = result.sums[k];
         for (int y = y0; y < y1; ++y) {
             const std::uint8_t *p = plane + std::ptrdiff_t(y) * row;
-            // Float sums per row, double across rows: exact enough, and the loop vectorises.
-            float s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0;
-            for (int x = x0; x < x1; ++x) {
-                const float centre = 2.0f * float(p[x]);
-                const float xx = float(p[x - d]) + float(p[x + d]) - centre;
-                const float yy = float(p[x - r]) + float(p[x + r]) - centre;
-                const float xy = 0.25f
-                    * (float(p[x + r + d]) + float(p[x - r - d]) - float(p[x + r - d])
-                        - float(p[x - r + d]));
-                s0 += xx * xx;
-                s1 += yy * yy;
-                s2 += xy * xy;
-                s3 += xx * yy;
-                s4 += xx * xy;
-                s5 += yy * xy;
+            // Exact integer sums over runs of a row, doubles across them: a second difference
+            // lies within ±510, so a run of kRun products stays within 32 bits, and the loop
+            // vectorises. The cross difference is kept four times over and scaled at the end.
+            for (int start = x0; start < x1; start += kRun) {
+                const int end = std::min(x1, start + kRun);
+                std::int32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0;
+                for (int x = start; x < end; ++x) {
+                    const std::int32_t centre = 2 * std::int32_t(p[x]);
+                    const std::int32_t xx = std::int32_t(p[x - d]) + p[x + d] - centre;
+                    const std::int32_t yy = std::int32_t(p[x - r]) + p[x + r] - centre;
+                    const std::int32_t xy4
+                        = std::int32_t(p[x + r + d]) + p[x - r - d] - p[x + r - d] - p[x - r + d];
+                    s0 += xx * xx;
+                    s1 += yy * yy;
+                    s2 += xy4 * xy4;
+                    s3 += xx * yy;
+                    s4 += xx * xy4;
+                    s5 += yy * xy4;
+                }
+                m[0] += s0;
+                m[1] += s1;
+                m[2] += s2 / 16.0;
+                m[3] += s3;
+                m[4] += s4 / 4.0;
+                m[5] += s5 / 4.0;
             }
-            m[0] += s0;
-            m[1] += s1;
-            m[2] += s2;
-            m[3] += s3;
-            m[4] += s4;
-            m[5] += s5;
         }
     }
     return result;
