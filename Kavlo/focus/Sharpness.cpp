@@ -48,6 +48,23 @@ constexpr double kClearAgreement = 0.85;
 constexpr double kClearCrispness = 0.18;
 constexpr double kClearHalfCrispness = 0.3;
 constexpr double kClearFactor = 0.1;
+// The whole frame's shake check: the crispness along each direction pooled over the tiles with
+// the most detail along it (DirectionalSharpness::pooledCrispnessRange, kPooledTiles of them),
+// the weakest direction's as a share of the strongest's. The sharpest tiles of a soft scene may
+// all have their edges one way (a pier's boards, a row of treetops), so that a shake along those
+// edges leaves them as they were; the tiles with detail across it show it. Sharp photographs
+// measure 0.47 to 0.96 over the scenes tried, frames shaken 8 pixels and more at 4000 pixels
+// wide mostly 0.1 to 0.4, whatever the scene's contrast. Under kPooledKnee the tile score is
+// scaled by the shortfall to the power kPooledPower, never below kPooledFloor: the steep curve
+// leaves a frame near the knee nearly as it was and takes a clear shake down to its floor. Not
+// judged when nothing in the frame is crisp along any direction (a strongest pooled crispness
+// under kPooledCrispness): soft shading, as of a facade's curved panels, is smooth every way
+// and its share says nothing of a shake.
+constexpr int kPooledTiles = 12;
+constexpr double kPooledKnee = 0.4;
+constexpr double kPooledPower = 8;
+constexpr double kPooledFloor = 0.02;
+constexpr double kPooledCrispness = 0.12;
 
 // Holds one of the eye gate's two places for as long as it lives.
 class EyeGatePass final
@@ -92,8 +109,7 @@ bool hasEyePoints(const QList<QPointF> &eye)
     return eye.size() > 3;
 }
 
-// The shake check of one copy over the rectangles of the sharpest tiles (full-copy pixels,
-// divided by `shrink` for this copy).
+// The shake check of a copy over the sharpest tiles.
 struct ShakeCheck
 {
     int tiles = 0;
@@ -115,17 +131,15 @@ double medianOf(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-ShakeCheck shakeCheck(const uchar *plane, qsizetype row, int w, int h,
-    const std::vector<std::array<int, 4>> &rects, int shrink)
+ShakeCheck shakeCheck(const std::vector<DirectionalSharpness::Moments> &tiles)
 {
     std::vector<double> shares;
     std::vector<double> strongest;
     double cx = 0;
     double cy = 0;
-    for (const auto &[x0, y0, x1, y1] : rects) {
+    for (const DirectionalSharpness::Moments &moments : tiles) {
         const DirectionalSharpness::CrispnessRange range
-            = DirectionalSharpness::crispnessRange(DirectionalSharpness::moments(
-                plane, row, w, h, x0 / shrink, y0 / shrink, x1 / shrink, y1 / shrink));
+            = DirectionalSharpness::crispnessRange(moments);
         shares.push_back(range.strongest > 0 ? range.weakest / range.strongest : 1.0);
         strongest.push_back(range.strongest);
         if (range.strongest > 0) {
@@ -141,6 +155,19 @@ ShakeCheck shakeCheck(const uchar *plane, qsizetype row, int w, int h,
     check.medianStrongest = medianOf(strongest);
     check.agreement = std::hypot(cx, cy) / double(shares.size());
     return check;
+}
+
+// The shake check of one copy over the rectangles of the sharpest tiles (full-copy pixels,
+// divided by `shrink` for this copy).
+ShakeCheck shakeCheck(const uchar *plane, qsizetype row, int w, int h,
+    const std::vector<std::array<int, 4>> &rects, int shrink)
+{
+    std::vector<DirectionalSharpness::Moments> tiles;
+    tiles.reserve(rects.size());
+    for (const auto &[x0, y0, x1, y1] : rects)
+        tiles.push_back(DirectionalSharpness::moments(
+            plane, row, w, h, x0 / shrink, y0 / shrink, x1 / shrink, y1 / shrink));
+    return shakeCheck(tiles);
 }
 
 } // namespace
@@ -230,18 +257,24 @@ TileScore measureBitmap(const GrayBitmap &bitmap)
     for (size_t k = 0; k < std::min<size_t>(3, order.size()); ++k)
         top += tiles[order[k]].value;
 
+    // The directional moments of every tile of the full copy: the pooled check reads them all,
+    // the check of the sharpest tiles its own.
+    std::vector<DirectionalSharpness::Moments> moments(tiles.size());
+    for (size_t index = 0; index < tiles.size(); ++index) {
+        const auto [x0, y0, x1, y1] = bounds(index);
+        moments[index] = DirectionalSharpness::moments(p, row, w, h, x0, y0, x1, y1);
+    }
     const std::vector<size_t> sharpest(
         order.begin(), order.begin() + std::ptrdiff_t(std::min<size_t>(kShakeTiles, order.size())));
-    const std::vector<std::array<int, 4>> rects = [&] {
-        std::vector<std::array<int, 4>> list;
-        for (const size_t index : sharpest) {
-            if (!(tiles[index].value > 0))
-                break;
-            list.push_back(bounds(index));
-        }
-        return list;
-    }();
-    const ShakeCheck full = shakeCheck(p, row, w, h, rects, 1);
+    std::vector<std::array<int, 4>> rects;
+    std::vector<DirectionalSharpness::Moments> sharpestMoments;
+    for (const size_t index : sharpest) {
+        if (!(tiles[index].value > 0))
+            break;
+        rects.push_back(bounds(index));
+        sharpestMoments.push_back(moments[index]);
+    }
+    const ShakeCheck full = shakeCheck(sharpestMoments);
     double factor = 1;
     if (full.tiles > 0) {
         const double shortfall = std::min(1.0, full.medianShare / kShakeKnee);
@@ -267,6 +300,14 @@ TileScore measureBitmap(const GrayBitmap &bitmap)
                 }
             }
         }
+    }
+    const DirectionalSharpness::CrispnessRange pooled
+        = DirectionalSharpness::pooledCrispnessRange(moments, kPooledTiles);
+    if (pooled.strongest >= kPooledCrispness) {
+        const double share = pooled.weakest / pooled.strongest;
+        if (share < kPooledKnee)
+            factor = std::min(
+                factor, std::max(kPooledFloor, std::pow(share / kPooledKnee, kPooledPower)));
     }
     const Tile &first = tiles[order.front()];
     return { top / 3.0 * factor, first.x, first.y };

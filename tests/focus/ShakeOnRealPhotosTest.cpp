@@ -2,7 +2,8 @@
 // 4000 pixels wide, some frames left sharp and the others defocused (a Gaussian) or shaken (a
 // straight motion kernel at several angles), measured by the sharpness pass's own file measure
 // and grouped as a burst. Every defocused or shaken frame is "Desenfocada o movida", every sharp
-// one stays "Nítida"; and a face shaken across its eyes is no longer "Ojos nítidos".
+// one stays "Nítida"; frames on their own are judged by their own measure, on scenes of high
+// contrast and on soft ones; and a face shaken across its eyes is no longer "Ojos nítidos".
 
 #include "BurstTestSupport.h"
 
@@ -389,4 +390,64 @@ TEST(ShakeOnRealPhotos, TheSmallAstronautsFaceIsMeasuredAndItsShakesCaught)
                 photo->sharpnessCaption()->startsWith(QStringLiteral("Ojos desenfocados · ")));
         }
     }
+}
+
+TEST(ShakeOnRealPhotos, ShakenFramesOnTheirOwnAreBlurredOnSoftScenes)
+{
+    // Soft, low-contrast or finely textured scenes, no burst: the sharpest tiles of a pier's
+    // boards or a row of treetops have their edges mostly one way, so that a shake along them
+    // leaves those tiles as they were, and the frame's detail across the shake kept a sharp
+    // frame's tile score. The tiles with detail along the shake show it. Each scene is scaled
+    // once; its sharp frame stays "Nítida".
+    struct SoftScene
+    {
+        const char *path;
+        const char *what;
+        QList<Spoil> spoils;
+    };
+    const SoftScene scenes[] = {
+        { "/usr/share/wallpapers/ColdRipple/contents/images/2560x1600.jpg",
+            "a pier's boards in fog",
+            { {}, { Spoil::shake, 8, 30 }, { Spoil::shake, 8, 0, ShakeProfile::gaussian } } },
+        { "/usr/share/backgrounds/mate/nature/TwoWings.jpg", "seeds against a soft background",
+            { {}, { Spoil::shake, 8, 30 }, { Spoil::shake, 8, 45, ShakeProfile::gaussian } } },
+        { "/usr/share/wallpapers/OneStandsOut/contents/images/2560x1600.jpg", "treetops",
+            { {}, { Spoil::shake, 8, 135 }, { Spoil::shake, 8, 120 } } },
+        { "/usr/share/wallpapers/ColorfulCups/contents/images/2560x1600.jpg", "cups on a table",
+            { {}, { Spoil::shake, 8, 170 }, { Spoil::shake, 8, 0, ShakeProfile::gaussian } } },
+        { "/usr/share/wallpapers/FallenLeaf/contents/images/2560x1600.jpg", "a fallen leaf",
+            { {}, { Spoil::shake, 8, 90 }, { Spoil::shake, 8, 30 } } },
+    };
+    const TempDir dir;
+    int measured = 0;
+    int index = 0;
+    for (const SoftScene &scene : scenes) {
+        SCOPED_TRACE(scene.what);
+        const QImage base = realSizeScene(QString::fromLatin1(scene.path));
+        if (base.isNull())
+            continue;
+        for (const Spoil &spoil : scene.spoils) {
+            SCOPED_TRACE(spoilDescription(spoil).toStdString());
+            const QString path = dir.filePath(QStringLiteral("soft%1.jpg").arg(index++));
+            ASSERT_TRUE(spoilt(base, spoil).save(path, "JPEG", 92));
+            const std::optional<SharpResult> result = SharpnessPass::measureFile(path, false);
+            ASSERT_TRUE(result);
+            ASSERT_FALSE(result->face) << "no face in the scenes";
+            std::shared_ptr<Photo> photo
+                = BurstTest::frame(QFileInfo(path).fileName(), std::nullopt);
+            result->applyTo(*photo);
+            SCOPED_TRACE(result->best);
+            ++measured;
+            if (spoil.kind == Spoil::sharp) {
+                EXPECT_EQ(photo->sharpnessVerdict(), 3);
+                EXPECT_TRUE(photo->sharpnessCaption()->startsWith(QStringLiteral("Nítida · ")));
+            } else {
+                EXPECT_EQ(photo->sharpnessVerdict(), 1);
+                EXPECT_TRUE(photo->sharpnessCaption()->startsWith(
+                    QStringLiteral("Desenfocada o movida · ")));
+            }
+        }
+    }
+    if (measured == 0)
+        GTEST_SKIP() << "none of the wallpaper packages is installed (tools/deps.sh)";
 }

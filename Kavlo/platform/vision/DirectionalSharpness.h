@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // How crisp the edges of a grey picture are in the direction where they are least crisp. At
 // every pixel the second derivatives (along the rows, down the columns and across) are taken at
@@ -38,5 +39,14 @@ struct CrispnessRange
     double weakestAngle = 0;
 };
 CrispnessRange crispnessRange(const Moments &moments);
+
+// The crispness range of a picture judged part by part and pooled per direction: along each
+// direction, of the parts with detail along it (at least a sixth of the part's own strongest
+// direction's, as above), the `count` with the most spacing-4 detail there add their spacing-1
+// and spacing-2 energies, whose ratio is the picture's crispness along that direction. A part
+// whose edges all run one way says nothing about the direction along them, yet the parts that
+// have detail that way do: a shake along the edges of the sharpest parts still shows on the
+// edges across it elsewhere. Both 0 when no part has detail.
+CrispnessRange pooledCrispnessRange(const std::vector<Moments> &parts, int count);
 
 } // namespace DirectionalSharpness
