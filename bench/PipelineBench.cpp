@@ -288,6 +288,9 @@ StepRun stepThrough(const QList<std::shared_ptr<Photo>> &photos, bool prefetch, 
         if (future.isFinished()) {
             ++run.ready;
             landed(index, start);
+            // The last photo ready on arrival, with nothing left on its way, ends the run here:
+            // the ticker has stopped and no watcher is left to end it.
+            finishIfDone();
             return;
         }
         ++pending;
