@@ -120,6 +120,8 @@ void PreviewLoader::reset()
             task->context->deleteLater();
         task->context = nullptr;
     }
+    m_previewRequest.cancel();
+    m_previewRequest = QFuture<QImage>();
     m_loaded.reset();
     m_placeholder.reset();
     m_full.reset();
@@ -151,6 +153,10 @@ void PreviewLoader::loadPreview(const std::shared_ptr<Photo> &photo)
     // a thread the photos ahead need.
     m_placeholderRequest.cancel();
     m_placeholderRequest = QFuture<QImage>();
+    // So is the preview of a photo left: a held key passes photos faster than their previews
+    // are made, and what still waits for them would only delay the photos ahead.
+    m_previewRequest.cancel();
+    m_previewRequest = QFuture<QImage>();
     if (!photo)
         return;
     if (m_source.hasPreview(*photo)) {
@@ -169,6 +175,7 @@ void PreviewLoader::loadPreview(const std::shared_ptr<Photo> &photo)
         loadPlaceholder(photo);
     const quint64 generation = m_previewTask.generation;
     const QFuture<QImage> preview = m_source.preview(photo);
+    m_previewRequest = preview;
     whenReady(
         m_previewTask.context, preview, [this, photo, generation, preview](const QImage &image) {
             if (generation != m_previewTask.generation || !isCurrent(photo))
