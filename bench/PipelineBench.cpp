@@ -545,7 +545,7 @@ void fastStepping(benchmark::State &state, const QString &what,
     QTextStream out(stdout);
     out << what << " at " << 1000 / kFastIntervalMs << " steps/s, key let go every " << kFastBurst
         << " photos:" << Qt::endl;
-    out << "  loader: ready on arrival " << share(run.ready, int(run.latencies.size()))
+    out << "  loader: ready on arrival " << share(run.ready, int(photos.size()))
         << "; step to preview ready p50 " << ms(percentile(run.latencies, 0.5)) << ", p95 "
         << ms(percentile(run.latencies, 0.95)) << "; release to ready p95 "
         << ms(percentile(run.release, 0.95)) << ", max " << ms(percentile(run.release, 1)) << " ("

@@ -333,12 +333,12 @@ struct ImagePipelinePrivate
         queue.addOperation(op);
     }
 
-    // Whether the file is the next photo in the direction of travel while a held key steps,
-    // following the pace, faster than previews are made (`interval`: the pace of the steps).
-    bool isHeldStep(const QString &url, std::optional<double> interval) const
+    // Whether the file is the next photo in the direction of travel of a window following the
+    // pace of the steps, while they come faster than previews are made (`outpaced`).
+    bool isHeldStep(const QString &url, bool outpaced) const
     {
-        if (!interval || previewMs <= *interval || !lastPrefetch
-            || lastPrefetch->pace != ImagePipeline::Pace::followSteps || lastPrefetch->ahead <= 0)
+        if (!outpaced || !lastPrefetch || lastPrefetch->pace != ImagePipeline::Pace::followSteps
+            || lastPrefetch->ahead <= 0)
             return false;
         const qsizetype next
             = qsizetype(lastPrefetch->index) + (lastPrefetch->stepDirection < 0 ? -1 : 1);
@@ -684,11 +684,11 @@ QFuture<QImage> ImagePipeline::preview(const std::shared_ptr<Photo> &photo, Queu
         return readyFuture(ImageBox::rotatedImage(cached, *photo));
 
     // A step of a held key, asked before the prefetch hears of it: the photo reached is left
-    // before a preview started now could be made, and waits behind the photos ahead, where the
-    // prefetch that follows puts it, rather than taking a thread they need (settlePrefetch
-    // raises it once the steps stop).
-    if (d->isHeldStep(url, stepIntervalMs()))
-        priority = std::min(priority, QueuePriority::veryLow);
+    // before a preview started now could be made. It takes no urgent place and waits behind the
+    // photos ahead (the prefetch that follows puts it last), starting now only on a thread they
+    // leave free; settlePrefetch raises it once the steps stop.
+    if (d->isHeldStep(url, isOutpaced()))
+        priority = std::min(priority, QueuePriority::low);
 
     std::shared_ptr<ImageJob> job = d->previewTasks.value(url);
     if (!job || job->op->isCancelled() || !isSufficient(job->target, target))
@@ -836,6 +836,12 @@ std::optional<double> ImagePipeline::stepIntervalMs() const
 double ImagePipeline::previewMs() const
 {
     return d->previewMs;
+}
+
+bool ImagePipeline::isOutpaced() const
+{
+    const std::optional<double> interval = stepIntervalMs();
+    return interval && d->previewMs > *interval;
 }
 
 void ImagePipeline::setClock(Clock clock)

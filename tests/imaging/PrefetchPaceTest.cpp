@@ -477,6 +477,11 @@ TEST(PrefetchPace, AHeldStepAskedBeforeThePrefetchWaitsBehindThePhotosAhead)
     const std::optional<ImagePipeline::PreviewTask> task
         = loader.pipeline->previewTask(loader.photos.at(11)->previewURL());
     ASSERT_TRUE(task);
+    EXPECT_FALSE(task->op->isExecuting());
+    EXPECT_LT(task->op->queuePriority(), QueuePriority::normal);
+    EXPECT_TRUE(loader.pipeline->isOutpaced());
+    // The prefetch that follows puts it behind the photos ahead.
+    loader.pipeline->prefetch(loader.photos, 11, 1, 3, 1);
     EXPECT_EQ(task->op->queuePriority(), QueuePriority::veryLow);
 
     // A photo asked that is not the next step (a jump) takes the urgent place as before.

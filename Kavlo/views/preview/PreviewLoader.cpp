@@ -169,9 +169,10 @@ void PreviewLoader::loadPreview(const std::shared_ptr<Photo> &photo)
     // A thumbnail or a smaller preview in memory is shown by the view meanwhile. A preview already
     // on its way (prefetched) gets no placeholder: decoding the thumbnail from the file reads the
     // whole file as the preview does and would come little before it, on a thread the photos
-    // ahead need while a held key steps through them.
+    // ahead need while a held key steps through them. Nor does a photo reached while the steps
+    // come faster than previews: it is left before either could come.
     if (m_source.cachedThumbnail(*photo).isNull() && m_source.cachedPreview(*photo).isNull()
-        && !m_source.isMakingPreview(*photo))
+        && !m_source.isMakingPreview(*photo) && !m_source.isOutpaced())
         loadPlaceholder(photo);
     const quint64 generation = m_previewTask.generation;
     const QFuture<QImage> preview = m_source.preview(photo);
