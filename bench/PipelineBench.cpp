@@ -229,9 +229,11 @@ struct StepRun
 
 // The time from each step to the preview being ready, one step every `intervalMs`. Each step keeps
 // the loader's work on the current photo, with three photos ahead and one behind when prefetching
-// and the current photo alone when not (so that work for photos already passed is cancelled, as
-// the application does). With `burst` above 0 the key is held for that many steps, then let go
-// until the last photo's preview is ready, then held again.
+// and the current photo alone when not (so that work no request waits for is cancelled once its
+// photo is passed, as the application does). With `burst` above 0 the key is held for that many
+// steps, then let go until the last photo's preview is ready, then held again; while it is held
+// each step withdraws the request of the photo left, as the large view does, and `latencies` holds
+// the steps whose preview came before the next step.
 StepRun stepThrough(const QList<std::shared_ptr<Photo>> &photos, bool prefetch, DiskKind kind,
     int intervalMs = kStepIntervalMs, int burst = 0)
 {
@@ -251,6 +253,8 @@ StepRun stepThrough(const QList<std::shared_ptr<Photo>> &photos, bool prefetch, 
     int pending = 0;
     // While let go: the step whose preview ends the pause.
     int releasedAt = -1;
+    // With the key held, the photo left is withdrawn at the next step, as the large view does.
+    QFuture<QImage> asked;
     QTimer ticker;
     ticker.setInterval(intervalMs);
     ticker.setTimerType(Qt::PreciseTimer);
@@ -278,7 +282,10 @@ StepRun stepThrough(const QList<std::shared_ptr<Photo>> &photos, bool prefetch, 
         const int index = step;
         const std::shared_ptr<Photo> &photo = photos.at(index);
         // As in the application: the view asks for the photo reached, then the prefetch follows.
+        if (burst > 0)
+            asked.cancel();
         const QFuture<QImage> future = pipeline.preview(photo, QueuePriority::veryHigh);
+        asked = future;
         pipeline.prefetch(photos, index, 1, prefetch ? 3 : 0, prefetch ? 1 : 0);
         ++step;
         if (burst > 0 && (step % burst == 0 || step == photos.size())) {
@@ -288,13 +295,18 @@ StepRun stepThrough(const QList<std::shared_ptr<Photo>> &photos, bool prefetch, 
         if (future.isFinished()) {
             ++run.ready;
             landed(index, start);
+            // The last photo ready on arrival, with nothing left on its way, ends the run here:
+            // the ticker has stopped and no watcher is left to end it.
+            finishIfDone();
             return;
         }
         ++pending;
         auto *watcher = new QFutureWatcher<QImage>(&context);
         QObject::connect(
             watcher, &QFutureWatcherBase::finished, &context, [&, watcher, start, index] {
-                landed(index, start);
+                // A photo withdrawn before its preview came has no time to preview.
+                if (!watcher->future().isCanceled())
+                    landed(index, start);
                 watcher->deleteLater();
                 --pending;
                 finishIfDone();
@@ -533,7 +545,7 @@ void fastStepping(benchmark::State &state, const QString &what,
     QTextStream out(stdout);
     out << what << " at " << 1000 / kFastIntervalMs << " steps/s, key let go every " << kFastBurst
         << " photos:" << Qt::endl;
-    out << "  loader: ready on arrival " << share(run.ready, int(run.latencies.size()))
+    out << "  loader: ready on arrival " << share(run.ready, int(photos.size()))
         << "; step to preview ready p50 " << ms(percentile(run.latencies, 0.5)) << ", p95 "
         << ms(percentile(run.latencies, 0.95)) << "; release to ready p95 "
         << ms(percentile(run.release, 0.95)) << ", max " << ms(percentile(run.release, 1)) << " ("

@@ -187,6 +187,13 @@ struct Waiter
     std::shared_ptr<Photo> photo;
 };
 
+// Whether some request still waits for the answer: one whose asker has not cancelled its future.
+bool isAsked(const QList<Waiter> &waiters)
+{
+    return std::any_of(waiters.cbegin(), waiters.cend(),
+        [](const Waiter &waiter) { return !waiter.promise->isCanceled(); });
+}
+
 // Who still wants a thumbnail job, shared with the job's work: when its turn comes the work
 // runs only if some request has not been cancelled; otherwise it closes the job to newcomers
 // and gives nothing.
@@ -301,6 +308,7 @@ struct ImagePipelinePrivate
         int ahead = 0;
         int behind = 0;
         QString url;
+        ImagePipeline::Pace pace = ImagePipeline::Pace::fixed;
     };
     std::optional<LastPrefetch> lastPrefetch;
     std::optional<double> lastStepAt;
@@ -324,6 +332,26 @@ struct ImagePipelinePrivate
         });
         queue.addOperation(op);
     }
+
+    // Whether the file is the next photo in the direction of travel of a window following the
+    // pace of the steps, while they come faster than previews are made (`outpaced`).
+    bool isHeldStep(const QString &url, bool outpaced) const
+    {
+        if (!outpaced || !lastPrefetch || lastPrefetch->pace != ImagePipeline::Pace::followSteps
+            || lastPrefetch->ahead <= 0)
+            return false;
+        const qsizetype next
+            = qsizetype(lastPrefetch->index) + (lastPrefetch->stepDirection < 0 ? -1 : 1);
+        if (next < 0 || next >= lastPrefetch->photos.size() || !lastPrefetch->photos.at(next))
+            return false;
+        return lastPrefetch->photos.at(next)->previewURL() == url;
+    }
+
+    // Starts a preview job for the photo at `priority` and enters it in previewTasks, replacing
+    // any entry for the file (a cancelled job, or one too small now, which is left to finish
+    // and answers its own requests). The job has no request yet.
+    std::shared_ptr<ImageJob> startPreview(
+        const std::shared_ptr<Photo> &photo, QueuePriority priority, int target);
 
     // Whether reads are bounded tighter than decodes, so that a job whose file is not in memory
     // goes through the read queue.
@@ -355,6 +383,57 @@ struct ImagePipelinePrivate
         });
     }
 };
+
+std::shared_ptr<ImageJob> ImagePipelinePrivate::startPreview(
+    const std::shared_ptr<Photo> &photo, QueuePriority priority, int target)
+{
+    const QString url = photo->previewURL();
+    auto job = std::make_shared<ImageJob>();
+    job->url = url;
+    job->target = target;
+    job->generation = generation;
+    const bool raw = photo->previewIsRaw();
+    const int turns = photo->rotation();
+    const bool bounded = readsBounded();
+    job->workMs = std::make_shared<std::atomic<double>>(0);
+    auto workFor = [decoders = decoders, count = decodeCount, clock = clock, workMs = job->workMs,
+                       url, target, raw, turns, bounded](Stage stage) -> ImageOp::Work {
+        return [=] {
+            if (stage == Stage::first && bounded && decoders->needsRead(url, target))
+                return deferred();
+            if (stage == Stage::read && !decodedWhileRead(url, raw)) {
+                decoders->warm(url);
+                return deferred();
+            }
+            const Decoding decoding(*count);
+            const double start = (*clock)();
+            ImageOp::Output output = previewWork(*decoders, url, target, raw, turns);
+            workMs->store(std::max(0.0, (*clock)() - start));
+            return output;
+        };
+    };
+    previewTasks.insert(url, job);
+    previewJobsStarted = true;
+    runStage(job, Stage::first, priority, workFor, previewQueue, [this, job] {
+        if (previewTasks.value(job->url) == job)
+            previewTasks.remove(job->url);
+        const ImageOp::Output output = job->op->result();
+        if (!output.image.isNull()) {
+            const double ms = job->workMs->load();
+            previewMs = previewMs <= 0 ? ms : previewMs + kPreviewMsWeight * (ms - previewMs);
+        }
+        std::shared_ptr<ImageBox> box;
+        if (!output.image.isNull()) {
+            box = std::make_shared<ImageBox>(output.image, job->target);
+            box->keepTurned(output.turns, output.turned);
+            previewCache.insert(job->url, box, imageCost(output.image));
+        }
+        const QList<Waiter> waiters = std::exchange(job->waiters, {});
+        for (const Waiter &waiter : waiters)
+            fulfil(waiter.promise, box ? ImageBox::rotatedImage(box, *waiter.photo) : QImage());
+    });
+    return job;
+}
 
 // ---- Construction ---------------------------------------------------------------------------
 
@@ -604,66 +683,20 @@ QFuture<QImage> ImagePipeline::preview(const std::shared_ptr<Photo> &photo, Queu
     if (cached && isSufficient(cached->target(), target))
         return readyFuture(ImageBox::rotatedImage(cached, *photo));
 
-    std::shared_ptr<ImageJob> job = d->previewTasks.value(url);
-    if (job && !job->op->isCancelled() && isSufficient(job->target, target)) {
-        if (job->op->queuePriority() < priority && !job->op->isExecuting())
-            job->op->setQueuePriority(priority);
-        const Promise promise = startedPromise();
-        job->waiters.append(Waiter { promise, photo });
-        return promise->future();
-    }
+    // A step of a held key, asked before the prefetch hears of it: the photo reached is left
+    // before a preview started now could be made. It takes no urgent place and waits behind the
+    // photos ahead (the prefetch that follows puts it last), starting now only on a thread they
+    // leave free; settlePrefetch raises it once the steps stop.
+    if (d->isHeldStep(url, isOutpaced()))
+        priority = std::min(priority, QueuePriority::low);
 
-    // A new job, replacing any entry for the file (a cancelled one, or one too small now; the
-    // replaced job is left to finish).
-    job = std::make_shared<ImageJob>();
-    job->url = url;
-    job->target = target;
-    job->generation = d->generation;
-    const bool raw = photo->previewIsRaw();
-    const int turns = photo->rotation();
-    const bool bounded = d->readsBounded();
-    job->workMs = std::make_shared<std::atomic<double>>(0);
-    auto workFor
-        = [decoders = d->decoders, count = d->decodeCount, clock = d->clock, workMs = job->workMs,
-              url, target, raw, turns, bounded](Stage stage) -> ImageOp::Work {
-        return [=] {
-            if (stage == Stage::first && bounded && decoders->needsRead(url, target))
-                return deferred();
-            if (stage == Stage::read && !decodedWhileRead(url, raw)) {
-                decoders->warm(url);
-                return deferred();
-            }
-            const Decoding decoding(*count);
-            const double start = (*clock)();
-            ImageOp::Output output = previewWork(*decoders, url, target, raw, turns);
-            workMs->store(std::max(0.0, (*clock)() - start));
-            return output;
-        };
-    };
-    d->previewTasks.insert(url, job);
-    d->previewJobsStarted = true;
+    std::shared_ptr<ImageJob> job = d->previewTasks.value(url);
+    if (!job || job->op->isCancelled() || !isSufficient(job->target, target))
+        job = d->startPreview(photo, priority, target);
+    else if (job->op->queuePriority() < priority && !job->op->isExecuting())
+        job->op->setQueuePriority(priority);
     const Promise promise = startedPromise();
     job->waiters.append(Waiter { promise, photo });
-
-    d->runStage(job, Stage::first, priority, workFor, d->previewQueue, [this, job] {
-        if (d->previewTasks.value(job->url) == job)
-            d->previewTasks.remove(job->url);
-        const ImageOp::Output output = job->op->result();
-        if (!output.image.isNull()) {
-            const double ms = job->workMs->load();
-            d->previewMs
-                = d->previewMs <= 0 ? ms : d->previewMs + kPreviewMsWeight * (ms - d->previewMs);
-        }
-        std::shared_ptr<ImageBox> box;
-        if (!output.image.isNull()) {
-            box = std::make_shared<ImageBox>(output.image, job->target);
-            box->keepTurned(output.turns, output.turned);
-            d->previewCache.insert(job->url, box, imageCost(output.image));
-        }
-        const QList<Waiter> waiters = std::exchange(job->waiters, {});
-        for (const Waiter &waiter : waiters)
-            fulfil(waiter.promise, box ? ImageBox::rotatedImage(box, *waiter.photo) : QImage());
-    });
     return promise->future();
 }
 
@@ -706,8 +739,8 @@ void ImagePipeline::prefetch(const QList<std::shared_ptr<Photo>> &photos, int in
             d->lastStepAt.reset();
         }
     }
-    d->lastPrefetch
-        = ImagePipelinePrivate::LastPrefetch { photos, index, stepDirection, ahead, behind, url };
+    d->lastPrefetch = ImagePipelinePrivate::LastPrefetch { photos, index, stepDirection, ahead,
+        behind, url, pace };
 
     // Steps faster than a preview is made: deeper ahead, nothing behind, and the window is set
     // again once they stop.
@@ -729,9 +762,10 @@ void ImagePipeline::prefetch(const QList<std::shared_ptr<Photo>> &photos, int in
         if (const std::shared_ptr<Photo> &photo = photos.at(slot.position))
             wanted.insert(photo->previewURL());
     }
-    // Work that left the window stops; the entries go when their jobs finish.
+    // Work that left the window and that no request waits for any more stops; the entries go
+    // when their jobs finish. A request still waiting keeps its job: it gets its image.
     for (auto it = d->previewTasks.cbegin(); it != d->previewTasks.cend(); ++it) {
-        if (!wanted.contains(it.key()))
+        if (!wanted.contains(it.key()) && !isAsked(it.value()->waiters))
             it.value()->op->cancel();
     }
     const int target = previewTarget();
@@ -752,25 +786,38 @@ void ImagePipeline::prefetch(const QList<std::shared_ptr<Photo>> &photos, int in
         if (job && !job->op->isCancelled()) {
             if (job->op->isExecuting())
                 continue;
-            if (late && distance > 0)
+            if (late && distance > 0 && !isAsked(job->waiters))
                 job->op->cancel();
             else
-                job->op->setQueuePriority(late ? QueuePriority::veryLow : slot.priority);
+                job->op->setQueuePriority(
+                    late && distance == 0 ? QueuePriority::veryLow : slot.priority);
             continue;
         }
         if (!late)
-            preview(photo, slot.priority);
+            d->startPreview(photo, slot.priority, target);
     }
 }
 
 void ImagePipeline::settlePrefetch()
 {
     d->settleTimer->stop();
-    if (!d->lastPrefetch || stepIntervalMs())
+    if (!d->lastPrefetch)
         return;
+    if (const std::optional<double> interval = stepIntervalMs()) {
+        // The steps may still come: look again when the next one is two steps late, so that
+        // the photo reached is raised once they have stopped, whenever this is called.
+        if (d->lastStepAt && d->lastPrefetch->pace == Pace::followSteps) {
+            const double left = *d->lastStepAt + 2 * *interval - (*d->clock)();
+            d->settleTimer->start(int(std::ceil(std::clamp(left, 0.0, 2 * *interval))) + 1);
+        }
+        return;
+    }
     const ImagePipelinePrivate::LastPrefetch last = *d->lastPrefetch;
     // The photo reached first again, with the photos around it at their given depth.
     prefetch(last.photos, last.index, last.stepDirection, last.ahead, last.behind, Pace::fixed);
+    // Still the large view's window: the next steps of a held key follow their pace again.
+    if (d->lastPrefetch)
+        d->lastPrefetch->pace = last.pace;
 }
 
 std::optional<double> ImagePipeline::stepIntervalMs() const
@@ -789,6 +836,12 @@ std::optional<double> ImagePipeline::stepIntervalMs() const
 double ImagePipeline::previewMs() const
 {
     return d->previewMs;
+}
+
+bool ImagePipeline::isOutpaced() const
+{
+    const std::optional<double> interval = stepIntervalMs();
+    return interval && d->previewMs > *interval;
 }
 
 void ImagePipeline::setClock(Clock clock)

@@ -210,8 +210,12 @@ public:
     static QString thumbKey(const Photo &photo);
     // The photo's preview for the current target, turned by its rotation: from the memory cache
     // when a sufficient one is there, else joining the job making it (raised to `priority` when
-    // that is higher and the job has not started), else from a new job at `priority`. The job
-    // runs on whether or not its requesters still wait.
+    // that is higher and the job has not started), else from a new job at `priority`. The
+    // returned future always finishes: with the image (null only when there is none or the
+    // folder is purged), or cancelled by its asker. Cancelling it withdraws the request; a job
+    // whose requests are all withdrawn may be dropped by the prefetch while it waits. While a
+    // held key steps faster than previews are made, the request of the next photo in the
+    // direction of travel waits behind the photos ahead until the steps stop.
     QFuture<QImage> preview(const std::shared_ptr<Photo> &photo, QueuePriority priority);
     // Whether the memory cache holds a preview sufficient for the current target.
     bool hasPreview(const Photo &photo) const;
@@ -231,26 +235,32 @@ public:
 
     // Keeps preview work on the window around photos[index]: the photo itself first, then
     // `ahead` photos in the direction of the last step and `behind` the other way. Jobs of photos
-    // outside the window are cancelled; their cached previews stay.
+    // outside the window that no request waits for are cancelled; their cached previews stay.
     //
     // A call whose photo is next to the previous call's photo is a step. While steps come faster
     // than a preview is made (a held arrow key), the window following the pace reaches as far
     // ahead as previews take steps to make, plus one, and nothing behind: the photos passed are
     // not worth a decode. Nor are the photos nearer than that reach that no job makes yet: the
-    // steps would leave them before their preview came. Their waiting jobs are cancelled, and
+    // steps would leave them before their preview came. Their waiting jobs are cancelled (unless
+    // a request still waits for them), and
     // the photo reached waits (`veryLow`) behind the photos ahead. Once no step has come for two
     // steps' time the window is set again around the photo reached, at its given depth, the
     // photo reached first (settlePrefetch).
     void prefetch(const QList<std::shared_ptr<Photo>> &photos, int index, int stepDirection,
         int ahead, int behind, Pace pace = Pace::followSteps);
     // Sets the last prefetch window again once the steps have stopped; the loader calls it on
-    // its own two steps' time after the last fast step.
+    // its own two steps' time after the last fast step. Called while steps may still come, it
+    // does nothing now and looks again when the next step is two steps late.
     void settlePrefetch();
     // The time between steps while the photos are stepped through faster than one step in
     // 1 s; none once no step has come for twice that time.
     std::optional<double> stepIntervalMs() const;
     // The time a preview job has taken lately (a running mean; 0 before the first).
     double previewMs() const;
+    // Whether the steps come faster than previews are made (a held key outpaces the loader): a
+    // photo reached then is left before its preview, or a thumbnail decoded from its file, could
+    // come.
+    bool isOutpaced() const;
     // Milliseconds on a monotonic clock, called on any thread: the steps' times and the preview
     // jobs' times are read from it. Tests give their own.
     using Clock = std::function<double()>;

@@ -79,11 +79,13 @@ struct PacedLoader
         return fake->waitRunning(places);
     }
 
-    // One step to the photo at `index` every `intervalMs`, as the large view asks.
+    // One step to the photo at `index` every `intervalMs`, as the large view asks: the request
+    // of the photo left is withdrawn, the photo reached asked, then the prefetch follows.
     void stepTo(int index, double intervalMs)
     {
         advance(intervalMs);
-        pipeline->preview(photos.at(index), QueuePriority::veryHigh);
+        current.cancel();
+        current = pipeline->preview(photos.at(index), QueuePriority::veryHigh);
         pipeline->prefetch(photos, index, 1, 3, 1);
     }
 
@@ -107,6 +109,8 @@ struct PacedLoader
     std::unique_ptr<ImagePipeline> pipeline;
     QList<std::shared_ptr<Photo>> photos;
     QList<QFuture<QImage>> blockers;
+    // The large view's request of the photo reached by the last step.
+    QFuture<QImage> current;
 };
 
 QList<int> positionRange(int first, int last)
@@ -347,6 +351,176 @@ TEST(PrefetchPace, AFixedWindowKeepsItsDepth)
         loader.pipeline->prefetch(loader.photos, i, 1, 1, 0, ImagePipeline::Pace::fixed);
     }
     EXPECT_EQ(loader.wantedPositions(), positionRange(10, 11));
+}
+
+// A held key through photos whose previews all wait (the queue's places are held), then let go:
+// the requests that are kept, as another view keeps what it asked, all get their image, none a
+// null one, and the photo reached gets its own.
+TEST(PrefetchPace, EveryRequestKeptThroughAHeldKeyGetsItsImage)
+{
+    PacedLoader loader(2);
+    ASSERT_TRUE(loader.teachPreviewTime(100));
+    ASSERT_TRUE(loader.holdPlaces());
+    QList<QFuture<QImage>> asked;
+    for (int i = 0; i <= 20; ++i) {
+        loader.advance(40);
+        asked.append(loader.pipeline->preview(loader.photos.at(i), QueuePriority::veryHigh));
+        loader.pipeline->prefetch(loader.photos, i, 1, 3, 1);
+    }
+    loader.advance(100);
+    loader.pipeline->settlePrefetch();
+    loader.fake->openGate();
+    for (int i = 0; i < asked.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QImage image = awaitImage(asked.at(i));
+        EXPECT_TRUE(asked.at(i).isFinished());
+        EXPECT_FALSE(asked.at(i).isCanceled());
+        EXPECT_FALSE(image.isNull());
+    }
+    EXPECT_TRUE(waitFor([&] { return loader.pipeline->previewTaskKeys().isEmpty(); }));
+}
+
+// As the large view asks: each step withdraws the request of the photo left. What waited for the
+// photos passed is dropped undecoded, every request still finishes, the photo reached at the
+// release is made and delivered, and no entry is left behind.
+TEST(PrefetchPace, WithdrawnRequestsFinishAndThePhotoReachedIsMade)
+{
+    PacedLoader loader(2);
+    ASSERT_TRUE(loader.teachPreviewTime(100));
+    ASSERT_TRUE(loader.holdPlaces());
+    QList<QFuture<QImage>> asked;
+    QFuture<QImage> current;
+    for (int i = 0; i <= 20; ++i) {
+        loader.advance(40);
+        current.cancel();
+        current = loader.pipeline->preview(loader.photos.at(i), QueuePriority::veryHigh);
+        asked.append(current);
+        loader.pipeline->prefetch(loader.photos, i, 1, 3, 1);
+    }
+    // Let go: two steps' time without a step.
+    loader.advance(100);
+    loader.pipeline->settlePrefetch();
+    const std::optional<ImagePipeline::PreviewTask> reached
+        = loader.pipeline->previewTask(loader.photos.at(20)->previewURL());
+    ASSERT_TRUE(reached);
+    EXPECT_FALSE(reached->op->isCancelled());
+    EXPECT_EQ(reached->op->queuePriority(), QueuePriority::veryHigh);
+    loader.fake->openGate();
+
+    const QImage last = awaitImage(current);
+    EXPECT_FALSE(current.isCanceled());
+    EXPECT_FALSE(last.isNull());
+    for (int i = 0; i < asked.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(waitFor([&] { return asked.at(i).isFinished(); }));
+    }
+    EXPECT_TRUE(waitFor([&] { return loader.pipeline->previewTaskKeys().isEmpty(); }));
+    EXPECT_TRUE(waitFor([&] { return loader.pipeline->previewQueue().operationCount() == 0; }));
+    // The places were held while the key was, so nothing of a photo passed ran but the one
+    // behind the photo reached in the window set again at the release.
+    const QStringList started = loader.fake->started();
+    for (int passed = 0; passed < 19; ++passed) {
+        EXPECT_FALSE(started.contains(loader.photos.at(passed)->previewURL()))
+            << "passed photo " << passed;
+    }
+    EXPECT_TRUE(started.contains(loader.photos.at(20)->previewURL()));
+}
+
+// A request of another view (a face close-up, the compare view) for a photo outside the window
+// keeps its job when the window moves on.
+TEST(PrefetchPace, ARequestOutsideTheWindowKeepsItsJob)
+{
+    struct Case
+    {
+        const char *name;
+        ImagePipeline::Pace pace;
+        int ahead;
+        int behind;
+    };
+    const QList<Case> cases {
+        { "the large view's window", ImagePipeline::Pace::followSteps, 3, 1 },
+        { "the grid's window", ImagePipeline::Pace::fixed, 1, 0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PacedLoader loader(2);
+        ASSERT_TRUE(loader.holdPlaces());
+        const QFuture<QImage> other
+            = loader.pipeline->preview(loader.photos.at(30), QueuePriority::veryHigh);
+        for (int i = 0; i <= 5; ++i) {
+            loader.advance(40);
+            loader.pipeline->prefetch(loader.photos, i, 1, c.ahead, c.behind, c.pace);
+        }
+        const std::optional<ImagePipeline::PreviewTask> task
+            = loader.pipeline->previewTask(loader.photos.at(30)->previewURL());
+        ASSERT_TRUE(task);
+        EXPECT_FALSE(task->op->isCancelled());
+        loader.fake->openGate();
+        EXPECT_FALSE(awaitImage(other).isNull());
+        EXPECT_FALSE(other.isCanceled());
+    }
+}
+
+// The large view asks for the photo reached before the prefetch hears of the step. While a held
+// key steps faster than previews are made, that request waits behind the photos ahead instead of
+// taking the urgent place, which a photo left 40 ms later would only waste.
+TEST(PrefetchPace, AHeldStepAskedBeforeThePrefetchWaitsBehindThePhotosAhead)
+{
+    PacedLoader loader(2);
+    ASSERT_TRUE(loader.teachPreviewTime(100));
+    ASSERT_TRUE(loader.holdPlaces());
+    for (int i = 0; i <= 10; ++i)
+        loader.stepTo(i, 40);
+    loader.advance(40);
+    const QFuture<QImage> next
+        = loader.pipeline->preview(loader.photos.at(11), QueuePriority::veryHigh);
+    const std::optional<ImagePipeline::PreviewTask> task
+        = loader.pipeline->previewTask(loader.photos.at(11)->previewURL());
+    ASSERT_TRUE(task);
+    EXPECT_FALSE(task->op->isExecuting());
+    EXPECT_LT(task->op->queuePriority(), QueuePriority::normal);
+    EXPECT_TRUE(loader.pipeline->isOutpaced());
+    // The prefetch that follows puts it behind the photos ahead.
+    loader.pipeline->prefetch(loader.photos, 11, 1, 3, 1);
+    EXPECT_EQ(task->op->queuePriority(), QueuePriority::veryLow);
+
+    // A photo asked that is not the next step (a jump) takes the urgent place as before.
+    const QFuture<QImage> jump
+        = loader.pipeline->preview(loader.photos.at(30), QueuePriority::veryHigh);
+    EXPECT_EQ(loader.pipeline->previewTask(loader.photos.at(30)->previewURL())->op->queuePriority(),
+        QueuePriority::veryHigh);
+    loader.fake->openGate();
+    EXPECT_FALSE(awaitImage(next).isNull());
+    EXPECT_FALSE(awaitImage(jump).isNull());
+}
+
+// The loader's own timer settles the window once the steps stop, even when a settling came while
+// they could still come: it looks again, and the photo reached is raised.
+TEST(PrefetchPace, AnEarlySettlingLooksAgainOnceTheStepsHaveStopped)
+{
+    PacedLoader loader(2);
+    ASSERT_TRUE(loader.teachPreviewTime(100));
+    ASSERT_TRUE(loader.holdPlaces());
+    QFuture<QImage> current;
+    for (int i = 0; i <= 10; ++i) {
+        loader.advance(40);
+        current.cancel();
+        current = loader.pipeline->preview(loader.photos.at(i), QueuePriority::veryHigh);
+        loader.pipeline->prefetch(loader.photos, i, 1, 3, 1);
+    }
+    const auto reachedPriority = [&] {
+        const std::optional<ImagePipeline::PreviewTask> task
+            = loader.pipeline->previewTask(loader.photos.at(10)->previewURL());
+        return task ? task->op->queuePriority() : QueuePriority::normal;
+    };
+    EXPECT_EQ(reachedPriority(), QueuePriority::veryLow);
+    loader.pipeline->settlePrefetch();
+    EXPECT_EQ(reachedPriority(), QueuePriority::veryLow);
+    // The key is let go: no step comes for more than two steps' time.
+    loader.advance(100);
+    EXPECT_TRUE(waitFor([&] { return reachedPriority() == QueuePriority::veryHigh; }));
+    loader.fake->openGate();
+    EXPECT_FALSE(awaitImage(current).isNull());
 }
 
 // A 6000 x 4000 JPEG decoded for views of several sizes: the DCT scale (1/2, 1/4, 1/8) whose

@@ -28,6 +28,8 @@ public:
     QStringList fullAsks;
     int target = 2560;
     QList<QSizeF> viewports;
+    // A held key steps faster than previews are made.
+    bool outpaced = false;
 
     QImage cachedPreview(const Photo &photo) override
     {
@@ -45,6 +47,7 @@ public:
     {
         return making.contains(photo.previewURL());
     }
+    bool isOutpaced() const override { return outpaced; }
     QFuture<QImage> thumbnail(const std::shared_ptr<Photo> &photo) override
     {
         thumbAsks << photo->previewURL();
@@ -83,6 +86,12 @@ public:
     bool thumbnailWithdrawn(const QString &path) const
     {
         const std::shared_ptr<QPromise<QImage>> promise = m_thumbs.value(path);
+        return promise && promise->isCanceled();
+    }
+    // Whoever asked for the path's waiting preview has withdrawn (cancelled) the request.
+    bool previewWithdrawn(const QString &path) const
+    {
+        const std::shared_ptr<QPromise<QImage>> promise = m_previews.value(path);
         return promise && promise->isCanceled();
     }
     bool answerFull(const QString &path, const QImage &image)

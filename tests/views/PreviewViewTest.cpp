@@ -316,6 +316,40 @@ TEST_F(PreviewTest, NoPlaceholderForAPreviewOnItsWayAndNoneLeftForAPhotoPassed)
     EXPECT_EQ(view.loader().placeholder()->url, c);
 }
 
+// The preview asked for a photo left is withdrawn when the next photo is shown, so that the loader
+// may drop what still waits for it; while a held key outpaces the loader, a photo reached gets no
+// placeholder decoded from its file either, and its own preview is still shown when it comes.
+TEST_F(PreviewTest, APhotoLeftWithdrawsItsPreviewAndAnOutpacedStepNoPlaceholder)
+{
+    load({ photo(QStringLiteral("a.jpg")), photo(QStringLiteral("b.jpg")),
+        photo(QStringLiteral("c.jpg")) });
+    const QString a = pathOf(QStringLiteral("a.jpg"));
+    const QString b = pathOf(QStringLiteral("b.jpg"));
+    const QString c = pathOf(QStringLiteral("c.jpg"));
+    PreviewView &view = makeView();
+    ASSERT_TRUE(m_source.previewAsks.contains(a));
+    EXPECT_FALSE(m_source.previewWithdrawn(a));
+
+    m_state->setCurrentIndex(1);
+    ASSERT_TRUE(m_source.previewAsks.contains(b));
+    EXPECT_TRUE(m_source.previewWithdrawn(a));
+    EXPECT_FALSE(m_source.previewWithdrawn(b));
+    EXPECT_TRUE(m_source.thumbAsks.contains(b));
+
+    m_source.outpaced = true;
+    m_state->setCurrentIndex(2);
+    ASSERT_TRUE(m_source.previewAsks.contains(c));
+    EXPECT_TRUE(m_source.previewWithdrawn(b));
+    EXPECT_FALSE(m_source.previewWithdrawn(c));
+    EXPECT_FALSE(m_source.thumbAsks.contains(c));
+
+    const QImage cPreview = FakePreviewSource::picture(300, 200, Qt::blue);
+    ASSERT_TRUE(m_source.answerPreview(c, cPreview));
+    ASSERT_TRUE(waitUntil([&] { return view.loader().loaded().has_value(); }));
+    EXPECT_EQ(view.loader().loaded()->url, c);
+    EXPECT_EQ(shown().cacheKey(), cPreview.cacheKey());
+}
+
 TEST_F(PreviewTest, AStepToAPrefetchedPreviewIsTimed)
 {
     load({ photo(QStringLiteral("a.jpg")), photo(QStringLiteral("b.jpg")) });

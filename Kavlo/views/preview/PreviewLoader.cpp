@@ -120,6 +120,8 @@ void PreviewLoader::reset()
             task->context->deleteLater();
         task->context = nullptr;
     }
+    m_previewRequest.cancel();
+    m_previewRequest = QFuture<QImage>();
     m_loaded.reset();
     m_placeholder.reset();
     m_full.reset();
@@ -151,6 +153,10 @@ void PreviewLoader::loadPreview(const std::shared_ptr<Photo> &photo)
     // a thread the photos ahead need.
     m_placeholderRequest.cancel();
     m_placeholderRequest = QFuture<QImage>();
+    // So is the preview of a photo left: a held key passes photos faster than their previews
+    // are made, and what still waits for them would only delay the photos ahead.
+    m_previewRequest.cancel();
+    m_previewRequest = QFuture<QImage>();
     if (!photo)
         return;
     if (m_source.hasPreview(*photo)) {
@@ -163,12 +169,14 @@ void PreviewLoader::loadPreview(const std::shared_ptr<Photo> &photo)
     // A thumbnail or a smaller preview in memory is shown by the view meanwhile. A preview already
     // on its way (prefetched) gets no placeholder: decoding the thumbnail from the file reads the
     // whole file as the preview does and would come little before it, on a thread the photos
-    // ahead need while a held key steps through them.
+    // ahead need while a held key steps through them. Nor does a photo reached while the steps
+    // come faster than previews: it is left before either could come.
     if (m_source.cachedThumbnail(*photo).isNull() && m_source.cachedPreview(*photo).isNull()
-        && !m_source.isMakingPreview(*photo))
+        && !m_source.isMakingPreview(*photo) && !m_source.isOutpaced())
         loadPlaceholder(photo);
     const quint64 generation = m_previewTask.generation;
     const QFuture<QImage> preview = m_source.preview(photo);
+    m_previewRequest = preview;
     whenReady(
         m_previewTask.context, preview, [this, photo, generation, preview](const QImage &image) {
             if (generation != m_previewTask.generation || !isCurrent(photo))

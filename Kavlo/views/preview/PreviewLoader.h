@@ -118,6 +118,9 @@ private:
     QString m_failed;
     // The thumbnail asked as the placeholder of the last preview load; withdrawn by the next.
     QFuture<QImage> m_placeholderRequest;
+    // The preview asked by the last preview load; withdrawn by the next, so that the loader may
+    // drop its job while it still waits.
+    QFuture<QImage> m_previewRequest;
     Task m_previewTask;
     Task m_overlayTask;
     Task m_fullTask;

@@ -37,6 +37,11 @@ bool PipelinePreviewSource::isMakingPreview(const Photo &photo) const
     return m_pipeline.isMakingPreview(photo);
 }
 
+bool PipelinePreviewSource::isOutpaced() const
+{
+    return m_pipeline.isOutpaced();
+}
+
 QFuture<QImage> PipelinePreviewSource::thumbnail(const std::shared_ptr<Photo> &photo)
 {
     return m_pipeline.thumbnail(photo);

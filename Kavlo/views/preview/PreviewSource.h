@@ -30,6 +30,9 @@ public:
         Q_UNUSED(photo);
         return false;
     }
+    // Steps of a held key come faster than previews are made: a photo reached is left before
+    // its preview, or a thumbnail decoded from its file, could come.
+    virtual bool isOutpaced() const { return false; }
     virtual QFuture<QImage> thumbnail(const std::shared_ptr<Photo> &photo) = 0;
     // The preview for the current target, asked at the highest priority.
     virtual QFuture<QImage> preview(const std::shared_ptr<Photo> &photo) = 0;
@@ -54,6 +57,7 @@ public:
     QImage cachedThumbnail(const Photo &photo) override;
     bool hasPreview(const Photo &photo) const override;
     bool isMakingPreview(const Photo &photo) const override;
+    bool isOutpaced() const override;
     QFuture<QImage> thumbnail(const std::shared_ptr<Photo> &photo) override;
     QFuture<QImage> preview(const std::shared_ptr<Photo> &photo) override;
     QImage loadedFull(const Photo &photo) override;
