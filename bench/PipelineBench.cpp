@@ -76,6 +76,9 @@ constexpr int kFastIntervalMs = 40;
 constexpr int kFastBurst = 50;
 constexpr int kReleaseGuardMs = 5000;
 constexpr int kFirstScreen = 40;
+// The photos a grid opened at its top wants and asks stand-ins for: its screen and the screen
+// below it (GridView asks one screen above and below the one shown).
+constexpr int kGridWanted = 2 * kFirstScreen;
 
 QString sharedFixture(const QString &relative)
 {
@@ -162,6 +165,32 @@ double peakResidentMB()
             return line.mid(6).simplified().split(' ').first().toDouble() / 1024.0;
     }
     return 0;
+}
+
+// The resident memory now, in MB: anonymous (the heap, images) and file pages mapped.
+struct Resident
+{
+    double anonMB = 0;
+    double fileMB = 0;
+};
+
+Resident residentNow()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    Resident resident;
+    if (!status.open(QIODevice::ReadOnly))
+        return resident;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        const auto value = [&line] {
+            return line.mid(line.indexOf(':') + 1).simplified().split(' ').first().toDouble()
+                / 1024.0;
+        };
+        if (line.startsWith("RssAnon:"))
+            resident.anonMB = value();
+        else if (line.startsWith("RssFile:"))
+            resident.fileMB = value();
+    }
+    return resident;
 }
 
 // Starts the peak resident memory again from what is resident now.
@@ -662,6 +691,9 @@ struct ThumbRun
     double allMs = 0;
     int obtained = 0;
     double peakMB = 0;
+    // The most anonymous and file-mapped memory seen by a sample every 50 ms.
+    double peakAnonMB = 0;
+    double peakFileMB = 0;
     int cached = 0;
     double cachedMB = 0;
 };
@@ -676,9 +708,10 @@ int pipelineStandInThreads()
     return pipeline.standInQueue().maxConcurrentOperationCount();
 }
 
-// Every thumbnail of the folder asked for at once, in folder order, as a grid opening on it: the
-// thumbnail and (unless not asked, as the loader did before it had them) its stand-in, which is
-// withdrawn when the thumbnail comes first.
+// Every thumbnail of the folder asked for at once, in folder order, and (unless not asked, as the
+// loader did before it had them) the stand-ins of the photos a grid opened at the top wants (its
+// screen and the next). Each stand-in is let go as its thumbnail comes, withdrawn when that comes
+// first, as the grid (GridThumbnails) drops it: the memory measured is what a grid holds.
 ThumbRun loadThumbnails(
     const QList<std::shared_ptr<Photo>> &photos, DiskKind kind, StandIns standInsAsked)
 {
@@ -698,6 +731,16 @@ ThumbRun loadThumbnails(
         int firstScreenSharp = 0;
         QList<bool> shown(firstScreen, false);
         QList<QFuture<QImage>> standIns(photos.size());
+        const qsizetype standInCount = standInsAsked == StandIns::asked
+            ? std::min<qsizetype>(kGridWanted, photos.size())
+            : 0;
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout, &context, [&run] {
+            const Resident now = residentNow();
+            run.peakAnonMB = std::max(run.peakAnonMB, now.anonMB);
+            run.peakFileMB = std::max(run.peakFileMB, now.fileMB);
+        });
+        sampler.start(50);
         QElapsedTimer clock;
         clock.start();
         const auto show = [&](qsizetype i) {
@@ -708,7 +751,7 @@ ThumbRun loadThumbnails(
                 run.firstScreenMs = double(clock.nsecsElapsed()) / 1e6;
         };
         for (qsizetype i = 0; i < photos.size(); ++i) {
-            if (standInsAsked == StandIns::asked) {
+            if (i < standInCount) {
                 standIns[i] = pipeline.standInThumbnail(photos.at(i));
                 // Watched as the grid watches it, so that withdrawing it is the grid's own way.
                 auto *watcher = new QFutureWatcher<QImage>(&context);
@@ -724,8 +767,11 @@ ThumbRun loadThumbnails(
                 watcher->setFuture(standIns[i]);
             }
             pipeline.thumbnail(photos.at(i)).then(&context, [&, i](const QImage &image) {
-                if (standInsAsked == StandIns::asked && !standIns[i].isFinished())
-                    standIns[i].cancel();
+                if (i < standInCount) {
+                    if (!standIns[i].isFinished())
+                        standIns[i].cancel();
+                    standIns[i] = QFuture<QImage>();
+                }
                 if (!image.isNull())
                     ++run.obtained;
                 show(i);
@@ -794,10 +840,13 @@ double standInOnlyMs(const QList<std::shared_ptr<Photo>> &photos, int threads)
 
 // A folder of `count` photos, half 24-megapixel JPEGs (hard links to one generated photo carrying
 // a camera's 160 x 120 Exif thumbnail), half hard links to the shared CR2 with a 1600-pixel
-// preview (and no smaller thumbnail), JPEG first; the photos, and the paths
-// of the first 40 JPEGs. False when the files cannot be made.
+// preview (and no smaller thumbnail), JPEG first, or (`jpegOnly`) all JPEGs; the photos, and
+// the paths of the first 40 JPEGs. False when the files cannot be made.
+enum class FolderMix { halfRaw, jpegOnly };
+
 bool makeThumbFolder(QTemporaryDir &dir, int count, QString &folder,
-    QList<std::shared_ptr<Photo>> &photos, QStringList &firstScreenJpegs)
+    QList<std::shared_ptr<Photo>> &photos, QStringList &firstScreenJpegs,
+    FolderMix mix = FolderMix::halfRaw)
 {
     const QString jpegSeed = dir.filePath(QStringLiteral("seed.jpg"));
     const QString rawSeed = sharedFixture(QStringLiteral("raw-with-preview/preview1600.cr2"));
@@ -807,7 +856,7 @@ bool makeThumbFolder(QTemporaryDir &dir, int count, QString &folder,
         || !QFile::exists(rawSeed))
         return false;
     for (int i = 0; i < count; ++i) {
-        const bool raw = i % 2 == 1;
+        const bool raw = mix == FolderMix::halfRaw && i % 2 == 1;
         const QString path
             = QDir(folder).filePath(QStringLiteral("IMG_%1.%2")
                                         .arg(i, 5, 10, QLatin1Char('0'))
@@ -870,8 +919,9 @@ void BM_PipelineThumbnails(benchmark::State &state)
         QTextStream out(stdout);
         out << "thumbnails of " << count << " photos (" << count / 2 << " JPEG of 24 MP with a "
             << "camera's 160 x 120 Exif thumbnail, letterboxed; " << count / 2
-            << " CR2 with a 1600-pixel preview and no smaller one), all asked at once with their "
-            << "stand-ins; " << widthsText(kind) << Qt::endl;
+            << " CR2 with a 1600-pixel preview and no smaller one), all asked at once, with the "
+            << "stand-ins of the first " << kGridWanted << " (a grid's screen and the next); "
+            << widthsText(kind) << Qt::endl;
         for (const auto &[name, run] :
             { std::pair { "empty disk cache", cold }, std::pair { "from the disk cache", warm },
                 std::pair { "empty disk cache, no stand-ins asked", plain } }) {
@@ -880,7 +930,9 @@ void BM_PipelineThumbnails(benchmark::State &state)
                 << run.firstScreenStandIns << " by their stand-ins), sharp "
                 << ms(run.firstScreenSharpMs) << ", all " << ms(run.allMs) << ", " << run.obtained
                 << " obtained, peak resident " << QString::number(run.peakMB, 'f', 0)
-                << " MB, memory cache " << run.cached << " thumbnails, "
+                << " MB (sampled: anonymous " << QString::number(run.peakAnonMB, 'f', 0)
+                << " MB, files mapped " << QString::number(run.peakFileMB, 'f', 0)
+                << " MB), memory cache " << run.cached << " thumbnails, "
                 << QString::number(run.cachedMB, 'f', 0) << " MB" << Qt::endl;
         }
         const double peakMB = std::max(cold.peakMB, warm.peakMB);
@@ -1146,11 +1198,12 @@ GridOpen openInGrid(const QString &folder)
 void BM_PipelineGridOpen(benchmark::State &state)
 {
     const int count = int(state.range(0));
+    const FolderMix mix = state.range(1) == 1 ? FolderMix::jpegOnly : FolderMix::halfRaw;
     QTemporaryDir dir(benchRoot().filePath(QStringLiteral("grid-XXXXXX")));
     QString folder;
     QList<std::shared_ptr<Photo>> photos;
     QStringList firstScreenJpegs;
-    if (!cachesAreOurs() || !makeThumbFolder(dir, count, folder, photos, firstScreenJpegs)) {
+    if (!cachesAreOurs() || !makeThumbFolder(dir, count, folder, photos, firstScreenJpegs, mix)) {
         state.SkipWithError("cannot make the photos, or the disk caches are not this run's own");
         return;
     }
@@ -1164,7 +1217,9 @@ void BM_PipelineGridOpen(benchmark::State &state)
             = ImagePipeline::queueWidths(kind, QThread::idealThreadCount()).thumbnails;
         const double floorMs = decodeOnlyMs(open.firstScreen, threads);
         QTextStream out(stdout);
-        out << "a folder of " << count << " photos (half 24 MP JPEG, half CR2) opened in the grid "
+        out << "a folder of " << count << " photos ("
+            << (mix == FolderMix::jpegOnly ? "24 MP JPEG" : "half 24 MP JPEG, half CR2")
+            << ") opened in the grid "
             << "(1200 x 800, " << open.cells << " photo cells on the first screen; "
             << widthsText(kind) << "), empty disk cache: first paint of the "
             << "photos' cells " << ms(open.listedMs) << ", first thumbnail there "
@@ -1199,5 +1254,10 @@ BENCHMARK(BM_PipelineThumbnails)
     ->UseRealTime();
 // Argument: the number of photos.
 BENCHMARK(BM_PipelineFlaggedDisk)->Arg(160)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-// Argument: the number of photos of the folder.
-BENCHMARK(BM_PipelineGridOpen)->Arg(2000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// Arguments: the number of photos of the folder, and its kind (0: half JPEG, half CR2; 1: JPEGs).
+BENCHMARK(BM_PipelineGridOpen)
+    ->Args({ 2000, 0 })
+    ->Args({ 2000, 1 })
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();

@@ -31,6 +31,7 @@ packages=(
     ffmpeg libjpeg-turbo-progs libvips-tools libheif-examples locales
     webp  # cwebp and webpinfo, beside the WebP writer
     time  # GNU time: the peak memory of the processes the benchmarks run
+    geeqie bc  # BM_AppMemory: a plain image viewer's resident memory beside the application's
     curl python3  # FTP clients against the built-in server
     python3-pyftpdlib python3-openssl openssh-server  # FTP, FTPS and SFTP servers of the upload tests
     vsftpd  # a widely deployed FTP and FTPS server, whose full-disk and TLS answers the upload tests meet

@@ -311,6 +311,19 @@ struct ImagePipelinePrivate
         ImagePipeline::Pace pace = ImagePipeline::Pace::fixed;
     };
     std::optional<LastPrefetch> lastPrefetch;
+    // A window of fixed depth (the grid's, compare's) held back while thumbnails are on their way,
+    // set once the last of them has come.
+    struct HeldPrefetch
+    {
+        QList<std::shared_ptr<Photo>> photos;
+        int index = -1;
+        int stepDirection = 1;
+        int ahead = 0;
+        int behind = 0;
+    };
+    std::optional<HeldPrefetch> heldPrefetch;
+    // settlePrefetch is setting the large view's window again: it is not held back.
+    bool settling = false;
     std::optional<double> lastStepAt;
     QList<double> stepIntervals;
     double previewMs = 0;
@@ -630,6 +643,12 @@ QFuture<QImage> ImagePipeline::thumbnail(const std::shared_ptr<Photo> &photo)
         const QList<Waiter> waiters = std::exchange(job->waiters, {});
         for (const Waiter &waiter : waiters)
             fulfil(waiter.promise, box ? ImageBox::rotatedImage(box, *waiter.photo) : QImage());
+        // The last thumbnail on its way has come: the window held back is set now.
+        if (d->thumbTasks.isEmpty() && d->heldPrefetch) {
+            const ImagePipelinePrivate::HeldPrefetch held = *std::exchange(d->heldPrefetch, {});
+            prefetch(
+                held.photos, held.index, held.stepDirection, held.ahead, held.behind, Pace::fixed);
+        }
     });
     return promise->future();
 }
@@ -717,6 +736,14 @@ void ImagePipeline::prefetch(const QList<std::shared_ptr<Photo>> &photos, int in
 {
     if (index < 0 || index >= photos.size())
         return;
+    // The grid's and compare's previews are made for a later switch to the large view; while
+    // thumbnails are on their way they would only take processors from the cells on screen.
+    if (pace == Pace::fixed && !d->settling && !d->thumbTasks.isEmpty()) {
+        d->heldPrefetch
+            = ImagePipelinePrivate::HeldPrefetch { photos, index, stepDirection, ahead, behind };
+        return;
+    }
+    d->heldPrefetch.reset();
     // A step: the photo of the previous call is next to this one.
     const double now = (*d->clock)();
     const QString url = photos.at(index) ? photos.at(index)->previewURL() : QString();
@@ -814,7 +841,9 @@ void ImagePipeline::settlePrefetch()
     }
     const ImagePipelinePrivate::LastPrefetch last = *d->lastPrefetch;
     // The photo reached first again, with the photos around it at their given depth.
+    d->settling = true;
     prefetch(last.photos, last.index, last.stepDirection, last.ahead, last.behind, Pace::fixed);
+    d->settling = false;
     // Still the large view's window: the next steps of a held key follow their pace again.
     if (d->lastPrefetch)
         d->lastPrefetch->pace = last.pace;
@@ -1115,6 +1144,7 @@ void ImagePipeline::purge()
     d->previewTasks.clear();
     d->thumbTasks.clear();
     d->lastPrefetch.reset();
+    d->heldPrefetch.reset();
     d->lastStepAt.reset();
     d->stepIntervals.clear();
     d->settleTimer->stop();

@@ -246,6 +246,12 @@ public:
     // the photo reached waits (`veryLow`) behind the photos ahead. Once no step has come for two
     // steps' time the window is set again around the photo reached, at its given depth, the
     // photo reached first (settlePrefetch).
+    //
+    // A window of fixed depth (`Pace::fixed`: the grid, compare) asked while thumbnails are on
+    // their way is held back, only the latest one, and set once the last of them has come: the
+    // previews it makes serve a later switch to the large view and would take processors from
+    // the thumbnails of the cells on screen. The large view's window, settled or not, is never
+    // held back.
     void prefetch(const QList<std::shared_ptr<Photo>> &photos, int index, int stepDirection,
         int ahead, int behind, Pace pace = Pace::followSteps);
     // Sets the last prefetch window again once the steps have stopped; the loader calls it on

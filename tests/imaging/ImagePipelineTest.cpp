@@ -12,6 +12,7 @@
 #include "support/TempDir.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -390,6 +391,58 @@ TEST(ImagePipeline, PrefetchKeepsWorkOnTheWindowAndCancelsWhatLeftIt)
     EXPECT_TRUE(pipeline.previewCache().contains(url(9)));
     EXPECT_EQ(loader.fake->calls(url(1)), 1);
     EXPECT_EQ(loader.fake->calls(url(5)), 1);
+}
+
+// The grid's window of previews waits for the thumbnails on their way (the cells on screen come
+// first); the large view's never does.
+TEST(ImagePipeline, AFixedWindowWaitsForTheThumbnailsOnTheirWay)
+{
+    Loader loader;
+    ImagePipeline &pipeline = *loader.pipeline;
+    pipeline.updateViewport(1000, 700);
+    const QList<std::shared_ptr<Photo>> photos = photoList(loader, 6);
+    const auto url = [&photos](int i) { return photos.at(i)->previewURL(); };
+    const std::shared_ptr<Photo> cell = fakePhoto(loader.path(QStringLiteral("cell.jpg")));
+    const std::shared_ptr<Photo> other = fakePhoto(loader.path(QStringLiteral("other.jpg")));
+
+    loader.fake->closeGate();
+    const QFuture<QImage> thumbnail = pipeline.thumbnail(cell);
+    const QFuture<QImage> second = pipeline.thumbnail(other);
+    ASSERT_TRUE(loader.fake->waitRunning(2));
+    pipeline.prefetch(photos, 0, 1, 1, 0, ImagePipeline::Pace::fixed);
+    // Held back: no preview job at all, and only the latest window is kept.
+    EXPECT_TRUE(pipeline.previewTaskKeys().isEmpty());
+    pipeline.prefetch(photos, 3, 1, 1, 0, ImagePipeline::Pace::fixed);
+    EXPECT_TRUE(pipeline.previewTaskKeys().isEmpty());
+
+    loader.fake->openGate();
+    EXPECT_FALSE(awaitImage(thumbnail).isNull());
+    EXPECT_FALSE(awaitImage(second).isNull());
+    // Set once the last thumbnail has come: the latest window, decoded.
+    ASSERT_TRUE(waitFor([&] {
+        return pipeline.previewCache().contains(url(3)) && pipeline.previewCache().contains(url(4));
+    }));
+    EXPECT_EQ(loader.fake->calls(url(0)), 0);
+    EXPECT_EQ(loader.fake->calls(url(1)), 0);
+
+    // The large view's window starts at once, thumbnails or not.
+    loader.fake->closeGate();
+    const QFuture<QImage> more
+        = pipeline.thumbnail(fakePhoto(loader.path(QStringLiteral("more.jpg"))));
+    ASSERT_TRUE(loader.fake->waitRunning(1));
+    pipeline.prefetch(photos, 1, 1, 0, 0, ImagePipeline::Pace::followSteps);
+    EXPECT_EQ(pipeline.previewTaskKeys(), QStringList { url(1) });
+
+    // A purge forgets a window held back.
+    pipeline.prefetch(photos, 5, 1, 0, 0, ImagePipeline::Pace::fixed);
+    pipeline.purge();
+    loader.fake->openGate();
+    // The running thumbnail still answers; its end sets nothing that was held.
+    awaitImage(more);
+    ASSERT_TRUE(waitFor([&] { return pipeline.thumbQueue().operationCount() == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(loader.fake->calls(url(5)), 0);
+    EXPECT_TRUE(pipeline.previewTaskKeys().isEmpty());
 }
 
 TEST(ImagePipeline, PurgeForgetsTheFolderAndStillAnswersEveryRequest)
