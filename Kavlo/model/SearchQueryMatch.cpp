@@ -446,6 +446,63 @@ bool SearchQuery::matches(const Photo &photo) const
 
 // ---- The photo's search text ----------------------------------------------------------------
 
+namespace {
+
+constexpr size_t kCacheLine = 64;
+
+void prefetchBytes(const void *start, size_t size)
+{
+    const char *bytes = static_cast<const char *>(start);
+    for (size_t offset = 0; offset < size; offset += kCacheLine)
+        __builtin_prefetch(bytes + offset);
+}
+
+void prefetchText(const QString &text)
+{
+    prefetchBytes(text.constData(), size_t(text.size()) * sizeof(QChar));
+}
+
+void prefetchText(const std::optional<QString> &text)
+{
+    if (text)
+        prefetchText(*text);
+}
+
+void prefetchTexts(const QStringList &texts)
+{
+    prefetchBytes(texts.constData(), size_t(texts.size()) * sizeof(QString));
+    for (const QString &text : texts)
+        prefetchText(text);
+}
+
+} // namespace
+
+void Photo::prefetchSearchFields() const
+{
+    __builtin_prefetch(&m_url);
+    __builtin_prefetch(&m_files);
+    __builtin_prefetch(&m_searchCache);
+    prefetchBytes(&m_meta, sizeof(m_meta));
+}
+
+void Photo::prefetchSearchTexts() const
+{
+    if (m_searchCache) {
+        prefetchText(*m_searchCache);
+        return;
+    }
+    prefetchText(m_url);
+    prefetchTexts(m_files);
+    if (!m_meta)
+        return;
+    for (const std::optional<QString> *value : { &m_meta->title, &m_meta->headline,
+             &m_meta->caption, &m_meta->event, &m_meta->city, &m_meta->country, &m_meta->artist,
+             &m_meta->copyright, &m_meta->make, &m_meta->model, &m_meta->lens })
+        prefetchText(*value);
+    prefetchTexts(m_meta->keywords);
+    prefetchTexts(m_meta->persons);
+}
+
 QString Photo::searchText() const
 {
     if (m_searchCache)
