@@ -10,6 +10,7 @@
 #include "model/ScannedItem.h"
 #include "model/SearchQuery.h"
 #include "model/SearchWords.h"
+#include "model/ShownPhotos.h"
 #include "search/QuickFinder.h"
 #include "search/SearchScope.h"
 #include "search/SearchState.h"
@@ -84,14 +85,26 @@ SearchRule rule(SearchField field, SearchOp op, const QString &text, const QStri
     return made;
 }
 
-// Counts the photos the filter keeps; with `cold`, every search text is made again first.
-int filtered(
-    const std::vector<std::shared_ptr<Photo>> &photos, const PhotoFilter &filter, bool cold)
+// Counts the photos the filter keeps, through the grid's own filter pass; with `cold`, every
+// search text is dropped first, outside the time.
+int filtered(const PhotoList &photos, const PhotoFilter &filter)
+{
+    return int(filteredPhotos(filter, photos, {}).photos.size());
+}
+
+void dropSearchTexts(const PhotoList &photos)
+{
+    for (const auto &photo : photos)
+        photo->setSearchCache(std::nullopt);
+}
+
+// The former measure: matches() called for each photo on one thread, the search text dropped
+// just before, inside the time.
+int filteredOneByOne(const PhotoList &photos, const PhotoFilter &filter)
 {
     int kept = 0;
     for (const auto &photo : photos) {
-        if (cold)
-            photo->setSearchCache(std::nullopt);
+        photo->setSearchCache(std::nullopt);
         kept += filter.matches(*photo);
     }
     return kept;
@@ -105,9 +118,22 @@ double secondsOf(const std::function<void()> &work)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
+// The shortest of five runs of `work`, each after `before` (not timed).
+double bestOfFive(const std::function<void()> &work, const std::function<void()> &before = {})
+{
+    double best = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        if (before)
+            before();
+        best = std::min(best, secondsOf(work));
+    }
+    return best;
+}
+
 void BM_SearchFilter(benchmark::State &state)
 {
-    const auto photos = weddingPhotos(10'000);
+    const auto made = weddingPhotos(10'000);
+    const PhotoList photos(made.begin(), made.end());
     PhotoFilter quick;
     quick.text = QStringLiteral("novia sevilla");
     quick.words = searchWords(quick.text);
@@ -123,16 +149,21 @@ void BM_SearchFilter(benchmark::State &state)
 
     int kept = 0;
     for (auto _ : state) {
-        kept = filtered(photos, quick, true);
+        dropSearchTexts(photos);
+        kept = filtered(photos, quick);
         benchmark::DoNotOptimize(kept);
     }
     state.counters["kept"] = kept;
 
-    const double cold = secondsOf([&] { filtered(photos, quick, true); });
-    const double warm = secondsOf([&] { filtered(photos, quick, false); });
+    const double cold
+        = bestOfFive([&] { filtered(photos, quick); }, [&] { dropSearchTexts(photos); });
+    const double warm = bestOfFive([&] { filtered(photos, quick); });
     int rules = 0;
-    const double ruled = secondsOf([&] { rules = filtered(photos, advanced, false); });
+    const double ruled = bestOfFive([&] { rules = filtered(photos, advanced); });
     state.counters["keptByRules"] = rules;
+    int oneByOne = 0;
+    const double coldOneByOne = bestOfFive([&] { oneByOne = filteredOneByOne(photos, quick); });
+    state.counters["keptOneByOne"] = oneByOne;
 
     QTemporaryDir dir;
     const QString texts = dir.filePath(QStringLiteral("textos.txt"));
@@ -141,9 +172,14 @@ void BM_SearchFilter(benchmark::State &state)
     for (const auto &photo : photos)
         file.write(photo->searchText().toUtf8() + '\n');
     file.close();
-    const double grep = BenchSupport::timeCommand(QStringLiteral("sh"),
-        { QStringLiteral("-c"), QStringLiteral("grep -i -F novia \"$1\" | grep -i -F sevilla"),
-            QStringLiteral("sh"), texts });
+    double grep = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        grep = std::min(grep,
+            BenchSupport::timeCommand(QStringLiteral("sh"),
+                { QStringLiteral("-c"),
+                    QStringLiteral("grep -i -F novia \"$1\" | grep -i -F sevilla"),
+                    QStringLiteral("sh"), texts }));
+    }
     BenchSupport::printComparison(
         QStringLiteral("10000 photos, two-word quick text, cold search texts"), cold,
         QStringLiteral("grep -i -F | grep -i -F"), grep);
@@ -152,6 +188,10 @@ void BM_SearchFilter(benchmark::State &state)
         QStringLiteral("grep -i -F | grep -i -F"), grep);
     BenchSupport::printComparison(QStringLiteral("10000 photos, five-rule search"), ruled,
         QStringLiteral("grep -i -F | grep -i -F"), grep);
+    BenchSupport::printComparison(
+        QStringLiteral("10000 photos, two-word quick text, cold, matches() one by one on one "
+                       "thread"),
+        coldOneByOne, QStringLiteral("grep -i -F | grep -i -F"), grep);
 }
 
 // A home folder: documents, a music library, source trees, hidden caches and configuration,

@@ -13,16 +13,7 @@ void AppState::applyFilter(const PhotoFilter &filter)
     // `filter` may be the state's own; keep a copy while the state changes.
     const PhotoFilter installed = filter;
 
-    const PhotoList &photos = d->photos;
-    const FacetChoice chosen(installed.meta);
-    ShownPhotos shown
-        = shownPhotos(photos, installed.matchSlice(photos.size()), d->selection, [&](qsizetype i) {
-              // The photos lie far apart in memory: each is asked for a few ahead of its test.
-              constexpr qsizetype kAhead = 8;
-              if (i + kAhead < photos.size())
-                  photos.at(i + kAhead)->prefetchFilterFields();
-              return installed.matches(*photos.at(i), chosen);
-          });
+    ShownPhotos shown = filteredPhotos(installed, d->photos, d->selection);
     installFilter(installed, std::move(shown.photos), shown.selection);
 }
 

@@ -176,6 +176,12 @@ public:
         __builtin_prefetch(&m_rating);
         __builtin_prefetch(&m_facetKeys.back());
     }
+    // The same for the search text: the lines that hold it and its parts (the files, the
+    // metadata's texts), without reading them; then, some photos later, the texts those lines
+    // point to, read from them. The second only from the thread that may make this photo's
+    // search text.
+    void prefetchSearchFields() const;
+    void prefetchSearchTexts() const;
     void setFacets(const QHash<Facet, QList<FacetValue>> &facets);
 
     // ---- Metadata and facets (PhotoApplyMeta.cpp) ---------------------------------------------

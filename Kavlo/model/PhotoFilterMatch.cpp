@@ -110,7 +110,12 @@ bool FacetChoice::passes(
 qsizetype PhotoFilter::matchSlice(qsizetype count) const
 {
     constexpr qsizetype kSlice = 8192;
-    return advanced ? std::max<qsizetype>(count, 1) : kSlice;
+    // Search words may have each photo's search text made first, a microsecond or two a photo
+    // that reads a dozen texts far apart in memory: more threads share the pass.
+    constexpr qsizetype kWordsSlice = 2048;
+    if (advanced)
+        return std::max<qsizetype>(count, 1);
+    return words.isEmpty() ? kSlice : kWordsSlice;
 }
 
 bool PhotoFilter::matches(const Photo &photo, std::optional<Facet> ignoring) const

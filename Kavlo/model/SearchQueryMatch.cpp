@@ -12,6 +12,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -445,30 +446,118 @@ bool SearchQuery::matches(const Photo &photo) const
 
 // ---- The photo's search text ----------------------------------------------------------------
 
+namespace {
+
+constexpr size_t kCacheLine = 64;
+
+void prefetchBytes(const void *start, size_t size)
+{
+    const char *bytes = static_cast<const char *>(start);
+    for (size_t offset = 0; offset < size; offset += kCacheLine)
+        __builtin_prefetch(bytes + offset);
+}
+
+void prefetchText(const QString &text)
+{
+    prefetchBytes(text.constData(), size_t(text.size()) * sizeof(QChar));
+}
+
+void prefetchText(const std::optional<QString> &text)
+{
+    if (text)
+        prefetchText(*text);
+}
+
+void prefetchTexts(const QStringList &texts)
+{
+    prefetchBytes(texts.constData(), size_t(texts.size()) * sizeof(QString));
+    for (const QString &text : texts)
+        prefetchText(text);
+}
+
+} // namespace
+
+void Photo::prefetchSearchFields() const
+{
+    __builtin_prefetch(&m_url);
+    __builtin_prefetch(&m_files);
+    __builtin_prefetch(&m_searchCache);
+    prefetchBytes(&m_meta, sizeof(m_meta));
+}
+
+void Photo::prefetchSearchTexts() const
+{
+    if (m_searchCache) {
+        prefetchText(*m_searchCache);
+        return;
+    }
+    prefetchText(m_url);
+    prefetchTexts(m_files);
+    if (!m_meta)
+        return;
+    for (const std::optional<QString> *value : { &m_meta->title, &m_meta->headline,
+             &m_meta->caption, &m_meta->event, &m_meta->city, &m_meta->country, &m_meta->artist,
+             &m_meta->copyright, &m_meta->make, &m_meta->model, &m_meta->lens })
+        prefetchText(*value);
+    prefetchTexts(m_meta->keywords);
+    prefetchTexts(m_meta->persons);
+}
+
 QString Photo::searchText() const
 {
     if (m_searchCache)
         return *m_searchCache;
-    QStringList parts;
-    for (const QString &file : m_files)
-        parts.append(file.mid(file.lastIndexOf(QLatin1Char('/')) + 1));
-    const qsizetype slash = m_url.lastIndexOf(QLatin1Char('/'));
-    const QString folder = slash > 0 ? m_url.left(slash) : QString();
-    parts.append(folder.mid(folder.lastIndexOf(QLatin1Char('/')) + 1));
-    if (m_meta) {
-        for (const std::optional<QString> &value : { m_meta->title, m_meta->headline,
-                 m_meta->caption, m_meta->event, m_meta->city, m_meta->country, m_meta->artist,
-                 m_meta->copyright, m_meta->cameraName(), m_meta->lens }) {
-            if (value)
-                parts.append(*value);
-        }
-        parts.append(m_meta->keywords);
-        parts.append(m_meta->persons);
-    }
+    // The parts, folded straight into one text; the names of people and the camera are the
+    // only parts made afresh, and are kept here while the text is made.
+    const std::optional<QString> camera = m_meta ? m_meta->cameraName() : std::nullopt;
+    QStringList names;
     for (const QUuid &person : m_personIDs) {
-        if (const std::optional<QString> name = PeopleNames::shared().name(person))
-            parts.append(*name);
+        if (std::optional<QString> name = PeopleNames::shared().name(person))
+            names.append(std::move(*name));
     }
-    m_searchCache = foldedForSearch(parts.join(QStringLiteral(" | ")));
+    QVarLengthArray<QStringView, 32> parts;
+    for (const QString &file : m_files)
+        parts.append(QStringView(file).sliced(file.lastIndexOf(QLatin1Char('/')) + 1));
+    const qsizetype slash = m_url.lastIndexOf(QLatin1Char('/'));
+    const QStringView folder = slash > 0 ? QStringView(m_url).first(slash) : QStringView();
+    parts.append(folder.sliced(folder.lastIndexOf(QLatin1Char('/')) + 1));
+    if (m_meta) {
+        for (const std::optional<QString> *value :
+            { &m_meta->title, &m_meta->headline, &m_meta->caption, &m_meta->event, &m_meta->city,
+                &m_meta->country, &m_meta->artist, &m_meta->copyright, &camera, &m_meta->lens }) {
+            if (*value)
+                parts.append(**value);
+        }
+        for (const QString &keyword : m_meta->keywords)
+            parts.append(keyword);
+        for (const QString &person : m_meta->persons)
+            parts.append(person);
+    }
+    for (const QString &name : std::as_const(names))
+        parts.append(name);
+
+    const QLatin1String separator(" | ");
+    qsizetype length = 0;
+    for (const QStringView part : parts)
+        length += part.size() + separator.size();
+    QString text;
+    text.reserve(length);
+    bool folded = true;
+    for (qsizetype i = 0; i < parts.size() && folded; ++i) {
+        if (i > 0)
+            text.append(separator);
+        folded = appendFoldedForSearch(text, parts[i]);
+    }
+    if (!folded) {
+        // A part in another script: the whole text is folded at once.
+        text.clear();
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (i > 0)
+                text.append(separator);
+            text.append(parts[i]);
+        }
+        text = foldedForSearch(text);
+    }
+    m_searchCache = std::move(text);
     return *m_searchCache;
 }

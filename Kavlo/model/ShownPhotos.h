@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <type_traits>
 #include <vector>
+
+struct PhotoFilter;
 
 // The photos a filter shows, and the selected ones among them.
 struct ShownPhotos
@@ -22,7 +25,8 @@ struct ShownPhotos
 // them. They are matched in parallel slices of `slice`, each keeping its own photos and selected
 // ones (the selection is usually small, so it is looked up rather than a set made of every shown
 // photo); the slices are joined in order. `passes` is called once for each photo, from several
-// threads at once, those of `pool` (see inSlices).
+// threads at once, those of `pool` (see inSlices); given the end of its slice too when it takes
+// two arguments, `passes(i, end)`.
 template<typename Passes>
 ShownPhotos shownPhotos(const QList<std::shared_ptr<Photo>> &photos, qsizetype slice,
     const QSet<QUuid> &selected, Passes passes, QThreadPool *pool = nullptr)
@@ -39,7 +43,12 @@ ShownPhotos shownPhotos(const QList<std::shared_ptr<Photo>> &photos, qsizetype s
         [&](qsizetype first, qsizetype end) {
             Part &part = parts[size_t(first / slice)];
             for (qsizetype i = first; i < end; ++i) {
-                if (!passes(i))
+                bool passed = false;
+                if constexpr (std::is_invocable_v<Passes &, qsizetype, qsizetype>)
+                    passed = passes(i, end);
+                else
+                    passed = passes(i);
+                if (!passed)
                     continue;
                 const std::shared_ptr<Photo> &photo = photos.at(i);
                 part.shown.append(photo);
@@ -61,3 +70,10 @@ ShownPhotos shownPhotos(const QList<std::shared_ptr<Photo>> &photos, qsizetype s
     }
     return shown;
 }
+
+// The grid's filter pass: the photos of `photos` that `filter` passes, in order, with the ids of
+// `selected` among them. The chosen facet values are laid out once, the slices are the filter's
+// (matchSlice), and each photo's fields are asked for a few photos ahead of its test: the photos
+// lie far apart in memory, and a pass over search words reads a dozen texts of each.
+ShownPhotos filteredPhotos(const PhotoFilter &filter, const QList<std::shared_ptr<Photo>> &photos,
+    const QSet<QUuid> &selected);

@@ -7,11 +7,19 @@
 #include "model/LoadToken.h"
 #include "model/TextFolding.h"
 #include "platform/files/AccessDenied.h"
+#include "platform/files/DirectoryEntries.h"
 #include "platform/files/FileNames.h"
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 #include <vector>
 
@@ -216,6 +224,209 @@ ScanResult scanWholeTree(
     return result;
 }
 
+// The quick finder's walk. Folders are listed on several threads at once, each folder by one
+// thread, its photo files matched as it is listed; each file found carries the positions of its
+// entry and of its folders' entries in their listings, from the root down, so that sorting by
+// them gives the order of a depth-first walk of the listings, whichever thread found what.
+class FinderWalk final : public std::enable_shared_from_this<FinderWalk>
+{
+public:
+    FinderWalk(const QStringList &words, const LoadToken &token)
+        : m_words(words)
+        , m_token(token)
+        , m_wordWithSpace(std::any_of(words.cbegin(), words.cend(),
+              [](const QString &word) { return word.contains(QLatin1Char(' ')); }))
+    { }
+
+    // The files found below `root`, in walk order; nothing when cancelled or when the root
+    // cannot be listed.
+    QStringList run(const QByteArray &root)
+    {
+        std::vector<Folder> subfolders;
+        std::vector<Found> found;
+        if (!list(Folder { root, {} }, DirectoryEntries::Link::follow, subfolders, found)
+            || m_token.cancelled())
+            return {};
+        {
+            const std::lock_guard lock(m_mutex);
+            m_found = std::move(found);
+            queue(subfolders);
+        }
+        // The calling thread works too; helpers that start late find nothing left and return.
+        const int helpers = std::max(1, std::min(finderPool().maxThreadCount(), 8)) - 1;
+        for (int i = 0; i < helpers; ++i)
+            finderPool().start([walk = shared_from_this()] { walk->work(); });
+        work();
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [this] { return m_busy == 0; });
+        if (m_token.cancelled())
+            return {};
+        std::sort(m_found.begin(), m_found.end(),
+            [](const Found &a, const Found &b) { return a.key < b.key; });
+        QStringList files;
+        files.reserve(qsizetype(std::min<size_t>(m_found.size(), size_t(kMaxSearchResults))));
+        for (Found &file : m_found) {
+            if (files.size() >= kMaxSearchResults)
+                break;
+            files.append(std::move(file.path));
+        }
+        return files;
+    }
+
+private:
+    struct Folder
+    {
+        QByteArray path;
+        // The positions of its entry and of its folders' entries, four bytes each, big-endian.
+        QByteArray key;
+    };
+    struct Found
+    {
+        QByteArray key;
+        QString path;
+    };
+
+    static QThreadPool &finderPool()
+    {
+        static QThreadPool pool;
+        static const bool sized = [] {
+            pool.setMaxThreadCount(std::min(QThread::idealThreadCount(), 8));
+            return true;
+        }();
+        Q_UNUSED(sized);
+        return pool;
+    }
+
+    static QByteArray keyOf(const QByteArray &parent, quint32 position)
+    {
+        QByteArray key;
+        key.reserve(parent.size() + 4);
+        key.append(parent);
+        const char bytes[4]
+            = { char(position >> 24), char(position >> 16), char(position >> 8), char(position) };
+        key.append(bytes, 4);
+        return key;
+    }
+
+    // A name folded for matching: plain ASCII lower-cased straight from its bytes.
+    static QString foldedName(QByteArrayView name)
+    {
+        const bool ascii
+            = std::all_of(name.begin(), name.end(), [](char c) { return uchar(c) < 0x80; });
+        if (!ascii)
+            return foldedForSearch(FileNames::decode(name));
+        QString folded(name.size(), Qt::Uninitialized);
+        QChar *out = folded.data();
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            const char c = name[i];
+            out[i] = QLatin1Char(c >= 'A' && c <= 'Z' ? char(c + 32) : c);
+        }
+        return folded;
+    }
+
+    // Whether the name and the folder's name together hold every word: a word without a space
+    // is held by one of them.
+    bool matches(const QString &name, const QString &folder) const
+    {
+        if (m_wordWithSpace) {
+            const QString text = name + QLatin1Char(' ') + folder;
+            return std::all_of(m_words.cbegin(), m_words.cend(),
+                [&text](const QString &word) { return text.contains(word); });
+        }
+        return std::all_of(m_words.cbegin(), m_words.cend(),
+            [&](const QString &word) { return name.contains(word) || folder.contains(word); });
+    }
+
+    // Lists one folder: its subfolders to walk (system folders left out) and its photo files
+    // that match. False when it cannot be read.
+    bool list(const Folder &folder, DirectoryEntries::Link link, std::vector<Folder> &subfolders,
+        std::vector<Found> &found) const
+    {
+        const int fd = DirectoryEntries::open(folder.path.constData(), link);
+        if (fd < 0)
+            return false;
+        std::optional<QString> folderName;
+        quint32 position = 0;
+        const bool ok = DirectoryEntries::read(
+            fd, [&](const char *name, size_t length, DirectoryEntries::Kind kind) {
+                const quint32 at = position++;
+                if (at % 256 == 255 && m_token.cancelled())
+                    return false;
+                // Hidden entries.
+                if (name[0] == '.')
+                    return true;
+                const QByteArrayView bytes(name, qsizetype(length));
+                if (kind == DirectoryEntries::Kind::directory) {
+                    QByteArray path = childPath(folder.path, bytes.toByteArray());
+                    if (!systemFolderBytes().contains(path))
+                        subfolders.push_back(Folder { std::move(path), keyOf(folder.key, at) });
+                    return true;
+                }
+                if (!FileKinds::isMedia(FileKinds::kindOfName(bytes)))
+                    return true;
+                if (!folderName) {
+                    const qsizetype slash = folder.path.lastIndexOf('/');
+                    folderName = foldedName(QByteArrayView(folder.path).sliced(slash + 1));
+                }
+                if (matches(foldedName(bytes), *folderName)) {
+                    found.push_back(Found { keyOf(folder.key, at),
+                        FileNames::decode(childPath(folder.path, bytes.toByteArray())) });
+                }
+                return true;
+            });
+        ::close(fd);
+        return ok;
+    }
+
+    // Queues subfolders, the first to be taken first. Under the lock.
+    void queue(std::vector<Folder> &subfolders)
+    {
+        for (auto it = subfolders.rbegin(); it != subfolders.rend(); ++it)
+            m_queue.push_back(std::move(*it));
+    }
+
+    // One thread's share: folders taken from the queue until none is left and none is being
+    // listed, or the walk stops (cancelled, or enough files found).
+    void work()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return !m_queue.empty() || m_busy == 0 || m_stopped; });
+            if (m_stopped || m_queue.empty())
+                break;
+            const Folder folder = std::move(m_queue.back());
+            m_queue.pop_back();
+            ++m_busy;
+            lock.unlock();
+            std::vector<Folder> subfolders;
+            std::vector<Found> found;
+            if (!m_token.cancelled())
+                list(folder, DirectoryEntries::Link::refuse, subfolders, found);
+            lock.lock();
+            --m_busy;
+            for (Found &file : found)
+                m_found.push_back(std::move(file));
+            if (m_token.cancelled() || m_found.size() >= size_t(kMaxSearchResults))
+                m_stopped = true;
+            if (!m_stopped)
+                queue(subfolders);
+            if (m_stopped || (m_busy == 0 && m_queue.empty()) || subfolders.size() > 1)
+                m_wake.notify_all();
+        }
+        m_wake.notify_all();
+    }
+
+    const QStringList m_words;
+    const LoadToken &m_token;
+    const bool m_wordWithSpace;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::vector<Folder> m_queue;
+    int m_busy = 0;
+    bool m_stopped = false;
+    std::vector<Found> m_found;
+};
+
 } // namespace
 
 const QSet<QString> &systemFolderPaths()
@@ -261,30 +472,10 @@ ScanResult catalogScan(const QString &url, const LoadToken &token, int limit,
 
 QStringList walkImageFiles(const QString &root, const QStringList &words, const LoadToken &token)
 {
-    QStringList found;
     if (words.isEmpty())
-        return found;
-    const auto visit = [&](Frame &frame, const FolderListing::Entry &entry) {
-        if (!FileKinds::isMedia(FileKinds::kindOfName(entry.name)))
-            return Step::next;
-        if (!frame.foldedName) {
-            const qsizetype slash = frame.path.lastIndexOf('/');
-            frame.foldedName = foldedForSearch(FileNames::decode(frame.path.mid(slash + 1)));
-        }
-        const QString text
-            = foldedForSearch(FileNames::decode(entry.name)) + QLatin1Char(' ') + *frame.foldedName;
-        for (const QString &word : words) {
-            if (!text.contains(word))
-                return Step::next;
-        }
-        found.append(FileNames::decode(childPath(frame.path, entry.name)));
-        return found.size() >= kMaxSearchResults ? Step::stop : Step::next;
-    };
-    // Names decide: no entry is read beyond its listing.
-    const Walk walk = walkTree(root, token, FolderListing::Facts::none, visit);
-    if (walk.end == WalkEnd::cancelled || walk.end == WalkEnd::rootUnreadable)
         return {};
-    return found;
+    const auto walk = std::make_shared<FinderWalk>(words, token);
+    return walk->run(FileNames::encode(QDir::cleanPath(root)));
 }
 
 QStringList groupFoundFiles(const QStringList &files)

@@ -22,7 +22,9 @@ ScanResult scanTree(const QString &url, const LoadToken &token,
 ScanResult catalogScan(const QString &url, const LoadToken &token, int limit,
     const std::function<void(const CatalogProgress &)> &progress, const QString &name);
 // The photo files below `root` whose name and folder name together contain every word of
-// `words` (folded with foldedForSearch), in the order found, at most 100000.
+// `words` (folded with foldedForSearch), in the order of a depth-first walk of the listings, at
+// most 100000. Folders are listed on several threads at once; once 100000 are found the walk
+// stops, and keeps the first 100000 in that order of those it found.
 QStringList walkImageFiles(const QString &root, const QStringList &words, const LoadToken &token);
 // Found files completed with their companions of the same base name in the same folder (the RAW
 // or JPEG, the sidecar), without duplicates.

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -389,6 +390,39 @@ TEST(SearchWalk, ManySiblingFoldersAreWalkedInListingOrder)
     ASSERT_EQ(expected.size(), photos);
     const auto token = LoadToken::make();
     EXPECT_EQ(walkImageFiles(dir.path(), { QStringLiteral("img") }, *token), expected);
+}
+
+TEST(SearchWalk, ADeepTreeListedOnManyThreadsComesBackInWalkOrder)
+{
+    // Files beside subfolders at every level, four levels deep: the folders are listed on
+    // several threads, and the files found must still come in the order of one depth-first walk.
+    TempDir dir;
+    int photos = 0;
+    const std::function<void(const QString &, int)> fill = [&](const QString &folder, int depth) {
+        for (int i = 0; i < 5; ++i) {
+            dir.write(folder + QStringLiteral("Día_%1.JPG").arg(photos++), {});
+            if (depth < 4)
+                fill(folder + QStringLiteral("Ñ%1_%2/").arg(depth).arg(i), depth + 1);
+        }
+        dir.write(folder + QStringLiteral("notas.txt"), {});
+    };
+    fill(QString(), 0);
+    QStringList expected;
+    walkInListingOrder(QFile::encodeName(dir.path()), expected);
+    ASSERT_EQ(expected.size(), photos);
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        const auto token = LoadToken::make();
+        EXPECT_EQ(walkImageFiles(dir.path(), searchWords(QStringLiteral("DIA")), *token), expected);
+        // A word held by a folder's name: the files of the folders named "ñ3_…" alone.
+        QStringList inThird;
+        for (const QString &file : std::as_const(expected)) {
+            if (file.section(QLatin1Char('/'), -2, -2).startsWith(QStringLiteral("Ñ3_")))
+                inThird.append(file);
+        }
+        EXPECT_EQ(
+            walkImageFiles(dir.path(), searchWords(QStringLiteral("n3_ día")), *token), inThird);
+    }
 }
 
 TEST(TreeScan, ALimitOrACancelOverManySiblingFolders)
