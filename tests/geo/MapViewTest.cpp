@@ -913,9 +913,9 @@ TEST_F(MapViewTest, TheTracksAreStrokedOnceForAPanAndAgainAtAnotherZoomOrForAnot
     Preferences::shared().setValue(QStringLiteral("geo.tileURL"),
         QString(QUrl::fromLocalFile(m_dir.path()).toString() + QStringLiteral("/{z}/{x}/{y}.png")));
     MapView &view = viewOver({});
-    const auto along = [](double lat) {
+    const auto along = [](double lat, int points = 5000) {
         GPXTrack track;
-        for (int i = 0; i < 5000; ++i)
+        for (int i = 0; i < points; ++i)
             track.points.append(
                 { utc("2024-05-01T06:00:00Z").addSecs(i), lat, -3.8 + i * 0.00004 });
         return track;
@@ -948,10 +948,16 @@ TEST_F(MapViewTest, TheTracksAreStrokedOnceForAPanAndAgainAtAnotherZoomOrForAnot
     EXPECT_TRUE(orangeAt({ 40.1, -3.7 }));
     EXPECT_EQ(view.trackLayerStrokes(), strokes + 1);
 
-    // So does another track: the former one is gone from the map.
+    // So does another track, even one within the part of the world the layer covers: the
+    // former one is gone from the map.
+    m_sheet->tracks = { along(40.1, 2000) };
+    m_sheet->update();
+    EXPECT_TRUE(orangeAt({ 40.1, -3.75 }));
+    EXPECT_FALSE(orangeAt({ 40.1, -3.65 }));
+    EXPECT_EQ(view.trackLayerStrokes(), strokes + 2);
     m_sheet->tracks = { along(40.13) };
     m_sheet->update();
     EXPECT_TRUE(orangeAt({ 40.13, -3.7 }));
-    EXPECT_FALSE(orangeAt({ 40.1, -3.7 }));
-    EXPECT_EQ(view.trackLayerStrokes(), strokes + 2);
+    EXPECT_FALSE(orangeAt({ 40.1, -3.75 }));
+    EXPECT_EQ(view.trackLayerStrokes(), strokes + 3);
 }
