@@ -189,6 +189,7 @@ void BM_MapPaint(benchmark::State &state)
         send(map, QEvent::MouseButtonRelease, QPoint(1000 - 4 * kFrames, 400));
     }
     const Figures mapFigures = figures(mapMs);
+    std::printf("track layer stroked %d times in all\n", map.trackLayerStrokes());
     const Figures plainFigures = figures(plainMs);
 
     PhotoStrip strip(sheet, thumbs);

@@ -907,3 +907,57 @@ TEST_F(MapViewTest, APinKeepsItsPictureUntilItsNewFirstPhotosThumbnailComes)
 }
 
 } // namespace
+
+TEST_F(MapViewTest, TheTracksAreStrokedOnceForAPanAndAgainAtAnotherZoomOrForAnotherTrack)
+{
+    Preferences::shared().setValue(QStringLiteral("geo.tileURL"),
+        QString(QUrl::fromLocalFile(m_dir.path()).toString() + QStringLiteral("/{z}/{x}/{y}.png")));
+    MapView &view = viewOver({});
+    const auto along = [](double lat, int points = 5000) {
+        GPXTrack track;
+        for (int i = 0; i < points; ++i)
+            track.points.append(
+                { utc("2024-05-01T06:00:00Z").addSecs(i), lat, -3.8 + i * 0.00004 });
+        return track;
+    };
+    const auto isOrange = [](const QColor &c) {
+        return c.red() > 200 && c.green() > 100 && c.green() < 190 && c.blue() < 90;
+    };
+    const auto orangeAt = [&view, &isOrange](const GeoCoordinate &at) {
+        const QImage shot = view.grab().toImage();
+        return isOrange(shot.pixelColor(view.pointOf(at).toPoint()));
+    };
+    m_sheet->tracks = { along(40.1) };
+    m_sheet->update();
+    view.setCamera({ 40.1, -3.7, 0.25, 0.5 }, false);
+    EXPECT_TRUE(orangeAt({ 40.1, -3.7 }));
+    const int strokes = view.trackLayerStrokes();
+    EXPECT_GE(strokes, 1);
+
+    // Dragged by whole pixels, the tracks are copied, not stroked again.
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(400, 300));
+    QTest::mouseMove(&view, QPoint(330, 320));
+    EXPECT_TRUE(orangeAt({ 40.1, -3.7 }));
+    QTest::mouseMove(&view, QPoint(300, 280));
+    EXPECT_TRUE(orangeAt({ 40.1, -3.68 }));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(300, 280));
+    EXPECT_EQ(view.trackLayerStrokes(), strokes);
+
+    // Another zoom strokes them again.
+    view.setCamera({ 40.1, -3.7, 0.12, 0.24 }, false);
+    EXPECT_TRUE(orangeAt({ 40.1, -3.7 }));
+    EXPECT_EQ(view.trackLayerStrokes(), strokes + 1);
+
+    // So does another track, even one within the part of the world the layer covers: the
+    // former one is gone from the map.
+    m_sheet->tracks = { along(40.1, 2000) };
+    m_sheet->update();
+    EXPECT_TRUE(orangeAt({ 40.1, -3.75 }));
+    EXPECT_FALSE(orangeAt({ 40.1, -3.65 }));
+    EXPECT_EQ(view.trackLayerStrokes(), strokes + 2);
+    m_sheet->tracks = { along(40.13) };
+    m_sheet->update();
+    EXPECT_TRUE(orangeAt({ 40.13, -3.7 }));
+    EXPECT_FALSE(orangeAt({ 40.1, -3.75 }));
+    EXPECT_EQ(view.trackLayerStrokes(), strokes + 3);
+}

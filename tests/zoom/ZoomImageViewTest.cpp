@@ -515,3 +515,57 @@ TEST(ZoomImageView, AScrollBarDrawsOnlyItsKnobOverTheImageAndTakesItsClicks)
     EXPECT_NEAR(h->value(), 100 * h->maximum() / free, 2);
     EXPECT_NEAR(f.view->visibleRect().left(), h->value(), 1);
 }
+
+TEST(ZoomImageView, AtOneHundredPercentThePixelsShowAsTheyAreAndItsTilesGoWithTheImage)
+{
+    ZoomViewFixture f(QSize(800, 600));
+    const QSize logical(3000, 2000);
+    // Each pixel tells where it is, so that a tile drawn out of place shows.
+    const auto patterned = [&logical](int seed) {
+        QImage image(logical, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                line[x]
+                    = qRgb((x + seed) % 256, y % 256, (x / 256 * 16 + y / 256 * 40 + seed) % 256);
+        }
+        return image;
+    };
+    const auto shows = [&f](const QImage &image) {
+        f.view->viewport()->repaint();
+        const QImage shot
+            = f.view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRectF placed = f.view->imageRect();
+        const QPoint corner(int(std::lround(-placed.x())), int(std::lround(-placed.y())));
+        // The scroll bars and the navigator lie over the bottom and right edges.
+        const QRect checked(0, 0, shot.width() - 240, shot.height() - 180);
+        return shot.copy(checked) == image.copy(checked.translated(corner));
+    };
+    const QImage first = patterned(0);
+    f.view->setParams(f.params(first, logical));
+    ASSERT_TRUE(ZoomViewFixture::waitUntil([&f] {
+        f.view->viewport()->repaint();
+        return f.view->chainLevels() > 0 && !f.view->renderingPending();
+    }));
+    f.view->setZoom(100.0, QPointF(0.37, 0.61));
+    EXPECT_TRUE(shows(first));
+    EXPECT_EQ(f.view->tiledImageKey(), first.cacheKey());
+    const int tiles = f.view->tileCount();
+    EXPECT_GT(tiles, 0);
+    // Panned by whole pixels, the tiles made before are drawn again beside new ones.
+    f.view->centerOn(QPointF(0.45, 0.58));
+    EXPECT_TRUE(shows(first));
+    EXPECT_GE(f.view->tileCount(), tiles);
+
+    // Another image of the same size: the tiles of the first go at once.
+    const QImage second = patterned(97);
+    f.view->setParams(f.params(second, logical));
+    EXPECT_EQ(f.view->tiledImageKey(), 0);
+    EXPECT_EQ(f.view->tileCount(), 0);
+    ASSERT_TRUE(ZoomViewFixture::waitUntil([&f] {
+        f.view->viewport()->repaint();
+        return f.view->chainLevels() > 0 && !f.view->renderingPending();
+    }));
+    EXPECT_TRUE(shows(second));
+    EXPECT_EQ(f.view->tiledImageKey(), second.cacheKey());
+}

@@ -339,7 +339,7 @@ void MapView::paintTiles(QPainter &painter)
     m_tiles->setWanted(wanted);
 }
 
-void MapView::prepareLine(ProjectedLine &line, const QList<GeoCoordinate> &source) const
+void MapView::prepareLine(ProjectedLine &line, const QList<GeoCoordinate> &source)
 {
     if (line.source != source || line.world.size() != source.size()) {
         line.source = source;
@@ -351,6 +351,7 @@ void MapView::prepareLine(ProjectedLine &line, const QList<GeoCoordinate> &sourc
     }
     if (line.zoom == m_camera.zoom)
         return;
+    ++m_linesGeneration;
     line.zoom = m_camera.zoom;
     const double scale = std::exp2(line.zoom);
     line.points.clear();
@@ -368,17 +369,16 @@ void MapView::prepareLine(ProjectedLine &line, const QList<GeoCoordinate> &sourc
         line.points.append(p);
         line.lengths.append(length);
     }
+    line.bounds = line.points.boundingRect();
 }
 
-void MapView::strokeLine(QPainter &painter, const ProjectedLine &line, QPen pen) const
+void MapView::strokeLine(
+    QPainter &painter, const ProjectedLine &line, QPen pen, QPointF origin, const QRectF &area)
 {
     if (line.points.size() < 2)
         return;
-    const QPointF origin
-        = MapProjection::project(m_camera.centerLat, m_camera.centerLon, m_camera.zoom)
-        - QPointF(width() / 2.0, height() / 2.0);
     const double margin = pen.widthF() * 2;
-    const QRectF seen = QRectF(rect()).adjusted(-margin, -margin, margin, margin);
+    const QRectF seen = area.adjusted(-margin, -margin, margin, margin);
     const bool dashed = pen.style() == Qt::CustomDashLine;
     // Only the runs of segments that cross the view are stroked. A dashed run starts its pattern
     // where the whole line would have it, so the dashes stay put while the map pans.
@@ -412,6 +412,89 @@ void MapView::strokeLine(QPainter &painter, const ProjectedLine &line, QPen pen)
     flush();
 }
 
+void MapView::strokeTracks(QPainter &painter, QPointF origin, const QRectF &seen) const
+{
+    // 1. Loaded tracks.
+    for (const ProjectedLine &line : m_trackLines) {
+        strokeLine(painter, line,
+            QPen(SystemColors::orange(), 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin), origin,
+            seen);
+    }
+    // 2. The photo track: dashes of 6 and gaps of 5 points at 2.5 points (Qt counts in widths).
+    if (!m_sheet.derived().photoTrackLine.isEmpty()) {
+        QColor dashed = SystemColors::orange();
+        dashed.setAlphaF(0.75f);
+        QPen pen(dashed, 2.5, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+        pen.setMiterLimit(10);
+        pen.setDashPattern({ 6 / 2.5, 5 / 2.5 });
+        strokeLine(painter, m_photoTrackLine, pen, origin, seen);
+    }
+}
+
+void MapView::paintTracks(QPainter &painter)
+{
+    const GeoSheet::Derived &d = m_sheet.derived();
+    m_trackLines.resize(d.trackLines.size());
+    for (qsizetype i = 0; i < d.trackLines.size(); ++i)
+        prepareLine(m_trackLines[i], d.trackLines[i]);
+    prepareLine(m_photoTrackLine, d.photoTrackLine);
+    const QPointF origin
+        = MapProjection::project(m_camera.centerLat, m_camera.centerLon, m_camera.zoom)
+        - QPointF(width() / 2.0, height() / 2.0);
+    // While the camera glides every frame has its own zoom: stroked in place.
+    if (m_move.state() == QAbstractAnimation::Running) {
+        m_trackLayer = {};
+        strokeTracks(painter, origin, QRectF(rect()));
+        return;
+    }
+    QRectF lines;
+    for (const ProjectedLine &line : std::as_const(m_trackLines))
+        lines |= line.bounds;
+    if (!d.photoTrackLine.isEmpty())
+        lines |= m_photoTrackLine.bounds;
+    // Wider than the widest pen and its round ends.
+    lines.adjust(-8, -8, 8, 8);
+    const QRectF view(origin, QSizeF(size()));
+    const QRectF wanted = lines.intersected(view);
+    if (wanted.isEmpty())
+        return;
+    const qreal ratio = devicePixelRatioF();
+    // Where the layer's pixels fall on the view's: they meet only when the map moved by whole
+    // device pixels since the layer was stroked.
+    TrackLayer &layer = m_trackLayer;
+    const QPointF shift = (layer.world.topLeft() - origin) * ratio;
+    const bool whole = std::abs(shift.x() - std::round(shift.x())) < 1e-3
+        && std::abs(shift.y() - std::round(shift.y())) < 1e-3;
+    const bool current = !layer.image.isNull() && layer.zoom == m_camera.zoom
+        && layer.ratio == ratio && layer.lines == m_linesGeneration
+        && layer.colour == SystemColors::orange().rgba() && whole && layer.world.contains(wanted);
+    if (!current) {
+        // The part of the tracks in and around the view, a quarter of the view beyond each
+        // edge, starting a whole number of device pixels from the view's corner.
+        const QRectF around = lines.intersected(
+            view.adjusted(-width() / 4.0, -height() / 4.0, width() / 4.0, height() / 4.0));
+        const QPointF corner = origin
+            + QPointF(std::floor((around.left() - origin.x()) * ratio),
+                  std::floor((around.top() - origin.y()) * ratio))
+                / ratio;
+        const QSize pixels(int(std::ceil((around.right() - corner.x()) * ratio)) + 1,
+            int(std::ceil((around.bottom() - corner.y()) * ratio)) + 1);
+        layer.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        layer.image.setDevicePixelRatio(ratio);
+        layer.image.fill(Qt::transparent);
+        layer.world = QRectF(corner, QSizeF(pixels) / ratio);
+        layer.zoom = m_camera.zoom;
+        layer.ratio = ratio;
+        layer.lines = m_linesGeneration;
+        layer.colour = SystemColors::orange().rgba();
+        QPainter on(&layer.image);
+        on.setRenderHint(QPainter::Antialiasing);
+        strokeTracks(on, corner, QRectF(QPointF(0, 0), layer.world.size()));
+        ++m_trackLayerStrokes;
+    }
+    painter.drawImage(snapped(layer.world.topLeft() - origin, ratio), layer.image);
+}
+
 const QImage &MapView::pinSprite(const QImage *image, qsizetype count, bool selected)
 {
     const qreal ratio = devicePixelRatioF();
@@ -426,6 +509,40 @@ const QImage &MapView::pinSprite(const QImage *image, qsizetype count, bool sele
     auto *sprite = new QImage(ClusterPin::sprite(image, count, selected, font(), ratio));
     m_pinSprites.insert(key, sprite);
     return *sprite;
+}
+
+void MapView::drawTitle(QPainter &painter, const QRectF &rect, const QString &title)
+{
+    if (title.isEmpty())
+        return;
+    // The halo reaches 1.5 points beyond the letters, their antialiasing a pixel further.
+    constexpr int kHalo = 3;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    const QPointF device = rect.topLeft() * ratio;
+    const QPoint corner(int(std::floor(device.x())), int(std::floor(device.y())));
+    // Where the title starts within its first device pixel, to 1/256 of a pixel.
+    const QPoint fraction(int(std::lround((device.x() - corner.x()) * 256)),
+        int(std::lround((device.y() - corner.y()) * 256)));
+    const QString key = title + QChar(0x1f) + font().key() + QChar(0x1f)
+        + QString::number(rect.width(), 'g', 10) + QChar(0x1f)
+        + QString::number(rect.height(), 'g', 10) + QChar(0x1f) + QString::number(fraction.x())
+        + QChar(0x1f) + QString::number(fraction.y()) + QChar(0x1f) + QString::number(ratio);
+    const QPointF offset = QPointF(device - QPointF(corner)) / ratio;
+    const QImage *sprite = m_titleSprites.object(key);
+    if (!sprite) {
+        const QSize pixels(int(std::ceil((rect.width() + offset.x()) * ratio)) + 2 * kHalo + 1,
+            int(std::ceil((rect.height() + offset.y()) * ratio)) + 2 * kHalo + 1);
+        auto *made = new QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        made->setDevicePixelRatio(ratio);
+        made->fill(Qt::transparent);
+        QPainter on(made);
+        annotationTitle(
+            on, QRectF(QPointF(kHalo / ratio, kHalo / ratio) + offset, rect.size()), title, font());
+        on.end();
+        m_titleSprites.insert(key, made);
+        sprite = made;
+    }
+    painter.drawImage(QPointF(corner - QPoint(kHalo, kHalo)) / ratio, *sprite);
 }
 
 double MapView::PinMove::at(qint64 now) const
@@ -466,23 +583,8 @@ void MapView::paintLayers(QPainter &painter)
     const GeoSheet::Derived &d = m_sheet.derived();
     const QRectF visibleArea = QRectF(rect()).adjusted(-60, -60, 60, 60);
     painter.setRenderHint(QPainter::Antialiasing);
-    // 1. Loaded tracks.
-    m_trackLines.resize(d.trackLines.size());
-    for (qsizetype i = 0; i < d.trackLines.size(); ++i) {
-        prepareLine(m_trackLines[i], d.trackLines[i]);
-        strokeLine(painter, m_trackLines[i],
-            QPen(SystemColors::orange(), 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    }
-    // 2. The photo track: dashes of 6 and gaps of 5 points at 2.5 points (Qt counts in widths).
-    prepareLine(m_photoTrackLine, d.photoTrackLine);
-    if (!d.photoTrackLine.isEmpty()) {
-        QColor dashed = SystemColors::orange();
-        dashed.setAlphaF(0.75f);
-        QPen pen(dashed, 2.5, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
-        pen.setMiterLimit(10);
-        pen.setDashPattern({ 6 / 2.5, 5 / 2.5 });
-        strokeLine(painter, m_photoTrackLine, pen);
-    }
+    // 1. and 2. The loaded tracks and the photo track.
+    paintTracks(painter);
     // 3. Track ends, titled with their time; a title that would run into one written before goes
     // under it.
     m_endTitles.clear();
@@ -500,7 +602,7 @@ void MapView::paintLayers(QPainter &painter)
         if (!visibleArea.contains(at) || end.title.isEmpty())
             continue;
         const QRectF rect = clearOf(annotationRect(at + QPointF(0, 13), end.title, font()), taken);
-        annotationTitle(painter, rect, end.title, font());
+        drawTitle(painter, rect, end.title);
         taken.append(rect);
         m_endTitles.append({ end.title, rect });
     }
@@ -512,8 +614,7 @@ void MapView::paintLayers(QPainter &painter)
                 continue;
             badgeCircle(painter, at, 20, QColor::fromRgbF(0.95f, 0.7f, 0.15f),
                 QStringLiteral("star.fill"), SymbolDrawing::pixels(10));
-            annotationTitle(painter, annotationRect(at + QPointF(0, 12), place.name, font()),
-                place.name, font());
+            drawTitle(painter, annotationRect(at + QPointF(0, 12), place.name, font()), place.name);
         }
     }
     // 5. Planned positions.
@@ -578,7 +679,7 @@ void MapView::paintLayers(QPainter &painter)
         QString label = m_sheet.pickedName.value_or(QString());
         if (label.isEmpty())
             label = QStringLiteral("Lugar elegido");
-        annotationTitle(painter, annotationRect(at + QPointF(0, 3), label, font()), label, font());
+        drawTitle(painter, annotationRect(at + QPointF(0, 3), label, font()), label);
     }
 }
 

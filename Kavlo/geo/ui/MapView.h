@@ -67,6 +67,8 @@ public:
         QString text;
         QRectF rect;
     };
+    // How many times the track layer was stroked, for tests.
+    int trackLayerStrokes() const { return m_trackLayerStrokes; }
     // The titles of the track ends as last painted, for tests.
     const QList<Title> &trackEndTitles() const { return m_endTitles; }
 
@@ -96,6 +98,19 @@ private:
         double zoom = -1; // of `points`
         QPolygonF points; // world pixels at `zoom`, none closer than 1.5 to the one before
         QList<double> lengths; // length along the line up to each of `points`
+        QRectF bounds; // of `points`
+    };
+    // The tracks stroked once into an image of part of the world at one zoom, copied while the
+    // map is dragged by whole pixels; stroked again at another zoom, another fraction of a pixel,
+    // when the lines change or when the view leaves the part it covers.
+    struct TrackLayer
+    {
+        QImage image;
+        QRectF world; // world pixels the image covers, at `zoom`
+        double zoom = -1;
+        qreal ratio = 0;
+        quint64 lines = 0; // m_linesGeneration it was stroked from
+        QRgb colour = 0;
     };
     struct PinKey
     {
@@ -122,9 +137,18 @@ private:
         QImage image;
     };
 
-    void prepareLine(ProjectedLine &line, const QList<GeoCoordinate> &source) const;
-    void strokeLine(QPainter &painter, const ProjectedLine &line, QPen pen) const;
+    void prepareLine(ProjectedLine &line, const QList<GeoCoordinate> &source);
+    // Strokes the runs of the line that cross `seen`, the line's world pixels less `origin`.
+    static void strokeLine(
+        QPainter &painter, const ProjectedLine &line, QPen pen, QPointF origin, const QRectF &seen);
+    // The loaded tracks and the photo track, from the track layer while the camera holds still
+    // or is dragged, else stroked in place.
+    void paintTracks(QPainter &painter);
+    void strokeTracks(QPainter &painter, QPointF origin, const QRectF &seen) const;
     const QImage &pinSprite(const QImage *image, qsizetype count, bool selected);
+    // An annotation's title in `rect`, copied from an image of it made once for its text, the
+    // font, the pixel ratio and where it falls within a device pixel.
+    void drawTitle(QPainter &painter, const QRectF &rect, const QString &title);
     // The soft shadow under the instruction banner of a size, kept while the size stays.
     const QImage &bannerShadow(QSizeF size);
     // Where a cluster's pin stands now, given whether it is selected; starts its move when that
@@ -160,8 +184,12 @@ private:
     QList<std::pair<QRectF, GeoCluster>> m_pinAreas;
     QList<ProjectedLine> m_trackLines;
     ProjectedLine m_photoTrackLine;
+    // Counts the changes of the lines' points (another line, another zoom).
+    quint64 m_linesGeneration = 1;
+    TrackLayer m_trackLayer;
     QCache<PinKey, QImage> m_pinSprites { 256 };
     qreal m_pinRatio = 0;
+    QCache<QString, QImage> m_titleSprites { 64 };
     // Tiles scaled to the current fractional zoom, so that a pan copies them unscaled; costs in
     // kilobytes, 48 MB at most.
     QCache<TileKey, ScaledTile> m_scaledTiles { 48 * 1024 };
@@ -172,4 +200,5 @@ private:
     QImage m_bannerShadow;
     QSizeF m_bannerShadowSize;
     bool m_tilesMissing = false; // in the last frame painted
+    int m_trackLayerStrokes = 0;
 };

@@ -117,7 +117,6 @@ bool OverlayScrollBar::isExpanded() const
 void OverlayScrollBar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const double across = isExpanded() ? kThickKnob : kThinKnob;
     QRectF knob = knobRect();
     // Lengthwise the knob keeps 2 points from the bar's ends; across, from its outer edge.
@@ -128,10 +127,33 @@ void OverlayScrollBar::paintEvent(QPaintEvent *)
         knob = QRectF(width() - kEdge - across, knob.top() + kEdge, across,
             std::max(0.0, knob.height() - 2 * kEdge));
     }
-    painter.setPen(QPen(QColor(0, 0, 0, 90), 1));
-    painter.setBrush(QColor(255, 255, 255, isExpanded() ? 200 : 150));
-    const QRectF rim = knob.adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.drawRoundedRect(rim, across / 2, across / 2);
+    const bool expanded = isExpanded();
+    const auto draw = [&](QPainter &on, const QRectF &at) {
+        on.setRenderHint(QPainter::Antialiasing);
+        on.setPen(QPen(QColor(0, 0, 0, 90), 1));
+        on.setBrush(QColor(255, 255, 255, expanded ? 200 : 150));
+        const QRectF rim = at.adjusted(0.5, 0.5, -0.5, -0.5);
+        on.drawRoundedRect(rim, across / 2, across / 2);
+    };
+    if (knob.width() < 1 || knob.height() < 1) {
+        draw(painter, knob);
+        return;
+    }
+    // The rim lies within the knob's rectangle: the pixmap covers its whole pixels.
+    const QRect whole = knob.toAlignedRect();
+    const QRectF shape = knob.translated(-QPointF(whole.topLeft()));
+    const qreal ratio = devicePixelRatioF();
+    if (m_knob.isNull() || shape != m_knobShape || expanded != m_knobExpanded
+        || m_knob.devicePixelRatio() != ratio) {
+        m_knob = QPixmap(whole.size() * ratio);
+        m_knob.setDevicePixelRatio(ratio);
+        m_knob.fill(Qt::transparent);
+        QPainter on(&m_knob);
+        draw(on, shape);
+        m_knobShape = shape;
+        m_knobExpanded = expanded;
+    }
+    painter.drawPixmap(whole.topLeft(), m_knob);
 }
 
 void OverlayScrollBar::enterEvent(QEnterEvent *event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPixmap>
+#include <QRectF>
 #include <QScrollBar>
 
 class QStyleOptionSlider;
@@ -34,4 +36,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+
+private:
+    // The knob as last drawn, copied while its shape stays the same: where it lies within the
+    // pixmap, its thickness and the pixel ratio it was drawn at. Each antialiased fill or stroke
+    // of its many edge spans would otherwise wake the painter's helper threads at every frame.
+    QPixmap m_knob;
+    QRectF m_knobShape;
+    bool m_knobExpanded = false;
 };

@@ -38,6 +38,10 @@ constexpr double kRenditionAreas = 4;
 constexpr double kFaceShare = 0.45;
 constexpr double kFaceMaxMagnification = 4.0;
 constexpr int kThumbSide = 480;
+// The side of a tile of an image copied pixel for pixel, in pixels; as many tiles are kept as
+// cover the view twice over.
+constexpr int kTileSide = 512;
+constexpr int kTileCopies = 2;
 
 struct Rendering
 {
@@ -195,6 +199,7 @@ void ZoomImageView::setImage(const QImage &image, QSize logicalSize)
         else
             m_rendition = {};
         m_image = image;
+        dropTiles();
         viewport()->update();
         updateNavigator();
         layoutScrollBars();
@@ -632,7 +637,62 @@ void ZoomImageView::drawImage(QPainter &painter, const QRectF &imageTarget)
         shown.height() * l);
     // Until the halvings arrive, a reduced full image is sampled, not filtered: one quick frame.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, !exact && (scale > 1 || current));
-    painter.drawImage(shown, *source, from);
+    // An image larger than the view is copied from its tiles: a frame then reads a few compact
+    // blocks of memory, in the device's format, instead of short runs spread over the whole
+    // image (at 100 % a 24-megapixel image spans 96 MB, each of its lines 24 KB).
+    const QSizeF device = QSizeF(viewport()->size()) * viewport()->devicePixelRatioF();
+    if (exact && (source->width() > device.width() || source->height() > device.height()))
+        drawTiles(painter, *source, target, shown);
+    else
+        painter.drawImage(shown, *source, from);
+}
+
+void ZoomImageView::drawTiles(
+    QPainter &painter, const QImage &source, const QRectF &target, const QRectF &shown)
+{
+    const qreal ratio = viewport()->devicePixelRatioF();
+    if (m_tilesKey != source.cacheKey() || m_tilesRatio != ratio) {
+        m_tiles.clear();
+        m_tilesKey = source.cacheKey();
+        m_tilesRatio = ratio;
+    }
+    const QSizeF device = QSizeF(viewport()->size()) * ratio;
+    const int across = int(std::ceil(device.width() / kTileSide)) + 1;
+    const int down = int(std::ceil(device.height() / kTileSide)) + 1;
+    const qsizetype tileKB = qsizetype(kTileSide) * kTileSide * 4 / 1024;
+    m_tiles.setMaxCost(std::max<qsizetype>(1, kTileCopies * across * down) * tileKB);
+    // The image's pixels that show, in whole pixels.
+    const QRect from = QRectF((shown.topLeft() - target.topLeft()) * ratio, shown.size() * ratio)
+                           .toAlignedRect()
+                           .intersected(source.rect());
+    if (from.isEmpty())
+        return;
+    for (int row = from.top() / kTileSide; row <= from.bottom() / kTileSide; ++row) {
+        for (int column = from.left() / kTileSide; column <= from.right() / kTileSide; ++column) {
+            const QRect part = QRect(column * kTileSide, row * kTileSide, kTileSide, kTileSide)
+                                   .intersected(source.rect());
+            const quint64 key = (quint64(row) << 32) | quint32(column);
+            QPixmap *tile = m_tiles.object(key);
+            if (!tile) {
+                tile = new QPixmap(QPixmap::fromImage(source.copy(part)));
+                tile->setDevicePixelRatio(ratio);
+                // Drawn at once, before another tile can push it out.
+                m_tiles.insert(
+                    key, tile, std::max<qsizetype>(1, tile->width() * tile->height() / 256));
+            }
+            const QRect piece = part.intersected(from);
+            painter.drawPixmap(QRectF(target.topLeft() + QPointF(piece.topLeft()) / ratio,
+                                   QSizeF(piece.size()) / ratio),
+                *tile, QRectF(piece.translated(-part.topLeft())));
+        }
+    }
+}
+
+void ZoomImageView::dropTiles()
+{
+    m_tiles.clear();
+    m_tilesKey = 0;
+    m_tilesRatio = 0;
 }
 
 void ZoomImageView::requestRendering(double scale)

@@ -4,7 +4,9 @@
 #include "model/ZoomTarget.h"
 
 #include <QAbstractScrollArea>
+#include <QCache>
 #include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QSize>
 #include <QString>
@@ -118,6 +120,10 @@ public:
     int chainLevels() const { return int(m_chain.size()); }
     // Halvings, or the image at the magnification, are being made.
     bool renderingPending() const { return m_renderingBusy; }
+    // The cache key of the image whose tiles are kept for drawing pixel for pixel (0 for none),
+    // and how many of its tiles are kept.
+    qint64 tiledImageKey() const { return m_tilesKey; }
+    int tileCount() const { return int(m_tiles.size()); }
     // The cache key of the image drawn by the last paint; 0 before any.
     qint64 paintedImageKey() const { return m_paintedKey; }
     // The document's points per pixel: the window's device pixel ratio, else the primary
@@ -179,6 +185,9 @@ private:
     void onClick(QPointF viewportPoint);
 
     void drawImage(QPainter &painter, const QRectF &target);
+    void drawTiles(
+        QPainter &painter, const QImage &source, const QRectF &target, const QRectF &shown);
+    void dropTiles();
     void requestRendering(double scale);
     double deviceScale() const;
 
@@ -207,6 +216,11 @@ private:
     bool m_renderingBusy = false;
     bool m_holdRendition = false;
     qint64 m_paintedKey = 0;
+    // Square parts of the image copied pixel for pixel, as pixmaps made when they come into view,
+    // keyed by row and column; all of one image (m_tilesKey) at one pixel ratio.
+    QCache<quint64, QPixmap> m_tiles;
+    qint64 m_tilesKey = 0;
+    qreal m_tilesRatio = 0;
     QList<ZoomReport> m_reports;
     bool m_delivering = false;
     // The fields the owner handed over while being told of zoom changes.
