@@ -31,6 +31,8 @@ protected:
     void SetUp() override
     {
         ViewsTest::SetUp();
+        // No upload server, whatever the suites run before this one in the process left.
+        UploadStore::shared().setServers({});
         m_shown = { photo(QStringLiteral("a.jpg")), photo(QStringLiteral("b.jpg")),
             photo(QStringLiteral("c.jpg")), photo(QStringLiteral("d.jpg")),
             photo(QStringLiteral("e.jpg")), photo(QStringLiteral("f.jpg")) };
