@@ -70,6 +70,27 @@ BenchSupport::CommandCost BenchSupport::measureCommand(
     return cost;
 }
 
+double BenchSupport::processMemoryMB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).simplified().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+void BenchSupport::resetPeakMemory()
+{
+    // "5" resets VmHWM to the current resident size.
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
 QString BenchSupport::loadAverage()
 {
     QFile file(QStringLiteral("/proc/loadavg"));

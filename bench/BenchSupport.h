@@ -34,6 +34,12 @@ struct CommandCost
 CommandCost measureCommand(
     const QString &program, const QStringList &arguments, const QStringList &environment = {});
 
+// A memory figure of this process in MiB from /proc/self/status ("VmRSS" what it holds now,
+// "VmHWM" its peak); 0 when it cannot be read.
+double processMemoryMB(const char *field);
+// Sets the process's peak resident memory (VmHWM) back to what it holds now.
+void resetPeakMemory();
+
 // The system's load averages over 1, 5 and 15 minutes, as /proc/loadavg gives them.
 QString loadAverage();
 

@@ -2,7 +2,10 @@
 // analysis image of at most 4200 pixels, the tile measure and the face search of each), beside
 // vipsthumbnail --size 4200 over the same files through xargs -P of the same count; goal at
 // least 0.8 times its images per second. Then a second pass over the same files, every one a
-// cache hit, beside `stat` of them.
+// cache hit, beside `stat` of them. The first pass's memory is printed as the growth of the
+// process's peak resident memory (VmHWM, reset just before) over what it held before the pass.
+// BM_FocusPassMemory/500 runs the same over 500 files on 4 workers, the count the memory goal is
+// set for.
 
 #include "BenchSupport.h"
 
@@ -29,7 +32,7 @@
 
 namespace {
 
-constexpr int kFiles = 300;
+constexpr int kDefaultFiles = 300;
 
 // A 6000x4000 JPEG with detail and no face.
 bool makeJpeg(const QString &path)
@@ -61,9 +64,8 @@ double waitForPass(CoreState &state, const QElapsedTimer &timer)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-void BM_FocusPass(benchmark::State &state)
+void runFocusPass(benchmark::State &state, int workers, int count)
 {
-    const int workers = int(state.range(0));
     QTemporaryDir dir;
     const QString seed = dir.filePath(QStringLiteral("seed.jpg"));
     const QString folder = dir.filePath(QStringLiteral("fotos"));
@@ -75,9 +77,9 @@ void BM_FocusPass(benchmark::State &state)
     }
     QStringList files;
     PhotoList photos;
-    for (int i = 0; i < kFiles; ++i) {
+    for (int i = 0; i < count; ++i) {
         const QString path = folder + QStringLiteral("/IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
-        // Hard links: one file's data, 300 names (and 300 cache keys).
+        // Hard links: one file's data, many names (and as many cache keys).
         if (::link(seed.toLocal8Bit().constData(), path.toLocal8Bit().constData()) != 0) {
             state.SkipWithError("cannot link the files");
             return;
@@ -104,10 +106,13 @@ void BM_FocusPass(benchmark::State &state)
         app.setFolder(folder);
         app.setPhotos(photos);
         app.setVisible(photos);
+        BenchSupport::resetPeakMemory();
+        const double residentBefore = BenchSupport::processMemoryMB("VmRSS");
         QElapsedTimer timer;
         timer.start();
         app.focus().analyzeSharpness(true);
         const double passSeconds = waitForPass(app, timer);
+        const double passGrowth = BenchSupport::processMemoryMB("VmHWM") - residentBefore;
 
         const QString script
             = QStringLiteral("ls '%1'/*.jpg | xargs -P %2 -n 10 vipsthumbnail --size 4200 "
@@ -124,20 +129,36 @@ void BM_FocusPass(benchmark::State &state)
         statArguments.append(files);
         const double statSeconds = BenchSupport::timeCommand(QStringLiteral("stat"), statArguments);
 
-        state.counters["pass_per_s"] = kFiles / passSeconds;
-        state.counters["vips_per_s"] = vipsSeconds > 0 ? kFiles / vipsSeconds : 0;
+        state.counters["pass_per_s"] = count / passSeconds;
+        state.counters["vips_per_s"] = vipsSeconds > 0 ? count / vipsSeconds : 0;
+        state.counters["pass_peak_MB"] = passGrowth;
         BenchSupport::printComparison(
-            QStringLiteral("sharpness pass, %1 JPEGs (24 MP), %2 workers").arg(kFiles).arg(workers),
+            QStringLiteral("sharpness pass, %1 JPEGs (24 MP), %2 workers").arg(count).arg(workers),
             passSeconds, QStringLiteral("vipsthumbnail --size 4200"), vipsSeconds);
-        BenchSupport::printComparison(QStringLiteral("second pass, %1 cache hits").arg(kFiles),
+        BenchSupport::printComparison(QStringLiteral("second pass, %1 cache hits").arg(count),
             hitSeconds, QStringLiteral("stat"), statSeconds);
-        QTextStream(stdout) << "  images per second: kavlo " << kFiles / passSeconds
-                            << ", vipsthumbnail " << (vipsSeconds > 0 ? kFiles / vipsSeconds : 0)
+        QTextStream(stdout) << "  images per second: kavlo " << count / passSeconds
+                            << ", vipsthumbnail " << (vipsSeconds > 0 ? count / vipsSeconds : 0)
                             << " (goal: kavlo at least 0.8 times)\n";
+        QTextStream(stdout) << "  pass memory: peak " << QString::number(passGrowth, 'f', 1)
+                            << " MB above the " << QString::number(residentBefore, 'f', 1)
+                            << " MB held before (goal for 500 photos: under 400 MB); load average "
+                            << BenchSupport::loadAverage() << '\n';
     }
     environment = {};
+}
+
+void BM_FocusPass(benchmark::State &state)
+{
+    runFocusPass(state, int(state.range(0)), kDefaultFiles);
+}
+
+void BM_FocusPassMemory(benchmark::State &state)
+{
+    runFocusPass(state, 4, int(state.range(0)));
 }
 
 } // namespace
 
 BENCHMARK(BM_FocusPass)->Arg(1)->Arg(2)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_FocusPassMemory)->Arg(500)->Iterations(1)->Unit(benchmark::kSecond);

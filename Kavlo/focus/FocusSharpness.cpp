@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -34,6 +35,10 @@ struct SharpPass
     SharpnessPass::Measurer measure;
     std::shared_ptr<std::atomic_bool> stop = std::make_shared<std::atomic_bool>(false);
     SharpnessCache *cache = nullptr;
+    // The workers of every chunk: the same threads from the first chunk to the last, so that
+    // what a worker builds once (the face finder's networks) is not built again for each chunk.
+    // Its threads end with the pass.
+    std::shared_ptr<QThreadPool> pool;
 };
 
 // Whether the pass may still write into its state: the state exists, its run is this pass and
@@ -90,8 +95,8 @@ void runChunk(const std::shared_ptr<SharpPass> &pass, qsizetype start)
     // comes back to save the cache.
     BackgroundTask::run(
         QCoreApplication::instance(), BackgroundTask::utility(),
-        [chunk, workers, measure, cache] {
-            return SharpnessPass::measureChunk(chunk, workers, measure, *cache);
+        [chunk, workers, measure, cache, pool = pass->pool] {
+            return SharpnessPass::measureChunk(chunk, workers, measure, *cache, pool.get());
         },
         [pass, start, total](const QList<std::optional<SharpResult>> &results) {
             if (!isCurrent(*pass)) {
@@ -146,6 +151,8 @@ void FocusState::analyzeSharpness(bool force)
                                                 : ImagePipeline::shared().seekBound();
     const int cores = environment.cores.value_or(QThread::idealThreadCount());
     pass->workers = SharpnessPass::workerCount(seekBound, cores);
+    pass->pool = std::make_shared<QThreadPool>();
+    pass->pool->setMaxThreadCount(pass->workers);
     pass->measure = environment.measure;
     pass->cache = environment.cache ? environment.cache : &SharpnessCache::shared();
     runChunk(pass, 0);

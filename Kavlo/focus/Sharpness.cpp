@@ -681,7 +681,8 @@ QImage analysisImage(const QString &path, bool raw)
         if (!embedded.isNull())
             return embedded;
     }
-    return ImagePipeline::sourceThumbnail(path, analysisLongSide, ImagePipeline::FromImage::Always);
+    return ImagePipeline::sourceThumbnail(path, analysisLongSide, ImagePipeline::FromImage::Always,
+        ImagePipeline::JpegScale::eighths);
 }
 
 QImage loadImage(int maxPixelSize, const QString &path, bool raw)

@@ -54,8 +54,8 @@ std::optional<SharpResult> measureJob(
     return result;
 }
 
-QList<std::optional<SharpResult>> measureChunk(
-    const QList<Job> &jobs, int workers, const Measurer &measure, SharpnessCache &cache)
+QList<std::optional<SharpResult>> measureChunk(const QList<Job> &jobs, int workers,
+    const Measurer &measure, SharpnessCache &cache, QThreadPool *pool)
 {
     QList<std::optional<SharpResult>> measured(jobs.size());
     if (jobs.isEmpty())
@@ -64,11 +64,15 @@ QList<std::optional<SharpResult>> measureChunk(
     std::vector<int> indices(size_t(count), 0);
     std::iota(indices.begin(), indices.end(), 0);
     // A pool of exactly the worker count, so that a spinning disk reads one file at a time.
-    QThreadPool pool;
-    pool.setMaxThreadCount(count);
+    std::optional<QThreadPool> own;
+    if (!pool) {
+        own.emplace();
+        own->setMaxThreadCount(count);
+        pool = &*own;
+    }
     // Each worker writes only its own slots; the list is not resized while they run.
     std::optional<SharpResult> *results = measured.data();
-    QtConcurrent::blockingMap(&pool, indices, [&](int worker) {
+    QtConcurrent::blockingMap(pool, indices, [&](int worker) {
         for (qsizetype i = worker; i < jobs.size(); i += count)
             results[i] = measureJob(jobs.at(i), measure, cache);
     });

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class QThreadPool;
 class SharpnessCache;
 
 // The steps of the folder's sharpness pass that touch no state: how many workers measure a
@@ -59,9 +60,12 @@ std::optional<SharpResult> measureFile(
 std::optional<SharpResult> measureJob(
     const Job &job, const Measurer &measure, SharpnessCache &cache);
 
-// The results of `jobs`, one slot each, measured by `workers` workers: worker w takes the jobs
-// w, w + workers, w + 2 × workers… one after the other. Blocks until all are done.
-QList<std::optional<SharpResult>> measureChunk(
-    const QList<Job> &jobs, int workers, const Measurer &measure, SharpnessCache &cache);
+// The results of `jobs`, one slot each, measured by `workers` workers on `pool` (a pool of
+// its own when none is given): worker w takes the jobs w, w + workers, w + 2 × workers… one
+// after the other. Blocks until all are done. A pass hands every chunk the same pool of exactly
+// its worker count, so that each worker keeps what it builds once (the face finder's networks
+// are per thread) and no more photos than workers are in memory at once.
+QList<std::optional<SharpResult>> measureChunk(const QList<Job> &jobs, int workers,
+    const Measurer &measure, SharpnessCache &cache, QThreadPool *pool = nullptr);
 
 } // namespace SharpnessPass

@@ -108,12 +108,14 @@ QString typeLabel(const QString &type)
 }
 
 // The source's thumbnail, turned upright, from where `from` says.
-QImage thumbnailOf(const ImageSource &source, int maxSize, ThumbnailSource from)
+QImage thumbnailOf(const ImageSource &source, int maxSize, ThumbnailSource from,
+    ImagePipeline::JpegScale scale = ImagePipeline::JpegScale::halvings)
 {
     ThumbnailOptions options;
     options.maxPixelSize = maxSize;
     options.source = from;
     options.withTransform = true;
+    options.jpegEighths = scale == ImagePipeline::JpegScale::eighths;
     return source.thumbnail(0, options);
 }
 
@@ -426,12 +428,13 @@ DecodedImage ImagePipeline::embeddedJPEG(
     return { applyOrientation(image, turn), label };
 }
 
-QImage ImagePipeline::sourceThumbnail(const QString &path, int maxSize, FromImage from)
+QImage ImagePipeline::sourceThumbnail(
+    const QString &path, int maxSize, FromImage from, JpegScale scale)
 {
     const auto source = ImageSource::createWithFile(path);
     if (!source)
         return {};
-    return thumbnailOf(*source, maxSize, thumbnailSource(from));
+    return thumbnailOf(*source, maxSize, thumbnailSource(from), scale);
 }
 
 QImage ImagePipeline::videoFrame(const QString &path, int maxSize)

@@ -98,9 +98,15 @@ public:
     // The embedded JPEG of a RAW file, found by the file's structure or by the byte search.
     static DecodedImage embeddedJPEG(
         const QString &path, int maxSize, int minLongSide, ThumbnailMode mode, ByteSearch search);
+    // How a JPEG thumbnail made from the full image is decoded before it is scaled to its size:
+    // at the smallest of 1/8, 1/4, 1/2 and 1/1 of the picture's size that reaches it, or at the
+    // smallest eighth (1/8 ... 8/8), which for a size just under the picture's (4200 pixels of
+    // 6000) decodes and scales about half the pixels.
+    enum class JpegScale { halvings, eighths };
     // The image source's thumbnail with the orientation applied, from a stored thumbnail when
     // there is one (`IfAbsent`) or always from the full image.
-    static QImage sourceThumbnail(const QString &path, int maxSize, FromImage from);
+    static QImage sourceThumbnail(
+        const QString &path, int maxSize, FromImage from, JpegScale scale = JpegScale::halvings);
     // The frame at one second (else the first), upright, at most `maxSize` on its long side
     // (0 or less: its own size).
     static QImage videoFrame(const QString &path, int maxSize);

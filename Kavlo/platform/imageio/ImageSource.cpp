@@ -82,11 +82,22 @@ int denominatorFor(int side, int minimumLongSide)
     return 1;
 }
 
-// The pixels of a picture decoded at 1/denominator of its size.
-qint64 scaledPixels(int width, int height, int denominator)
+// The smallest eighth of a side (1 to 8) whose decode, rounded up as libjpeg-turbo rounds,
+// still reaches `minimumLongSide`.
+int eighthsFor(int side, int minimumLongSide)
 {
-    return qint64((width + denominator - 1) / denominator)
-        * ((height + denominator - 1) / denominator);
+    for (int eighths = 1; eighths < 8; ++eighths) {
+        if ((qint64(side) * eighths + 7) / 8 >= minimumLongSide)
+            return eighths;
+    }
+    return 8;
+}
+
+// The pixels of a picture decoded at `numerator`/`denominator` of its size (sides rounded up).
+qint64 scaledPixels(int width, int height, int denominator, int numerator = 1)
+{
+    return ((qint64(width) * numerator + denominator - 1) / denominator)
+        * ((qint64(height) * numerator + denominator - 1) / denominator);
 }
 
 // The sizes that scaledToFit and subsampled give.
@@ -371,12 +382,16 @@ public:
     const std::optional<ImagePropertyDictionary> &cachedProperties(int index) const;
 
     QImage decodeJpeg(const uchar *data, qsizetype size, int denominator) const;
+    // The file's own JPEG at `eighths`/8 of its size.
+    QImage decodeJpegEighths(int eighths) const;
+    // A decode of the file's own JPEG (at `data`) given the colour space of its profile.
+    QImage withJpegColorSpace(QImage image, const uchar *data) const;
     // At 1/factor of the size, or no longer than maxPixelSize when it is above 0.
     QImage decodeQt(int index, int factor, int maxPixelSize) const;
     QImage decode(int index, int factor) const;
     QImage embeddedThumbnail(int index, int maxPixelSize) const;
     QImage rawPreview(int maxPixelSize) const;
-    QImage fullImageFor(int index, int maxPixelSize) const;
+    QImage fullImageFor(int index, int maxPixelSize, bool jpegEighths = false) const;
     int orientation(int index) const;
 };
 
@@ -581,7 +596,19 @@ std::optional<ImagePropertyDictionary> ImageSourcePrivate::qtProperties(int inde
 
 QImage ImageSourcePrivate::decodeJpeg(const uchar *data, qsizetype size, int denominator) const
 {
-    QImage image = JpegCodec::decode(data, size, denominator, ImageSource::maximumPixels);
+    return withJpegColorSpace(
+        JpegCodec::decode(data, size, denominator, ImageSource::maximumPixels), data);
+}
+
+QImage ImageSourcePrivate::decodeJpegEighths(int eighths) const
+{
+    return withJpegColorSpace(
+        JpegCodec::decodeEighths(bytes.data(), bytes.size(), eighths, ImageSource::maximumPixels),
+        bytes.data());
+}
+
+QImage ImageSourcePrivate::withJpegColorSpace(QImage image, const uchar *data) const
+{
     if (image.isNull() || data != bytes.data())
         return image;
     if (!jpegColorSpace) {
@@ -714,13 +741,20 @@ QImage ImageSourcePrivate::embeddedThumbnail(int index, int maxPixelSize) const
     return {};
 }
 
-QImage ImageSourcePrivate::fullImageFor(int index, int maxPixelSize) const
+QImage ImageSourcePrivate::fullImageFor(int index, int maxPixelSize, bool jpegEighths) const
 {
     switch (family) {
     case Family::Jpeg: {
         const JpegHeader *header = jpegHeader();
         if (index != 0 || !header)
             return {};
+        const int side = qMax(header->width, header->height);
+        if (jpegEighths && maxPixelSize > 0 && maxPixelSize < side) {
+            const int eighths = eighthsFor(side, maxPixelSize);
+            if (scaledPixels(header->width, header->height, 8, eighths)
+                <= ImageSource::maximumPixels)
+                return decodeJpegEighths(eighths);
+        }
         // A thumbnail of an image too large for the pixel budget comes from the largest scale
         // that fits the budget, smaller than asked rather than none.
         int denominator = denominatorFor(qMax(header->width, header->height), maxPixelSize);
@@ -982,11 +1016,12 @@ QImage ImageSource::thumbnail(int index, const ThumbnailOptions &options) const
 {
     const std::lock_guard lock(d->mutex);
     const int maxPixelSize = qMax(0, options.maxPixelSize);
-    const QString key = QStringLiteral("thumbnail/%1/%2/%3/%4")
+    const QString key = QStringLiteral("thumbnail/%1/%2/%3/%4/%5")
                             .arg(index)
                             .arg(maxPixelSize)
                             .arg(int(options.source))
-                            .arg(options.withTransform ? 1 : 0);
+                            .arg(options.withTransform ? 1 : 0)
+                            .arg(options.jpegEighths ? 1 : 0);
     if (const auto it = d->cache.constFind(key); it != d->cache.cend())
         return *it;
     if (!d->mayHaveImage(index))
@@ -995,7 +1030,7 @@ QImage ImageSource::thumbnail(int index, const ThumbnailOptions &options) const
     if (options.source != ThumbnailSource::FullImageAlways)
         result = d->embeddedThumbnail(index, maxPixelSize);
     if (result.isNull() && options.source != ThumbnailSource::EmbeddedOnly)
-        result = d->fullImageFor(index, maxPixelSize);
+        result = d->fullImageFor(index, maxPixelSize, options.jpegEighths);
     result = scaledToFit(result, maxPixelSize);
     if (options.withTransform && !result.isNull())
         result = ImageOrientation::apply(result, d->orientation(index));

@@ -24,6 +24,9 @@ struct ThumbnailOptions
     ThumbnailSource source = ThumbnailSource::EmbeddedIfPresent;
     bool withTransform = false; // turn the picture upright by its orientation
     bool shouldCache = false; // keep the result in the source for a second request
+    // A JPEG made from the full image is decoded at the smallest eighth of its size (1/8 ... 8/8)
+    // that still reaches maxPixelSize, not at the smallest of 1/8, 1/4, 1/2 and 1/1.
+    bool jpegEighths = false;
 };
 
 struct ImageDecodeOptions

@@ -2,6 +2,7 @@
 
 #include "platform/imageio/DecodeBudget.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -154,8 +155,8 @@ bool hasTooManyScans(const uchar *data, qsizetype size)
     return false;
 }
 
-bool runDecode(
-    DecodeState *state, const uchar *data, qsizetype size, int denominator, qint64 maximumPixels)
+bool runDecode(DecodeState *state, const uchar *data, qsizetype size, int numerator,
+    int denominator, qint64 maximumPixels)
 {
     jpeg_decompress_struct *info = &state->info;
     if (setjmp(state->errors.jump))
@@ -177,7 +178,7 @@ bool runDecode(
     const qint64 blocks = ((width + 7) / 8) * ((height + 7) / 8);
     if (!info->arith_code && qint64(size) < blocks / 64)
         return false;
-    info->scale_num = 1;
+    info->scale_num = unsigned(numerator);
     info->scale_denom = unsigned(denominator);
     const bool cmyk = info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK;
     const bool grey = info->jpeg_color_space == JCS_GRAYSCALE;
@@ -306,12 +307,26 @@ QImage JpegCodec::decode(
     if (scaleDenominator != 1 && scaleDenominator != 2 && scaleDenominator != 4
         && scaleDenominator != 8)
         scaleDenominator = 1;
+    return decodeAt(data, size, 1, scaleDenominator, maximumPixels);
+}
+
+QImage JpegCodec::decodeEighths(
+    const uchar *data, qsizetype size, int eighths, qint64 maximumPixels)
+{
+    if (!data || size < 4)
+        return {};
+    return decodeAt(data, size, std::clamp(eighths, 1, 8), 8, maximumPixels);
+}
+
+QImage JpegCodec::decodeAt(
+    const uchar *data, qsizetype size, int numerator, int denominator, qint64 maximumPixels)
+{
     if (hasTooManyScans(data, size))
         return {};
     auto state = std::make_unique<DecodeState>();
     installErrors(&state->errors);
     state->info.err = &state->errors.manager;
-    const bool ok = runDecode(state.get(), data, size, scaleDenominator, maximumPixels);
+    const bool ok = runDecode(state.get(), data, size, numerator, denominator, maximumPixels);
     jpeg_destroy_decompress(&state->info);
     if (!ok)
         return {};

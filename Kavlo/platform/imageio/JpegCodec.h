@@ -23,6 +23,11 @@ public:
     // damaged or cut short, has too many scans, or the result would exceed `maximumPixels`.
     static QImage decode(
         const uchar *data, qsizetype size, int scaleDenominator, qint64 maximumPixels);
+    // Decodes at `eighths`/8 of the size (1 to 8; each side rounded up), by the scaled inverse
+    // DCT: the sizes between the halvings, such as 6/8 of a 6000-pixel frame for a 4200-pixel
+    // picture, for much less work and memory than the full size. Otherwise as decode.
+    static QImage decodeEighths(
+        const uchar *data, qsizetype size, int eighths, qint64 maximumPixels);
 
     struct Marker
     {
@@ -42,4 +47,8 @@ public:
 
     // The JPEG file of the image (alpha is dropped), or empty on failure.
     static QByteArray encode(const QImage &image, const EncodeOptions &options);
+
+private:
+    static QImage decodeAt(
+        const uchar *data, qsizetype size, int numerator, int denominator, qint64 maximumPixels);
 };
