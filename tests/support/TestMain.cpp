@@ -60,7 +60,9 @@ const char *__ubsan_default_options()
 
 // Leaks inside system libraries that are not Kavlo's to free. libcrypto's: one block of 904 bytes
 // that it allocates for itself, reported now and then at the exit of a test that sent through
-// libcurl, its stack ending inside libcrypto.
+// libcurl, its stack ending inside libcrypto. vasprintf's: glib makes its formatted strings with
+// libc's vasprintf, and libc has no frame pointers, so a string glib keeps (as a GStreamer plugin
+// does once media plays) is seen with vasprintf as its last frame; Kavlo never calls vasprintf.
 const char *__lsan_default_suppressions()
 {
     return "leak:libfontconfig\n"
@@ -71,7 +73,8 @@ const char *__lsan_default_suppressions()
            "leak:libxcb\n"
            "leak:libx265\n"
            "leak:libpulse\n"
-           "leak:libcrypto\n";
+           "leak:libcrypto\n"
+           "leak:__vasprintf_internal\n";
 }
 
 } // extern "C"
