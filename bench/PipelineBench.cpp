@@ -64,6 +64,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <malloc.h>
 #include <memory>
 #include <unistd.h>
 
@@ -155,18 +156,6 @@ std::shared_ptr<Photo> photoOf(const QString &path, bool raw)
     return Photo::make(item);
 }
 
-double peakResidentMB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).simplified().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
-}
-
 // The resident memory now, in MB: anonymous (the heap, images) and file pages mapped.
 struct Resident
 {
@@ -191,23 +180,6 @@ Resident residentNow()
             resident.fileMB = value();
     }
     return resident;
-}
-
-// Starts the peak resident memory again from what is resident now.
-void resetPeakResident()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
-// The system's load averages over 1, 5 and 15 minutes, as /proc/loadavg gives them.
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("unknown");
-    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
 }
 
 double percentile(QList<double> values, double fraction)
@@ -638,7 +610,7 @@ void BM_PipelineStepping(benchmark::State &state)
         const QString djpegName = QStringLiteral("djpeg -scale %1, best of 5").arg(scale);
 
         QTextStream out(stdout);
-        out << "load average " << loadAverage() << Qt::endl;
+        out << "load average " << BenchSupport::loadAverage() << Qt::endl;
         out << "stepping through " << kStepPhotos << " photos of 24 MP ("
             << QString::number(double(QFileInfo(seed).size()) / 1e6, 'f', 1)
             << " MB JPEG) at 8 steps/s, previews of 2560 px, step to preview ready; "
@@ -675,7 +647,7 @@ void BM_PipelineStepping(benchmark::State &state)
             QStringLiteral("fast_jpeg"));
         fastStepping(state, QStringLiteral("RAW files with a 24 MP preview"), raws, kind, djpegRaw,
             djpegName + QStringLiteral(" of the preview"), QStringLiteral("fast_raw"));
-        out << "load average " << loadAverage() << Qt::endl;
+        out << "load average " << BenchSupport::loadAverage() << Qt::endl;
     }
 }
 
@@ -691,6 +663,8 @@ struct ThumbRun
     double allMs = 0;
     int obtained = 0;
     double peakMB = 0;
+    // The resident memory just before the pass.
+    double heldBeforeMB = 0;
     // The most anonymous and file-mapped memory seen by a sample every 50 ms.
     double peakAnonMB = 0;
     double peakFileMB = 0;
@@ -718,8 +692,12 @@ ThumbRun loadThumbnails(
     const QString settingsPath = benchRoot().filePath(QStringLiteral("preferences.json"));
     QFile::remove(settingsPath);
     Preferences preferences(settingsPath);
-    resetPeakResident();
     ThumbRun run;
+    // What the process holds before the pass, with the memory other passes freed handed back, so
+    // that the pass is judged on what it adds, whatever ran before it in the same process.
+    ::malloc_trim(0);
+    run.heldBeforeMB = BenchSupport::processMemoryMB("VmRSS");
+    BenchSupport::resetPeakMemory();
     {
         ImagePipeline pipeline(preferences);
         pipeline.setDiskKind(kind);
@@ -787,7 +765,7 @@ ThumbRun loadThumbnails(
         loop.exec();
         run.cached = pipeline.thumbCache().count();
         run.cachedMB = double(pipeline.thumbCache().totalCost()) / (1024.0 * 1024.0);
-        run.peakMB = peakResidentMB();
+        run.peakMB = BenchSupport::processMemoryMB("VmHWM");
     }
     return run;
 }
@@ -929,13 +907,17 @@ void BM_PipelineThumbnails(benchmark::State &state)
                 << kFirstScreen << ") shown " << ms(run.firstScreenMs) << " ("
                 << run.firstScreenStandIns << " by their stand-ins), sharp "
                 << ms(run.firstScreenSharpMs) << ", all " << ms(run.allMs) << ", " << run.obtained
-                << " obtained, peak resident " << QString::number(run.peakMB, 'f', 0)
-                << " MB (sampled: anonymous " << QString::number(run.peakAnonMB, 'f', 0)
+                << " obtained, peak resident " << QString::number(run.peakMB, 'f', 0) << " MB ("
+                << QString::number(run.peakMB - run.heldBeforeMB, 'f', 0) << " MB above the "
+                << QString::number(run.heldBeforeMB, 'f', 0)
+                << " MB held before; sampled: anonymous " << QString::number(run.peakAnonMB, 'f', 0)
                 << " MB, files mapped " << QString::number(run.peakFileMB, 'f', 0)
                 << " MB), memory cache " << run.cached << " thumbnails, "
                 << QString::number(run.cachedMB, 'f', 0) << " MB" << Qt::endl;
         }
         const double peakMB = std::max(cold.peakMB, warm.peakMB);
+        const double growthMB
+            = std::max(cold.peakMB - cold.heldBeforeMB, warm.peakMB - warm.heldBeforeMB);
         const double cachedMB = std::max(cold.cachedMB, warm.cachedMB);
         out << "  goals (empty disk cache): all " << ms(cold.allMs) << " against the decode alone "
             << "on " << threads << " threads " << ms(decodeMs) << ", ratio "
@@ -945,13 +927,14 @@ void BM_PipelineThumbnails(benchmark::State &state)
             << " photos on as many threads takes " << ms(firstScreenDecodeMs)
             << ", their stand-ins alone on " << pipelineStandInThreads() << " threads "
             << ms(firstScreenStandInMs) << "); peak resident " << QString::number(peakMB, 'f', 0)
+            << " MB, the pass's growth " << QString::number(growthMB, 'f', 0)
             << " MB against the memory cache's " << QString::number(cachedMB, 'f', 0) << " MB, "
-            << QString::number(peakMB - cachedMB, 'f', 0) << " MB more (goal at most 400 MB)"
+            << QString::number(growthMB - cachedMB, 'f', 0) << " MB more (goal at most 400 MB)"
             << Qt::endl;
         out << "  processor time (empty disk cache, disk writes included): loader " << ms(coldCpuMs)
             << ", decode alone " << ms(decodeCpuMs) << ", ratio "
             << QString::number(coldCpuMs / decodeCpuMs, 'f', 2) << "; load average at the end "
-            << loadAverage() << Qt::endl;
+            << BenchSupport::loadAverage() << Qt::endl;
         BenchSupport::printComparison(
             QStringLiteral("first screen of thumbnails (empty cache; 20 JPEG + 20 RAW)"),
             cold.firstScreenMs / 1000, QStringLiteral("vipsthumbnail of 40 of the JPEGs"), vips);
@@ -960,6 +943,7 @@ void BM_PipelineThumbnails(benchmark::State &state)
         state.counters["all_ms"] = cold.allMs;
         state.counters["decode_only_ms"] = decodeMs;
         state.counters["peak_MB"] = peakMB;
+        state.counters["growth_MB"] = growthMB;
     }
 }
 
@@ -1062,7 +1046,7 @@ void BM_PipelineFlaggedDisk(benchmark::State &state)
         out << "  against djpeg -scale 1/8 on every core (" << ms(djpeg * 1000) << "): measure "
             << QString::number(measuredMs / 1000 / djpeg, 'f', 2) << ", flag "
             << QString::number(flagMs / 1000 / djpeg, 'f', 2) << "; load average at the end "
-            << loadAverage() << Qt::endl;
+            << BenchSupport::loadAverage() << Qt::endl;
         BenchSupport::printComparison(
             QStringLiteral("thumbnails through the loader, disk flagged rotational"),
             measuredMs / 1000, QStringLiteral("vipsthumbnail on every core"), vips);
@@ -1229,7 +1213,7 @@ void BM_PipelineGridOpen(benchmark::State &state)
             << "sharp " << ms(open.sharpMs) << " (goal under 1000 ms; the decode alone of those "
             << open.cells << " photos on " << threads << " threads takes " << ms(floorMs)
             << "); one thumbnail job p50 " << ms(open.thumbP50Ms) << "; load average "
-            << loadAverage() << Qt::endl;
+            << BenchSupport::loadAverage() << Qt::endl;
         state.counters["first_painted_ms"] = open.firstMs;
         state.counters["first_sharp_ms"] = open.sharpMs;
     }
