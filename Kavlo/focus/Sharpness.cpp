@@ -66,14 +66,21 @@ constexpr double kPooledPower = 8;
 constexpr double kPooledFloor = 0.02;
 constexpr double kPooledCrispness = 0.12;
 
-// Holds one of the eye gate's two places for as long as it lives.
-class EyeGatePass final
+// Holds one of a gate's two places for as long as it lives.
+class GatePass final
 {
 public:
-    EyeGatePass() { eyeGate().acquire(); }
-    ~EyeGatePass() { eyeGate().release(); }
-    EyeGatePass(const EyeGatePass &) = delete;
-    EyeGatePass &operator=(const EyeGatePass &) = delete;
+    explicit GatePass(std::counting_semaphore<2> &gate)
+        : m_gate(gate)
+    {
+        m_gate.acquire();
+    }
+    ~GatePass() { m_gate.release(); }
+    GatePass(const GatePass &) = delete;
+    GatePass &operator=(const GatePass &) = delete;
+
+private:
+    std::counting_semaphore<2> &m_gate;
 };
 
 // The report is read in Spanish: a decimal comma.
@@ -323,6 +330,8 @@ QList<FoundFace> findFaces(
 {
     if (image.isNull() || maxFaces <= 0)
         return {};
+    // Held through the eye points too, which run on the detector's networks as well.
+    const GatePass pass(faceGate());
     QList<DetectedFace> detected;
     try {
         detected = FaceAcceptance::findFaces(*FaceDetector::shared(), image);
@@ -586,7 +595,7 @@ QList<std::optional<EyeMeasure>> measureEyes(
     const int longSide = std::max(image.width(), image.height());
     const double target = std::min(double(longSide) * targetFaceWidth / widest, kLargestRequest);
 
-    const EyeGatePass pass;
+    const GatePass pass(eyeGate());
     try {
         QImage large = loader ? loader(std::max(int(target), longSide)) : QImage();
         if (large.isNull())
@@ -727,6 +736,12 @@ QImage downscale(const QImage &image, int maxSide)
 }
 
 std::counting_semaphore<2> &eyeGate()
+{
+    static std::counting_semaphore<2> gate(2);
+    return gate;
+}
+
+std::counting_semaphore<2> &faceGate()
 {
     static std::counting_semaphore<2> gate(2);
     return gate;

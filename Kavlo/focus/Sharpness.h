@@ -27,7 +27,8 @@ class FaceDetector;
 // from FaceDetector::shared().
 //
 // Every function is re-entrant and may run on any thread. The only shared state is eyeGate(),
-// which keeps at most two of the larger decodes of the eye measure in memory at a time.
+// which keeps at most two of the larger decodes of the eye measure in memory at a time, and
+// faceGate(), which lets at most two face searches run at a time.
 namespace Sharpness {
 
 // A decoder of the same picture at a requested long side in pixels; a null image when it has none.
@@ -164,5 +165,9 @@ QImage downscale(const QImage &image, int maxSide);
 
 // At most two eye measures load and measure their larger image at a time.
 std::counting_semaphore<2> &eyeGate();
+// At most two face searches (findFaces) run at a time. The face detector keeps a set of its
+// networks, about 70 MB, for each search it ever ran at the same time as others; the searches
+// take a small share of a measure's time, so the pass's workers seldom wait here.
+std::counting_semaphore<2> &faceGate();
 
 } // namespace Sharpness

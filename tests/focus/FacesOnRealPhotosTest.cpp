@@ -1,7 +1,8 @@
 // The faces of the focus measures on real photos, with the bundled face models: the sharpness
 // pass, the close-ups of the face panel and face stepping take no leaf, flower, water drop, boat
 // or animal of a photo without people for a face (no eyes are judged there), and they still find
-// the faces of the shared sample photos, as the people pass does.
+// the faces of the shared sample photos, as the people pass does; four workers of the pass, two
+// face searches at a time, measure what one worker does.
 
 #include "support/PhotosWithoutPeople.h"
 #include "support/TempDir.h"
@@ -10,8 +11,11 @@
 #include "focus/FaceCloseup.h"
 #include "focus/FaceFinder.h"
 #include "focus/Sharpness.h"
+#include "focus/SharpnessCache.h"
+#include "focus/SharpnessPass.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/vision/FaceDetector.h"
+#include "platform/vision/ModelFaceDetector.h"
 
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -134,6 +138,47 @@ TEST(FacesOnRealPhotos, TheFacesOfTheSamplePhotosAreStillFound)
     // The small astronaut and her mirror image are sharp too.
     EXPECT_TRUE(captions(found[2].closeups).value(0).startsWith(QStringLiteral("Ojos nítidos")));
     EXPECT_TRUE(captions(found[3].closeups).value(0).startsWith(QStringLiteral("Ojos nítidos")));
+}
+
+TEST(FacesOnRealPhotos, FourWorkersOnTwoSetsOfNetworksMeasureAsOneWorkerDoes)
+{
+    REQUIRE_FACE_MODELS();
+    const auto detector
+        = std::make_shared<const ModelFaceDetector>(FaceDetector::bundledModelFolder());
+    ASSERT_TRUE(detector->available());
+    FaceDetector::setShared(detector);
+    struct Restore
+    {
+        ~Restore() { FaceDetector::setShared(nullptr); }
+    } restore;
+    // Two copies of each sample, each its own file (and cache key).
+    const TempDir dir;
+    QList<SharpnessPass::Job> jobs;
+    for (const QString &copy : { QStringLiteral("a-"), QStringLiteral("b-") }) {
+        for (const char *file : { "astronaut.jpg", "astronaut-1024.jpg", "astronaut-blurred.jpg",
+                 "astronaut-mirrored.jpg", "cameraman.jpg", "couple.jpg", "party.jpg",
+                 "portrait-orange.jpg" }) {
+            const QString name = QString::fromLatin1(file);
+            jobs.append({ dir.copy(fixturePath(QStringLiteral("faces/") + name), copy + name) });
+        }
+    }
+    SharpnessCache alone(dir.filePath(QStringLiteral("alone.json")));
+    SharpnessCache shared(dir.filePath(QStringLiteral("shared.json")));
+    const QList<std::optional<SharpResult>> one = SharpnessPass::measureChunk(jobs, 1, {}, alone);
+    const QList<std::optional<SharpResult>> four = SharpnessPass::measureChunk(jobs, 4, {}, shared);
+    ASSERT_EQ(four.size(), jobs.size());
+    qsizetype withEyes = 0;
+    for (qsizetype i = 0; i < jobs.size(); ++i) {
+        SCOPED_TRACE(jobs[i].path.toStdString());
+        ASSERT_TRUE(one[i].has_value());
+        EXPECT_EQ(four[i], one[i]);
+        withEyes += one[i]->face.has_value() ? 1 : 0;
+    }
+    // The four astronauts whose eyes are judged, in both copies.
+    EXPECT_EQ(withEyes, 8);
+    // Two face searches at a time: the detector built no more than two sets of networks.
+    EXPECT_GE(detector->networkSets(), 1);
+    EXPECT_LE(detector->networkSets(), 2);
 }
 
 #undef REQUIRE_FACE_MODELS

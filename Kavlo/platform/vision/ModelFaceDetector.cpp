@@ -8,10 +8,10 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <exception>
 #include <map>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -33,7 +33,7 @@ const std::array<std::vector<float>, 4> kPriorSides { std::vector<float> { 10, 1
     { 64, 96 }, { 128, 192, 256 } };
 // The larger inputs have sides that are multiples of this.
 constexpr int kFineStep = 32;
-// Larger inputs each have their own networks; a thread keeps those of this many sizes.
+// Larger inputs each have their own networks; a set keeps those of this many sizes.
 constexpr size_t kFineSizesKept = 4;
 // fr_landmark: a 64 x 64 grey square / 256 around the face; 68 points in fractions of it.
 constexpr int kLandmarkSide = 64;
@@ -47,8 +47,9 @@ constexpr std::array<double, 3> kEyeScales { 0.9, 1.0, 1.1 };
 // A quarter searched for small faces: this fraction of each side, at each corner.
 constexpr double kTileFraction = 0.55;
 
-std::atomic<quint64> nextSerial { 1 };
-
+// One set of the networks. A network runs one pass at a time and keeps the buffers of its
+// layers between passes (fr_detect on an 864 x 576 input about 50 MB), so a set is lent to one
+// call at a time.
 struct Networks
 {
     cv::dnn::Net detect;
@@ -271,16 +272,51 @@ QList<DetectedFace> distinctFaces(std::vector<Candidate> found)
 
 struct ModelFaceDetectorPrivate
 {
-    quint64 serial = nextSerial++;
     std::vector<uchar> detectModel;
     std::vector<uchar> landmarkModel;
     std::vector<uchar> eyeModel;
     QString error;
 
-    // fr_detect for an input of `size` on this thread.
-    cv::dnn::Net &detectNetwork(cv::Size size) const
+    // The sets of networks not lent out, and how many were built.
+    std::mutex mutex;
+    std::vector<std::unique_ptr<Networks>> idle;
+    int made = 0;
+
+    std::unique_ptr<Networks> makeNetworks() const
     {
-        Networks &held = networks();
+        auto set = std::make_unique<Networks>();
+        set->detect = makeNetwork(detectModel);
+        set->landmark = makeNetwork(landmarkModel);
+        set->eye = makeNetwork(eyeModel);
+        return set;
+    }
+
+    // A set for one call: an idle one, else a new one. Throws when a new set cannot be built.
+    std::unique_ptr<Networks> borrow()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            if (!idle.empty()) {
+                std::unique_ptr<Networks> networks = std::move(idle.back());
+                idle.pop_back();
+                return networks;
+            }
+        }
+        std::unique_ptr<Networks> networks = makeNetworks();
+        const std::lock_guard lock(mutex);
+        ++made;
+        return networks;
+    }
+
+    void giveBack(std::unique_ptr<Networks> networks)
+    {
+        const std::lock_guard lock(mutex);
+        idle.push_back(std::move(networks));
+    }
+
+    // fr_detect of the set for an input of `size`.
+    cv::dnn::Net &detectNetwork(Networks &held, cv::Size size) const
+    {
         if (size == cv::Size(kDetectWidth, kDetectHeight))
             return held.detect;
         const std::pair<int, int> key(size.width, size.height);
@@ -293,29 +329,11 @@ struct ModelFaceDetectorPrivate
         return found->second;
     }
 
-    // This thread's networks on these models, built on first use. A thread keeps the networks
-    // of the last detector it ran.
-    Networks &networks() const
-    {
-        thread_local quint64 owner = 0;
-        thread_local std::unique_ptr<Networks> held;
-        if (owner != serial || !held) {
-            held.reset();
-            auto made = std::make_unique<Networks>();
-            made->detect = makeNetwork(detectModel);
-            made->landmark = makeNetwork(landmarkModel);
-            made->eye = makeNetwork(eyeModel);
-            held = std::move(made);
-            owner = serial;
-        }
-        return *held;
-    }
-
     // The faces in `region` of the image, in image pixels, with their confidence, seen by
     // fr_detect on an input of `input` (320 x 240 unless given). A region smaller than the image
     // (a quarter) keeps only faces lower than `tallest` and none within a few pixels of an edge
     // it shares with the rest of the image, as those are cut by it.
-    void findIn(const ReducedImage &image, const cv::Rect &region, float tallest,
+    void findIn(Networks &held, const ReducedImage &image, const cv::Rect &region, float tallest,
         std::vector<Candidate> &found, cv::Size input = cv::Size(kDetectWidth, kDetectHeight)) const
     {
         cv::Mat sized;
@@ -324,7 +342,7 @@ struct ModelFaceDetectorPrivate
         cv::resize(part, sized, input, 0, 0, shrinking ? cv::INTER_AREA : cv::INTER_LINEAR);
         const cv::Mat blob = cv::dnn::blobFromImage(
             sized, 1.0 / 128, cv::Size(), cv::Scalar(127, 127, 127), false, false);
-        cv::dnn::Net &net = detectNetwork(input);
+        cv::dnn::Net &net = detectNetwork(held, input);
         net.setInput(blob);
         std::vector<cv::Mat> outputs;
         net.forward(outputs, std::vector<cv::String> { "boxes", "scores" });
@@ -363,6 +381,30 @@ struct ModelFaceDetectorPrivate
     }
 };
 
+namespace {
+
+// A set of the detector's networks, lent for as long as this lives.
+class NetworksLease final
+{
+public:
+    explicit NetworksLease(ModelFaceDetectorPrivate &owner)
+        : m_owner(owner)
+        , m_networks(owner.borrow())
+    { }
+    ~NetworksLease() { m_owner.giveBack(std::move(m_networks)); }
+    NetworksLease(const NetworksLease &) = delete;
+    NetworksLease &operator=(const NetworksLease &) = delete;
+
+    Networks &operator*() const { return *m_networks; }
+    Networks *operator->() const { return m_networks.get(); }
+
+private:
+    ModelFaceDetectorPrivate &m_owner;
+    std::unique_ptr<Networks> m_networks;
+};
+
+} // namespace
+
 ModelFaceDetector::ModelFaceDetector(const QString &folder)
     : d(std::make_unique<ModelFaceDetectorPrivate>())
 {
@@ -373,13 +415,14 @@ ModelFaceDetector::ModelFaceDetector(const QString &folder)
         d->error = QStringLiteral("faltan los modelos de caras");
         return;
     }
-    // The networks run one per calling thread; OpenCV's own threads would only compete with
-    // the callers' pools.
+    // Each network runs on the thread of the call it is lent to; OpenCV's own threads would
+    // only compete with the callers' pools.
     cv::setNumThreads(1);
-    // Parsing the models here finds damaged files at once, not at the first face.
+    // Parsing the models here finds damaged files at once, not at the first face. The set made
+    // is the first one lent.
     try {
-        d->networks();
-        d->detectNetwork(cv::Size(2 * kDetectWidth, 2 * kDetectHeight));
+        const NetworksLease networks(*d);
+        d->detectNetwork(*networks, cv::Size(2 * kDetectWidth, 2 * kDetectHeight));
     } catch (const cv::Exception &error) {
         d->error = QStringLiteral("modelos de caras ilegibles: %1")
                        .arg(QString::fromStdString(error.msg));
@@ -399,6 +442,12 @@ bool ModelFaceDetector::available() const
 QString ModelFaceDetector::error() const
 {
     return d->error;
+}
+
+int ModelFaceDetector::networkSets() const
+{
+    const std::lock_guard lock(d->mutex);
+    return d->made;
 }
 
 float ModelFaceDetector::confidence(float score)
@@ -425,12 +474,14 @@ QList<DetectedFace> ModelFaceDetector::detect(const QImage &image) const
         const ReducedImage reduced
             = reducedImage(image, reductionFor(tiled ? cv::Size(width, height) : full, input));
         std::vector<Candidate> found;
-        d->findIn(reduced, cv::Rect(0, 0, full.width, full.height), float(full.height) + 1, found);
+        const NetworksLease networks(*d);
+        d->findIn(*networks, reduced, cv::Rect(0, 0, full.width, full.height),
+            float(full.height) + 1, found);
         if (tiled) {
             const auto tallest = float(tileFaceHeight * full.height);
             for (const int x : { 0, full.width - width }) {
                 for (const int y : { 0, full.height - height })
-                    d->findIn(reduced, cv::Rect(x, y, width, height), tallest, found);
+                    d->findIn(*networks, reduced, cv::Rect(x, y, width, height), tallest, found);
             }
         }
         return distinctFaces(std::move(found));
@@ -462,9 +513,10 @@ QList<DetectedFace> ModelFaceDetector::detectDownTo(const QImage &image, double 
         const ReducedImage reduced
             = reducedImage(image, reductionFor(full, twoViews ? fine : input));
         std::vector<Candidate> found;
-        d->findIn(reduced, whole, float(full.height) + 1, found);
+        const NetworksLease networks(*d);
+        d->findIn(*networks, reduced, whole, float(full.height) + 1, found);
         if (twoViews)
-            d->findIn(reduced, whole, float(tileFaceHeight * full.height), found, fine);
+            d->findIn(*networks, reduced, whole, float(tileFaceHeight * full.height), found, fine);
         return distinctFaces(std::move(found));
     } catch (const cv::Exception &) {
         return {};
@@ -486,7 +538,8 @@ QList<QPointF> ModelFaceDetector::landmarks(const QImage &image, const QRectF &r
             return {};
         const cv::Mat blob = cv::dnn::blobFromImage(
             grey, 1.0 / 256, cv::Size(), cv::Scalar(), false, false, CV_32F);
-        cv::dnn::Net &net = d->networks().landmark;
+        const NetworksLease networks(*d);
+        cv::dnn::Net &net = networks->landmark;
         net.setInput(blob);
         const cv::Mat output = net.forward();
         if (output.total() != size_t(kLandmarkPoints) * 2)
@@ -520,7 +573,8 @@ std::optional<bool> ModelFaceDetector::eyeOpen(const QImage &image, const QList<
     try {
         const QPointF centre = (eye[1] + eye[2] + eye[4] + eye[5]) / 4;
         const double side = kEyeCropFactor * width;
-        cv::dnn::Net &net = d->networks().eye;
+        const NetworksLease networks(*d);
+        cv::dnn::Net &net = networks->eye;
         std::vector<float> open;
         for (const double scale : kEyeScales) {
             const double cropSide = side * scale;

@@ -10,9 +10,12 @@ struct ModelFaceDetectorPrivate;
 
 // The face detector on the bundled ONNX face models, run by OpenCV's DNN module: face boxes
 // (fr_detect), the 68 landmarks (fr_landmark) and open or closed eyes (fr_eye). The model files
-// are read once; each thread that calls it builds its own networks from them on first use, as a
-// network runs one pass at a time. OpenCV's exceptions are caught here: a failed pass finds
-// nothing.
+// are read once. A network runs one pass at a time and holds the buffers of its layers (fr_detect
+// on an 864 x 576 view about 50 MB), so the detector keeps sets of networks built from them,
+// shared by every thread that calls it: each call borrows an idle set for its passes, or a new
+// one when all are in use, and gives it back. There are never more sets than calls that once ran
+// at the same time, whichever threads made them. OpenCV's exceptions are caught here: a failed
+// pass finds nothing.
 class ModelFaceDetector final : public FaceDetector
 {
 public:
@@ -29,6 +32,8 @@ public:
 
     // Why the models cannot be used; empty when they can.
     QString error() const;
+    // How many sets of networks have been built so far.
+    int networkSets() const;
 
     // The model files the detector needs in its folder.
     static const QStringList &modelFiles();

@@ -1,7 +1,8 @@
 // The face detector on the bundled models, on the shared sample photos: the faces the samples
 // show and none on flat or noise images, boxes that agree with OpenCV's cascade face finder and
 // follow a mirrored photo, eye points on the eyes, open eyes, small faces of a large photo, calls
-// from several threads at once, and missing or damaged models.
+// from several threads at once or in turn (one set of networks for all), and missing or damaged
+// models.
 
 #include "platform/vision/FaceDetector.h"
 #include "platform/vision/ModelFaceDetector.h"
@@ -12,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <opencv2/imgproc.hpp>
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -291,6 +294,71 @@ TEST(FaceModels, GiveTheSameAnswersFromSeveralThreadsAtOnce)
         many, [](const QImage &image) { return models()->detect(image); });
     for (qsizetype i = 0; i < together.size(); ++i)
         EXPECT_EQ(together[i], alone[i % images.size()]) << i;
+}
+
+// Everything one detector answers for an image: its faces, the faces down to a small width, the
+// landmarks of the first face and the eye judgement of both eyes.
+struct Answers
+{
+    QList<DetectedFace> faces;
+    QList<DetectedFace> smallFaces;
+    QList<QPointF> points;
+    std::optional<bool> eyeA;
+    std::optional<bool> eyeB;
+
+    bool operator==(const Answers &) const = default;
+};
+
+Answers answersOf(const ModelFaceDetector &detector, const QImage &image)
+{
+    Answers answers;
+    answers.faces = detector.detect(image);
+    answers.smallFaces = detector.detectDownTo(image, 12);
+    if (!answers.faces.isEmpty())
+        answers.points = detector.landmarks(image, answers.faces.first().rect);
+    if (answers.points.size() == 68) {
+        answers.eyeA = detector.eyeOpen(image, answers.points.mid(36, 6));
+        answers.eyeB = detector.eyeOpen(image, answers.points.mid(42, 6));
+    }
+    return answers;
+}
+
+TEST(FaceModels, ShareOneSetOfNetworksAmongThreadsThatTakeTurns)
+{
+    REQUIRE_MODELS();
+    const QList<QImage> images { sample(QStringLiteral("astronaut.jpg")),
+        sample(QStringLiteral("couple.jpg")), sample(QStringLiteral("cameraman.jpg")),
+        sample(QStringLiteral("party.jpg")) };
+    QList<Answers> alone;
+    for (const QImage &image : images)
+        alone.append(answersOf(*models(), image));
+    ASSERT_EQ(alone.first().points.size(), 68);
+    ASSERT_TRUE(alone.first().eyeA.has_value());
+
+    // Eight threads at once, on a detector of their own: the answers of one thread.
+    QList<QImage> many;
+    for (int round = 0; round < 4; ++round)
+        many.append(images);
+    QThreadPool pool;
+    pool.setMaxThreadCount(8);
+    const ModelFaceDetector together(FaceDetector::bundledModelFolder());
+    ASSERT_TRUE(together.available());
+    const QList<Answers> answers = QtConcurrent::blockingMapped(
+        &pool, many, [&together](const QImage &image) { return answersOf(together, image); });
+    ASSERT_EQ(answers.size(), many.size());
+    for (qsizetype i = 0; i < answers.size(); ++i)
+        EXPECT_EQ(answers[i], alone[i % images.size()]) << i;
+    EXPECT_LE(together.networkSets(), 8);
+
+    // Six threads one after another: the one set built when the models were read serves them all.
+    const ModelFaceDetector inTurn(FaceDetector::bundledModelFolder());
+    for (int turn = 0; turn < 6; ++turn) {
+        Answers found;
+        std::thread thread([&] { found = answersOf(inTurn, images[turn % images.size()]); });
+        thread.join();
+        EXPECT_EQ(found, alone[turn % images.size()]) << turn;
+    }
+    EXPECT_EQ(inTurn.networkSets(), 1);
 }
 
 TEST(FaceModels, MissingOrDamagedModelsAreNotAvailable)
