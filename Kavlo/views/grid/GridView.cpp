@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QMimeData>
 #include <QMenu>
 #include <QMouseEvent>
@@ -49,6 +50,8 @@ constexpr double kBottomExtra = 40;
 // Scroll steps are gathered for this long before thumbnails are asked for.
 constexpr int kPassDelayMs = 30;
 constexpr int kSpinIntervalMs = 80;
+// The time a thumbnail pass may take drawing the cells near view ahead.
+constexpr int kPrepareBudgetMs = 4;
 
 // The settings that change how cells are drawn or how tall they are.
 bool isCellSetting(const QString &key)
@@ -253,8 +256,11 @@ GridView::GridView(AppState &state, ImagePipeline &pipeline, QWidget *parent)
 
     connect(m_thumbnails, &GridThumbnails::pictureChanged, this, [this](const QUuid &id) {
         const int row = m_model->rowOf(id);
-        if (row >= 0)
-            viewport()->update(visualRect(m_model->index(row)));
+        if (row < 0)
+            return;
+        // A cell near view is drawn as its picture comes, not in the paint that scrolls it in.
+        m_delegate->prepare(row, viewport()->devicePixelRatioF());
+        viewport()->update(visualRect(m_model->index(row)));
     });
     connect(&m_state, &AppState::cellSizeChanged, this, &GridView::relayout);
     connect(&m_state, &AppState::selectionChanged, viewport(), qOverload<>(&QWidget::update));
@@ -599,10 +605,14 @@ void GridView::thumbnailPass()
         = m_layout.rowsBetween(top - 2 * height, top + 3 * height, items);
 
     QList<std::shared_ptr<Photo>> wanted;
+    QList<int> wantedSlots;
     const auto addRow = [&](int row) {
         for (int column = 0; column < m_layout.columns; ++column) {
-            if (std::shared_ptr<Photo> photo = m_model->photo(row * m_layout.columns + column))
+            const int slot = row * m_layout.columns + column;
+            if (std::shared_ptr<Photo> photo = m_model->photo(slot)) {
                 wanted.append(std::move(photo));
+                wantedSlots.append(slot);
+            }
         }
     };
     for (int row = first; row <= last; ++row)
@@ -638,6 +648,16 @@ void GridView::thumbnailPass()
             watched.insert(photo->id());
     }
     m_delegate->retain(watched);
+    // The cells in and near view whose pictures are there are drawn ahead, nearest first, for as
+    // long as the pass may take; the others are drawn as their smooth pictures come.
+    QElapsedTimer budget;
+    budget.start();
+    const qreal ratio = viewport()->devicePixelRatioF();
+    for (const int slot : std::as_const(wantedSlots)) {
+        if (budget.elapsed() >= kPrepareBudgetMs)
+            break;
+        m_delegate->prepare(slot, ratio);
+    }
 }
 
 void GridView::spin()
