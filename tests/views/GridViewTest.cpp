@@ -29,6 +29,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <cmath>
+
 namespace {
 
 QWidget *viewportOf(GridView &grid)
@@ -561,6 +563,77 @@ TEST_F(GridTest, APictureIsKeptWithItsPreviewFileAndTurnsWithThePhoto)
     EXPECT_NE(smooth.cacheKey(), rough.cacheKey());
     EXPECT_EQ(smooth.size(), QSize(20, 30));
     EXPECT_EQ(thumbnails.scaled(*one, picture, QSize(20, 30), 1).cacheKey(), smooth.cacheKey());
+}
+
+TEST_F(GridTest, APictureScaledAheadComesSmoothWithoutARoughCopy)
+{
+    const AppState::PhotoList shown = photos(1);
+    const std::shared_ptr<Photo> one = shown.first();
+    GridThumbnails thumbnails(*m_pipeline);
+    QSignalSpy changed(&thumbnails, &GridThumbnails::pictureChanged);
+    // A picture whose rough and smooth enlargements differ.
+    QImage picture(60, 40, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixelColor(x, y, (x + y) % 2 ? QColor(250, 20, 20) : QColor(10, 10, 240));
+    }
+    const QSize pixels(150, 100);
+
+    // At the picture's own size it is there at once.
+    EXPECT_TRUE(thumbnails.scaleAhead(*one, picture, picture.size()));
+    EXPECT_TRUE(thumbnails.isScaled(*one, picture, picture.size()));
+    // At another, a worker scales it; until then there is nothing to draw ahead.
+    EXPECT_FALSE(thumbnails.scaleAhead(*one, picture, pixels));
+    EXPECT_FALSE(thumbnails.isScaled(*one, picture, pixels));
+    ASSERT_TRUE(waitUntil([&] { return thumbnails.isScaled(*one, picture, pixels); }));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(thumbnails.scaleAhead(*one, picture, pixels));
+    // What the cell then draws is the smooth picture, kept.
+    const QPixmap drawn = thumbnails.scaled(*one, picture, pixels, 1);
+    EXPECT_EQ(drawn.toImage().convertToFormat(QImage::Format_RGB32),
+        picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(thumbnails.scaled(*one, picture, pixels, 1).cacheKey(), drawn.cacheKey());
+}
+
+TEST_F(GridTest, CellsNearViewAreDrawnBeforeTheyScrollIn)
+{
+    const AppState::PhotoList shown = photos(300);
+    load(shown);
+    // 5 columns; rows of 186 from 14 down: rows 0 to 3 in view, row 4 (items 20 to 24) under it.
+    // A selected photo there, so that its look is drawn ahead too.
+    m_state->setSelection({ shown.at(22)->id() });
+    GridView &grid = makeGrid(QSize(1000, 600));
+    grid.requestThumbnailsNow();
+    const ThumbCellDelegate &cells = *grid.cellDelegate();
+    const auto smooth = [&](int index) {
+        const Photo &photo = *shown.at(index);
+        const QImage picture = grid.thumbnails()->picture(photo);
+        const ThumbCell::Geometry g = cells.geometry(photo);
+        return !picture.isNull()
+            && grid.thumbnails()->isScaled(photo, picture,
+                QSize(int(std::lround(g.pictureWidth)), int(std::lround(g.pictureHeight))));
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        for (int i = 0; i < 25; ++i) {
+            if (!smooth(i))
+                return false;
+        }
+        return true;
+    }));
+    EXPECT_GT(grid.visualRect(grid.model()->index(20, 0)).top(), 600);
+
+    // Row 4 scrolled into view: the paint copies every cell, drawing none.
+    const int drawn = cells.cellsDrawn();
+    grid.verticalScrollBar()->setValue(340);
+    const QImage scrolled = grid.viewport()->grab().toImage();
+    EXPECT_LT(grid.visualRect(grid.model()->index(24, 0)).bottom(), 600);
+    EXPECT_EQ(cells.cellsDrawn(), drawn);
+
+    // And they are what the paint draws itself.
+    grid.cellDelegate()->forgetCells();
+    EXPECT_EQ(grid.viewport()->grab().toImage(), scrolled);
+    EXPECT_GE(cells.cellsDrawn(), drawn + 15);
 }
 
 TEST_F(GridTest, AFailedThumbnailIsTriedAgainOnlyWhenShownAnew)

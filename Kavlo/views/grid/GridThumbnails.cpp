@@ -166,34 +166,57 @@ QImage GridThumbnails::picture(const Photo &photo)
     return kept.standIn;
 }
 
+GridThumbnails::Entry &GridThumbnails::entryOf(const Photo &photo)
+{
+    std::shared_ptr<Entry> &slot = m_entries[photo.id()];
+    if (!slot)
+        slot = std::make_shared<Entry>();
+    return *slot;
+}
+
+bool GridThumbnails::scaleSmoothly(
+    const QUuid &id, Entry &entry, const QImage &picture, QSize pixels)
+{
+    const qint64 source = picture.cacheKey();
+    if (entry.smooth && entry.scaledSource == source && entry.scaled.size() == pixels)
+        return true;
+    if (picture.size() == pixels) {
+        entry.stopScaling();
+        entry.scaled = QPixmap::fromImage(picture);
+        entry.scaledSource = source;
+        entry.smooth = true;
+        return true;
+    }
+    if (entry.scalingSource != source || entry.scalingSize != pixels)
+        scaleInBackground(id, entry, picture, pixels);
+    return false;
+}
+
 QPixmap GridThumbnails::scaled(
     const Photo &photo, const QImage &picture, QSize pixels, qreal devicePixelRatio)
 {
     if (picture.isNull() || pixels.isEmpty())
         return {};
-    std::shared_ptr<Entry> &slot = m_entries[photo.id()];
-    if (!slot)
-        slot = std::make_shared<Entry>();
-    Entry &entry = *slot;
+    Entry &entry = entryOf(photo);
     const qint64 source = picture.cacheKey();
-    const bool current = entry.scaledSource == source && entry.scaled.size() == pixels;
-    if (!current) {
-        if (picture.size() == pixels) {
-            entry.scaled = QPixmap::fromImage(picture);
-            entry.smooth = true;
-        } else {
-            // A rough copy now; the smooth one is made off the main thread.
-            entry.scaled = QPixmap::fromImage(
-                picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::FastTransformation));
-            entry.smooth = false;
-        }
+    if (!scaleSmoothly(photo.id(), entry, picture, pixels)
+        && (entry.scaledSource != source || entry.scaled.size() != pixels)) {
+        // A rough copy now; the smooth one is made off the main thread.
+        entry.scaled = QPixmap::fromImage(
+            picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::FastTransformation));
         entry.scaledSource = source;
+        entry.smooth = false;
     }
-    if (!entry.smooth && (entry.scalingSource != source || entry.scalingSize != pixels))
-        scaleInBackground(photo.id(), entry, picture, pixels);
     if (entry.scaled.devicePixelRatio() != devicePixelRatio)
         entry.scaled.setDevicePixelRatio(devicePixelRatio);
     return entry.scaled;
+}
+
+bool GridThumbnails::scaleAhead(const Photo &photo, const QImage &picture, QSize pixels)
+{
+    if (picture.isNull() || pixels.isEmpty())
+        return false;
+    return scaleSmoothly(photo.id(), entryOf(photo), picture, pixels);
 }
 
 bool GridThumbnails::isScaled(const Photo &photo, const QImage &picture, QSize pixels) const

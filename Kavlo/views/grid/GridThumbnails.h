@@ -47,6 +47,10 @@ public:
     QPixmap scaled(const Photo &photo, const QImage &picture, QSize pixels, qreal devicePixelRatio);
     // Whether the smooth scaling of the photo's picture to `pixels` is done.
     bool isScaled(const Photo &photo, const QImage &picture, QSize pixels) const;
+    // Starts the smooth scaling of `picture` to `pixels` device pixels, without the rough copy,
+    // for a cell that is not drawn yet; true when it is done already (then scaled() gives it).
+    // pictureChanged() tells when it is done later.
+    bool scaleAhead(const Photo &photo, const QImage &picture, QSize pixels);
 
     // Asks for the thumbnails of `wanted`, first first, that are neither there nor on their way;
     // withdraws the requests of photos not in `wanted`; forgets what is kept for photos not in
@@ -80,6 +84,11 @@ private:
     void requestStandIn(const std::shared_ptr<Photo> &photo, Entry &entry);
     void finishStandIn(const QUuid &id, quint64 request, const QImage &result);
     void scaleInBackground(const QUuid &id, Entry &entry, const QImage &picture, QSize pixels);
+    // The photo's entry, made when there is none.
+    Entry &entryOf(const Photo &photo);
+    // The picture itself when it has the size already; else the smooth scaling is started unless
+    // it is on its way. True when the smooth picture is there.
+    bool scaleSmoothly(const QUuid &id, Entry &entry, const QImage &picture, QSize pixels);
 
     ImagePipeline &m_pipeline;
     QHash<QUuid, std::shared_ptr<Entry>> m_entries;

@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QMimeData>
 #include <QMenu>
 #include <QMouseEvent>
@@ -44,11 +45,11 @@ namespace {
 const QString kSpacing = QStringLiteral("thumbSpacing");
 const QString kGridOtherFiles = QStringLiteral("gridOtherFiles");
 constexpr double kDefaultSpacing = 14;
-constexpr double kMinimumPadding = 12;
-constexpr double kBottomExtra = 40;
 // Scroll steps are gathered for this long before thumbnails are asked for.
 constexpr int kPassDelayMs = 30;
 constexpr int kSpinIntervalMs = 80;
+// The time a thumbnail pass may take drawing the cells near view ahead.
+constexpr int kPrepareBudgetMs = 4;
 
 // The settings that change how cells are drawn or how tall they are.
 bool isCellSetting(const QString &key)
@@ -66,89 +67,6 @@ void releaseTextFocus()
 }
 
 } // namespace
-
-// ---- Layout ---------------------------------------------------------------------------------
-
-int GridView::Layout::rows(int items) const
-{
-    return items <= 0 ? 0 : (items + columns - 1) / columns;
-}
-
-double GridView::Layout::contentHeight(int items) const
-{
-    const int count = rows(items);
-    const double grid = count == 0 ? 0 : count * rowHeight + (count - 1) * spacing;
-    return 2 * padding + grid + kBottomExtra;
-}
-
-QRectF GridView::Layout::cellRect(int slot) const
-{
-    const int column = slot % columns;
-    const int row = slot / columns;
-    return QRectF(left + column * (columnWidth + spacing), padding + row * (rowHeight + spacing),
-        columnWidth, rowHeight);
-}
-
-int GridView::Layout::slotAt(QPointF point, int items) const
-{
-    const double x = point.x() - left;
-    const double y = point.y() - padding;
-    if (x < 0 || y < 0)
-        return -1;
-    const int column = int(x / (columnWidth + spacing));
-    const int row = int(y / (rowHeight + spacing));
-    if (column >= columns || x - column * (columnWidth + spacing) >= columnWidth
-        || y - row * (rowHeight + spacing) >= rowHeight) {
-        return -1;
-    }
-    const int slot = row * columns + column;
-    return slot < items ? slot : -1;
-}
-
-std::pair<int, int> GridView::Layout::rowsBetween(double top, double bottom, int items) const
-{
-    const int count = rows(items);
-    const double pitch = rowHeight + spacing;
-    const int first = std::max(0, int(std::floor((top - padding - rowHeight) / pitch)) + 1);
-    const int last = std::min(count - 1, int(std::floor((bottom - padding) / pitch)));
-    return { first, last };
-}
-
-int GridView::Layout::pageRows(double height) const
-{
-    const double pitch = rowHeight + spacing;
-    if (!(pitch > 0))
-        return 1;
-    return std::max(1, int(std::floor((height + spacing) / pitch)));
-}
-
-int GridView::columnCount(double width, double spacing, double cellSize)
-{
-    const double fit = (width - 2 * padding(spacing) + spacing) / (cellSize + 8 + spacing);
-    if (!(fit >= 1))
-        return 1;
-    return int(std::min(fit, 10000.0));
-}
-
-double GridView::padding(double spacing)
-{
-    return std::max(spacing, kMinimumPadding);
-}
-
-GridView::Layout GridView::layoutFor(
-    double width, double spacing, double cellSize, double rowHeight)
-{
-    Layout layout;
-    layout.width = width;
-    layout.spacing = spacing;
-    layout.padding = padding(spacing);
-    layout.columnWidth = cellSize + 8;
-    layout.rowHeight = rowHeight;
-    layout.columns = columnCount(width, spacing, cellSize);
-    const double block = layout.columns * layout.columnWidth + (layout.columns - 1) * spacing;
-    layout.left = (width - block) / 2;
-    return layout;
-}
 
 // ---- The view -------------------------------------------------------------------------------
 
@@ -253,8 +171,11 @@ GridView::GridView(AppState &state, ImagePipeline &pipeline, QWidget *parent)
 
     connect(m_thumbnails, &GridThumbnails::pictureChanged, this, [this](const QUuid &id) {
         const int row = m_model->rowOf(id);
-        if (row >= 0)
-            viewport()->update(visualRect(m_model->index(row)));
+        if (row < 0)
+            return;
+        // A cell near view is drawn as its picture comes, not in the paint that scrolls it in.
+        m_delegate->prepare(row, viewport()->devicePixelRatioF());
+        viewport()->update(visualRect(m_model->index(row)));
     });
     connect(&m_state, &AppState::cellSizeChanged, this, &GridView::relayout);
     connect(&m_state, &AppState::selectionChanged, viewport(), qOverload<>(&QWidget::update));
@@ -599,10 +520,14 @@ void GridView::thumbnailPass()
         = m_layout.rowsBetween(top - 2 * height, top + 3 * height, items);
 
     QList<std::shared_ptr<Photo>> wanted;
+    QList<int> wantedSlots;
     const auto addRow = [&](int row) {
         for (int column = 0; column < m_layout.columns; ++column) {
-            if (std::shared_ptr<Photo> photo = m_model->photo(row * m_layout.columns + column))
+            const int slot = row * m_layout.columns + column;
+            if (std::shared_ptr<Photo> photo = m_model->photo(slot)) {
                 wanted.append(std::move(photo));
+                wantedSlots.append(slot);
+            }
         }
     };
     for (int row = first; row <= last; ++row)
@@ -638,6 +563,16 @@ void GridView::thumbnailPass()
             watched.insert(photo->id());
     }
     m_delegate->retain(watched);
+    // The cells in and near view whose pictures are there are drawn ahead, nearest first, for as
+    // long as the pass may take; the others are drawn as their smooth pictures come.
+    QElapsedTimer budget;
+    budget.start();
+    const qreal ratio = viewport()->devicePixelRatioF();
+    for (const int slot : std::as_const(wantedSlots)) {
+        if (budget.elapsed() >= kPrepareBudgetMs)
+            break;
+        m_delegate->prepare(slot, ratio);
+    }
 }
 
 void GridView::spin()

@@ -144,21 +144,56 @@ void ThumbCellDelegate::paint(
     const ThumbCell::Geometry g = ThumbCell::geometry(m_cellSize, int(m_lines.size()),
         m_settings.infoFont, ThumbCell::aspect(picture.size(), *photo));
     const qreal ratio = painter->device()->devicePixelRatioF();
-    QPixmap scaled;
-    if (!picture.isNull()) {
-        const QSize pixels(std::max(1, int(std::lround(g.pictureWidth * ratio))),
-            std::max(1, int(std::lround(g.pictureHeight * ratio))));
-        scaled = m_thumbnails.scaled(*photo, picture, pixels, ratio);
+    const QPixmap scaled = picture.isNull()
+        ? QPixmap()
+        : m_thumbnails.scaled(*photo, picture, framePixels(g, ratio), ratio);
+    const ThumbCell::Look cellLook = look(*photo);
+    constexpr int margin = 8;
+    Cell unfollowed;
+    painter->drawPixmap(rect.topLeft() - QPointF(margin, margin),
+        drawnCell(*photo, picture, scaled, g, cellLook, ratio, unfollowed));
+    if (picture.isNull() && !cellLook.unreadable) {
+        m_paintedPlaceholder = true;
+        ThumbCell::paintSpinner(*painter, g.picture.translated(rect.topLeft()), m_spinnerAngle);
     }
-    ThumbCell::Look cellLook = look(*photo);
-    const Stamp stamp { picture.cacheKey(), scaled.cacheKey(), cellLook.isCurrent,
-        cellLook.isSelected, cellLook.sent, cellLook.unreadable, cellLook.browseMode, ratio };
+}
 
+void ThumbCellDelegate::prepare(int row, qreal devicePixelRatio) const
+{
+    if (m_model.kind(row) != GridModel::Kind::photo)
+        return;
+    const std::shared_ptr<Photo> photo = m_model.photo(row);
+    if (!photo || !m_followed.contains(photo->id()))
+        return;
+    const QImage picture = m_thumbnails.picture(*photo);
+    if (picture.isNull())
+        return;
+    const ThumbCell::Geometry g = ThumbCell::geometry(m_cellSize, int(m_lines.size()),
+        m_settings.infoFont, ThumbCell::aspect(picture.size(), *photo));
+    const QSize pixels = framePixels(g, devicePixelRatio);
+    if (!m_thumbnails.scaleAhead(*photo, picture, pixels))
+        return;
+    Cell unfollowed;
+    drawnCell(*photo, picture, m_thumbnails.scaled(*photo, picture, pixels, devicePixelRatio), g,
+        look(*photo), devicePixelRatio, unfollowed);
+}
+
+QSize ThumbCellDelegate::framePixels(const ThumbCell::Geometry &g, qreal ratio)
+{
+    return QSize(std::max(1, int(std::lround(g.pictureWidth * ratio))),
+        std::max(1, int(std::lround(g.pictureHeight * ratio))));
+}
+
+const QPixmap &ThumbCellDelegate::drawnCell(const Photo &photo, const QImage &picture,
+    const QPixmap &scaled, const ThumbCell::Geometry &g, ThumbCell::Look look, qreal ratio,
+    Cell &unfollowed) const
+{
+    const Stamp stamp { picture.cacheKey(), scaled.cacheKey(), look.isCurrent, look.isSelected,
+        look.sent, look.unreadable, look.browseMode, ratio };
     // The cell is drawn once for what it shows, with room around it for the selection's glow,
     // then copied.
     constexpr int margin = 8;
-    Cell unfollowed;
-    Cell &cell = m_followed.contains(photo->id()) ? m_cells[photo->id()] : unfollowed;
+    Cell &cell = m_followed.contains(photo.id()) ? m_cells[photo.id()] : unfollowed;
     if (cell.pixmap.isNull() || !(cell.stamp == stamp)) {
         const QSize size(
             int(std::ceil(g.width)) + 2 * margin, int(std::ceil(g.height)) + 2 * margin);
@@ -168,16 +203,13 @@ void ThumbCellDelegate::paint(
         }
         cell.pixmap.fill(Qt::transparent);
         QPainter cellPainter(&cell.pixmap);
-        cellLook.spinnerAngle = -1;
-        ThumbCell::paint(cellPainter, QPointF(margin, margin), g, *photo, scaled, captions(*photo),
-            m_settings, cellLook);
+        look.spinnerAngle = -1;
+        ThumbCell::paint(cellPainter, QPointF(margin, margin), g, photo, scaled, captions(photo),
+            m_settings, look);
         cell.stamp = stamp;
+        ++m_cellsDrawn;
     }
-    painter->drawPixmap(rect.topLeft() - QPointF(margin, margin), cell.pixmap);
-    if (picture.isNull() && !cellLook.unreadable) {
-        m_paintedPlaceholder = true;
-        ThumbCell::paintSpinner(*painter, g.picture.translated(rect.topLeft()), m_spinnerAngle);
-    }
+    return cell.pixmap;
 }
 
 void ThumbCellDelegate::paintFolder(QPainter &painter, const QRectF &rect, const QString &url) const

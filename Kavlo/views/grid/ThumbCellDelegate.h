@@ -70,6 +70,13 @@ public:
     // Every cell is drawn again (the label colours changed).
     void forgetCells();
     int keptCells() const { return int(m_cells.size()); }
+    // Draws the kept cell of the photo of `row` ahead of its paint, for pixels of
+    // `devicePixelRatio`, so that a cell scrolled into view is copied, not drawn: a picture not
+    // yet scaled smoothly to its frame is only sent to be scaled (drawn when that is done).
+    // Nothing for a photo that is not followed (retain()) or has no picture yet.
+    void prepare(int row, qreal devicePixelRatio) const;
+    // How many times a photo's cell was drawn (into its kept pixmap or anew).
+    int cellsDrawn() const { return m_cellsDrawn; }
 
     // The angle of the placeholders' spinner.
     void setSpinnerAngle(int degrees) { m_spinnerAngle = degrees; }
@@ -104,6 +111,12 @@ private:
     };
 
     void paintFolder(QPainter &painter, const QRectF &rect, const QString &url) const;
+    // The photo's cell as drawn from `picture` scaled to `scaled`, with room around it for the
+    // selection's glow: the kept one when it is drawn from the same, else drawn now.
+    const QPixmap &drawnCell(const Photo &photo, const QImage &picture, const QPixmap &scaled,
+        const ThumbCell::Geometry &g, ThumbCell::Look look, qreal ratio, Cell &unfollowed) const;
+    // The picture frame's size in device pixels.
+    static QSize framePixels(const ThumbCell::Geometry &g, qreal ratio);
 
     CoreState &m_state;
     GridModel &m_model;
@@ -120,5 +133,6 @@ private:
     mutable bool m_paintedPlaceholder = false;
     mutable QHash<QUuid, QStringList> m_captions;
     mutable QHash<QUuid, Cell> m_cells;
+    mutable int m_cellsDrawn = 0;
     QSet<QUuid> m_followed;
 };
