@@ -65,6 +65,18 @@ constexpr double kPooledKnee = 0.4;
 constexpr double kPooledPower = 8;
 constexpr double kPooledFloor = 0.02;
 constexpr double kPooledCrispness = 0.12;
+// A slow shake of a soft scene (the camera easing in and out, 8 pixels at 4000 pixels wide)
+// leaves a share above the knee, up to 0.64 over the scenes tried, as the scene's strongest
+// direction is barely crisp to begin with. Its weakest direction is then barely crisp at all: a
+// pooled crispness of 0.04 to 0.09 for most such frames, where the sharp photographs judged here
+// measure 0.084 to 0.37. A sharp soft scene is soft every way, so that its share stays high or
+// nothing in it is crisp enough to be judged. Under kSoftShakeShare and kSoftShakeCrispness both,
+// the tile score is scaled by the larger of the two ratios to their limits to the power
+// kSoftShakePower, never below kPooledFloor: a frame at either limit stays as it was, one well
+// inside both goes down to the floor.
+constexpr double kSoftShakeShare = 0.7;
+constexpr double kSoftShakeCrispness = 0.085;
+constexpr double kSoftShakePower = 12;
 
 // Holds one of a gate's two places for as long as it lives.
 class GatePass final
@@ -315,6 +327,12 @@ TileScore measureBitmap(const GrayBitmap &bitmap)
         if (share < kPooledKnee)
             factor = std::min(
                 factor, std::max(kPooledFloor, std::pow(share / kPooledKnee, kPooledPower)));
+        // A slow shake of a soft scene: barely crisp along its weakest direction.
+        if (share < kSoftShakeShare && pooled.weakest < kSoftShakeCrispness) {
+            const double nearest
+                = std::max(share / kSoftShakeShare, pooled.weakest / kSoftShakeCrispness);
+            factor = std::min(factor, std::max(kPooledFloor, std::pow(nearest, kSoftShakePower)));
+        }
     }
     const Tile &first = tiles[order.front()];
     return { top / 3.0 * factor, first.x, first.y };

@@ -21,10 +21,10 @@ class FaceDetector;
 // grid over a grey copy of at most 1600 pixels, scaled down when the sharpest tiles are crisp in
 // one direction only, as a shaken frame is, and much more when the tiles agree on one shake
 // direction or when the whole frame, its tiles pooled direction by direction, is crisp across
-// one direction and soft along it) for every image, and the eye measure (the sharper eye of each of
-// the largest faces, on a larger decode, as a ratio to a threshold set by the face width, scaled
-// down when the face is crisp in one direction only; 1.0 is exactly at the threshold). Faces come
-// from FaceDetector::shared().
+// one direction and soft along it, or barely crisp along it and less crisp than across it) for
+// every image, and the eye measure (the sharper eye of each of the largest faces, on a larger
+// decode, as a ratio to a threshold set by the face width, scaled down when the face is crisp in
+// one direction only; 1.0 is exactly at the threshold). Faces come from FaceDetector::shared().
 //
 // Every function is re-entrant and may run on any thread. The only shared state is eyeGate(),
 // which keeps at most two of the larger decodes of the eye measure in memory at a time, and

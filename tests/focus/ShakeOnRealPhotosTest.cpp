@@ -397,8 +397,9 @@ TEST(ShakeOnRealPhotos, ShakenFramesOnTheirOwnAreBlurredOnSoftScenes)
     // Soft, low-contrast or finely textured scenes, no burst: the sharpest tiles of a pier's
     // boards or a row of treetops have their edges mostly one way, so that a shake along them
     // leaves those tiles as they were, and the frame's detail across the shake kept a sharp
-    // frame's tile score. The tiles with detail along the shake show it. Each scene is scaled
-    // once; its sharp frame stays "Nítida".
+    // frame's tile score. The tiles with detail along the shake show it. A slow shake (the
+    // Gaussian profile) of a soft scene kept a sharp frame's share of crispness along it, yet is
+    // barely crisp along it at all. Each scene is scaled once; its sharp frame stays "Nítida".
     struct SoftScene
     {
         const char *path;
@@ -410,13 +411,22 @@ TEST(ShakeOnRealPhotos, ShakenFramesOnTheirOwnAreBlurredOnSoftScenes)
             "a pier's boards in fog",
             { {}, { Spoil::shake, 8, 30 }, { Spoil::shake, 8, 0, ShakeProfile::gaussian } } },
         { "/usr/share/backgrounds/mate/nature/TwoWings.jpg", "seeds against a soft background",
-            { {}, { Spoil::shake, 8, 30 }, { Spoil::shake, 8, 45, ShakeProfile::gaussian } } },
+            { {}, { Spoil::shake, 8, 30 }, { Spoil::shake, 8, 45, ShakeProfile::gaussian },
+                { Spoil::shake, 8, 135, ShakeProfile::gaussian } } },
         { "/usr/share/wallpapers/OneStandsOut/contents/images/2560x1600.jpg", "treetops",
-            { {}, { Spoil::shake, 8, 135 }, { Spoil::shake, 8, 120 } } },
+            { {}, { Spoil::shake, 8, 135 }, { Spoil::shake, 8, 120 },
+                { Spoil::shake, 8, 90, ShakeProfile::gaussian } } },
         { "/usr/share/wallpapers/ColorfulCups/contents/images/2560x1600.jpg", "cups on a table",
-            { {}, { Spoil::shake, 8, 170 }, { Spoil::shake, 8, 0, ShakeProfile::gaussian } } },
+            { {}, { Spoil::shake, 8, 170 }, { Spoil::shake, 8, 0, ShakeProfile::gaussian },
+                { Spoil::shake, 8, 20, ShakeProfile::gaussian } } },
         { "/usr/share/wallpapers/FallenLeaf/contents/images/2560x1600.jpg", "a fallen leaf",
-            { {}, { Spoil::shake, 8, 90 }, { Spoil::shake, 8, 30 } } },
+            { {}, { Spoil::shake, 8, 90 }, { Spoil::shake, 8, 30 },
+                { Spoil::shake, 8, 20, ShakeProfile::gaussian } } },
+        { "/usr/share/backgrounds/mate/nature/Wood.jpg", "weathered boards, most out of focus",
+            { {}, { Spoil::shake, 8, 20, ShakeProfile::gaussian },
+                { Spoil::shake, 8, 90, ShakeProfile::gaussian } } },
+        { "/usr/share/backgrounds/mate/nature/LadyBird.jpg", "a ladybird on a soft meadow",
+            { {}, { Spoil::shake, 8, 20, ShakeProfile::gaussian } } },
     };
     const TempDir dir;
     int measured = 0;
