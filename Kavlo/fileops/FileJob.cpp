@@ -19,15 +19,36 @@
 #include <QScopeGuard>
 #include <QThreadPool>
 #include <QUuid>
+#include <QtConcurrent>
 
 #include <cerrno>
+#include <condition_variable>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr qint64 kProgressIntervalMs = 50;
+// Copies made at once ahead of a run: their writes and syncs overlap, while each is still put
+// in place, and its folder synced, in the run's order. On a virtio disk four in flight took
+// half the time of one (more only added to each folder sync's wait).
+constexpr int kCopiesAhead = 4;
+
+// The pool that makes the copies ahead of the runs.
+QThreadPool &copiesAheadPool()
+{
+    // Never destroyed, as the file jobs' pool.
+    static auto *const pool = [] {
+        auto *made = new QThreadPool;
+        made->setObjectName(QStringLiteral("com.morvek.kavlo.filecopies"));
+        made->setMaxThreadCount(kCopiesAhead);
+        return made;
+    }();
+    return *pool;
+}
 
 } // namespace
 
@@ -111,8 +132,143 @@ std::optional<JobFailure> replace(
     return std::nullopt;
 }
 
-// Copies or moves one job's file; nothing on success.
-std::optional<JobFailure> transfer(const FileJob &job, FileOpKind kind, const CancelFlag &cancel)
+// Makes the copies of a copy run a few jobs ahead of it on the copy pool, each whole under its
+// hidden temporary name and synced, so that the run only has to put them in place. A job's copy
+// starts only once the run has come within kCopiesAhead jobs of it, past the cancel flag of the
+// job it is at; the run takes a copy that no thread has started and makes it itself. What is
+// not taken goes, its temporary file removed, once the copies under way have stopped.
+class CopiesAhead final
+{
+public:
+    CopiesAhead(const QList<FileJob> &jobs, const CancelFlag &cancel)
+        : m_jobs(jobs)
+        , m_cancel(cancel)
+        , m_state(jobs.size(), State::waiting)
+        , m_copies(jobs.size())
+    {
+        const qsizetype threads = std::min<qsizetype>(kCopiesAhead, jobs.size());
+        for (qsizetype i = 0; i < threads; ++i)
+            m_threads.append(QtConcurrent::run(&copiesAheadPool(), [this] { work(); }));
+    }
+    ~CopiesAhead()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopped = true;
+        }
+        m_changed.notify_all();
+        for (QFuture<void> &thread : m_threads)
+            thread.waitForFinished();
+    }
+    CopiesAhead(const CopiesAhead &) = delete;
+    CopiesAhead &operator=(const CopiesAhead &) = delete;
+
+    // The run is at job `index`, past its cancel flag (it takes the jobs in turn): the copy
+    // made for it, waited for when under way, or nothing when no thread had started it (the run
+    // copies it itself) or it failed there.
+    std::optional<AtomicFile::PreparedCopy> take(qsizetype index)
+    {
+        std::unique_lock lock(m_mutex);
+        m_reached = index + 1;
+        if (m_state[index] == State::waiting)
+            m_state[index] = State::byRun;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_state[index] != State::copying; });
+        std::optional<AtomicFile::PreparedCopy> copy = std::move(m_copies[index]);
+        m_copies[index].reset();
+        return copy;
+    }
+
+private:
+    enum class State { waiting, copying, made, byRun };
+
+    void work()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            qsizetype next = -1;
+            m_changed.wait(lock, [&] {
+                if (m_stopped)
+                    return true;
+                const qsizetype end = std::min<qsizetype>(
+                    m_jobs.size(), m_reached == 0 ? 0 : m_reached - 1 + kCopiesAhead);
+                for (qsizetype i = m_reached == 0 ? 0 : m_reached - 1; i < end; ++i) {
+                    if (m_state[i] == State::waiting) {
+                        next = i;
+                        return true;
+                    }
+                }
+                return m_reached >= m_jobs.size();
+            });
+            if (m_stopped || next < 0)
+                return;
+            m_state[next] = State::copying;
+            const qsizetype first = m_reached - 1;
+            lock.unlock();
+            // Near a full disk the run copies one by one, so that no copy ahead takes the room
+            // of an earlier job's.
+            if (!roomUpTo(first, next)) {
+                lock.lock();
+                m_state[next] = State::byRun;
+                m_changed.notify_all();
+                continue;
+            }
+            AtomicFile::PreparedCopy copy;
+            // A replacement is copied when its turn comes, beside the file it replaces.
+            if (!m_jobs.at(next).replace && !m_cancel.cancelled()) {
+                copy = AtomicFile::prepareCopy(
+                    m_jobs.at(next).src, m_jobs.at(next).dst, [this] { return stopping(); });
+            }
+            lock.lock();
+            if (copy.result())
+                m_copies[next] = std::move(copy);
+            m_state[next] = State::made;
+            m_changed.notify_all();
+        }
+    }
+
+    // Whether the destination of job `last` has room for the files of the jobs from `first`
+    // to `last`, each whole.
+    bool roomUpTo(qsizetype first, qsizetype last) const
+    {
+        qint64 needed = 0;
+        for (qsizetype i = first; i <= last; ++i) {
+            struct stat status
+            {
+            };
+            if (::stat(FileNames::encode(m_jobs.at(i).src).constData(), &status) == 0)
+                needed += status.st_size;
+        }
+        struct statvfs disk
+        {
+        };
+        const QByteArray folder = FileNames::encode(QFileInfo(m_jobs.at(last).dst).absolutePath());
+        return ::statvfs(folder.constData(), &disk) == 0
+            && qint64(disk.f_bavail) * qint64(disk.f_frsize) >= needed;
+    }
+
+    bool stopping()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_stopped || m_cancel.cancelled();
+    }
+
+    const QList<FileJob> &m_jobs;
+    const CancelFlag &m_cancel;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<State> m_state;
+    std::vector<std::optional<AtomicFile::PreparedCopy>> m_copies;
+    // One past the job the run is at; none yet while 0.
+    qsizetype m_reached = 0;
+    bool m_stopped = false;
+    QList<QFuture<void>> m_threads;
+};
+
+// Copies or moves one job's file; nothing on success. `ahead` is the job's copy made ahead of
+// the run, if any.
+std::optional<JobFailure> transfer(const FileJob &job, FileOpKind kind, const CancelFlag &cancel,
+    std::optional<AtomicFile::PreparedCopy> ahead = std::nullopt)
 {
     if (isSameFile(job.src, job.dst))
         return JobFailure { QStringLiteral("es el mismo archivo; no se ha tocado") };
@@ -129,9 +285,17 @@ std::optional<JobFailure> transfer(const FileJob &job, FileOpKind kind, const Ca
         }
         return replace(job, *existing, kind, cancel);
     }
-    const AtomicFile::Result result = kind == FileOpKind::copy
-        ? AtomicFile::copyNoReplace(job.src, job.dst, [&cancel] { return cancel.cancelled(); })
-        : AtomicFile::moveNoReplace(job.src, job.dst);
+    // A copy made ahead is put in place; when none was, or it failed there, the copy is made
+    // now, so that a failure is the one of this moment.
+    AtomicFile::Result result;
+    if (kind == FileOpKind::move) {
+        result = AtomicFile::moveNoReplace(job.src, job.dst);
+    } else if (ahead) {
+        result = AtomicFile::place(*ahead);
+    } else {
+        result
+            = AtomicFile::copyNoReplace(job.src, job.dst, [&cancel] { return cancel.cancelled(); });
+    }
     if (result)
         return std::nullopt;
     return JobFailure { systemErrorText(result.error),
@@ -162,6 +326,9 @@ FileJobsOutcome executeFileJobs(const QList<FileJob> &jobs, std::optional<FileOp
     FileJobsOutcome outcome;
     outcome.done.fill(false, jobs.size());
     QSet<QString> swept;
+    std::optional<CopiesAhead> ahead;
+    if (kind == FileOpKind::copy && jobs.size() > 1)
+        ahead.emplace(jobs, cancel);
     for (qsizetype i = 0; i < jobs.size(); ++i) {
         if (cancel.cancelled()) {
             outcome.cancelled = true;
@@ -171,7 +338,7 @@ FileJobsOutcome executeFileJobs(const QList<FileJob> &jobs, std::optional<FileOp
         std::optional<JobFailure> failure;
         if (kind) {
             sweepDestination(job, swept);
-            failure = transfer(job, *kind, cancel);
+            failure = transfer(job, *kind, cancel, ahead ? ahead->take(i) : std::nullopt);
         } else if (const std::optional<QString> error = Workspace::moveToTrash(job.src)) {
             failure = JobFailure { *error };
         }

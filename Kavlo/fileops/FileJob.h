@@ -47,7 +47,9 @@ struct FileJobsOutcome
 // the flag, read before each job (and between the chunks of a long copy), stops it. Only a copy
 // abandoned at the flag fails without a line: a job that fails for a reason of its own while
 // the user cancels is told. The first job into each folder first removes the temporary files
-// that copies and moves cut short left there (AtomicFile::removeStaleTemporaries).
+// that copies and moves cut short left there (AtomicFile::removeStaleTemporaries). A copy run
+// has the next few jobs' files copied ahead on another pool, under their hidden temporary names,
+// and still puts each in place, checks first, and syncs its folder in turn, after the flag.
 // `afterJob` gets the number of jobs handled so far after each one.
 FileJobsOutcome executeFileJobs(const QList<FileJob> &jobs, std::optional<FileOpKind> kind,
     const CancelFlag &cancel, const std::function<void(qsizetype handled)> &afterJob = {});

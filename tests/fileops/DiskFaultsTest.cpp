@@ -1,8 +1,8 @@
 // File operations on a disk that is full and in a folder that is read-only, both made real (a
 // small tmpfs filled to the last byte, a read-only bind mount): a replacement keeps the file it
 // would replace until the new one is whole, the Trash takes nothing it cannot describe, and a
-// rename whose marks cannot follow the new name gives the photo its name back. Every failure is
-// told, in Spanish.
+// rename whose marks cannot follow the new name gives the photo its name back; copies made at once
+// onto a nearly full disk arrive as they would one by one. Every failure is told, in Spanish.
 
 #include "FileOpsTestSupport.h"
 
@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <unistd.h>
 
 using namespace FileOpsTest;
@@ -127,6 +128,39 @@ TEST(DiskFaults, AReplacementThatCannotBeWrittenLeavesTheOldFileInPlace)
         EXPECT_EQ(infoFilesOf(disk.path()), QStringList());
     }
     emptyTrash();
+}
+
+TEST(DiskFaults, CopiesOntoANearlyFullDiskArriveAsTheyWouldOneByOne)
+{
+    SmallDisk disk(8 * 1024 * 1024);
+    if (!disk.isValid())
+        GTEST_SKIP() << disk.error().toStdString();
+    TempDir dir;
+    const qint64 sizes[] = { 1 << 20, 1 << 20, 1 << 20, 1 << 20, 4096 };
+    QList<FileJob> jobs;
+    for (qsizetype i = 0; i < qsizetype(std::size(sizes)); ++i) {
+        const QString name = QStringLiteral("IMG_%1.JPG").arg(i);
+        jobs.append(
+            FileJob { dir.write(QStringLiteral("a/") + name, QByteArray(sizes[i], char('a' + i))),
+                disk.filePath(QStringLiteral("b/") + name), false });
+    }
+    ASSERT_TRUE(QDir().mkpath(disk.filePath(QStringLiteral("b"))));
+    // Room for the first two and the small last one: copies made at once must not take the
+    // room of the earlier jobs' files.
+    ASSERT_TRUE(disk.fill());
+    ASSERT_TRUE(disk.release(5 * 512 * 1024));
+    CancelFlag cancel;
+    const FileJobsOutcome outcome = executeFileJobs(jobs, FileOpKind::copy, cancel);
+    EXPECT_EQ(outcome.failures,
+        (QStringList { QStringLiteral("IMG_2.JPG: no queda espacio en el disco"),
+            QStringLiteral("IMG_3.JPG: no queda espacio en el disco") }));
+    EXPECT_EQ(outcome.done, (QList<bool> { true, true, false, false, true }));
+    EXPECT_EQ(namesIn(disk.filePath(QStringLiteral("b"))),
+        (QStringList { "IMG_0.JPG", "IMG_1.JPG", "IMG_4.JPG" }));
+    for (const int i : { 0, 1, 4 }) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(bytesOf(jobs.at(i).dst), bytesOf(jobs.at(i).src));
+    }
 }
 
 TEST(DiskFaults, AReplacementOnAnotherDiskPutsTheOldFileInThatDisksTrash)

@@ -30,6 +30,7 @@
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -354,6 +355,134 @@ TEST_F(FileJobs, ACancelledOrRefusedCopyLeavesNoTemporaryFile)
     EXPECT_EQ(refused.error, EEXIST);
     EXPECT_EQ(namesIn(m_dir.filePath(QStringLiteral("b"))), QStringList { "IMG_1.NEF" });
     EXPECT_EQ(m_dir.read(QStringLiteral("b/IMG_1.NEF")), "theirs");
+}
+
+TEST_F(FileJobs, APreparedCopyIsPlacedWithoutReplacingOrLeavesNothing)
+{
+    const QString src = m_dir.write(QStringLiteral("a/IMG_1.NEF"), QByteArray(3 << 20, 'p'));
+    const QString folder = m_dir.mkdir(QStringLiteral("b"));
+    const QString dst = m_dir.filePath(QStringLiteral("b/IMG_1.NEF"));
+    {
+        AtomicFile::PreparedCopy dropped = AtomicFile::prepareCopy(src, dst);
+        ASSERT_TRUE(dropped.result());
+        // Made whole under its hidden name, not yet in place.
+        EXPECT_EQ(namesIn(folder).size(), 1);
+        EXPECT_TRUE(visibleNames(folder).isEmpty());
+    }
+    EXPECT_TRUE(namesIn(folder).isEmpty());
+
+    // The destination appears while the copy waits for its turn: it stays, and so does nothing
+    // of the copy.
+    AtomicFile::PreparedCopy late = AtomicFile::prepareCopy(src, dst);
+    ASSERT_TRUE(late.result());
+    m_dir.write(QStringLiteral("b/IMG_1.NEF"), "theirs");
+    EXPECT_EQ(AtomicFile::place(late).error, EEXIST);
+    EXPECT_EQ(namesIn(folder), QStringList { "IMG_1.NEF" });
+    EXPECT_EQ(m_dir.read(QStringLiteral("b/IMG_1.NEF")), "theirs");
+
+    AtomicFile::PreparedCopy placed
+        = AtomicFile::prepareCopy(src, m_dir.filePath(QStringLiteral("b/IMG_2.NEF")));
+    ASSERT_TRUE(placed.result());
+    EXPECT_TRUE(AtomicFile::place(placed));
+    EXPECT_EQ(namesIn(folder), (QStringList { "IMG_1.NEF", "IMG_2.NEF" }));
+    EXPECT_EQ(m_dir.read(QStringLiteral("b/IMG_2.NEF")), m_dir.read(QStringLiteral("a/IMG_1.NEF")));
+}
+
+TEST_F(FileJobs, CopiesMadeAheadArriveInJobOrderEachWholeWithItsOwnFailures)
+{
+    // Files of different sizes (one over a copy chunk) and bytes, so that a copy placed under
+    // another job's name shows.
+    const qsizetype sizes[]
+        = { 9 << 20, 1, 300000, 2 << 20, 0, 70000, 5 << 20, 4096, 123457, 1 << 20, 17, 2 << 20 };
+    constexpr qsizetype count = std::size(sizes);
+    QList<FileJob> jobs;
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("IMG_%1.JPG").arg(i);
+        QByteArray bytes(sizes[i], char('a' + i));
+        if (!bytes.isEmpty())
+            bytes[bytes.size() / 2] = char('A' + i);
+        jobs.append(FileJob { m_dir.write(QStringLiteral("a/") + name, bytes),
+            m_dir.filePath(QStringLiteral("b/") + name), false });
+    }
+    m_dir.write(QStringLiteral("b/IMG_4.JPG"), "theirs");
+    // A folder that is not there; two jobs onto the name an earlier job of the run takes, one
+    // in other letter case: the earlier job's file arrives and stays, as in a run one by one.
+    jobs[2].dst = m_dir.filePath(QStringLiteral("missing/IMG_2.JPG"));
+    jobs[8].dst = m_dir.filePath(QStringLiteral("b/IMG_6.JPG"));
+    jobs[9].dst = m_dir.filePath(QStringLiteral("b/img_1.jpg"));
+    CancelFlag cancel;
+    QList<qsizetype> handled;
+    const FileJobsOutcome outcome
+        = executeFileJobs(jobs, FileOpKind::copy, cancel, [&](qsizetype n) { handled.append(n); });
+
+    QList<qsizetype> everyJob;
+    for (qsizetype i = 1; i <= count; ++i)
+        everyJob.append(i);
+    EXPECT_EQ(handled, everyJob);
+    EXPECT_FALSE(outcome.cancelled);
+    EXPECT_EQ(outcome.failures,
+        (QStringList { QStringLiteral("IMG_2.JPG: ") + systemErrorText(ENOENT),
+            QStringLiteral("IMG_4.JPG: ") + systemErrorText(EEXIST),
+            QStringLiteral("IMG_8.JPG: ") + systemErrorText(EEXIST),
+            QStringLiteral("IMG_9.JPG: ") + systemErrorText(EEXIST) }));
+    EXPECT_EQ(outcome.done,
+        (QList<bool> {
+            true, true, false, true, false, true, true, true, false, false, true, true }));
+    QStringList arrived;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (!outcome.done.value(i))
+            continue;
+        const QString name = QStringLiteral("IMG_%1.JPG").arg(i);
+        arrived.append(name);
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(m_dir.read(QStringLiteral("b/") + name), m_dir.read(QStringLiteral("a/") + name));
+    }
+    arrived.append(QStringLiteral("IMG_4.JPG"));
+    arrived.sort();
+    EXPECT_EQ(namesIn(m_dir.filePath(QStringLiteral("b"))), arrived);
+    EXPECT_EQ(m_dir.read(QStringLiteral("b/IMG_4.JPG")), "theirs");
+}
+
+TEST_F(FileJobs, CancellingWhileCopiesAreMadeAheadLeavesOnlyWholeCopiesOfEarlierJobs)
+{
+    constexpr int count = 8;
+    QList<FileJob> jobs;
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("IMG_%1.NEF").arg(i);
+        jobs.append(
+            FileJob { m_dir.write(QStringLiteral("a/") + name, QByteArray(2 << 20, char('a' + i))),
+                m_dir.filePath(QStringLiteral("b/") + name), false });
+    }
+    const QString folder = m_dir.mkdir(QStringLiteral("b"));
+    // The third job's file is held while someone comes to open it: a copy ahead of the run, or
+    // the run itself when no thread was free.
+    Lease lease(jobs.at(2).src);
+    if (!lease.held())
+        GTEST_SKIP() << "this file system gives no leases";
+    CancelFlag cancel;
+    FileJobsOutcome outcome;
+    std::thread run([&] { outcome = executeFileJobs(jobs, FileOpKind::copy, cancel); });
+    const bool opened = lease.waitForOpener();
+    cancel.setCancelled(true);
+    lease.release();
+    run.join();
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_TRUE(outcome.failures.isEmpty());
+    QStringList arrived;
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        if (i >= 2) {
+            EXPECT_FALSE(outcome.done.value(i));
+        }
+        if (!outcome.done.value(i))
+            continue;
+        const QString name = QStringLiteral("IMG_%1.NEF").arg(i);
+        arrived.append(name);
+        EXPECT_EQ(m_dir.read(QStringLiteral("b/") + name), m_dir.read(QStringLiteral("a/") + name));
+    }
+    // No temporary file of a copy made ahead is left, nor one that was under way.
+    EXPECT_EQ(namesIn(folder), arrived);
 }
 
 TEST_F(FileJobs, TheCopyOfACrashedRunIsClearedLikeAStaleWrite)

@@ -444,49 +444,113 @@ void AtomicFile::syncFolder(const QString &folder)
     syncFolderBytes(FileNames::encode(folder));
 }
 
-AtomicFile::Result AtomicFile::copyNoReplace(
+// The locked temporary file of a prepared copy, removed with it unless it was put in place.
+struct AtomicFile::PreparedCopy::Temporary
+{
+    explicit Temporary(int descriptor, const QByteArray &path, const QString &target)
+        : fd(descriptor)
+        , name(path)
+        , destination(target)
+        , active(path)
+    { }
+    ~Temporary()
+    {
+        if (!placed)
+            ::unlink(name.constData());
+        ::close(fd);
+    }
+    Temporary(const Temporary &) = delete;
+    Temporary &operator=(const Temporary &) = delete;
+
+    const int fd;
+    const QByteArray name;
+    const QString destination;
+    const ActiveTemporary active;
+    bool placed = false;
+};
+
+AtomicFile::PreparedCopy::PreparedCopy() = default;
+AtomicFile::PreparedCopy::PreparedCopy(PreparedCopy &&other) noexcept = default;
+AtomicFile::PreparedCopy &AtomicFile::PreparedCopy::operator=(
+    PreparedCopy &&other) noexcept = default;
+AtomicFile::PreparedCopy::~PreparedCopy() = default;
+
+AtomicFile::PreparedCopy AtomicFile::prepareCopy(
     const QString &from, const QString &to, const std::function<bool()> &cancelled)
 {
+    PreparedCopy copy;
     const QByteArray source = FileNames::encode(from);
     const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return failure(errno, "open source");
+    if (in < 0) {
+        copy.m_result = failure(errno, "open source");
+        return copy;
+    }
     const auto closeIn = qScopeGuard([in] { ::close(in); });
     struct stat status
     {
     };
-    if (::fstat(in, &status) != 0)
-        return failure(errno, "stat source");
-    if (!S_ISREG(status.st_mode))
-        return failure(EISDIR, "not a regular file");
+    if (::fstat(in, &status) != 0) {
+        copy.m_result = failure(errno, "stat source");
+        return copy;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        copy.m_result = failure(EISDIR, "not a regular file");
+        return copy;
+    }
 
     const QFileInfo target(to);
     QByteArray partName = FileNames::encode(target.absolutePath() + QStringLiteral("/.kavlo-")
         + target.fileName() + QStringLiteral("-XXXXXX.part"));
     // Open, and so locked, until the copy is in place or removed.
     const int out = createLocked(&partName, 5);
-    if (out < 0)
-        return failure(errno, "create temporary file");
-    const auto closeOut = qScopeGuard([out] { ::close(out); });
-    const ActiveTemporary active(partName);
-    auto removePart = qScopeGuard([&partName] { ::unlink(partName.constData()); });
+    if (out < 0) {
+        copy.m_result = failure(errno, "create temporary file");
+        return copy;
+    }
+    auto temporary = std::make_unique<PreparedCopy::Temporary>(out, partName, to);
 
     int error = 0;
     const timespec times[2] = { status.st_atim, status.st_mtim };
-    if (!copyContents(in, out, cancelled, &error))
-        return failure(error, "copy");
-    if (::fchmod(out, status.st_mode & 07777) != 0 || ::fsync(out) != 0)
-        return failure(errno, "write temporary file");
+    if (!copyContents(in, out, cancelled, &error)) {
+        copy.m_result = failure(error, "copy");
+        return copy;
+    }
+    if (::fchmod(out, status.st_mode & 07777) != 0 || ::fsync(out) != 0) {
+        copy.m_result = failure(errno, "write temporary file");
+        return copy;
+    }
     ExtendedAttributes::copyAll(from, FileNames::decode(partName));
     // Last, so that nothing written after it moves the modification time on.
-    if (::utimensat(AT_FDCWD, partName.constData(), times, 0) != 0)
-        return failure(errno, "set times");
-    const Result placed = renameNoReplace(FileNames::decode(partName), to);
-    if (!placed)
+    if (::utimensat(AT_FDCWD, partName.constData(), times, 0) != 0) {
+        copy.m_result = failure(errno, "set times");
+        return copy;
+    }
+    copy.m_temporary = std::move(temporary);
+    copy.m_result.ok = true;
+    return copy;
+}
+
+AtomicFile::Result AtomicFile::place(PreparedCopy &copy)
+{
+    if (!copy.m_result || !copy.m_temporary)
+        return copy.m_result;
+    PreparedCopy::Temporary &temporary = *copy.m_temporary;
+    const Result placed = renameNoReplace(FileNames::decode(temporary.name), temporary.destination);
+    if (!placed) {
+        copy.m_temporary.reset();
         return placed;
-    removePart.dismiss();
-    syncFolderOf(FileNames::encode(to));
+    }
+    temporary.placed = true;
+    syncFolderOf(FileNames::encode(temporary.destination));
+    copy.m_temporary.reset();
     return placed;
+}
+
+AtomicFile::Result AtomicFile::copyNoReplace(
+    const QString &from, const QString &to, const std::function<bool()> &cancelled)
+{
+    PreparedCopy copy = prepareCopy(from, to, cancelled);
+    return place(copy);
 }
 
 AtomicFile::Result AtomicFile::moveNoReplace(const QString &from, const QString &to)

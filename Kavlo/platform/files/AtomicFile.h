@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 // Writes a file whole or not at all: the bytes go to a hidden temporary file beside the target
 // (".kavlo-<name>-XXXXXX.tmp"), are flushed to disk and renamed over the target. A file that
@@ -70,6 +71,33 @@ public:
     // abandoned copy leaves no temporary file.
     static Result copyNoReplace(
         const QString &from, const QString &to, const std::function<bool()> &cancelled = {});
+
+    // A copy made whole under its hidden temporary name and not yet in place: the first part of
+    // copyNoReplace(), up to the rename. The temporary file stays locked while the object lives,
+    // and goes with it unless place() has put it in place.
+    class PreparedCopy final
+    {
+    public:
+        PreparedCopy();
+        PreparedCopy(PreparedCopy &&other) noexcept;
+        PreparedCopy &operator=(PreparedCopy &&other) noexcept;
+        ~PreparedCopy();
+
+        // Whether the copy was made; what failed when it was not.
+        const Result &result() const { return m_result; }
+
+    private:
+        friend class AtomicFile;
+        struct Temporary;
+        std::unique_ptr<Temporary> m_temporary;
+        Result m_result;
+    };
+    // Copies `from` beside `to` as copyNoReplace() does, stopping before the rename.
+    static PreparedCopy prepareCopy(
+        const QString &from, const QString &to, const std::function<bool()> &cancelled = {});
+    // Renames a prepared copy into place without replacing (EEXIST when its destination exists
+    // by then) and syncs the folder. The temporary file goes when it fails.
+    static Result place(PreparedCopy &copy);
     // Moves without ever replacing: a rename within one file system, else copyNoReplace() and,
     // once the copy is in place, the removal of the source.
     static Result moveNoReplace(const QString &from, const QString &to);
