@@ -345,6 +345,9 @@ TEST(Facet, LensAndExposureLabels)
     expectLabels(Facet::bias,
         {
             { "0.004", with(&PhotoMeta::bias, 0.004), { { "0 EV", 0.004 } } },
+            // The same label as the one before, with its own order.
+            { "0", with(&PhotoMeta::bias, 0.0), { { "0 EV", 0.0 } } },
+            { "-0.004", with(&PhotoMeta::bias, -0.004), { { "0 EV", -0.004 } } },
             { "-0.333", with(&PhotoMeta::bias, -0.333), { { "−0,33 EV", -0.333 } } },
             { "0.7", with(&PhotoMeta::bias, 0.7), { { "+0,7 EV", 0.7 } } },
             { "1.0", with(&PhotoMeta::bias, 1.0), { { "+1 EV", 1.0 } } },
