@@ -3,11 +3,76 @@
 #include "marks/FileKinds.h"
 #include "model/FacetFormat.h"
 
+#include <QReadLocker>
+#include <QReadWriteLock>
 #include <QSet>
+#include <QWriteLocker>
 
 #include <cmath>
 
 namespace {
+
+// One list of each single value, held by every photo that has that value: a photo holds a value
+// of each of the 32 facets, and the photos of a folder share few of them (a camera, a day, an
+// aperture), where a list and often a label of its own for each took kilobytes a photo. The
+// lists are never changed in place (a photo's facets are replaced whole), and a shared list is
+// equal to the one it stands for.
+struct SharedValues
+{
+    QReadWriteLock lock;
+    QHash<FacetValue, QList<FacetValue>> lists;
+};
+
+SharedValues &sharedValues()
+{
+    static SharedValues shared;
+    return shared;
+}
+
+// The lists a thread has met, kept by that thread, as FacetLabelKey keeps its numbers: the
+// readers of a metadata pass ask for the same few values photo after photo. Emptied when it
+// holds more than a bound.
+constexpr qsizetype kKeptPerThread = 4096;
+
+QHash<FacetValue, QList<FacetValue>> &threadValues()
+{
+    thread_local QHash<FacetValue, QList<FacetValue>> lists;
+    return lists;
+}
+
+QList<FacetValue> keptOnThread(const QList<FacetValue> &list)
+{
+    QHash<FacetValue, QList<FacetValue>> &lists = threadValues();
+    if (lists.size() >= kKeptPerThread)
+        lists.clear();
+    lists.insert(list.first(), list);
+    return list;
+}
+
+// The shared list of the one value of `list`. An order that equals nothing (not a number) could
+// never be found again, so such a value keeps its own list.
+QList<FacetValue> sharedList(const QList<FacetValue> &list)
+{
+    const FacetValue &value = list.first();
+    if (std::isnan(value.order))
+        return list;
+    const QHash<FacetValue, QList<FacetValue>> &kept = threadValues();
+    if (const auto it = kept.constFind(value); it != kept.cend())
+        return *it;
+    SharedValues &shared = sharedValues();
+    {
+        QReadLocker locker(&shared.lock);
+        if (const auto it = shared.lists.constFind(value); it != shared.lists.cend())
+            return keptOnThread(*it);
+    }
+    QWriteLocker locker(&shared.lock);
+    // Another thread may have added it between the two locks.
+    const auto it = shared.lists.constFind(value);
+    if (it != shared.lists.cend())
+        return keptOnThread(*it);
+    shared.lists.insert(value, list);
+    return keptOnThread(list);
+}
 
 // One value, or the no-data value when the text is absent or blank after trimming white space
 // and line ends.
@@ -191,5 +256,9 @@ QHash<Facet, QList<FacetValue>> facetValues(const PhotoMeta &meta, const QString
                              : QList<FacetValue> { { QStringLiteral("Sin GPS"), 1 } });
     values.insert(Facet::artist, textValue(meta.artist));
     values.insert(Facet::copyright, textValue(meta.copyright));
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (it->size() == 1)
+            *it = sharedList(*it);
+    }
     return values;
 }

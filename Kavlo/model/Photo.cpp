@@ -244,9 +244,17 @@ void Photo::setCrop(const std::optional<CropSpec> &crop)
 
 void Photo::setMeta(const std::optional<PhotoMeta> &meta)
 {
+    // The summary as read stays what it was.
+    if (!m_rawMetaApart)
+        m_rawMetaApart = std::make_unique<std::optional<PhotoMeta>>(std::move(m_meta));
     // PhotoMeta has no equality: every write notifies.
     m_meta = meta;
     Q_EMIT metaChanged();
+}
+
+void Photo::setRawMeta(const std::optional<PhotoMeta> &meta)
+{
+    m_rawMetaApart = std::make_unique<std::optional<PhotoMeta>>(meta);
 }
 
 void Photo::setTimeOffset(double seconds)
@@ -312,7 +320,7 @@ void Photo::setTasteScore(const std::optional<int> &score)
 
 void Photo::refreshIPTCSummary(const IPTCData &iptc)
 {
-    PhotoMeta meta = m_rawMeta ? *m_rawMeta : m_meta ? *m_meta : PhotoMeta();
+    PhotoMeta meta = rawMeta() ? *rawMeta() : m_meta ? *m_meta : PhotoMeta();
     const auto text = [&iptc](IPTCKey key) -> std::optional<QString> {
         if (!iptc.hasValue(key))
             return std::nullopt;

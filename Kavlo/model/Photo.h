@@ -127,8 +127,11 @@ public:
     // Metadata: `meta` carries the camera clock offset `timeOffset`, `rawMeta` is as read.
     const std::optional<PhotoMeta> &meta() const { return m_meta; }
     void setMeta(const std::optional<PhotoMeta> &meta);
-    const std::optional<PhotoMeta> &rawMeta() const { return m_rawMeta; }
-    void setRawMeta(const std::optional<PhotoMeta> &meta) { m_rawMeta = meta; }
+    const std::optional<PhotoMeta> &rawMeta() const
+    {
+        return m_rawMetaApart ? *m_rawMetaApart : m_meta;
+    }
+    void setRawMeta(const std::optional<PhotoMeta> &meta);
     double timeOffset() const { return m_timeOffset; }
     void setTimeOffset(double seconds);
 
@@ -198,6 +201,8 @@ public:
     {
         PhotoMeta read;
         PhotoMeta shifted;
+        // Whether the offset moved the capture date: else `shifted` is `read`.
+        bool dateMoved = false;
         double timeOffset = 0;
         QHash<Facet, QList<FacetValue>> facets;
         std::array<quint32, Facets::kCount> facetKeys {};
@@ -296,7 +301,10 @@ private:
     std::optional<QDateTime> m_fileModified;
     qint64 m_fileSize = 0;
     std::optional<PhotoMeta> m_meta;
-    std::optional<PhotoMeta> m_rawMeta;
+    // The summary as read, held apart only while it differs from m_meta (a capture date moved by
+    // the clock offset, or set on its own); without it rawMeta() is m_meta. Most photos have no
+    // offset, and a summary held in place takes some 800 bytes.
+    std::unique_ptr<std::optional<PhotoMeta>> m_rawMetaApart;
     double m_timeOffset = 0;
     std::optional<double> m_sharpness;
     std::optional<double> m_faceSharpness;

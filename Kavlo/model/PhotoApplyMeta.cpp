@@ -33,8 +33,10 @@ Photo::PreparedMeta Photo::prepareMeta(const PhotoMeta &meta, double offset,
     // An offset that no clock can be off by (not finite, or decades) moves nothing.
     const bool usable = std::isfinite(offset) && std::fabs(offset) < 1e9;
     prepared.shifted = meta;
-    if (usable && offset != 0 && prepared.shifted.date)
+    if (usable && offset != 0 && prepared.shifted.date) {
         prepared.shifted.date = prepared.shifted.date->addMSecs(std::llround(offset * 1000.0));
+        prepared.dateMoved = true;
+    }
     prepared.timeOffset = meta.date && usable ? offset : 0;
     prepared.facets = facetValues(prepared.shifted, files, created, modified);
     prepared.facetKeys = labelKeys(prepared.facets);
@@ -53,7 +55,9 @@ void Photo::applyPreparedMeta(const PreparedMeta &prepared)
 
 void Photo::applyPreparedMeta(PreparedMeta &&prepared)
 {
-    m_rawMeta = std::move(prepared.read);
+    // Those told of the offset and the facets see the new summary as read beside the former
+    // shifted one, as they always have; the two are one again at the end when nothing moved.
+    m_rawMetaApart = std::make_unique<std::optional<PhotoMeta>>(std::move(prepared.read));
     setSearchCache(std::nullopt);
     setTimeOffset(prepared.timeOffset);
     m_facets = std::move(prepared.facets);
@@ -61,6 +65,8 @@ void Photo::applyPreparedMeta(PreparedMeta &&prepared)
     Q_EMIT facetsChanged();
     // PhotoMeta has no equality: every write notifies, as setMeta does.
     m_meta = std::move(prepared.shifted);
+    if (!prepared.dateMoved)
+        m_rawMetaApart.reset();
     Q_EMIT metaChanged();
 }
 

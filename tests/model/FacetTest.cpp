@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -344,6 +345,9 @@ TEST(Facet, LensAndExposureLabels)
     expectLabels(Facet::bias,
         {
             { "0.004", with(&PhotoMeta::bias, 0.004), { { "0 EV", 0.004 } } },
+            // The same label as the one before, with its own order.
+            { "0", with(&PhotoMeta::bias, 0.0), { { "0 EV", 0.0 } } },
+            { "-0.004", with(&PhotoMeta::bias, -0.004), { { "0 EV", -0.004 } } },
             { "-0.333", with(&PhotoMeta::bias, -0.333), { { "−0,33 EV", -0.333 } } },
             { "0.7", with(&PhotoMeta::bias, 0.7), { { "+0,7 EV", 0.7 } } },
             { "1.0", with(&PhotoMeta::bias, 1.0), { { "+1 EV", 1.0 } } },
@@ -453,6 +457,71 @@ TEST(Facet, ApplyingMetadataKeepsTheRecordAndShiftsTheCopy)
     photo->applyMeta(meta, 0);
     EXPECT_EQ(photo->meta()->date, meta.date);
     EXPECT_EQ(photo->timeOffset(), 0);
+}
+
+TEST(Facet, TheRecordAsReadKeepsItsOwnValueWhateverIsWrittenBesideIt)
+{
+    const QDateTime read = localTime(2022, 3, 4, 7, 45);
+    const QDateTime other = localTime(2023, 1, 2, 3, 4);
+    const auto dated = [](const QDateTime &date) {
+        PhotoMeta meta;
+        meta.date = date;
+        return meta;
+    };
+    const auto dateOf = [](const std::optional<PhotoMeta> &meta) -> std::optional<QDateTime> {
+        return meta ? meta->date : std::nullopt;
+    };
+    struct Step
+    {
+        const char *name;
+        std::function<void(Photo &)> act;
+        std::optional<QDateTime> rawDate;
+        std::optional<QDateTime> metaDate;
+    };
+    const std::vector<Step> steps = {
+        { "a summary without an offset", [&](Photo &p) { p.applyMeta(dated(read), 0); }, read,
+            read },
+        { "the copy replaced", [&](Photo &p) { p.setMeta(dated(other)); }, read, other },
+        { "an offset", [&](Photo &p) { p.applyMeta(dated(read), 3600); }, read,
+            read.addSecs(3600) },
+        { "the offset taken back", [&](Photo &p) { p.applyMeta(dated(read), 0); }, read, read },
+        { "the record replaced", [&](Photo &p) { p.setRawMeta(dated(other)); }, other, read },
+        { "the copy cleared", [](Photo &p) { p.setMeta(std::nullopt); }, other, std::nullopt },
+        { "applied again", [&](Photo &p) { p.applyMeta(dated(other), 0); }, other, other },
+        { "the record cleared", [](Photo &p) { p.setRawMeta(std::nullopt); }, std::nullopt, other },
+    };
+    const std::shared_ptr<Photo> photo = MetaTest::makePhoto(
+        { "/f/IMG_1.JPG", { "/f/IMG_1.JPG" }, std::nullopt, std::nullopt, 0 });
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act(*photo);
+        EXPECT_EQ(dateOf(photo->rawMeta()), step.rawDate);
+        EXPECT_EQ(dateOf(photo->meta()), step.metaDate);
+    }
+
+    // A copy written on a photo never given a record leaves it without one.
+    const std::shared_ptr<Photo> fresh = MetaTest::makePhoto(
+        { "/f/IMG_2.JPG", { "/f/IMG_2.JPG" }, std::nullopt, std::nullopt, 0 });
+    fresh->setMeta(dated(read));
+    EXPECT_FALSE(fresh->rawMeta());
+    EXPECT_EQ(dateOf(fresh->meta()), read);
+
+    // Those told of the new offset and facets see the new record beside the former copy.
+    using Seen = std::pair<std::optional<QDateTime>, std::optional<QDateTime>>;
+    std::vector<Seen> seen;
+    const auto look = [&] { seen.emplace_back(dateOf(fresh->rawMeta()), dateOf(fresh->meta())); };
+    QObject context;
+    QObject::connect(fresh.get(), &Photo::timeOffsetChanged, &context, look);
+    QObject::connect(fresh.get(), &Photo::facetsChanged, &context, look);
+    QObject::connect(fresh.get(), &Photo::metaChanged, &context, look);
+    fresh->applyMeta(dated(other), 60);
+    EXPECT_EQ(seen,
+        (std::vector<Seen> { { other, read }, { other, read }, { other, other.addSecs(60) } }));
+    seen.clear();
+    fresh->applyMeta(dated(read), 0);
+    EXPECT_EQ(seen,
+        (std::vector<Seen> {
+            { read, other.addSecs(60) }, { read, other.addSecs(60) }, { read, read } }));
 }
 
 TEST(Facet, SharedDateFormatters)
