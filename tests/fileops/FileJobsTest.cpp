@@ -93,6 +93,20 @@ private:
     bool m_held = false;
 };
 
+// Runs a copy of `jobs` and cancels it once someone opens the file `lease` holds; whether it was
+// opened, and the outcome.
+std::pair<bool, FileJobsOutcome> copyCancelledAtTheOpen(const QList<FileJob> &jobs, Lease &lease)
+{
+    CancelFlag cancel;
+    FileJobsOutcome outcome;
+    std::thread run([&] { outcome = executeFileJobs(jobs, FileOpKind::copy, cancel); });
+    const bool opened = lease.waitForOpener();
+    cancel.setCancelled(true);
+    lease.release();
+    run.join();
+    return { opened, outcome };
+}
+
 class FileJobs : public ::testing::Test
 {
 protected:
@@ -263,13 +277,7 @@ TEST_F(FileJobs, AFailureOfItsOwnIsToldEvenWhenTheUserCancelsMeanwhile)
             GTEST_SKIP() << "this file system gives no leases";
         // The user cancels while the first job opens its file, after the run has looked at the
         // flag for it.
-        CancelFlag cancel;
-        FileJobsOutcome outcome;
-        std::thread run([&] { outcome = executeFileJobs(jobs, FileOpKind::copy, cancel); });
-        const bool opened = lease.waitForOpener();
-        cancel.setCancelled(true);
-        lease.release();
-        run.join();
+        const auto [opened, outcome] = copyCancelledAtTheOpen(jobs, lease);
         ASSERT_TRUE(opened);
         EXPECT_TRUE(outcome.cancelled);
         EXPECT_EQ(outcome.done, (QList<bool> { false, false }));
@@ -459,13 +467,7 @@ TEST_F(FileJobs, CancellingWhileCopiesAreMadeAheadLeavesOnlyWholeCopiesOfEarlier
     Lease lease(jobs.at(2).src);
     if (!lease.held())
         GTEST_SKIP() << "this file system gives no leases";
-    CancelFlag cancel;
-    FileJobsOutcome outcome;
-    std::thread run([&] { outcome = executeFileJobs(jobs, FileOpKind::copy, cancel); });
-    const bool opened = lease.waitForOpener();
-    cancel.setCancelled(true);
-    lease.release();
-    run.join();
+    const auto [opened, outcome] = copyCancelledAtTheOpen(jobs, lease);
     ASSERT_TRUE(opened);
     EXPECT_TRUE(outcome.cancelled);
     EXPECT_TRUE(outcome.failures.isEmpty());
