@@ -651,3 +651,26 @@ TEST(ZoomImageView, PannedAtOneHundredPercentEveryFrameOnScreenIsTheImageBesideT
         }
     }
 }
+
+TEST(ZoomImageView, WorkAskedForAnImageLeftBeforeItStartsGivesWayToTheImageShown)
+{
+    ZoomViewFixture f(QSize(800, 600));
+    // Shown on screen first, so that a repaint paints at once.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.view.get()));
+    ZoomImageView::Params p = f.params(ZoomViewFixture::picture(QSize(3000, 2000), Qt::red));
+    p.perfURL = QStringLiteral("/fotos/a.jpg");
+    f.view->setParams(p);
+    f.view->viewport()->repaint();
+    EXPECT_TRUE(f.view->renderingPending());
+    // Another file before the event loop has run.
+    p = f.params(ZoomViewFixture::picture(QSize(800, 600), Qt::blue));
+    p.perfURL = QStringLiteral("/fotos/b.jpg");
+    f.view->setParams(p);
+    ASSERT_TRUE(ZoomViewFixture::waitUntil([&f] {
+        f.view->viewport()->repaint();
+        return f.view->chainLevels() > 0 && !f.view->renderingPending();
+    }));
+    // 800, 400, 200 and 100 pixels wide: the halvings of the blue picture, not of the red one.
+    EXPECT_EQ(f.view->chainLevels(), 4);
+    EXPECT_EQ(f.view->viewport()->grab().toImage().pixelColor(400, 300), QColor(Qt::blue));
+}

@@ -719,7 +719,21 @@ void ZoomImageView::requestRendering(double scale)
     if (m_renderingBusy || m_image.isNull())
         return;
     m_renderingBusy = true;
+    // The work starts once the frame that asks for it is drawn: it reads the whole image, and
+    // beside the frame's own copies it would slow them.
     const qint64 key = m_image.cacheKey();
+    QMetaObject::invokeMethod(
+        this, [this, key, scale] { startRendering(key, scale); }, Qt::QueuedConnection);
+}
+
+void ZoomImageView::startRendering(qint64 key, double scale)
+{
+    // Asked for an image left behind meanwhile: the next paint asks for the one shown.
+    if (key != m_image.cacheKey()) {
+        m_renderingBusy = false;
+        viewport()->update();
+        return;
+    }
     const QList<QImage> chain = m_chainKey == key ? m_chain : QList<QImage>();
     auto *watcher = new QFutureWatcher<Rendering>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, key, scale] {

@@ -191,6 +191,7 @@ private:
         QPainter &painter, const QImage &source, const QRectF &target, const QRectF &shown);
     void dropTiles();
     void requestRendering(double scale);
+    void startRendering(qint64 key, double scale);
     double deviceScale() const;
 
     void layoutNavigator();
