@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,10 @@ TEST(PipelineProbe, LoadsEveryThumbnailAndPreviewOfAFolder)
     EXPECT_GE(first.value(QStringLiteral("peakDecodes")).toInt(), 1);
     EXPECT_LE(first.value(QStringLiteral("peakDecodes")).toInt(),
         first.value(QStringLiteral("thumbThreads")).toInt());
+    // With no preview or full image pending at the end, the thumbnails have every processor.
+    EXPECT_EQ(first.value(QStringLiteral("thumbThreads")).toInt()
+            + first.value(QStringLiteral("thumbSparePlaces")).toInt(-100),
+        QThread::idealThreadCount());
 
     // The second time they come from the thumbnail disk cache.
     const QJsonObject second

@@ -159,6 +159,7 @@ int pipelineCommand(const QStringList &arguments)
         { QStringLiteral("byLabel"), byLabel },
         { QStringLiteral("diskKind"), DiskKinds::rawValue(kind) },
         { QStringLiteral("thumbThreads"), pipeline.thumbQueue().maxConcurrentOperationCount() },
+        { QStringLiteral("thumbSparePlaces"), pipeline.thumbQueue().sparePlaces() },
         { QStringLiteral("previewThreads"), pipeline.previewQueue().maxConcurrentOperationCount() },
         { QStringLiteral("readThreads"), pipeline.readQueue().maxConcurrentOperationCount() },
         { QStringLiteral("diskFlag"), DiskKinds::rawValue(flag) },
