@@ -1,5 +1,6 @@
 #include "platform/imageio/JpegCodec.h"
 
+#include "platform/imageio/AreaScaler.h"
 #include "platform/imageio/DecodeBudget.h"
 
 #include <algorithm>
@@ -7,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -79,16 +82,21 @@ struct DecodeState
     DecodeBudget::Reservation reservation;
     QImage image;
     QByteArray cmykRow;
+    // A colour decode scaled as its rows come, when a smaller fitted size was asked for.
+    std::optional<AreaScaler> scaler;
+    std::vector<QRgb> rows;
 };
 
-// The bytes a decode allocates for its picture: the pixels and, for a stream of several scans,
-// libjpeg's buffer of the whole image's coefficients (two bytes each, at full size whatever the
-// output scale).
-qint64 decodeBytes(const jpeg_decompress_struct &info, bool grey, bool cmyk)
+// The bytes a decode allocates for its picture: the pixels (of the `fitted` picture when the
+// decode is scaled as its rows come, the few rows in between left out) and, for a stream of several
+// scans, libjpeg's buffer of the whole image's coefficients (two bytes each, at full size whatever
+// the output scale).
+qint64 decodeBytes(const jpeg_decompress_struct &info, bool grey, bool cmyk, QSize fitted)
 {
     const qint64 width = info.output_width;
     const qint64 height = info.output_height;
-    qint64 bytes = width * height * (grey ? 1 : 4) + (cmyk ? width * 4 : 0);
+    qint64 bytes = fitted.isEmpty() ? width * height * (grey ? 1 : 4) + (cmyk ? width * 4 : 0)
+                                    : qint64(fitted.width()) * fitted.height() * 4;
     if (info.progressive_mode || info.comps_in_scan < info.num_components) {
         for (int i = 0; i < info.num_components; ++i) {
             const jpeg_component_info &component = info.comp_info[i];
@@ -155,8 +163,11 @@ bool hasTooManyScans(const uchar *data, qsizetype size)
     return false;
 }
 
+// The rows of a scaled colour decode read at once: libjpeg-turbo makes up to 16 per call.
+constexpr int kScaledRows = 16;
+
 bool runDecode(DecodeState *state, const uchar *data, qsizetype size, int numerator,
-    int denominator, qint64 maximumPixels)
+    int denominator, qint64 maximumPixels, const JpegCodec::Fit &fit)
 {
     jpeg_decompress_struct *info = &state->info;
     if (setjmp(state->errors.jump))
@@ -195,13 +206,21 @@ bool runDecode(DecodeState *state, const uchar *data, qsizetype size, int numera
     const qint64 outHeight = info->output_height;
     if (outWidth <= 0 || outHeight <= 0 || outWidth * outHeight > maximumPixels)
         return false;
-    state->reservation = DecodeBudget::shared().reserve(decodeBytes(*info, grey, cmyk));
+    const QSize decoded { int(outWidth), int(outHeight) };
+    const QSize fitted = fit && !grey && !cmyk ? fit(decoded) : QSize();
+    if (AreaScaler::handles(decoded, fitted)) {
+        state->scaler.emplace(decoded, fitted);
+        state->rows.resize(size_t(outWidth) * kScaledRows);
+    }
+    state->reservation = DecodeBudget::shared().reserve(
+        decodeBytes(*info, grey, cmyk, state->scaler ? fitted : QSize()));
     if (!state->reservation)
         return false;
-    state->image = QImage(
-        int(outWidth), int(outHeight), grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
-    if (state->image.isNull())
-        return false;
+    if (!state->scaler) {
+        state->image = QImage(decoded, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+        if (state->image.isNull())
+            return false;
+    }
     if (cmyk)
         state->cmykRow.resize(outWidth * 4);
     jpeg_start_decompress(info);
@@ -210,7 +229,16 @@ bool runDecode(DecodeState *state, const uchar *data, qsizetype size, int numera
     const bool inverted = info->saw_Adobe_marker;
     while (info->output_scanline < info->output_height) {
         const int y = int(info->output_scanline);
-        if (cmyk) {
+        if (state->scaler) {
+            JSAMPROW rows[kScaledRows];
+            for (int i = 0; i < kScaledRows; ++i)
+                rows[i] = reinterpret_cast<JSAMPROW>(state->rows.data() + size_t(outWidth) * i);
+            const JDIMENSION count = jpeg_read_scanlines(info, rows, kScaledRows);
+            if (count == 0)
+                return false;
+            for (JDIMENSION i = 0; i < count; ++i)
+                state->scaler->addRow(state->rows.data() + size_t(outWidth) * i);
+        } else if (cmyk) {
             JSAMPROW row = reinterpret_cast<JSAMPROW>(state->cmykRow.data());
             if (jpeg_read_scanlines(info, &row, 1) != 1)
                 return false;
@@ -237,7 +265,9 @@ bool runDecode(DecodeState *state, const uchar *data, qsizetype size, int numera
         if (state->errors.truncated)
             return false;
     }
-    return true;
+    if (state->scaler)
+        state->image = state->scaler->result();
+    return !state->image.isNull();
 }
 
 struct EncodeState
@@ -311,22 +341,22 @@ QImage JpegCodec::decode(
 }
 
 QImage JpegCodec::decodeEighths(
-    const uchar *data, qsizetype size, int eighths, qint64 maximumPixels)
+    const uchar *data, qsizetype size, int eighths, qint64 maximumPixels, const Fit &fit)
 {
     if (!data || size < 4)
         return {};
-    return decodeAt(data, size, std::clamp(eighths, 1, 8), 8, maximumPixels);
+    return decodeAt(data, size, std::clamp(eighths, 1, 8), 8, maximumPixels, fit);
 }
 
-QImage JpegCodec::decodeAt(
-    const uchar *data, qsizetype size, int numerator, int denominator, qint64 maximumPixels)
+QImage JpegCodec::decodeAt(const uchar *data, qsizetype size, int numerator, int denominator,
+    qint64 maximumPixels, const Fit &fit)
 {
     if (hasTooManyScans(data, size))
         return {};
     auto state = std::make_unique<DecodeState>();
     installErrors(&state->errors);
     state->info.err = &state->errors.manager;
-    const bool ok = runDecode(state.get(), data, size, numerator, denominator, maximumPixels);
+    const bool ok = runDecode(state.get(), data, size, numerator, denominator, maximumPixels, fit);
     jpeg_destroy_decompress(&state->info);
     if (!ok)
         return {};
