@@ -2,11 +2,17 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The weights of one output pixel add up to this (14 bits); a sum of weighed 8-bit values is
 // shifted down by 4 before it is weighed again along the other side, and by 24 at the end.
 constexpr uint32_t kWhole = 1u << 14;
+// The sums of a reduced pixel: blue, green, red and the unused fourth byte, in memory order.
+constexpr size_t kLanes = 4;
 
 } // namespace
 
@@ -20,8 +26,8 @@ AreaScaler::AreaScaler(QSize source, QSize target)
     m_rows = weightsFor(source.height(), target.height());
     for (const Weights &row : m_rows)
         m_window = std::max(m_window, row.count);
-    m_reduced.assign(size_t(m_window) * size_t(target.width()) * 3, 0);
-    m_sums.assign(size_t(target.width()) * 3, 0);
+    m_reduced.assign(size_t(m_window) * size_t(target.width()) * kLanes, 0);
+    m_sums.assign(size_t(target.width()) * kLanes, 0);
     m_image = QImage(target, QImage::Format_RGB32);
 }
 
@@ -65,26 +71,34 @@ void AreaScaler::addRow(const QRgb *row)
 {
     if (m_image.isNull() || m_received >= m_source.height())
         return;
-    uint32_t *out = m_reduced.data() + size_t(m_received % m_window) * size_t(m_target.width()) * 3;
+    uint32_t *out
+        = m_reduced.data() + size_t(m_received % m_window) * size_t(m_target.width()) * kLanes;
     for (const Weights &w : m_columns) {
-        // Blue and red in two 32-bit lanes, green alone: each sum stays under 2^22.
-        const auto spread = [](QRgb pixel) {
-            return uint64_t(pixel & 0xff) | (uint64_t(pixel & 0xff0000) << 16);
-        };
         const QRgb *pixel = row + w.first;
-        uint64_t blueRed = spread(pixel[0]) * w.firstWeight;
-        uint32_t green = ((pixel[0] >> 8) & 0xff) * w.firstWeight;
         const int last = w.count - 1;
-        for (int i = 1; i < last; ++i) {
-            blueRed += spread(pixel[i]) * w.step;
-            green += ((pixel[i] >> 8) & 0xff) * w.step;
+#if defined(__SSE2__)
+        // The four bytes of a pixel as 32-bit lanes times the weight (16 x 16-bit products).
+        const __m128i zero = _mm_setzero_si128();
+        const auto weighed = [zero](QRgb value, uint32_t weight) {
+            const __m128i bytes = _mm_cvtsi32_si128(int(value));
+            const __m128i lanes = _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
+            return _mm_madd_epi16(lanes, _mm_set1_epi32(int(weight)));
+        };
+        __m128i sum = weighed(pixel[0], w.firstWeight);
+        for (int i = 1; i < last; ++i)
+            sum = _mm_add_epi32(sum, weighed(pixel[i], w.step));
+        sum = _mm_add_epi32(sum, weighed(pixel[last], w.lastWeight));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), sum);
+#else
+        for (size_t lane = 0; lane < kLanes; ++lane) {
+            const auto byte = [lane](QRgb value) { return (value >> (8 * lane)) & 0xff; };
+            uint32_t sum = byte(pixel[0]) * w.firstWeight;
+            for (int i = 1; i < last; ++i)
+                sum += byte(pixel[i]) * w.step;
+            out[lane] = sum + byte(pixel[last]) * w.lastWeight;
         }
-        blueRed += spread(pixel[last]) * w.lastWeight;
-        green += ((pixel[last] >> 8) & 0xff) * w.lastWeight;
-        out[0] = uint32_t(blueRed >> 32);
-        out[1] = green;
-        out[2] = uint32_t(blueRed);
-        out += 3;
+#endif
+        out += kLanes;
     }
     ++m_received;
     while (m_emitted < m_target.height()) {
@@ -98,7 +112,7 @@ void AreaScaler::addRow(const QRgb *row)
 void AreaScaler::emitRow(int y)
 {
     const Weights &w = m_rows[size_t(y)];
-    const size_t width = size_t(m_target.width()) * 3;
+    const size_t width = size_t(m_target.width()) * kLanes;
     const auto reducedRow
         = [&](int i) { return m_reduced.data() + size_t((w.first + i) % m_window) * width; };
     // The first source row sets the sums, the rows between add to them, the last one ends them.
@@ -113,10 +127,10 @@ void AreaScaler::emitRow(int y)
     }
     const uint32_t *last = reducedRow(w.count - 1);
     auto *out = reinterpret_cast<QRgb *>(m_image.scanLine(y));
-    for (int x = 0; x < m_target.width(); ++x, sums += 3, last += 3) {
-        const uint32_t red = (sums[0] + (last[0] >> 4) * w.lastWeight) >> 24;
+    for (int x = 0; x < m_target.width(); ++x, sums += kLanes, last += kLanes) {
+        const uint32_t blue = (sums[0] + (last[0] >> 4) * w.lastWeight) >> 24;
         const uint32_t green = (sums[1] + (last[1] >> 4) * w.lastWeight) >> 24;
-        const uint32_t blue = (sums[2] + (last[2] >> 4) * w.lastWeight) >> 24;
+        const uint32_t red = (sums[2] + (last[2] >> 4) * w.lastWeight) >> 24;
         out[x] = 0xff000000u | red << 16 | green << 8 | blue;
     }
 }

@@ -45,7 +45,7 @@ private:
     QSize m_target;
     std::vector<Weights> m_columns;
     std::vector<Weights> m_rows;
-    // The reduced source rows still needed, three channels each, in a ring of m_window rows.
+    // The reduced source rows still needed, four sums a pixel, in a ring of m_window rows.
     int m_window = 0;
     std::vector<uint32_t> m_reduced;
     // The sums of the output row being made, source row by source row.
