@@ -109,8 +109,6 @@ void BM_IPTCWrite(benchmark::State &benchmarkState)
 }
 BENCHMARK(BM_IPTCWrite)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-#ifdef KAVLO_PROBE_PATH
-
 // Peak resident memory of this process in MiB (VmHWM) and what it holds now (VmRSS).
 double statusMB(const QByteArray &field)
 {
@@ -216,7 +214,5 @@ void BM_IPTCWriteMemory(benchmark::State &benchmarkState)
     }
 }
 BENCHMARK(BM_IPTCWriteMemory)->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-
-#endif
 
 } // namespace

@@ -28,7 +28,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/Kavlo/resources/kavlo.desktop
 install(FILES ${PROJECT_SOURCE_DIR}/Kavlo/resources/kavlo.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
     COMPONENT desktop)
-if(KAVLO_BUILD_TESTS)
+if(KAVLO_BUILD_TESTS OR KAVLO_BUILD_BENCH)
     install(PROGRAMS $<TARGET_FILE:kavlo-probe>
         DESTINATION ${CMAKE_INSTALL_BINDIR}
         COMPONENT probe

@@ -69,11 +69,14 @@ constexpr double kPooledCrispness = 0.12;
 // leaves a share above the knee, up to 0.64 over the scenes tried, as the scene's strongest
 // direction is barely crisp to begin with. Its weakest direction is then barely crisp at all: a
 // pooled crispness of 0.04 to 0.09 for most such frames, where the sharp photographs judged here
-// measure 0.084 to 0.37. A sharp soft scene is soft every way, so that its share stays high or
-// nothing in it is crisp enough to be judged. Under kSoftShakeShare and kSoftShakeCrispness both,
-// the tile score is scaled by the larger of the two ratios to their limits to the power
-// kSoftShakePower, never below kPooledFloor: a frame at either limit stays as it was, one well
-// inside both goes down to the floor.
+// measure 0.084 to 0.37. A sharp soft scene is soft every way, so that its share stays high.
+// Under kSoftShakeShare and kSoftShakeCrispness both, the tile score is scaled by the larger of
+// the two ratios to their limits to the power kSoftShakePower, never below kPooledFloor: a frame
+// at either limit stays as it was, one well inside both goes down to the floor. A scene so soft
+// that nothing in it reaches kPooledCrispness (a ladybird on a meadow, treetops in haze) is
+// judged here too when its share is at least kPooledKnee: the slow shake still shows in the
+// share, whereas smooth shading, the reason for that limit, measures a share under the knee
+// (nothing crisp along its weakest direction) or well above kSoftShakeShare.
 constexpr double kSoftShakeShare = 0.7;
 constexpr double kSoftShakeCrispness = 0.085;
 constexpr double kSoftShakePower = 12;
@@ -322,13 +325,15 @@ TileScore measureBitmap(const GrayBitmap &bitmap)
     }
     const DirectionalSharpness::CrispnessRange pooled
         = DirectionalSharpness::pooledCrispnessRange(moments, kPooledTiles);
-    if (pooled.strongest >= kPooledCrispness) {
+    if (pooled.strongest > 0) {
         const double share = pooled.weakest / pooled.strongest;
-        if (share < kPooledKnee)
+        const bool crisp = pooled.strongest >= kPooledCrispness;
+        if (crisp && share < kPooledKnee)
             factor = std::min(
                 factor, std::max(kPooledFloor, std::pow(share / kPooledKnee, kPooledPower)));
         // A slow shake of a soft scene: barely crisp along its weakest direction.
-        if (share < kSoftShakeShare && pooled.weakest < kSoftShakeCrispness) {
+        if ((crisp || share >= kPooledKnee) && share < kSoftShakeShare
+            && pooled.weakest < kSoftShakeCrispness) {
             const double nearest
                 = std::max(share / kSoftShakeShare, pooled.weakest / kSoftShakeCrispness);
             factor = std::min(factor, std::max(kPooledFloor, std::pow(nearest, kSoftShakePower)));

@@ -12,12 +12,12 @@
 
 namespace {
 
-const QString kFileName = QStringLiteral("nitidez-v9.json");
-const QStringList kSupersededNames
-    = { QStringLiteral("nitidez.json"), QStringLiteral("nitidez-caras.json"),
-          QStringLiteral("nitidez-v3.json"), QStringLiteral("nitidez-v4.json"),
-          QStringLiteral("nitidez-v5.json"), QStringLiteral("nitidez-v6.json"),
-          QStringLiteral("nitidez-v7.json"), QStringLiteral("nitidez-v8.json") };
+const QString kFileName = QStringLiteral("nitidez-v10.json");
+const QStringList kSupersededNames = { QStringLiteral("nitidez.json"),
+    QStringLiteral("nitidez-caras.json"), QStringLiteral("nitidez-v3.json"),
+    QStringLiteral("nitidez-v4.json"), QStringLiteral("nitidez-v5.json"),
+    QStringLiteral("nitidez-v6.json"), QStringLiteral("nitidez-v7.json"),
+    QStringLiteral("nitidez-v8.json"), QStringLiteral("nitidez-v9.json") };
 constexpr int kKeyDigits = 24;
 
 QHash<QString, SharpResult> readFile(const QString &path)

@@ -9,7 +9,7 @@
 #include <optional>
 
 // Every photo's SharpResult, in memory and in one JSON file in the caches folder
-// ("nitidez-v9.json", an object of results by key), so that a folder measured once is measured
+// ("nitidez-v10.json", an object of results by key), so that a folder measured once is measured
 // again only where a file changed. Lookups and stores come from many worker threads at once; the
 // lock is never held while reading, encoding or writing the file. Failures are silent: a missing
 // or damaged file is an empty cache, a failed write loses that run's results.
@@ -38,7 +38,7 @@ public:
     static constexpr qsizetype maxEntries = 200000;
 
     // The standard file: the caches folder (a private temporary folder when there is none) plus
-    // "nitidez-v9.json"; the superseded files there are deleted.
+    // "nitidez-v10.json"; the superseded files there are deleted.
     static QString standardFilePath();
 
 private:

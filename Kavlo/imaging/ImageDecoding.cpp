@@ -202,8 +202,9 @@ QImage rawStandIn(const QString &path)
         if (const auto found = JpegStream::jpegEnd(bytes, chosen->start))
             end = *found;
     }
+    // The embedded JPEG's bytes in place, not copied: the source goes before the file.
     const auto source = ImageSource::createWithData(
-        bytes.sliced(chosen->start, end - chosen->start).toByteArray());
+        QByteArray::fromRawData(bytes.data() + chosen->start, qsizetype(end - chosen->start)));
     if (!source)
         return {};
     ImageDecodeOptions options;
@@ -403,8 +404,9 @@ DecodedImage ImagePipeline::embeddedJPEG(
         label = labelRawJpegSearch;
     }
 
-    const QByteArray slice = bytes.sliced(range->first, range->second - range->first).toByteArray();
-    const auto source = ImageSource::createWithData(slice);
+    // The embedded JPEG's bytes in place, not copied: the source goes before the file.
+    const auto source = ImageSource::createWithData(QByteArray::fromRawData(
+        bytes.data() + range->first, qsizetype(range->second - range->first)));
     if (!source)
         return {};
     if (longSide == 0)

@@ -335,6 +335,30 @@ struct ImagePipelinePrivate
     // Receives the results on the main thread and parents the watchers; it goes first when the
     // pipeline goes, taking undelivered results with it.
     std::unique_ptr<QObject> context;
+    // Preview and full-image decodes asked and not yet answered. While there are any, the
+    // thumbnails keep to their width, which leaves processors to them and to the main thread;
+    // while there are none, the thumbnails take the spare places up to every processor.
+    int interactiveDecodes = 0;
+    // The thumbnails' width set by the disk kind (queueWidths).
+    int thumbWidth = 0;
+
+    // A width set by hand on the queue (a tool's, a test's) is kept as it is: no places are lent.
+    void lendSparePlaces()
+    {
+        const bool own = thumbQueue.maxConcurrentOperationCount() == thumbWidth;
+        thumbQueue.setSparePlaces(
+            own && interactiveDecodes == 0 ? std::max(0, cores - thumbWidth) : 0);
+    }
+    void interactiveStarted()
+    {
+        if (interactiveDecodes++ == 0)
+            lendSparePlaces();
+    }
+    void interactiveEnded()
+    {
+        if (--interactiveDecodes == 0)
+            lendSparePlaces();
+    }
 
     // Runs the job on the queue; `done` runs on the main thread once the job has finished.
     void run(const std::shared_ptr<ImageOp> &op, OperationQueue &queue, std::function<void()> done)
@@ -427,7 +451,9 @@ std::shared_ptr<ImageJob> ImagePipelinePrivate::startPreview(
     };
     previewTasks.insert(url, job);
     previewJobsStarted = true;
+    interactiveStarted();
     runStage(job, Stage::first, priority, workFor, previewQueue, [this, job] {
+        interactiveEnded();
         if (previewTasks.value(job->url) == job)
             previewTasks.remove(job->url);
         const ImageOp::Output output = job->op->result();
@@ -512,9 +538,11 @@ ImagePipeline::ImagePipeline(Preferences &preferences, Decoders decoders, int co
     d = std::make_unique<ImagePipelinePrivate>(
         preferences, std::make_shared<const Decoders>(std::move(decoders)), processors);
     const QueueWidths widths = queueWidths(DiskKind::unknown, processors);
+    d->thumbWidth = widths.thumbnails;
     d->thumbQueue.setMaxConcurrentOperationCount(widths.thumbnails);
     d->previewQueue.setMaxConcurrentOperationCount(widths.previews);
     d->readQueue.setMaxConcurrentOperationCount(readWidth(DiskKind::unknown, false, processors));
+    d->lendSparePlaces();
     // The current photo's preview never waits for a place behind the prefetches.
     d->previewQueue.setUrgentPlaces(1);
     d->settleTimer = new QTimer(d->context.get());
@@ -948,9 +976,11 @@ QFuture<QImage> ImagePipeline::full(const std::shared_ptr<Photo> &photo)
     job->waiters.append(promise);
     d->fullTask = job;
     auto *watcher = new QFutureWatcher<ImageOp::Output>(d->context.get());
+    d->interactiveStarted();
     QObject::connect(
         watcher, &QFutureWatcherBase::finished, d->context.get(), [this, job, watcher] {
             watcher->deleteLater();
+            d->interactiveEnded();
             const ImageOp::Output output = watcher->result();
             if (d->fullKey == job->url) {
                 d->fullImg = output.image;
@@ -1090,9 +1120,11 @@ void ImagePipeline::setDiskKind(DiskKind kind, bool seekBound)
     d->diskKind = kind;
     d->seekBound = seekBound;
     const QueueWidths widths = queueWidths(kind, d->cores);
+    d->thumbWidth = widths.thumbnails;
     d->thumbQueue.setMaxConcurrentOperationCount(widths.thumbnails);
     d->previewQueue.setMaxConcurrentOperationCount(widths.previews);
     d->readQueue.setMaxConcurrentOperationCount(readWidth(kind, seekBound, d->cores));
+    d->lendSparePlaces();
 }
 
 DiskKind ImagePipeline::diskKind() const

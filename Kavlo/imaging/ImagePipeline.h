@@ -324,7 +324,9 @@ public:
     QImage fullImage() const;
 
     // Decode widths for a processor count (the same for every disk kind: decodes are bounded by
-    // the processors, reads by readWidth).
+    // the processors, reads by readWidth). The thumbnails' width leaves two processors to the
+    // previews and the main thread while a preview or full image is being made; while none is,
+    // the thumbnail queue lends its spare places and the thumbnails use every processor.
     static QueueWidths queueWidths(DiskKind kind, int cores);
     // How many files are read from the disk at once: 2 on a seek-bound disk, 4 on a network
     // volume, else as many as both queues decode (reads never wait).

@@ -41,6 +41,7 @@ struct OperationQueue::Private
     QHash<ImageOp *, std::shared_ptr<ImageOp>> executing;
     quint64 nextSequence = 0;
     int width = 1;
+    int spare = 0;
     int urgent = 0;
     std::vector<Worker> workers;
     // Workers of an older generation end; the waits move the generation on.
@@ -51,9 +52,9 @@ struct OperationQueue::Private
         if (waiting.empty())
             return false;
         const qsizetype running = executing.size();
-        if (running < width)
+        if (running < width + spare)
             return true;
-        return running < width + urgentPlaces()
+        return running < width + spare + urgentPlaces()
             && waiting.begin()->first.first == -int(QueuePriority::veryHigh);
     }
     // A queue one job wide stays serial.
@@ -90,6 +91,23 @@ void OperationQueue::setMaxConcurrentOperationCount(int count)
     {
         std::lock_guard locker(d->lock);
         d->width = std::max(1, count);
+        d->spare = 0;
+        startWorkers();
+    }
+    d->wake.notify_all();
+}
+
+int OperationQueue::sparePlaces() const
+{
+    std::lock_guard locker(d->lock);
+    return d->spare;
+}
+
+void OperationQueue::setSparePlaces(int count)
+{
+    {
+        std::lock_guard locker(d->lock);
+        d->spare = std::max(0, count);
         startWorkers();
     }
     d->wake.notify_all();
@@ -114,8 +132,8 @@ void OperationQueue::setUrgentPlaces(int count)
 // Starts threads until there is one per job that may run now. Called with the lock held.
 void OperationQueue::startWorkers()
 {
-    const qsizetype wanted = std::min<qsizetype>(
-        d->width + d->urgentPlaces(), qsizetype(d->waiting.size()) + d->executing.size());
+    const qsizetype wanted = std::min<qsizetype>(d->width + d->spare + d->urgentPlaces(),
+        qsizetype(d->waiting.size()) + d->executing.size());
     qsizetype current = 0;
     for (const Worker &worker : d->workers) {
         if (worker.generation == d->generation)

@@ -29,12 +29,19 @@ public:
 
     int maxConcurrentOperationCount() const;
     // At least 1. A lower width lets the running jobs finish and starts no more than it allows.
+    // It takes back the spare places.
     void setMaxConcurrentOperationCount(int count);
 
-    // Places beyond the width that only jobs of the highest priority (`veryHigh`) may take, so
-    // that such a job starts at once even while the width is taken by others (0 by default).
-    // Jobs of any other priority start only while fewer than the width run. A queue one job
-    // wide stays serial: it has no urgent place.
+    // Places beyond the width that any job may take while the owner lends them (0 by default): a
+    // queue whose width leaves processors to other work lends them while no such work waits or
+    // runs. Taking them back lets the jobs in them finish and starts no more than the width.
+    int sparePlaces() const;
+    void setSparePlaces(int count);
+
+    // Places beyond the width and the spare places that only jobs of the highest priority
+    // (`veryHigh`) may take, so that such a job starts at once even while the width is taken by
+    // others (0 by default). Jobs of any other priority start only while fewer than the width
+    // and the spare places run. A queue one job wide stays serial: it has no urgent place.
     int urgentPlaces() const;
     void setUrgentPlaces(int count);
 

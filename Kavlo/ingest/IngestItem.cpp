@@ -1,7 +1,7 @@
 #include "ingest/IngestItem.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -9,22 +9,47 @@
 
 namespace {
 
-// A number in decimal, written without a string.
+// A number in decimal, written without a string: its units from the end of `units`, two digits
+// at a time.
 struct Decimal
 {
     explicit Decimal(qint64 number)
-        : length(int(std::to_chars(digits, digits + sizeof digits, number).ptr - digits))
-    { }
+    {
+        static constexpr char kPairs[] = "0001020304050607080910111213141516171819"
+                                         "2021222324252627282930313233343536373839"
+                                         "4041424344454647484950515253545556575859"
+                                         "6061626364656667686970717273747576777879"
+                                         "8081828384858687888990919293949596979899";
+        // In unsigned arithmetic, so that the lowest value has its own digits.
+        quint64 magnitude = number < 0 ? 0 - quint64(number) : quint64(number);
+        char16_t *out = units + sizeof units / sizeof *units;
+        while (magnitude >= 100) {
+            const size_t pair = size_t(magnitude % 100) * 2;
+            magnitude /= 100;
+            *--out = char16_t(kPairs[pair + 1]);
+            *--out = char16_t(kPairs[pair]);
+        }
+        if (magnitude >= 10) {
+            *--out = char16_t(kPairs[magnitude * 2 + 1]);
+            *--out = char16_t(kPairs[magnitude * 2]);
+        } else {
+            *--out = char16_t(u'0' + magnitude);
+        }
+        if (number < 0)
+            *--out = u'-';
+        first = out;
+        length = qsizetype(units + sizeof units / sizeof *units - out);
+    }
 
     QChar *writeTo(QChar *out) const
     {
-        for (int i = 0; i < length; ++i)
-            *out++ = QLatin1Char(digits[i]);
-        return out;
+        std::memcpy(static_cast<void *>(out), first, size_t(length) * sizeof(char16_t));
+        return out + length;
     }
 
-    char digits[24];
-    int length;
+    char16_t units[24];
+    const char16_t *first = nullptr;
+    qsizetype length = 0;
 };
 
 QStringView fileNameOf(const QString &path)
@@ -205,17 +230,23 @@ QString IngestItem::extension() const
 
 QString IngestItem::historyKey() const
 {
-    // Written straight into a string of its length: the plan makes a key for every file on
-    // every redraw.
     qsizetype slash = url.size() - 1;
     while (slash >= 0 && url.at(slash) != QLatin1Char('/'))
         --slash;
-    const QStringView name = QStringView(url).sliced(slash + 1);
+    return historyKey(QStringView(url).sliced(slash + 1), size, date.toMSecsSinceEpoch());
+}
+
+QString IngestItem::historyKey(QStringView fileName, qint64 size, qint64 milliseconds)
+{
+    // Written straight into a string of its length: the plan makes a key for every file on
+    // every redraw.
     const Decimal bytes(size);
     // Integer division truncates towards zero, before 1970 too.
-    const Decimal seconds(date.toMSecsSinceEpoch() / 1000);
-    QString key(name.size() + 2 + bytes.length + seconds.length, Qt::Uninitialized);
-    QChar *out = std::copy(name.begin(), name.end(), key.data());
+    const Decimal seconds(milliseconds / 1000);
+    QString key(fileName.size() + 2 + bytes.length + seconds.length, Qt::Uninitialized);
+    QChar *out = key.data();
+    std::memcpy(static_cast<void *>(out), fileName.data(), size_t(fileName.size()) * sizeof(QChar));
+    out += fileName.size();
     *out++ = QLatin1Char('|');
     out = bytes.writeTo(out);
     *out++ = QLatin1Char('|');

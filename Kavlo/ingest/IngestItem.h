@@ -31,6 +31,9 @@ struct IngestItem
     // The key of this file in the import history: name, "|", size, "|", whole seconds from
     // 1970-01-01 00:00:00 UTC to `date` (towards zero), all in decimal: "IMG_0412.CR3|512|100".
     QString historyKey() const;
+    // The same key of a file named `fileName`, of `size` bytes, dated `milliseconds` from
+    // 1970-01-01 00:00:00 UTC.
+    static QString historyKey(QStringView fileName, qint64 size, qint64 milliseconds);
 
     // The three steps that order a card's files, always run in this order (orderedIngestGroups):
     // gather the items by group key, order each group, order the groups. Each also takes

@@ -93,12 +93,12 @@ QString folderPath(const QDateTime &date, IngestStructure structure, const QStri
 // "folder/name" in lower case, the key by which names are unique. Names are mostly ASCII, which
 // is lowered here directly; any other text goes through FileNames::toLower, which keeps the bytes
 // of names that are not UTF-8.
-QString lowerKey(const QString &prefix, const QString &name)
+QString lowerKey(QStringView prefix, QStringView name)
 {
     QString key(prefix.size() + name.size(), Qt::Uninitialized);
     char16_t *out = reinterpret_cast<char16_t *>(key.data());
-    for (const QString *part : { &prefix, &name }) {
-        for (const QChar c : *part) {
+    for (const QStringView part : { prefix, name }) {
+        for (const QChar c : part) {
             const char16_t u = c.unicode();
             if (u >= 0x80)
                 return FileNames::toLower(QString(prefix + name));
@@ -109,10 +109,12 @@ QString lowerKey(const QString &prefix, const QString &name)
 }
 
 // The names given so far in a plan, compared as their lowerKey ("folder/name" in lower case):
-// kept by the hash of that key, with the folder and the name themselves (shared, not copied),
-// so that a plan of thousands of distinct names makes no key text. The hash of an ASCII name is
-// taken over its lowered units beside the folder's, lowered once per folder; a name whose hash
-// is met again has its key made, to compare.
+// kept by the hash of that key, with a text that starts with the folder and the name (the
+// plan's own copy path, shared, not copied), so that a plan of thousands of distinct names
+// makes no key text and keeps no text of its own. A key's hash is that of its name (what
+// follows the last "/") seeded with the hash of its folder, which is taken once per folder; an
+// ASCII name is lowered into a buffer to be hashed, any other has its key made. A name whose
+// hash is met again has its key made, to compare.
 class UsedNames final
 {
 public:
@@ -127,33 +129,28 @@ public:
     {
         m_prefix = prefix;
         m_prefixAscii = isAscii(prefix);
-        m_length = 0;
-        if (m_prefixAscii && prefix.size() <= qsizetype(m_lowered.size())) {
-            for (const QChar c : prefix)
-                m_lowered[size_t(m_length++)] = lowered(c.unicode());
-        } else {
-            m_prefixAscii = false;
-        }
+        if (m_prefixAscii)
+            m_prefixHash = qHash(QStringView(lowerKey(prefix, QStringView())));
     }
 
     // The hash of lowerKey(prefix, name) for the current prefix.
     size_t hashOf(const QString &name)
     {
-        if (m_prefixAscii && m_length + name.size() <= qsizetype(m_lowered.size())) {
-            qsizetype length = m_length;
-            bool ascii = true;
+        if (m_prefixAscii && name.size() <= qsizetype(m_lowered.size())) {
+            qsizetype length = 0;
+            bool plain = true;
             for (const QChar c : name) {
                 const char16_t u = c.unicode();
-                if (u >= 0x80) {
-                    ascii = false;
+                if (u >= 0x80 || u == u'/') {
+                    plain = false;
                     break;
                 }
                 m_lowered[size_t(length++)] = lowered(u);
             }
-            if (ascii)
-                return qHash(QStringView(m_lowered.data(), length));
+            if (plain)
+                return qHash(QStringView(m_lowered.data(), length), m_prefixHash);
         }
-        return qHash(lowerKey(m_prefix, name));
+        return hashOfKey(lowerKey(m_prefix, name));
     }
 
     bool contains(const QString &name, size_t hash) const
@@ -164,28 +161,41 @@ public:
         const QString key = lowerKey(m_prefix, name);
         for (qsizetype at = *first; at >= 0; at = m_entries[size_t(at)].sameHash) {
             const Entry &entry = m_entries[size_t(at)];
-            if (lowerKey(entry.prefix, entry.name) == key)
+            const QStringView text(entry.text);
+            if (lowerKey(text.first(entry.prefixLength),
+                    text.sliced(entry.prefixLength, entry.nameLength))
+                == key)
                 return true;
         }
         return false;
     }
 
-    // Adds a name under the current prefix, not yet among them, of hash `hash`.
-    void insert(const QString &name, size_t hash)
+    // Adds a name under the current prefix, not yet among them, of hash `hash`. `text` starts
+    // with the prefix and the name, and is kept (shared) to compare them.
+    void insert(const QString &text, qsizetype nameLength, size_t hash)
     {
+        Q_ASSERT(text.startsWith(m_prefix));
         const auto first = m_firstOfHash.constFind(hash);
-        m_entries.push_back(Entry { m_prefix, name, first == m_firstOfHash.cend() ? -1 : *first });
+        m_entries.push_back(Entry {
+            text, m_prefix.size(), nameLength, first == m_firstOfHash.cend() ? -1 : *first });
         m_firstOfHash.insert(hash, qsizetype(m_entries.size()) - 1);
     }
 
 private:
     struct Entry
     {
-        QString prefix;
-        QString name;
+        QString text;
+        qsizetype prefixLength = 0;
+        qsizetype nameLength = 0;
         // The entry before it with the same hash; -1 for none.
         qsizetype sameHash = -1;
     };
+
+    static size_t hashOfKey(QStringView key)
+    {
+        const qsizetype slash = key.lastIndexOf(u'/');
+        return qHash(key.sliced(slash + 1), qHash(key.first(slash + 1)));
+    }
 
     static bool isAscii(const QString &text)
     {
@@ -198,9 +208,10 @@ private:
     std::vector<Entry> m_entries;
     QString m_prefix;
     bool m_prefixAscii = false;
-    // The current prefix lowered, and after it the name asked about.
-    std::array<char16_t, 512> m_lowered {};
-    qsizetype m_length = 0;
+    // The hash of the current prefix lowered, when it is ASCII.
+    size_t m_prefixHash = 0;
+    // The name asked about, lowered.
+    std::array<char16_t, 256> m_lowered {};
 };
 
 // The folder with the "/" that joins it to a name; empty without a folder.
@@ -330,16 +341,20 @@ std::vector<PlanGroup> plannedGroups(const QList<IngestItem> &items,
             first[j] = moving;
         }
     }
-    std::vector<qsizetype> order(groups.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        const PlanGroup &x = groups[size_t(a)];
-        const PlanGroup &y = groups[size_t(b)];
+    const auto before = [&](const PlanGroup &x, const PlanGroup &y) {
         if (x.earliest != y.earliest)
             return x.earliest < y.earliest;
         return codePointLess(facts[size_t(members[size_t(x.firstMember)])].name,
             facts[size_t(members[size_t(y.firstMember)])].name);
-    });
+    };
+    // A card lists its shots mostly in the order they were taken: then the groups are in order
+    // already, as the stable sort would leave them.
+    if (std::is_sorted(groups.cbegin(), groups.cend(), before))
+        return groups;
+    std::vector<qsizetype> order(groups.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+        [&](qsizetype a, qsizetype b) { return before(groups[size_t(a)], groups[size_t(b)]); });
     std::vector<PlanGroup> sorted;
     sorted.reserve(groups.size());
     for (const qsizetype index : order)
@@ -353,21 +368,15 @@ QList<PlannedFile> planIngest(
     const QList<IngestItem> &items, const IngestOptions &options, const QSet<QString> &history)
 {
     // What each item gives the plan, made once, by the item's position in `items`: its name,
-    // extension and date, its history key and whether it is left out.
+    // extension and date.
     const qsizetype count = items.size();
     std::vector<ItemFacts> facts;
-    std::vector<QString> keys;
-    std::vector<bool> leftOut;
     facts.reserve(size_t(count));
-    keys.reserve(size_t(count));
-    leftOut.reserve(size_t(count));
     for (const IngestItem &item : items) {
         const QStringView name = fileNameOf(item.url);
         const qsizetype dot = lastIndexOfUnit(name, u'.');
         facts.push_back(ItemFacts {
             name, dot < 0 ? QStringView() : name.sliced(dot + 1), item.date.toMSecsSinceEpoch() });
-        keys.push_back(item.historyKey());
-        leftOut.push_back(options.skipImported && history.contains(keys.back()));
     }
 
     const QString session = sessionFolderName(options.session);
@@ -396,6 +405,12 @@ QList<PlannedFile> planIngest(
     // pattern that shows it.
     NamePatternRenderer renderer(options.pattern);
     const bool usesOriginal = options.pattern.contains(NameToken::Kind::original);
+    // The group's name, its storage kept from one group to the next, and the values it is
+    // rendered from, set again for each group but for the session.
+    QString name;
+    NameValues values;
+    values.session = options.session;
+    values.digits = options.digits;
     qint64 position = 0;
     for (const PlanGroup &group : groups) {
         const qsizetype *const groupMembers = members.data() + group.firstMember;
@@ -420,15 +435,14 @@ QList<PlannedFile> planIngest(
         const QString &prefix = lastPrefix;
         const QStringView base = baseNameOf(first.url);
 
-        QString name;
+        bool named = false;
         if (options.rename) {
-            NameValues values;
             values.date = date;
             qint64 seq = 0;
             values.seq = qAddOverflow(options.start, position, &seq)
                 ? std::numeric_limits<qint64>::max()
                 : seq;
-            values.digits = options.digits;
+            values.camera.reset();
             for (qsizetype m = 0; m < group.memberCount; ++m) {
                 const IngestItem &item = items.at(groupMembers[m]);
                 if (item.camera) {
@@ -438,13 +452,13 @@ QList<PlannedFile> planIngest(
             }
             if (usesOriginal)
                 values.original = base.toString();
-            values.session = options.session;
-            QString rendered = renderer.render(values);
-            if (!rendered.isEmpty() && !isDotName(rendered))
-                name = std::move(rendered);
+            renderer.render(values, name);
+            named = !name.isEmpty() && !isDotName(name);
         }
-        if (name.isNull())
-            name = base.toString();
+        if (!named) {
+            name.resize(0);
+            name.append(base);
+        }
         ++position;
 
         size_t hash = used.hashOf(name);
@@ -459,13 +473,17 @@ QList<PlannedFile> planIngest(
             nextSuffix.insert(key, suffix);
             name = candidate;
         }
-        used.insert(name, hash);
 
+        // The copies' paths start with the folder and the name: the first one keeps the name
+        // among those given.
+        QString kept;
         for (qsizetype m = 0; m < group.memberCount; ++m) {
             const size_t index = size_t(groupMembers[m]);
-            if (leftOut[index])
-                continue;
             const IngestItem &item = items.at(qsizetype(index));
+            QString key
+                = IngestItem::historyKey(facts[index].name, item.size, facts[index].milliseconds);
+            if (options.skipImported && history.contains(key))
+                continue;
             const QStringView extension = facts[index].extension;
             QString relPath(
                 prefix.size() + name.size() + (extension.isEmpty() ? 0 : 1 + extension.size()),
@@ -476,9 +494,11 @@ QList<PlannedFile> planIngest(
                 *out++ = QLatin1Char('.');
                 std::copy(extension.cbegin(), extension.cend(), out);
             }
-            plan.append(
-                PlannedFile { item.url, std::move(relPath), item.size, std::move(keys[index]) });
+            plan.append(PlannedFile { item.url, std::move(relPath), item.size, std::move(key) });
+            if (kept.isNull())
+                kept = plan.constLast().relPath;
         }
+        used.insert(kept.isNull() ? prefix + name : kept, name.size(), hash);
     }
     return plan;
 }

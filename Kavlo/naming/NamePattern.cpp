@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -69,6 +70,15 @@ void appendPaddedNumber(QString &text, qint64 value, qint64 width)
         *out++ = QLatin1Char('0');
     while (count > 0)
         *out++ = QLatin1Char(digits[--count]);
+}
+
+// `text` appended to `name`, whose room is mostly there already.
+void appendText(QString &name, QStringView text)
+{
+    const qsizetype at = name.size();
+    name.resize(at + text.size());
+    std::memcpy(
+        static_cast<void *>(name.data() + at), text.data(), size_t(text.size()) * sizeof(QChar));
 }
 
 QString paddedNumber(qint64 value, qint64 width)
@@ -303,13 +313,23 @@ QString NamePatternRenderer::partOf(Part &part, const NameValues &values) const
 QString NamePatternRenderer::render(const NameValues &values)
 {
     QString name;
+    render(values, name);
+    return name;
+}
+
+void NamePatternRenderer::render(const NameValues &values, QString &name)
+{
+    if (!name.isEmpty())
+        name.resize(0);
+    // Room for most names at once; asked only when missing, as a reserve() of the capacity
+    // there is would allocate it again.
+    if (name.capacity() < 64)
+        name.reserve(64);
     for (Part &part : m_parts) {
         // The counter is never empty, and is written in place.
         if (part.token.kind == NameToken::Kind::counter) {
             if (!name.isEmpty())
-                name += m_separator;
-            else
-                name.reserve(64);
+                appendText(name, m_separator);
             appendPaddedNumber(name, values.seq, qBound(kMinDigits, values.digits, kMaxDigits));
             continue;
         }
@@ -317,14 +337,11 @@ QString NamePatternRenderer::render(const NameValues &values)
         if (text.isEmpty())
             continue;
         if (!name.isEmpty())
-            name += m_separator;
-        else
-            name.reserve(64);
-        name += text;
+            appendText(name, m_separator);
+        appendText(name, text);
     }
-    if (isPlainName(name))
-        return name;
-    return cleanFileName(name, m_longName);
+    if (!isPlainName(name))
+        name = cleanFileName(name, m_longName);
 }
 
 bool NamePattern::hasUniqueToken() const

@@ -170,6 +170,9 @@ public:
     explicit NamePatternRenderer(const NamePattern &pattern, LongName longName = LongName::cut);
 
     QString render(const NameValues &values);
+    // The same name written into `name`, whose storage is kept for the next one: a plan renders
+    // thousands of names that it only copies from.
+    void render(const NameValues &values, QString &name);
 
 private:
     struct Part

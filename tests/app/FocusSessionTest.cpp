@@ -36,7 +36,7 @@ TEST(FocusSession, CacheFilledComparePanesTheLinkAndTheReportOnTheClipboard)
 
     const ToolResult session = app.run(QStringLiteral("app/focus-session.sh"),
         { dir, app.preferencesFile(), QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py"),
-            app.home().filePath(QStringLiteral("cache/kavlo/nitidez-v9.json")) });
+            app.home().filePath(QStringLiteral("cache/kavlo/nitidez-v10.json")) });
     ASSERT_TRUE(session.started);
     const QHash<QString, QString> seen = sessionValues(session.out);
     SCOPED_TRACE(session.out.toStdString() + session.err.right(4000).toStdString());

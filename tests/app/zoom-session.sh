@@ -49,7 +49,7 @@ echo "fit_again_navigator=$(wait_gone "$shaded")"
 
 # The pass has measured the photo once its cache file holds it.
 for _ in $(seq 120); do
-    [ "$(jq 'length' "$XDG_CACHE_HOME/kavlo/nitidez-v9.json" 2>/dev/null || echo 0)" -ge 1 ] && break
+    [ "$(jq 'length' "$XDG_CACHE_HOME/kavlo/nitidez-v10.json" 2>/dev/null || echo 0)" -ge 1 ] && break
     sleep 0.25
 done
 # Z zooms again: the navigator comes back first.

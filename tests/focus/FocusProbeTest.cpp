@@ -116,7 +116,7 @@ TEST(FocusProbe, SubSecondTimesBurstsCommandsAndTheCache)
 
     // One cache entry per still image, in the probe's caches folder under this test's home.
     QStringList caches;
-    QDirIterator found(QDir::homePath(), { QStringLiteral("nitidez-v9.json") }, QDir::Files,
+    QDirIterator found(QDir::homePath(), { QStringLiteral("nitidez-v10.json") }, QDir::Files,
         QDirIterator::Subdirectories);
     while (found.hasNext()) {
         const QString path = found.next();

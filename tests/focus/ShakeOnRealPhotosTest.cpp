@@ -399,7 +399,8 @@ TEST(ShakeOnRealPhotos, ShakenFramesOnTheirOwnAreBlurredOnSoftScenes)
     // leaves those tiles as they were, and the frame's detail across the shake kept a sharp
     // frame's tile score. The tiles with detail along the shake show it. A slow shake (the
     // Gaussian profile) of a soft scene kept a sharp frame's share of crispness along it, yet is
-    // barely crisp along it at all. Each scene is scaled once; its sharp frame stays "Nítida".
+    // barely crisp along it at all, even where nothing in the scene is crisp (the meadow, the
+    // water, the treetops in haze). Each scene is scaled once; its sharp frame stays "Nítida".
     struct SoftScene
     {
         const char *path;
@@ -415,7 +416,8 @@ TEST(ShakeOnRealPhotos, ShakenFramesOnTheirOwnAreBlurredOnSoftScenes)
                 { Spoil::shake, 8, 135, ShakeProfile::gaussian } } },
         { "/usr/share/wallpapers/OneStandsOut/contents/images/2560x1600.jpg", "treetops",
             { {}, { Spoil::shake, 8, 135 }, { Spoil::shake, 8, 120 },
-                { Spoil::shake, 8, 90, ShakeProfile::gaussian } } },
+                { Spoil::shake, 8, 90, ShakeProfile::gaussian },
+                { Spoil::shake, 8, 20, ShakeProfile::gaussian } } },
         { "/usr/share/wallpapers/ColorfulCups/contents/images/2560x1600.jpg", "cups on a table",
             { {}, { Spoil::shake, 8, 170 }, { Spoil::shake, 8, 0, ShakeProfile::gaussian },
                 { Spoil::shake, 8, 20, ShakeProfile::gaussian } } },
@@ -426,7 +428,12 @@ TEST(ShakeOnRealPhotos, ShakenFramesOnTheirOwnAreBlurredOnSoftScenes)
             { {}, { Spoil::shake, 8, 20, ShakeProfile::gaussian },
                 { Spoil::shake, 8, 90, ShakeProfile::gaussian } } },
         { "/usr/share/backgrounds/mate/nature/LadyBird.jpg", "a ladybird on a soft meadow",
-            { {}, { Spoil::shake, 8, 20, ShakeProfile::gaussian } } },
+            { {}, { Spoil::shake, 8, 20, ShakeProfile::gaussian },
+                { Spoil::shake, 8, 90, ShakeProfile::gaussian },
+                { Spoil::shake, 8, 135, ShakeProfile::gaussian } } },
+        { "/usr/share/backgrounds/mate/nature/Aqua.jpg", "a drop splashing in grey water",
+            { {}, { Spoil::shake, 8, 135, ShakeProfile::gaussian },
+                { Spoil::shake, 8, 90, ShakeProfile::gaussian } } },
     };
     const TempDir dir;
     int measured = 0;

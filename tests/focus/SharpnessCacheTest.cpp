@@ -38,7 +38,7 @@ QJsonObject fileObject(const QString &path)
 TEST(SharpnessCache, StoresSavesAndLoads)
 {
     const TempDir dir;
-    const QString path = dir.filePath(QStringLiteral("nitidez-v9.json"));
+    const QString path = dir.filePath(QStringLiteral("nitidez-v10.json"));
     {
         SharpnessCache cache(path);
         EXPECT_FALSE(cache.lookup(QStringLiteral("a")));
@@ -154,12 +154,14 @@ TEST(SharpnessCache, StandardFileRemovesSupersededFiles)
 {
     const QString folder = AppPaths::cachesDir();
     QDir().mkpath(folder);
-    for (const char *name : { "nitidez-v8.json", "nitidez-v7.json", "nitidez-v6.json",
-             "nitidez-v5.json", "nitidez-caras.json", "nitidez.json", "otro.json" }) {
+    for (const char *name :
+        { "nitidez-v9.json", "nitidez-v8.json", "nitidez-v7.json", "nitidez-v6.json",
+            "nitidez-v5.json", "nitidez-caras.json", "nitidez.json", "otro.json" }) {
         QFile file(folder + QLatin1Char('/') + QLatin1String(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    EXPECT_EQ(SharpnessCache::standardFilePath(), folder + QStringLiteral("/nitidez-v9.json"));
+    EXPECT_EQ(SharpnessCache::standardFilePath(), folder + QStringLiteral("/nitidez-v10.json"));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/nitidez-v9.json")));
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/nitidez-v8.json")));
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/nitidez-v7.json")));
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/nitidez-v6.json")));

@@ -12,6 +12,8 @@
 #include "support/TempDir.h"
 
 #include <QFile>
+#include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -114,6 +116,84 @@ QStringList warmFiles(const TempDir &dir, int count)
 
 enum class DiskLoadKind { thumbnails, previews };
 
+// Thumbnail and preview (or full-image) decodes held until the test lets them go, one by one or
+// all at once (never longer than a deadline), counted apart.
+class HeldDecodes
+{
+public:
+    DecodedImage thumbnail(const QString &path) { return hold(path, m_thumbs); }
+    DecodedImage other(const QString &path) { return hold(path, m_others); }
+
+    void release(const QString &path)
+    {
+        {
+            std::lock_guard locker(m_lock);
+            m_released.insert(path);
+        }
+        m_changed.notify_all();
+    }
+
+    void releaseAll()
+    {
+        {
+            std::lock_guard locker(m_lock);
+            m_all = true;
+        }
+        m_changed.notify_all();
+    }
+
+    int thumbsRunning() const
+    {
+        std::lock_guard locker(m_lock);
+        return m_thumbs.running;
+    }
+
+    int mostThumbs() const
+    {
+        std::lock_guard locker(m_lock);
+        return m_thumbs.most;
+    }
+
+    int othersRunning() const
+    {
+        std::lock_guard locker(m_lock);
+        return m_others.running;
+    }
+
+    QStringList thumbsStarted() const
+    {
+        std::lock_guard locker(m_lock);
+        return m_thumbs.started;
+    }
+
+private:
+    struct Count
+    {
+        int running = 0;
+        int most = 0;
+        QStringList started;
+    };
+
+    DecodedImage hold(const QString &path, Count &count)
+    {
+        std::unique_lock locker(m_lock);
+        count.started.append(path);
+        ++count.running;
+        count.most = std::max(count.most, count.running);
+        m_changed.wait_for(
+            locker, std::chrono::seconds(20), [&] { return m_all || m_released.contains(path); });
+        --count.running;
+        return { FakeDecoder::imageFor(path, ImagePipeline::thumbPixels), QStringLiteral("JPEG") };
+    }
+
+    mutable std::mutex m_lock;
+    std::condition_variable m_changed;
+    Count m_thumbs;
+    Count m_others;
+    QSet<QString> m_released;
+    bool m_all = false;
+};
+
 } // namespace
 
 TEST(DiskLoad, HotFolderOnARotationalDiskUsesEveryProcessorForDecoding)
@@ -131,10 +211,10 @@ TEST(DiskLoad, HotFolderOnARotationalDiskUsesEveryProcessorForDecoding)
         for (const QString &path : paths)
             ASSERT_FALSE(ReadGate::needsRead(path)) << path.toStdString();
 
-        const ImagePipeline::QueueWidths processors
-            = ImagePipeline::queueWidths(DiskKind::ssd, kDiskLoadCores);
-        const int width
-            = kind == DiskLoadKind::thumbnails ? processors.thumbnails : processors.previews;
+        // With no preview asked, the thumbnails take every processor.
+        const int width = kind == DiskLoadKind::thumbnails
+            ? kDiskLoadCores
+            : ImagePipeline::queueWidths(DiskKind::ssd, kDiskLoadCores).previews;
         ASSERT_GT(width, ImagePipeline::readWidth(DiskKind::rotational, true, kDiskLoadCores));
 
         fake->closeGate();
@@ -155,6 +235,76 @@ TEST(DiskLoad, HotFolderOnARotationalDiskUsesEveryProcessorForDecoding)
         EXPECT_EQ(fake->maxRunning(), width);
         EXPECT_EQ(pipeline.peakDecodes(), width);
         EXPECT_EQ(fake->totalCalls(), paths.size());
+    }
+}
+
+TEST(DiskLoad, ThumbnailsLeaveProcessorsToAPreviewOrFullImageOnlyWhileOneIsBeingMade)
+{
+    enum class Asked { preview, full };
+    for (const Asked asked : { Asked::preview, Asked::full }) {
+        SCOPED_TRACE(asked == Asked::preview ? "preview" : "full image");
+        auto held = std::make_shared<HeldDecodes>();
+        ImagePipeline::Decoders decoders = FakeDecoder::decoders(FakeDecoder::make());
+        decoders.thumbnail = [held](const QString &path, bool) {
+            return ImagePipeline::ThumbResult { held->thumbnail(path), false };
+        };
+        decoders.preview = [held](const QString &path, bool, int) { return held->other(path); };
+        decoders.full = [held](const QString &path, bool) { return held->other(path).image; };
+        DiskLoader loader(decoders);
+        // Whatever fails, nothing is left held when the loader goes.
+        const auto letGo = qScopeGuard([held] { held->releaseAll(); });
+        ImagePipeline &pipeline = *loader.pipeline;
+        pipeline.setDiskKind(DiskKind::ssd);
+        const int width = ImagePipeline::queueWidths(DiskKind::ssd, kDiskLoadCores).thumbnails;
+        ASSERT_LT(width, kDiskLoadCores);
+
+        QHash<QString, QFuture<QImage>> thumbs;
+        for (int i = 0; i < 2 * kDiskLoadCores; ++i) {
+            const QString path = QStringLiteral("/fotos/IMG_%1.JPG").arg(i);
+            thumbs.insert(path, pipeline.thumbnail(fakePhoto(path)));
+        }
+        // Nothing else asked: a thumbnail decodes on every processor.
+        ASSERT_TRUE(waitFor([&] { return held->thumbsRunning() == kDiskLoadCores; }));
+        EXPECT_EQ(pipeline.decodesRunning(), kDiskLoadCores);
+
+        // Asked while every place is taken, the preview starts at once, without waiting for a
+        // thumbnail to end.
+        const std::shared_ptr<Photo> photo = fakePhoto(QStringLiteral("/fotos/vista.JPG"));
+        const QFuture<QImage> wanted = asked == Asked::preview
+            ? pipeline.preview(photo, QueuePriority::veryHigh)
+            : pipeline.full(photo);
+        ASSERT_TRUE(waitFor([&] { return held->othersRunning() == 1; }));
+        EXPECT_EQ(held->thumbsRunning(), kDiskLoadCores);
+
+        // While it is made, the thumbnails that end give their places back down to the width:
+        // of three that end, only one is followed by another.
+        const QStringList first = held->thumbsStarted();
+        ASSERT_EQ(first.size(), kDiskLoadCores);
+        for (int i = 0; i < 3; ++i)
+            held->release(first.at(i));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FALSE(awaitImage(thumbs.value(first.at(i))).isNull());
+        const int left = kDiskLoadCores - 3;
+        ASSERT_TRUE(waitFor([&] {
+            return pipeline.thumbQueue().executingCount() == width
+                && held->thumbsStarted().size() == kDiskLoadCores + (width - left);
+        })) << pipeline.thumbQueue().executingCount()
+            << " " << held->thumbsStarted().size();
+        EXPECT_EQ(held->thumbsRunning(), width);
+
+        // Once it is made, the thumbnails take every processor again.
+        held->release(photo->previewURL());
+        EXPECT_FALSE(awaitImage(wanted).isNull());
+        ASSERT_TRUE(waitFor([&] {
+            return held->thumbsRunning() == kDiskLoadCores
+                && pipeline.thumbQueue().executingCount() == kDiskLoadCores;
+        })) << held->thumbsRunning();
+
+        held->releaseAll();
+        for (const QFuture<QImage> &future : thumbs)
+            EXPECT_FALSE(awaitImage(future).isNull());
+        EXPECT_EQ(held->mostThumbs(), kDiskLoadCores);
+        EXPECT_EQ(held->thumbsStarted().size(), thumbs.size());
     }
 }
 

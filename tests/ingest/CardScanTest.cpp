@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -360,6 +362,38 @@ TEST(CardScan, HistoryKeysAreNameSizeAndWholeSeconds)
         SCOPED_TRACE(testCase.key);
         item.date = QDateTime::fromMSecsSinceEpoch(testCase.milliseconds, Qt::UTC);
         EXPECT_EQ(item.historyKey(), QLatin1String(testCase.key));
+    }
+}
+
+TEST(CardScan, HistoryKeysWriteSizesAndSecondsOfEveryLength)
+{
+    // Each count of digits, odd and even, the edges of a digit pair and the extremes.
+    const struct
+    {
+        qint64 size;
+        qint64 milliseconds;
+        const char *key;
+    } cases[] = {
+        { 0, 0, "A.JPG|0|0" },
+        { 7, 9'000, "A.JPG|7|9" },
+        { 10, 10'000, "A.JPG|10|10" },
+        { 99, 99'999, "A.JPG|99|99" },
+        { 100, 100'000, "A.JPG|100|100" },
+        { 1'009, -9'000, "A.JPG|1009|-9" },
+        { 25'000'000, -10'000, "A.JPG|25000000|-10" },
+        { 123'456'789, -123'456'789'000, "A.JPG|123456789|-123456789" },
+        { std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min(),
+            "A.JPG|9223372036854775807|-9223372036854775" },
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.key);
+        IngestItem item;
+        item.url = QStringLiteral("/card/DCIM/A.JPG");
+        item.size = testCase.size;
+        item.date = QDateTime::fromMSecsSinceEpoch(testCase.milliseconds, Qt::UTC);
+        EXPECT_EQ(item.historyKey(), QLatin1String(testCase.key));
+        EXPECT_EQ(IngestItem::historyKey(u"A.JPG", testCase.size, testCase.milliseconds),
+            QLatin1String(testCase.key));
     }
 }
 

@@ -6,11 +6,14 @@
 #include "platform/prefs/Preferences.h"
 #include "zoom/ImagePixelSize.h"
 #include "views/preview/OverlayScrollBar.h"
+#include "views/preview/ZoomNavigator.h"
 
+#include <QBackingStore>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -568,4 +571,106 @@ TEST(ZoomImageView, AtOneHundredPercentThePixelsShowAsTheyAreAndItsTilesGoWithTh
     }));
     EXPECT_TRUE(shows(second));
     EXPECT_EQ(f.view->tiledImageKey(), second.cacheKey());
+}
+
+namespace {
+
+// Each pixel tells where it is, so that a part drawn out of place shows.
+QImage placeMarked(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qRgb(x % 256, y % 256, (x / 256 * 16 + y / 256 * 40) % 256);
+    }
+    return image;
+}
+
+// How many pixels of the view's window, as painted, differ from the image placed as the view
+// places it, outside the knobs of the scroll bars and the navigator.
+int pixelsOffTheImage(const ZoomImageView &view, const QImage &image)
+{
+    const QPaintDevice *device = view.backingStore()->paintDevice();
+    if (device->devType() != QInternal::Image)
+        return -1;
+    const QImage screen
+        = static_cast<const QImage *>(device)->convertToFormat(QImage::Format_RGB32);
+    const QWidget *viewport = view.viewport();
+    const QPoint at = viewport->mapTo(view.window(), QPoint(0, 0));
+    QList<QRect> covered;
+    for (const OverlayScrollBar *bar : { view.horizontalBar(), view.verticalBar() }) {
+        if (bar->isVisible())
+            covered.append(bar->knobRect().translated(bar->pos()));
+    }
+    if (view.navigator()->isVisible())
+        covered.append(view.navigator()->geometry());
+    const QRectF placed = view.imageRect();
+    const QPoint corner(int(std::lround(placed.x())), int(std::lround(placed.y())));
+    int wrong = 0;
+    for (int y = 0; y < viewport->height(); ++y) {
+        for (int x = 0; x < viewport->width(); ++x) {
+            const QPoint p(x, y);
+            if (std::any_of(covered.cbegin(), covered.cend(),
+                    [&p](const QRect &r) { return r.contains(p); }))
+                continue;
+            if (screen.pixel(p + at) != image.pixel(p - corner))
+                ++wrong;
+        }
+    }
+    return wrong;
+}
+
+} // namespace
+
+TEST(ZoomImageView, PannedAtOneHundredPercentEveryFrameOnScreenIsTheImageBesideTheBarsKnobs)
+{
+    ZoomViewFixture f(QSize(800, 600));
+    const QImage image = placeMarked(QSize(3000, 2000));
+    f.view->setParams(f.params(image));
+    ASSERT_TRUE(ZoomViewFixture::waitUntil([&f] {
+        f.view->viewport()->repaint();
+        return f.view->chainLevels() > 0 && !f.view->renderingPending();
+    }));
+    f.view->setZoom(100.0, QPointF(0.3, 0.3));
+    f.view->viewport()->repaint();
+    ASSERT_TRUE(f.view->horizontalBar()->isVisible());
+    ASSERT_TRUE(f.view->verticalBar()->isVisible());
+    EXPECT_EQ(pixelsOffTheImage(*f.view, image), 0);
+    // Each step moves the bars' knobs and the navigator's frame too, so that the strips under
+    // them are painted again apart from the rest of the view.
+    for (int i = 1; i <= 8; ++i) {
+        SCOPED_TRACE(i);
+        f.view->centerOn(QPointF(0.3 + i * 0.013, 0.3 + i * 0.009));
+        f.view->viewport()->repaint();
+        EXPECT_EQ(pixelsOffTheImage(*f.view, image), 0);
+        // Half way, the navigator fades in over its corner.
+        if (i == 4) {
+            EXPECT_TRUE(
+                ZoomViewFixture::waitUntil([&f] { return f.view->navigator()->opacity() == 1; }));
+        }
+    }
+}
+
+TEST(ZoomImageView, WorkAskedForAnImageLeftBeforeItStartsGivesWayToTheImageShown)
+{
+    ZoomViewFixture f(QSize(800, 600));
+    // Shown on screen first, so that a repaint paints at once.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.view.get()));
+    ZoomImageView::Params p = f.params(ZoomViewFixture::picture(QSize(3000, 2000), Qt::red));
+    p.perfURL = QStringLiteral("/fotos/a.jpg");
+    f.view->setParams(p);
+    f.view->viewport()->repaint();
+    EXPECT_TRUE(f.view->renderingPending());
+    // Another file before the event loop has run.
+    p = f.params(ZoomViewFixture::picture(QSize(800, 600), Qt::blue));
+    p.perfURL = QStringLiteral("/fotos/b.jpg");
+    f.view->setParams(p);
+    ASSERT_TRUE(ZoomViewFixture::waitUntil([&f] {
+        f.view->viewport()->repaint();
+        return f.view->chainLevels() > 0 && !f.view->renderingPending();
+    }));
+    // 800, 400, 200 and 100 pixels wide: the halvings of the blue picture, not of the red one.
+    EXPECT_EQ(f.view->chainLevels(), 4);
+    EXPECT_EQ(f.view->viewport()->grab().toImage().pixelColor(400, 300), QColor(Qt::blue));
 }

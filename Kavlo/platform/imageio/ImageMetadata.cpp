@@ -4,6 +4,7 @@
 #include "platform/imageio/TiffReader.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringDecoder>
 #include <QVariantList>
 
@@ -50,13 +51,29 @@ void prepareExiv2()
 
 QString decodeText(const std::string &bytes)
 {
-    std::string::size_type end = bytes.find('\0');
-    const std::string text = end == std::string::npos ? bytes : bytes.substr(0, end);
+    const std::string::size_type end = bytes.find('\0');
+    const QByteArrayView text(
+        bytes.data(), qsizetype(end == std::string::npos ? bytes.size() : end));
+    // Most texts are ASCII, which reads the same in UTF-8 and in Latin-1.
+    if (std::all_of(text.cbegin(), text.cend(), [](char c) { return uchar(c) < 0x80; }))
+        return QString::fromLatin1(text);
     QStringDecoder utf8(QStringDecoder::Utf8);
-    QString result = utf8(QByteArrayView(text.data(), qsizetype(text.size())));
+    QString result = utf8(text);
     if (utf8.hasError())
-        result = QString::fromLatin1(text.data(), qsizetype(text.size()));
+        result = QString::fromLatin1(text);
     return result;
+}
+
+// The text of a value as decodeText reads it from Value::toString(), taken straight from the
+// string it holds where it is a plain string (an ASCII or IPTC string value), without a stream.
+QString valueText(const Exiv2::Value &value)
+{
+    const Exiv2::TypeId type = value.typeId();
+    if (type == Exiv2::asciiString || type == Exiv2::string) {
+        if (const auto *text = dynamic_cast<const Exiv2::StringValueBase *>(&value))
+            return decodeText(text->value_);
+    }
+    return decodeText(value.toString());
 }
 
 // Rationals with a zero denominator are no number.
@@ -110,7 +127,7 @@ QVariant plainValue(const Exiv2::Value &value, bool forceList = false)
     if (count <= 0)
         return {};
     if (type == Exiv2::asciiString || type == Exiv2::string)
-        return decodeText(value.toString());
+        return valueText(value);
     if (type == Exiv2::comment) {
         const auto *comment = dynamic_cast<const Exiv2::CommentValue *>(&value);
         return comment ? QVariant(decodeText(comment->comment()).trimmed()) : QVariant();
@@ -211,7 +228,7 @@ QString exifKeyName(const std::string &tagName)
         { "FlashpixVersion", QLatin1String("FlashPixVersion") },
         { "SubjectDistanceRange", QLatin1String("SubjectDistRange") },
     };
-    const QByteArray name(tagName.data(), qsizetype(tagName.size()));
+    const QByteArray name = QByteArray::fromRawData(tagName.data(), qsizetype(tagName.size()));
     const auto it = renamed.constFind(name);
     return it != renamed.cend() ? QString(it.value()) : QString::fromLatin1(name);
 }
@@ -326,21 +343,10 @@ bool isMeaningful(const QString &text)
         && trimmed != QLatin1String("0");
 }
 
-void addExifAux(ImagePropertyDictionary &properties, const Exiv2::ExifData &exif)
+// The maker-note values read into "{ExifAux}", by Exiv2 key, in the order they are tried.
+const QList<AuxSource> &auxSources()
 {
-    // Indexed once: looking up keys one by one would throw for groups that a file lacks.
-    QHash<QByteArray, const Exiv2::Exifdatum *> byKey;
-    for (const Exiv2::Exifdatum &datum : exif) {
-        const std::string &group = datum.groupName();
-        if (group == "Image" || group == "Photo" || group == "GPSInfo" || group == "Thumbnail"
-            || group == "Iop")
-            continue;
-        const std::string key = datum.key();
-        byKey.insert(QByteArray(key.data(), qsizetype(key.size())), &datum);
-    }
-    if (byKey.isEmpty())
-        return;
-    static const QList<AuxSource> printed {
+    static const QList<AuxSource> sources {
         { ExifAuxLensModel,
             { "Exif.Canon.LensModel", "Exif.CanonCs.LensType", "Exif.NikonLd3.LensIDNumber",
                 "Exif.NikonLd2.LensIDNumber", "Exif.NikonLd1.LensIDNumber", "Exif.Nikon3.Lens",
@@ -362,10 +368,54 @@ void addExifAux(ImagePropertyDictionary &properties, const Exiv2::ExifData &exif
         { ExifAuxFirmware, { "Exif.Canon.FirmwareVersion", "Exif.OlympusEq.FirmwareVersion" },
             false },
     };
+    return sources;
+}
+
+constexpr char kCanonFileNumber[] = "Exif.Canon.FileNumber";
+constexpr char kCanonLensType[] = "Exif.CanonCs.LensType";
+constexpr char kNikonLens[] = "Exif.Nikon3.Lens";
+
+// Every key addExifAux reads: a maker note's other values are not indexed.
+const QSet<QByteArray> &auxKeys()
+{
+    static const QSet<QByteArray> keys = [] {
+        QSet<QByteArray> all { kCanonFileNumber, kCanonLensType, kNikonLens };
+        for (const AuxSource &source : auxSources()) {
+            for (const char *key : source.exiv2Keys)
+                all.insert(key);
+        }
+        return all;
+    }();
+    return keys;
+}
+
+// A key for looking up, over the caller's characters.
+QByteArray lookupKey(const char *key)
+{
+    return QByteArray::fromRawData(key, qsizetype(std::strlen(key)));
+}
+
+void addExifAux(ImagePropertyDictionary &properties, const Exiv2::ExifData &exif)
+{
+    // Indexed once: looking up keys one by one would throw for groups that a file lacks. Only
+    // the keys read below are kept, the last datum of a key winning.
+    QHash<QByteArray, const Exiv2::Exifdatum *> byKey;
+    for (const Exiv2::Exifdatum &datum : exif) {
+        const std::string &group = datum.groupName();
+        if (group == "Image" || group == "Photo" || group == "GPSInfo" || group == "Thumbnail"
+            || group == "Iop")
+            continue;
+        const std::string key = datum.key();
+        const QByteArray found = QByteArray::fromRawData(key.data(), qsizetype(key.size()));
+        if (auxKeys().contains(found))
+            byKey.insert(QByteArray(key.data(), qsizetype(key.size())), &datum);
+    }
+    if (byKey.isEmpty())
+        return;
     QVariantMap aux = properties.value(ExifAuxDictionary).toMap();
-    for (const AuxSource &source : printed) {
+    for (const AuxSource &source : auxSources()) {
         for (const char *key : source.exiv2Keys) {
-            const Exiv2::Exifdatum *datum = byKey.value(QByteArray(key));
+            const Exiv2::Exifdatum *datum = byKey.value(lookupKey(key));
             if (!datum)
                 continue;
             const QString text
@@ -377,17 +427,15 @@ void addExifAux(ImagePropertyDictionary &properties, const Exiv2::ExifData &exif
             }
         }
     }
-    if (const Exiv2::Exifdatum *fileNumber
-        = byKey.value(QByteArrayLiteral("Exif.Canon.FileNumber"))) {
+    if (const Exiv2::Exifdatum *fileNumber = byKey.value(lookupKey(kCanonFileNumber))) {
         if (fileNumber->count() == 1)
             aux.insert(ExifAuxImageNumber, integerVariant(fileNumber->toLong(0)));
     }
-    if (const Exiv2::Exifdatum *lensType
-        = byKey.value(QByteArrayLiteral("Exif.CanonCs.LensType"))) {
+    if (const Exiv2::Exifdatum *lensType = byKey.value(lookupKey(kCanonLensType))) {
         if (lensType->count() == 1 && lensType->toLong(0) != 65535)
             aux.insert(ExifAuxLensID, integerVariant(lensType->toLong(0)));
     }
-    if (const Exiv2::Exifdatum *lens = byKey.value(QByteArrayLiteral("Exif.Nikon3.Lens"))) {
+    if (const Exiv2::Exifdatum *lens = byKey.value(lookupKey(kNikonLens))) {
         const QVariant info = plainValue(lens->value(), true);
         if (info.isValid())
             aux.insert(ExifAuxLensInfo, info);
@@ -417,7 +465,7 @@ void addExifData(ImagePropertyDictionary &properties, const Exiv2::ExifData &exi
                 exifMap.insert(exifKeyName(name), value);
         } else if (group == "Image") {
             const std::string name = datum.tagName();
-            if (!tiffKeys().contains(QByteArray(name.data(), qsizetype(name.size()))))
+            if (!tiffKeys().contains(QByteArray::fromRawData(name.data(), qsizetype(name.size()))))
                 continue;
             const QVariant value = plainValue(datum.value());
             if (value.isValid())
@@ -483,7 +531,7 @@ QString iptcText(const Exiv2::Iptcdatum &datum)
             .arg(qAbs(offset) / 60, 2, 10, QLatin1Char('0'))
             .arg(qAbs(offset) % 60, 2, 10, QLatin1Char('0'));
     }
-    return decodeText(value.toString());
+    return valueText(value);
 }
 
 void addIptcData(ImagePropertyDictionary &properties, const Exiv2::IptcData &iptc)

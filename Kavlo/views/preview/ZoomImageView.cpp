@@ -575,9 +575,28 @@ double ZoomImageView::deviceScale() const
         / m_image.width();
 }
 
-void ZoomImageView::paintEvent(QPaintEvent *)
+void ZoomImageView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
+    // A region of several rectangles (the strips under the scroll bars and the navigator, when
+    // they move) is painted one rectangle at a time: under a clip of one rectangle the painter
+    // copies an image at memory speed, while under a clip of several its copies cost about as
+    // much as painting the whole view.
+    const QRegion region = event->region();
+    if (region.rectCount() <= 1) {
+        paintArea(painter);
+    } else {
+        for (const QRect &part : region) {
+            painter.setClipRect(part);
+            paintArea(painter);
+        }
+    }
+    m_paintedKey = m_image.cacheKey();
+    Q_EMIT painted(m_paintedKey);
+}
+
+void ZoomImageView::paintArea(QPainter &painter)
+{
     const QRectF target = imageRect();
     // The ground only where the image leaves it free.
     const double grey = std::clamp(m_params.background, 0.0, 1.0);
@@ -596,8 +615,6 @@ void ZoomImageView::paintEvent(QPaintEvent *)
             painter.drawImage(shown, m_overlay, source);
         }
     }
-    m_paintedKey = m_image.cacheKey();
-    Q_EMIT painted(m_paintedKey);
 }
 
 void ZoomImageView::drawImage(QPainter &painter, const QRectF &imageTarget)
@@ -661,8 +678,10 @@ void ZoomImageView::drawTiles(
     const int down = int(std::ceil(device.height() / kTileSide)) + 1;
     const qsizetype tileKB = qsizetype(kTileSide) * kTileSide * 4 / 1024;
     m_tiles.setMaxCost(std::max<qsizetype>(1, kTileCopies * across * down) * tileKB);
-    // The image's pixels that show, in whole pixels.
-    const QRect from = QRectF((shown.topLeft() - target.topLeft()) * ratio, shown.size() * ratio)
+    // The image's pixels that show within the painter's clip, in whole pixels.
+    const QRectF drawn
+        = painter.hasClipping() ? shown.intersected(painter.clipBoundingRect()) : shown;
+    const QRect from = QRectF((drawn.topLeft() - target.topLeft()) * ratio, drawn.size() * ratio)
                            .toAlignedRect()
                            .intersected(source.rect());
     if (from.isEmpty())
@@ -700,7 +719,21 @@ void ZoomImageView::requestRendering(double scale)
     if (m_renderingBusy || m_image.isNull())
         return;
     m_renderingBusy = true;
+    // The work starts once the frame that asks for it is drawn: it reads the whole image, and
+    // beside the frame's own copies it would slow them.
     const qint64 key = m_image.cacheKey();
+    QMetaObject::invokeMethod(
+        this, [this, key, scale] { startRendering(key, scale); }, Qt::QueuedConnection);
+}
+
+void ZoomImageView::startRendering(qint64 key, double scale)
+{
+    // Asked for an image left behind meanwhile: the next paint asks for the one shown.
+    if (key != m_image.cacheKey()) {
+        m_renderingBusy = false;
+        viewport()->update();
+        return;
+    }
     const QList<QImage> chain = m_chainKey == key ? m_chain : QList<QImage>();
     auto *watcher = new QFutureWatcher<Rendering>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, key, scale] {

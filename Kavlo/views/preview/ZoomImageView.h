@@ -184,11 +184,14 @@ private:
     void endPinch();
     void onClick(QPointF viewportPoint);
 
+    // Paints the ground, the image and the overlay, within the painter's clip.
+    void paintArea(QPainter &painter);
     void drawImage(QPainter &painter, const QRectF &target);
     void drawTiles(
         QPainter &painter, const QImage &source, const QRectF &target, const QRectF &shown);
     void dropTiles();
     void requestRendering(double scale);
+    void startRendering(qint64 key, double scale);
     double deviceScale() const;
 
     void layoutNavigator();
