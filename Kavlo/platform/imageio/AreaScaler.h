@@ -45,11 +45,17 @@ private:
     QSize m_target;
     std::vector<Weights> m_columns;
     std::vector<Weights> m_rows;
-    // The reduced source rows still needed, four sums a pixel, in a ring of m_window rows.
+    // The reduced source rows still needed, four sums a pixel (shifted down by 4), in a ring of
+    // m_window rows.
     int m_window = 0;
     std::vector<uint32_t> m_reduced;
-    // The sums of the output row being made, source row by source row.
-    std::vector<uint32_t> m_sums;
+    // The first m_pairedColumns columns weigh m_pairs pairs of pixels each (m_pairWeights, a
+    // pair's two weights in one value); the others are weighed pixel by pixel.
+    int m_pairs = 0;
+    int m_pairedColumns = 0;
+    std::vector<uint32_t> m_pairWeights;
+    // The reduced rows under the output row being made.
+    std::vector<const uint32_t *> m_under;
     int m_received = 0;
     int m_emitted = 0;
     QImage m_image;
