@@ -3,6 +3,10 @@
 #include "platform/imageio/AreaScaler.h"
 #include "platform/imageio/DecodeBudget.h"
 
+#include <QFuture>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -82,9 +86,14 @@ struct DecodeState
     DecodeBudget::Reservation reservation;
     QImage image;
     QByteArray cmykRow;
-    // A colour decode scaled as its rows come, when a smaller fitted size was asked for.
+    // A colour decode scaled as its rows come, when a smaller fitted size was asked for: two
+    // bands of decoded rows, one filled by the decoder while the other is scaled on the global
+    // pool (`scaling`, which the state outlives even when libjpeg jumps out of the decode).
     std::optional<AreaScaler> scaler;
     std::vector<QRgb> rows;
+    QFuture<void> scaling;
+
+    ~DecodeState() { scaling.waitForFinished(); }
 };
 
 // The bytes a decode allocates for its picture: the pixels (of the `fitted` picture when the
@@ -163,8 +172,42 @@ bool hasTooManyScans(const uchar *data, qsizetype size)
     return false;
 }
 
-// The rows of a scaled colour decode read at once: libjpeg-turbo makes up to 16 per call.
-constexpr int kScaledRows = 16;
+// The rows of a band of a scaled colour decode: libjpeg-turbo makes up to 16 per call.
+constexpr int kBandRows = 32;
+
+// Decodes the rest of the image a band at a time into state->scaler. While the decoder fills
+// one band, the rows of the band before it are scaled on the global pool (or by this thread,
+// when it waits for a scaling the pool has not started), so that the decode takes about as long
+// as without the scaling. Each task is a band's work, about a millisecond, and one a decode is
+// queued at a time: Qt's own smooth scaling queues its parts there too.
+bool decodeScaled(DecodeState *state)
+{
+    jpeg_decompress_struct *info = &state->info;
+    const size_t width = info->output_width;
+    AreaScaler *scaler = &*state->scaler;
+    for (int band = 0; info->output_scanline < info->output_height; band = 1 - band) {
+        QRgb *rows = state->rows.data() + width * kBandRows * size_t(band);
+        int count = 0;
+        while (count < kBandRows && info->output_scanline < info->output_height) {
+            JSAMPROW lines[kBandRows];
+            for (int i = count; i < kBandRows; ++i)
+                lines[i - count] = reinterpret_cast<JSAMPROW>(rows + width * size_t(i));
+            const JDIMENSION read = jpeg_read_scanlines(info, lines, JDIMENSION(kBandRows - count));
+            if (read == 0 || state->errors.truncated)
+                return false;
+            count += int(read);
+        }
+        state->scaling.waitForFinished();
+        state->scaling
+            = QtConcurrent::run(QThreadPool::globalInstance(), [scaler, rows, width, count] {
+                  for (int i = 0; i < count; ++i)
+                      scaler->addRow(rows + width * size_t(i));
+              });
+    }
+    state->scaling.waitForFinished();
+    state->image = scaler->result();
+    return !state->image.isNull();
+}
 
 bool runDecode(DecodeState *state, const uchar *data, qsizetype size, int numerator,
     int denominator, qint64 maximumPixels, const JpegCodec::Fit &fit)
@@ -210,7 +253,7 @@ bool runDecode(DecodeState *state, const uchar *data, qsizetype size, int numera
     const QSize fitted = fit && !grey && !cmyk ? fit(decoded) : QSize();
     if (AreaScaler::handles(decoded, fitted)) {
         state->scaler.emplace(decoded, fitted);
-        state->rows.resize(size_t(outWidth) * kScaledRows);
+        state->rows.resize(size_t(outWidth) * kBandRows * 2);
     }
     state->reservation = DecodeBudget::shared().reserve(
         decodeBytes(*info, grey, cmyk, state->scaler ? fitted : QSize()));
@@ -226,19 +269,12 @@ bool runDecode(DecodeState *state, const uchar *data, qsizetype size, int numera
     jpeg_start_decompress(info);
     if (state->errors.truncated)
         return false;
+    if (state->scaler)
+        return decodeScaled(state);
     const bool inverted = info->saw_Adobe_marker;
     while (info->output_scanline < info->output_height) {
         const int y = int(info->output_scanline);
-        if (state->scaler) {
-            JSAMPROW rows[kScaledRows];
-            for (int i = 0; i < kScaledRows; ++i)
-                rows[i] = reinterpret_cast<JSAMPROW>(state->rows.data() + size_t(outWidth) * i);
-            const JDIMENSION count = jpeg_read_scanlines(info, rows, kScaledRows);
-            if (count == 0)
-                return false;
-            for (JDIMENSION i = 0; i < count; ++i)
-                state->scaler->addRow(state->rows.data() + size_t(outWidth) * i);
-        } else if (cmyk) {
+        if (cmyk) {
             JSAMPROW row = reinterpret_cast<JSAMPROW>(state->cmykRow.data());
             if (jpeg_read_scanlines(info, &row, 1) != 1)
                 return false;
@@ -265,8 +301,6 @@ bool runDecode(DecodeState *state, const uchar *data, qsizetype size, int numera
         if (state->errors.truncated)
             return false;
     }
-    if (state->scaler)
-        state->image = state->scaler->result();
     return !state->image.isNull();
 }
 

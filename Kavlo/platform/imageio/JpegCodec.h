@@ -34,7 +34,8 @@ public:
     // picture, for much less work and memory than the full size. Otherwise as decode. With
     // `fit`, a colour image smaller along both sides than the decode comes out at the size it
     // gives, scaled by area averaging as its rows are decoded (AreaScaler: the pixels of
-    // QImage::scaled with Qt::SmoothTransformation), so that the decode is never whole in memory.
+    // QImage::scaled with Qt::SmoothTransformation), so that the decode is never whole in memory;
+    // each band of rows is scaled on the global thread pool while the next one is decoded.
     static QImage decodeEighths(
         const uchar *data, qsizetype size, int eighths, qint64 maximumPixels, const Fit &fit = {});
 
