@@ -1,12 +1,17 @@
 // The picture the sharpness pass measures is decoded for its size: a JPEG larger than the
 // analysis size at the smallest eighth of the DCT scale that still reaches it, never at full
-// size first, and nothing of the decode is held once the file's measure has returned.
+// size first, scaled to the analysis size as its rows are decoded (the same pixels as the whole
+// decode scaled after, without that decode in memory), and nothing of the decode is held once
+// the file's measure has returned.
 
 #include "focus/Sharpness.h"
 #include "focus/SharpnessPass.h"
 #include "platform/imageio/DecodeBudget.h"
+#include "platform/imageio/ImageSource.h"
+#include "platform/imageio/JpegCodec.h"
 #include "support/TempDir.h"
 
+#include <QFile>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -54,15 +59,30 @@ TEST_P(SharpnessDecode, TheAnalysisPictureIsDecodedAtTheSmallestEighthThatReache
     budget.resetPeak();
     const QImage image = Sharpness::analysisImage(path, false);
     EXPECT_EQ(image.size(), entry.analysis);
-    // A baseline colour JPEG reserves exactly its output picture, four bytes a pixel.
-    EXPECT_EQ(budget.peak(), qint64(entry.decoded.width()) * entry.decoded.height() * 4);
+    // A baseline colour JPEG reserves exactly the picture it gives, four bytes a pixel: a decode
+    // larger than the analysis size is never whole in memory.
+    EXPECT_EQ(budget.peak(), qint64(entry.analysis.width()) * entry.analysis.height() * 4);
+
+    // The pixels of the whole decode at that eighth, scaled after it by area averaging.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const int eighths = 8 * std::max(entry.decoded.width(), entry.decoded.height())
+        / std::max(entry.file.width(), entry.file.height());
+    const QImage whole = JpegCodec::decodeEighths(reinterpret_cast<const uchar *>(bytes.data()),
+        bytes.size(), eighths, ImageSource::maximumPixels);
+    ASSERT_EQ(whole.size(), entry.decoded);
+    const QImage expected = whole.size() == entry.analysis
+        ? whole
+        : whole.scaled(entry.analysis, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    EXPECT_TRUE(image.convertToFormat(QImage::Format_RGB32) == expected);
 
     // The pass's own measure of the file asks no more of the decoder and holds nothing after.
     budget.resetPeak();
     const std::optional<SharpResult> result = SharpnessPass::measureFile(path, false);
     ASSERT_TRUE(result);
     EXPECT_GT(result->best, 0);
-    EXPECT_EQ(budget.peak(), qint64(entry.decoded.width()) * entry.decoded.height() * 4);
+    EXPECT_EQ(budget.peak(), qint64(entry.analysis.width()) * entry.analysis.height() * 4);
     EXPECT_EQ(budget.reserved(), 0);
 }
 

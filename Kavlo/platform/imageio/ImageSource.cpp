@@ -382,8 +382,8 @@ public:
     const std::optional<ImagePropertyDictionary> &cachedProperties(int index) const;
 
     QImage decodeJpeg(const uchar *data, qsizetype size, int denominator) const;
-    // The file's own JPEG at `eighths`/8 of its size.
-    QImage decodeJpegEighths(int eighths) const;
+    // The file's own JPEG at `eighths`/8 of its size, fitted to maxPixelSize when above 0.
+    QImage decodeJpegEighths(int eighths, int maxPixelSize) const;
     // A decode of the file's own JPEG (at `data`) given the colour space of its profile.
     QImage withJpegColorSpace(QImage image, const uchar *data) const;
     // At 1/factor of the size, or no longer than maxPixelSize when it is above 0.
@@ -600,10 +600,13 @@ QImage ImageSourcePrivate::decodeJpeg(const uchar *data, qsizetype size, int den
         JpegCodec::decode(data, size, denominator, ImageSource::maximumPixels), data);
 }
 
-QImage ImageSourcePrivate::decodeJpegEighths(int eighths) const
+QImage ImageSourcePrivate::decodeJpegEighths(int eighths, int maxPixelSize) const
 {
-    return withJpegColorSpace(
-        JpegCodec::decodeEighths(bytes.data(), bytes.size(), eighths, ImageSource::maximumPixels),
+    // Scaled as it is decoded, to the size scaledToFit gives: the picture without its decode.
+    const JpegCodec::Fit fit
+        = [maxPixelSize](QSize decoded) { return fittedSize(decoded, maxPixelSize); };
+    return withJpegColorSpace(JpegCodec::decodeEighths(bytes.data(), bytes.size(), eighths,
+                                  ImageSource::maximumPixels, maxPixelSize > 0 ? fit : nullptr),
         bytes.data());
 }
 
@@ -753,7 +756,7 @@ QImage ImageSourcePrivate::fullImageFor(int index, int maxPixelSize, bool jpegEi
             const int eighths = eighthsFor(side, maxPixelSize);
             if (scaledPixels(header->width, header->height, 8, eighths)
                 <= ImageSource::maximumPixels)
-                return decodeJpegEighths(eighths);
+                return decodeJpegEighths(eighths, maxPixelSize);
         }
         // A thumbnail of an image too large for the pixel budget comes from the largest scale
         // that fits the budget, smaller than asked rather than none.

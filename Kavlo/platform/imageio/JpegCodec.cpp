@@ -1,12 +1,19 @@
 #include "platform/imageio/JpegCodec.h"
 
+#include "platform/imageio/AreaScaler.h"
 #include "platform/imageio/DecodeBudget.h"
+
+#include <QFuture>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -79,16 +86,26 @@ struct DecodeState
     DecodeBudget::Reservation reservation;
     QImage image;
     QByteArray cmykRow;
+    // A colour decode scaled as its rows come, when a smaller fitted size was asked for: two
+    // bands of decoded rows, one filled by the decoder while the other is scaled on the global
+    // pool (`scaling`, which the state outlives even when libjpeg jumps out of the decode).
+    std::optional<AreaScaler> scaler;
+    std::vector<QRgb> rows;
+    QFuture<void> scaling;
+
+    ~DecodeState() { scaling.waitForFinished(); }
 };
 
-// The bytes a decode allocates for its picture: the pixels and, for a stream of several scans,
-// libjpeg's buffer of the whole image's coefficients (two bytes each, at full size whatever the
-// output scale).
-qint64 decodeBytes(const jpeg_decompress_struct &info, bool grey, bool cmyk)
+// The bytes a decode allocates for its picture: the pixels (of the `fitted` picture when the
+// decode is scaled as its rows come, the few rows in between left out) and, for a stream of several
+// scans, libjpeg's buffer of the whole image's coefficients (two bytes each, at full size whatever
+// the output scale).
+qint64 decodeBytes(const jpeg_decompress_struct &info, bool grey, bool cmyk, QSize fitted)
 {
     const qint64 width = info.output_width;
     const qint64 height = info.output_height;
-    qint64 bytes = width * height * (grey ? 1 : 4) + (cmyk ? width * 4 : 0);
+    qint64 bytes = fitted.isEmpty() ? width * height * (grey ? 1 : 4) + (cmyk ? width * 4 : 0)
+                                    : qint64(fitted.width()) * fitted.height() * 4;
     if (info.progressive_mode || info.comps_in_scan < info.num_components) {
         for (int i = 0; i < info.num_components; ++i) {
             const jpeg_component_info &component = info.comp_info[i];
@@ -155,8 +172,45 @@ bool hasTooManyScans(const uchar *data, qsizetype size)
     return false;
 }
 
+// The rows of a band of a scaled colour decode: libjpeg-turbo makes up to 16 per call.
+constexpr int kBandRows = 32;
+
+// Decodes the rest of the image a band at a time into state->scaler. While the decoder fills
+// one band, the rows of the band before it are scaled on the global pool (or by this thread,
+// when it waits for a scaling the pool has not started), so that the decode takes about as long
+// as without the scaling. Each task is a band's work, about a millisecond, and one a decode is
+// queued at a time: Qt's own smooth scaling queues its parts there too.
+bool decodeScaled(DecodeState *state)
+{
+    jpeg_decompress_struct *info = &state->info;
+    const size_t width = info->output_width;
+    AreaScaler *scaler = &*state->scaler;
+    for (int band = 0; info->output_scanline < info->output_height; band = 1 - band) {
+        QRgb *rows = state->rows.data() + width * kBandRows * size_t(band);
+        int count = 0;
+        while (count < kBandRows && info->output_scanline < info->output_height) {
+            JSAMPROW lines[kBandRows];
+            for (int i = count; i < kBandRows; ++i)
+                lines[i - count] = reinterpret_cast<JSAMPROW>(rows + width * size_t(i));
+            const JDIMENSION read = jpeg_read_scanlines(info, lines, JDIMENSION(kBandRows - count));
+            if (read == 0 || state->errors.truncated)
+                return false;
+            count += int(read);
+        }
+        state->scaling.waitForFinished();
+        state->scaling
+            = QtConcurrent::run(QThreadPool::globalInstance(), [scaler, rows, width, count] {
+                  for (int i = 0; i < count; ++i)
+                      scaler->addRow(rows + width * size_t(i));
+              });
+    }
+    state->scaling.waitForFinished();
+    state->image = scaler->result();
+    return !state->image.isNull();
+}
+
 bool runDecode(DecodeState *state, const uchar *data, qsizetype size, int numerator,
-    int denominator, qint64 maximumPixels)
+    int denominator, qint64 maximumPixels, const JpegCodec::Fit &fit)
 {
     jpeg_decompress_struct *info = &state->info;
     if (setjmp(state->errors.jump))
@@ -195,18 +249,28 @@ bool runDecode(DecodeState *state, const uchar *data, qsizetype size, int numera
     const qint64 outHeight = info->output_height;
     if (outWidth <= 0 || outHeight <= 0 || outWidth * outHeight > maximumPixels)
         return false;
-    state->reservation = DecodeBudget::shared().reserve(decodeBytes(*info, grey, cmyk));
+    const QSize decoded { int(outWidth), int(outHeight) };
+    const QSize fitted = fit && !grey && !cmyk ? fit(decoded) : QSize();
+    if (AreaScaler::handles(decoded, fitted)) {
+        state->scaler.emplace(decoded, fitted);
+        state->rows.resize(size_t(outWidth) * kBandRows * 2);
+    }
+    state->reservation = DecodeBudget::shared().reserve(
+        decodeBytes(*info, grey, cmyk, state->scaler ? fitted : QSize()));
     if (!state->reservation)
         return false;
-    state->image = QImage(
-        int(outWidth), int(outHeight), grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
-    if (state->image.isNull())
-        return false;
+    if (!state->scaler) {
+        state->image = QImage(decoded, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+        if (state->image.isNull())
+            return false;
+    }
     if (cmyk)
         state->cmykRow.resize(outWidth * 4);
     jpeg_start_decompress(info);
     if (state->errors.truncated)
         return false;
+    if (state->scaler)
+        return decodeScaled(state);
     const bool inverted = info->saw_Adobe_marker;
     while (info->output_scanline < info->output_height) {
         const int y = int(info->output_scanline);
@@ -237,7 +301,7 @@ bool runDecode(DecodeState *state, const uchar *data, qsizetype size, int numera
         if (state->errors.truncated)
             return false;
     }
-    return true;
+    return !state->image.isNull();
 }
 
 struct EncodeState
@@ -311,22 +375,22 @@ QImage JpegCodec::decode(
 }
 
 QImage JpegCodec::decodeEighths(
-    const uchar *data, qsizetype size, int eighths, qint64 maximumPixels)
+    const uchar *data, qsizetype size, int eighths, qint64 maximumPixels, const Fit &fit)
 {
     if (!data || size < 4)
         return {};
-    return decodeAt(data, size, std::clamp(eighths, 1, 8), 8, maximumPixels);
+    return decodeAt(data, size, std::clamp(eighths, 1, 8), 8, maximumPixels, fit);
 }
 
-QImage JpegCodec::decodeAt(
-    const uchar *data, qsizetype size, int numerator, int denominator, qint64 maximumPixels)
+QImage JpegCodec::decodeAt(const uchar *data, qsizetype size, int numerator, int denominator,
+    qint64 maximumPixels, const Fit &fit)
 {
     if (hasTooManyScans(data, size))
         return {};
     auto state = std::make_unique<DecodeState>();
     installErrors(&state->errors);
     state->info.err = &state->errors.manager;
-    const bool ok = runDecode(state.get(), data, size, numerator, denominator, maximumPixels);
+    const bool ok = runDecode(state.get(), data, size, numerator, denominator, maximumPixels, fit);
     jpeg_destroy_decompress(&state->info);
     if (!ok)
         return {};

@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QImage>
 #include <QList>
+#include <QSize>
+
+#include <functional>
 
 // JPEG decoding and encoding through libjpeg-turbo. Decoding scales in the DCT domain (1/2, 1/4,
 // 1/8 of the size for little more than the cost of reading the data), refuses images over the
@@ -23,11 +26,18 @@ public:
     // damaged or cut short, has too many scans, or the result would exceed `maximumPixels`.
     static QImage decode(
         const uchar *data, qsizetype size, int scaleDenominator, qint64 maximumPixels);
+    // The size a decode of the given size is to be scaled down to.
+    using Fit = std::function<QSize(QSize decoded)>;
+
     // Decodes at `eighths`/8 of the size (1 to 8; each side rounded up), by the scaled inverse
     // DCT: the sizes between the halvings, such as 6/8 of a 6000-pixel frame for a 4200-pixel
-    // picture, for much less work and memory than the full size. Otherwise as decode.
+    // picture, for much less work and memory than the full size. Otherwise as decode. With
+    // `fit`, a colour image smaller along both sides than the decode comes out at the size it
+    // gives, scaled by area averaging as its rows are decoded (AreaScaler: the pixels of
+    // QImage::scaled with Qt::SmoothTransformation), so that the decode is never whole in memory;
+    // each band of rows is scaled on the global thread pool while the next one is decoded.
     static QImage decodeEighths(
-        const uchar *data, qsizetype size, int eighths, qint64 maximumPixels);
+        const uchar *data, qsizetype size, int eighths, qint64 maximumPixels, const Fit &fit = {});
 
     struct Marker
     {
@@ -49,6 +59,6 @@ public:
     static QByteArray encode(const QImage &image, const EncodeOptions &options);
 
 private:
-    static QImage decodeAt(
-        const uchar *data, qsizetype size, int numerator, int denominator, qint64 maximumPixels);
+    static QImage decodeAt(const uchar *data, qsizetype size, int numerator, int denominator,
+        qint64 maximumPixels, const Fit &fit = {});
 };
