@@ -449,9 +449,12 @@ inline bool decodeCoefficients(BitReader &in, ComponentState &component, qint16 
 }
 
 // libjpeg's 2x2 inverse DCT (jpeg_idct_2x2, the reduced IDCT it runs on chroma sampled 2x2 at 1/8
-// of the size): rows and columns 0, 1, 3, 5 and 7 of the dequantised coefficients.
-void inverseDct2x2(const qint16 *coefficients, const quint16 *quantizers, const quint8 *limit,
-    uchar *out, qsizetype stride)
+// of the size): rows and columns 0, 1, 3, 5 and 7 of the dequantised coefficients, the samples
+// clamped to 0..255 as its SIMD version (the one it runs) clamps them. False for a dequantised
+// coefficient or a first pass's value past 16 bits, which no undamaged stream holds and where
+// that version, working in 16 bits, gives other pixels.
+bool inverseDct2x2(const qint16 *coefficients, const quint16 *quantizers, const quint8 *written,
+    int writtenCount, uchar *out, qsizetype stride)
 {
     constexpr int constBits = 13;
     constexpr int pass1Bits = 2;
@@ -463,26 +466,41 @@ void inverseDct2x2(const qint16 *coefficients, const quint16 *quantizers, const 
     const auto odd = [](qint64 c1, qint64 c3, qint64 c5, qint64 c7) {
         return c7 * -fix0720959822 + c5 * fix0850430095 + c3 * -fix1272758580 + c1 * fix3624509785;
     };
-    // Columns first, into two rows of work.
+    // With every dequantised coefficient within +-2900 (undamaged data stays within +-2048), no
+    // value of the first pass passes 16 bits either: 4 * 2900 + 6.47 * 2900 < 32768.
+    int largest = std::abs(int(coefficients[0]) * int(quantizers[0]));
+    for (int i = 0; i < writtenCount; ++i) {
+        const int at = written[i];
+        largest = std::max(largest, std::abs(int(coefficients[at]) * int(quantizers[at])));
+    }
+    const bool checked = largest > 2900;
     qint64 work[2][8];
     for (const int column : { 0, 1, 3, 5, 7 }) {
-        const auto value = [&](int row) {
+        const auto values = [&](int row) {
             const int at = row * 8 + column;
             return qint64(int(coefficients[at]) * int(quantizers[at]));
         };
-        const qint64 even = value(0) * (qint64(1) << (constBits + 2));
-        const qint64 sum = odd(value(1), value(3), value(5), value(7));
+        const qint64 even = values(0) * (qint64(1) << (constBits + 2));
+        const qint64 sum = odd(values(1), values(3), values(5), values(7));
         work[0][column] = descale(even + sum, constBits - pass1Bits + 2);
         work[1][column] = descale(even - sum, constBits - pass1Bits + 2);
+        if (checked) {
+            for (const qint64 w : { work[0][column], work[1][column], values(0), values(1),
+                     values(3), values(5), values(7) }) {
+                if (w > 32767 || w < -32768)
+                    return false;
+            }
+        }
     }
     for (int row = 0; row < 2; ++row) {
         const qint64 *w = work[row];
         const qint64 even = w[0] * (qint64(1) << (constBits + 2));
         const qint64 sum = odd(w[1], w[3], w[5], w[7]);
         constexpr int shift = constBits + pass1Bits + 3 + 2;
-        out[row * stride] = limit[size_t(descale(even + sum, shift) & 1023)];
-        out[row * stride + 1] = limit[size_t(descale(even - sum, shift) & 1023)];
+        out[row * stride] = uchar(std::clamp(int(descale(even + sum, shift)) + 128, 0, 255));
+        out[row * stride + 1] = uchar(std::clamp(int(descale(even - sum, shift)) + 128, 0, 255));
     }
+    return true;
 }
 
 // libjpeg's YCbCr to RGB conversion, its tables and rounding.
@@ -717,9 +735,10 @@ JpegDcDecoder::Result JpegDcDecoder::decode(const Frame &frame, QImage &image)
                     int count = 0;
                     if (!decodeCoefficients(in, state, coefficients.data(), written.data(), &count))
                         return Result::Refused;
-                    inverseDct2x2(coefficients.data(), state.quantizers, limit,
-                        state.plane + qsizetype(row) * 2 * state.stride + qsizetype(column) * 2,
-                        state.stride);
+                    if (!inverseDct2x2(coefficients.data(), state.quantizers, written.data(), count,
+                            state.plane + qsizetype(row) * 2 * state.stride + qsizetype(column) * 2,
+                            state.stride))
+                        return Result::Refused;
                     for (int i = 0; i < count; ++i)
                         coefficients[written[size_t(i)]] = 0;
                     continue;

@@ -317,6 +317,9 @@ TEST(JpegDcDecoder, AnswersDamagedDataAsLibjpegDoes)
         { "4:4:4 restarts", dcTestEncode(picture, { 1, 1, false, 2 }) },
         { "4:2:0 restarts", dcTestEncode(picture, { 2, 2, false, 1 }) },
         { "grey restarts", dcTestEncode(picture, { 1, 1, true, 5 }) },
+        { "party.jpg again, 4:2:0 with restarts",
+            dcTestEncode(QImage(QStringLiteral(KAVLO_FIXTURES_DIR "/faces/party.jpg")),
+                { 2, 2, false, 1, false, false, 80 }) },
     };
     QRandomGenerator random(71);
     int decoded = 0;
@@ -343,6 +346,17 @@ TEST(JpegDcDecoder, AnswersDamagedDataAsLibjpegDoes)
                                         : 2 + qsizetype(random.bounded(int(scan - 2)));
             bytes[at] = char(uchar(bytes[at]) ^ (1u << random.bounded(8)));
             damaged.emplace_back(QStringLiteral("bit flipped at %1").arg(at), bytes);
+        }
+        // Up to four bits flipped anywhere.
+        for (int i = 0; i < 150; ++i) {
+            QByteArray bytes = good;
+            const int flips = 1 + int(random.bounded(4));
+            for (int flip = 0; flip < flips; ++flip) {
+                const qsizetype at = 2 + qsizetype(random.bounded(int(good.size() - 2)));
+                bytes[at] = char(uchar(bytes[at]) ^ (1u << random.bounded(8)));
+            }
+            damaged.emplace_back(
+                QStringLiteral("%1 bits flipped, case %2").arg(flips).arg(i), bytes);
         }
         // A marker in the middle of the data: end-of-image, a restart, a start-of-scan.
         for (const char *marker : { "\xFF\xD9", "\xFF\xD3", "\xFF\xDA" }) {
@@ -395,7 +409,7 @@ TEST(JpegDcDecoder, AnswersDamagedDataAsLibjpegDoes)
     RecordProperty("cases", cases);
     RecordProperty("decoded", decoded);
     RecordProperty("refused", refused);
-    EXPECT_GT(cases, 500);
+    EXPECT_GT(cases, 1500);
     // Both routes were taken: flips within magnitude bits leave streams that still decode.
     EXPECT_GT(decoded, 20);
     EXPECT_GT(refused, 200);
