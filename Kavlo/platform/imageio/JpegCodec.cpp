@@ -2,6 +2,7 @@
 
 #include "platform/imageio/AreaScaler.h"
 #include "platform/imageio/DecodeBudget.h"
+#include "platform/imageio/JpegDcDecoder.h"
 
 #include <QFuture>
 #include <QThreadPool>
@@ -266,6 +267,20 @@ bool runDecode(DecodeState *state, const uchar *data, qsizetype size, int numera
     }
     if (cmyk)
         state->cmykRow.resize(outWidth * 4);
+    // At 1/8 of the size only the blocks' DC coefficients count: the DC decoder reads them and
+    // skips the rest; a stream it does not read to the end goes on through libjpeg from here.
+    JpegDcDecoder::Frame frame;
+    if (numerator == 1 && denominator == 8 && !state->errors.truncated
+        && JpegDcDecoder::readFrame(*info, data, size, &frame)) {
+        switch (JpegDcDecoder::decode(frame, state->image)) {
+        case JpegDcDecoder::Result::Decoded:
+            return true;
+        case JpegDcDecoder::Result::Stopped:
+            return false;
+        case JpegDcDecoder::Result::Refused:
+            break;
+        }
+    }
     jpeg_start_decompress(info);
     if (state->errors.truncated)
         return false;
