@@ -11,7 +11,9 @@
 // 1/8 of the size for little more than the cost of reading the data), refuses images over the
 // pixel budget, incomplete data and streams of more than `maximumScans` scans, holds its memory
 // in the process's DecodeBudget and ends early when that budget is stopped; encoding writes the
-// given marker segments after the start-of-image.
+// given marker segments after the start-of-image. At 1/8 a baseline stream is read by
+// JpegDcDecoder (the same pixels, without the luma's AC coefficients), and libjpeg takes over
+// wherever that decoder refuses.
 class JpegCodec final
 {
 public:
