@@ -323,31 +323,48 @@ struct ComponentState
     qsizetype stride = 0;
 };
 
+// The next symbol of a table whose `lookup` holds (symbol << 8 | length) for codes of at most
+// `lookupBits` bits, read past; -1 when no code of the table begins the bits.
+inline int readSymbol(
+    BitReader &in, const quint16 *lookup, int lookupBits, const HuffmanCodes &codes)
+{
+    int length;
+    int symbol;
+    const quint16 entry = lookup[size_t(in.bits >> (64 - lookupBits))];
+    if (entry != 0) {
+        length = entry & 0xFF;
+        symbol = entry >> 8;
+    } else {
+        symbol = slowSymbol(codes, in.bits, &length);
+        if (symbol < 0)
+            return -1;
+    }
+    in.drop(length);
+    return symbol;
+}
+
+// The signed value of `bits` magnitude bits `raw`, as the coded data holds it.
+inline int extend(int raw, int bits)
+{
+    return raw < (1 << (bits - 1)) ? raw - (1 << bits) + 1 : raw;
+}
+
 // A block's DC value, into the component's predictor.
 inline bool decodeDc(BitReader &in, ComponentState &component)
 {
     if (in.count < symbolBits)
         in.fill();
-    int length;
-    int category;
-    const quint16 dcEntry = component.dc->lookup[size_t(in.bits >> (64 - dcLookupBits))];
-    if (dcEntry != 0) {
-        length = dcEntry & 0xFF;
-        category = dcEntry >> 8;
-    } else {
-        category = slowSymbol(component.dc->codes, in.bits, &length);
-        if (category < 0)
-            return false;
-    }
-    in.drop(length);
+    const int category
+        = readSymbol(in, component.dc->lookup.data(), dcLookupBits, component.dc->codes);
+    if (category < 0)
+        return false;
     if (category != 0) {
         // Eleven bits hold any 8-bit frame's DC difference.
         if (category > 11)
             return false;
         const int raw = int(in.bits >> (64 - category));
         in.drop(category);
-        const int difference = raw < (1 << (category - 1)) ? raw - (1 << category) + 1 : raw;
-        component.predictor += difference;
+        component.predictor += extend(raw, category);
         if (component.predictor > 2047 || component.predictor < -2047)
             return false;
     }
@@ -414,18 +431,9 @@ inline bool decodeCoefficients(BitReader &in, ComponentState &component, qint16 
     while (k < 64) {
         if (in.count < symbolBits)
             in.fill();
-        int length;
-        int symbol;
-        const quint16 entry = lookup[size_t(in.bits >> (64 - acLookupBits))];
-        if (entry != 0) {
-            length = entry & 0xFF;
-            symbol = entry >> 8;
-        } else {
-            symbol = slowSymbol(component.ac->codes, in.bits, &length);
-            if (symbol < 0)
-                return false;
-        }
-        in.drop(length);
+        const int symbol = readSymbol(in, lookup, acLookupBits, component.ac->codes);
+        if (symbol < 0)
+            return false;
         const int run = symbol >> 4;
         const int magnitude = symbol & 15;
         if (magnitude == 0) {
@@ -440,7 +448,7 @@ inline bool decodeCoefficients(BitReader &in, ComponentState &component, qint16 
         const int raw = int(in.bits >> (64 - magnitude));
         in.drop(magnitude);
         const quint8 at = naturalOrder[size_t(k)];
-        coefficients[at] = qint16(raw < (1 << (magnitude - 1)) ? raw - (1 << magnitude) + 1 : raw);
+        coefficients[at] = qint16(extend(raw, magnitude));
         written[(*writtenCount)++] = at;
         ++k;
     }
